@@ -1,0 +1,154 @@
+/*
+ * direvadi.h: the character-cut library's calls and the records it shares
+ * with the line-segmentation library (RegionContext, SegmentBox, ResultItem).
+ *
+ * The layouts are binary interface: on 32-bit builds RegionContext is 88
+ * bytes, SegmentBox 28 and ResultItem 316, with the offsets noted per field.
+ * SegmentBox and ResultItem hold no pointer and are the same on every build.
+ */
+#ifndef DIREVADI_H
+#define DIREVADI_H
+
+#include <stdint.h>
+
+#include "vorudizo.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Run states held in RegionContext.flags. */
+enum { RunUnsettled = 1, RunStraight = 2, RunSlopeFitted = 4, RunSlanted = 8 };
+
+/* Result entry kinds. */
+enum {
+    ResultChar = 1,        /* one character with candidates, flag 1 */
+    ResultCharAlt = 2,     /* one character with candidates, flag 0 */
+    ResultGroup = 3,       /* charCount characters with candidates */
+    ResultGroupAlt = 4,
+    ResultFlush = 5,       /* no callback; lets the whole ring go */
+    ResultBare = 6,        /* one character without candidates */
+    ResultSilent = 7,      /* skipped entirely */
+    ResultMark = 8,        /* onMark with four int16 values */
+    ResultBareGroup = 9    /* charCount characters without candidates */
+};
+
+enum { kRingSlotCount = 200 };     /* entries of a result ring */
+enum { kSegmentCapacity = 500 };   /* boxes of a segments array */
+
+/* One character candidate of the current line (28 bytes). */
+typedef struct SegmentBox {
+    int32_t left;      /* first column, inclusive */
+    int32_t top;       /* first row, inclusive */
+    int32_t right;     /* column after the last */
+    int32_t bottom;    /* row after the last */
+    int32_t width;     /* right - left */
+    int32_t height;    /* bottom - top */
+    int32_t gapBefore; /* blank columns (vertical text: rows) since the previous box */
+} SegmentBox;
+
+/* One result entry (316 bytes). Score index i lies at byte 100 + 2 i; from
+ * index 11 on the score words overlap `extra`, so only indices 0..10 carry
+ * scores. A kind-8 entry's four int16 values are scores[0..3]. */
+typedef struct ResultItem {
+    int32_t kind;             /* 0: 1..9, see the Result* kinds */
+    uint32_t tag;             /* 4: passed unchanged to onChar */
+    uint8_t cutReserved[4];   /* 8: the cut library's; byte 9 is 0 in entries
+                                    written by the line-level driver */
+    Rect box;                 /* 12 */
+    int16_t notice;           /* 28: non-zero goes to onNotice first */
+    uint8_t reserved30[2];    /* 30 */
+    int32_t charCount;        /* 32 */
+    uint16_t codes[32];       /* 36: character codes, layout by kind */
+    uint16_t scores[11];      /* 100: only the low byte of a word is used */
+    uint8_t extra[192];       /* 122: handed by pointer to onChar */
+    uint8_t reserved314[2];   /* 314 */
+} ResultItem;
+
+/* The per-call working record, passed by pointer to every pipeline step and
+ * to RecogOneLine (88 bytes on 32-bit builds). */
+typedef struct RegionContext {
+    uint32_t outputMode;      /* 0: StartParams.outputMode */
+    int32_t imageWidth;       /* 4: pixels; bytes per row = (imageWidth + 7) / 8 */
+    int32_t imageHeight;      /* 8: rows */
+    uint8_t** rows;           /* 12: row-pointer table of the page */
+    Rect region;              /* 16 */
+    int32_t direction;        /* 32: 0 horizontal, 1 vertical */
+    uint16_t flags;           /* 36: run state, one of Run* */
+    uint8_t reserved38[2];    /* 38 */
+    int32_t slantSign;        /* 40: 0 the slanted path moves down (right), else up (left) */
+    int32_t slantStep;        /* 44: pixels along the line per one-pixel shift; 0 none */
+    int32_t charSize;         /* 48: character size across the reading direction */
+    int32_t lineGap;          /* 52: blank gap between consecutive lines */
+    int32_t inkStart;         /* 56 */
+    SegmentBox* segments;     /* 60: room for kSegmentCapacity boxes */
+    int32_t segmentCount;     /* 64 */
+    int32_t ringWrite;        /* 68: next slot to fill, 0..199 */
+    int32_t ringRead;         /* 72: next slot to deliver, 0..199 */
+    ResultItem* ring;         /* 76: kRingSlotCount entries */
+    int32_t cutParamA;        /* 80: 7, for the cut library alone */
+    int32_t cutParamB;        /* 84: 5, for the cut library alone */
+} RegionContext;
+
+/* The five calls of the character-cut library. Their statuses: 0 success;
+ * anything else is an error that the caller passes up unchanged. */
+int LoadCutLibrary(const StartParams* params);
+int FreeCutLibrary(const StartParams* kept);
+/* Appends, for the segmentCount boxes of ctx->segments, one leading entry and
+ * then one entry per box at ringWrite, advancing ringWrite with wrap. Calls no
+ * host callback and changes no geometry field, segments, segmentCount or
+ * ringRead. */
+int RecogOneLine(RegionContext* ctx);
+/* *answer non-zero: segment `index` is a character. */
+int IsRecognizable(RegionContext* ctx, int index, int* answer);
+/* *answer exactly 1: a character recognised with confidence. */
+int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer);
+
+/*
+ * The stand-in cut library shipped with this project (libdirevadi.so).
+ *
+ * Start-up record: word 0 of StartParams is the record's size in bytes
+ * (0 or 12 means the plain three words), word 2 selects the engine. A record
+ * of at least sizeof(DirevadiStartParams) bytes also carries the settings
+ * below. LoadCutLibrary answers DIREVADI_STATUS_BAD_PARAMS for a null record
+ * or an unknown engine and leaves the previous settings in force.
+ *
+ * Default engine (DIREVADI_ENGINE_GETA): recognises nothing. For a line of n
+ * boxes RecogOneLine writes one kind-8 entry whose four int16 values are the
+ * union of the boxes (left, top, right, bottom), then one kind-1 entry per box
+ * in box order with code U+3013 (GETA MARK), score `placeholderScore`, no
+ * further candidates and tag = the box's index in the line.
+ *
+ * Ring capacity: it never writes over an entry still waiting for delivery
+ * (at most 199 entries can wait). When the line needs more slots than are
+ * free it writes the leading entry and as many box entries as fit, puts
+ * DIREVADI_NOTICE_LINE_TRUNCATED in the leading entry's notice (the host
+ * hears it through onNotice) and returns 0. With no free slot at all it
+ * writes nothing and returns DIREVADI_STATUS_RING_FULL.
+ *
+ * IsRecognizable answers 1 when the box's larger side is at least
+ * charSize / 4 and neither side exceeds 3 * charSize / 2, else 0.
+ * IsRecognizableWithProbability answers 1 when both sides lie within
+ * [charSize / 2, 5 * charSize / 4] and the longer side is at most twice the
+ * shorter, else 0. Both return DIREVADI_STATUS_BAD_INDEX for an index outside
+ * [0, segmentCount) and leave *answer unchanged.
+ */
+enum { DIREVADI_ENGINE_GETA = 0 };
+enum {
+    DIREVADI_STATUS_BAD_PARAMS = 0x101,
+    DIREVADI_STATUS_BAD_INDEX = 0x102,
+    DIREVADI_STATUS_RING_FULL = 0x103
+};
+enum { DIREVADI_NOTICE_LINE_TRUNCATED = 1 };
+enum { DIREVADI_GETA_MARK = 0x3013 };
+
+typedef struct DirevadiStartParams {
+    StartParams base;          /* word0 = sizeof(DirevadiStartParams), word2 = engine */
+    uint32_t placeholderScore; /* score of the placeholder candidate, 0..255 */
+} DirevadiStartParams;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* DIREVADI_H */

@@ -1,0 +1,25 @@
+// The byte lookup tables of the 1-bit image: masks for partial bytes and
+// single pixels, ink counts and the position of the first and last ink pixel
+// of a byte. Filled once at load, read-only afterwards.
+#ifndef VORUDIZO_BITIMAGE_BIT_TABLES_H
+#define VORUDIZO_BITIMAGE_BIT_TABLES_H
+
+#include <cstdint>
+
+namespace vorudizo {
+
+extern std::uint8_t HeadMask[8];        // 0xFF >> n: pixels n..7
+extern std::uint8_t TailMask[8];        // ~HeadMask[n]: pixels 0..n-1
+extern std::uint8_t PixelMask[8];       // 0x80 >> n
+extern std::uint8_t PixelClearMask[8];  // ~PixelMask[n]
+extern std::uint8_t PopCount[256];      // ink pixels of a byte
+extern std::uint8_t LeadingBlank[256];  // blank pixels before the first ink; 0 for 0
+extern std::uint8_t TrailingBlank[256]; // blank pixels after the last ink; 0 for 0
+
+// Fills the seven tables. Runs from a load-time constructor before any
+// export can be called; calling it again rewrites the same values.
+void InitBitTables();
+
+}  // namespace vorudizo
+
+#endif

@@ -1,0 +1,160 @@
+// Row, column, neighbour, slanted and rectangle ink tests.
+#include "bitimage/pixel_tests.h"
+
+#include <cassert>
+
+#include "bitimage/bit_tables.h"
+
+namespace vorudizo {
+
+namespace {
+
+// Visits the masked bytes of [x0, x1) in row y in order: first, middle,
+// last. The byte x1 >> 3 is not read when x1 is a multiple of 8. `visit`
+// returns true to stop early.
+template <typename Visit>
+void VisitRowBytes(Rows rows, int x0, int x1, int y, Visit visit) {
+    assert(x0 <= x1);
+    if (x0 >= x1) return;
+    const std::uint8_t* row = rows[y];
+    const int a = x0 >> 3;
+    const int b = x1 >> 3;
+    if (a == b) {
+        visit(static_cast<std::uint8_t>(row[a] & HeadMask[x0 & 7] & TailMask[x1 & 7]));
+        return;
+    }
+    if (visit(static_cast<std::uint8_t>(row[a] & HeadMask[x0 & 7]))) return;
+    for (int i = a + 1; i < b; ++i) {
+        if (visit(row[i])) return;
+    }
+    if ((x1 & 7) != 0) visit(static_cast<std::uint8_t>(row[b] & TailMask[x1 & 7]));
+}
+
+int StepSense(const RegionContext* ctx) { return ctx->slantSign == 0 ? 1 : -1; }
+
+}  // namespace
+
+int CountInkInRow(Rows rows, int x0, int x1, int y) {
+    int count = 0;
+    VisitRowBytes(rows, x0, x1, y, [&](std::uint8_t m) {
+        count += PopCount[m];
+        return false;
+    });
+    return count;
+}
+
+int RowHasInk(Rows rows, int x0, int x1, int y) {
+    int found = 0;
+    VisitRowBytes(rows, x0, x1, y, [&](std::uint8_t m) {
+        found = m != 0;
+        return found != 0;
+    });
+    return found;
+}
+
+int CountInkInColumn(Rows rows, int y0, int y1, int x) {
+    const std::uint8_t mask = PixelMask[x & 7];
+    const int byte = x >> 3;
+    int count = 0;
+    for (int y = y0; y < y1; ++y) count += (rows[y][byte] & mask) != 0;
+    return count;
+}
+
+int ColumnHasInk(Rows rows, int y0, int y1, int x) {
+    const std::uint8_t mask = PixelMask[x & 7];
+    const int byte = x >> 3;
+    for (int y = y0 < 0 ? 0 : y0; y < y1; ++y) {
+        if (rows[y][byte] & mask) return 1;
+    }
+    return 0;
+}
+
+int CountInkColumnsAroundRow(Rows rows, int x0, int x1, int y) {
+    const std::uint8_t* above = rows[y - 1];
+    const std::uint8_t* here = rows[y];
+    const std::uint8_t* below = rows[y + 1];
+    int count = 0;
+    for (int x = x0; x < x1; ++x) {
+        const std::uint8_t mask = PixelMask[x & 7];
+        const int byte = x >> 3;
+        if ((above[byte] & mask) || (here[byte] & mask) || (below[byte] & mask)) ++count;
+    }
+    return count;
+}
+
+int CountInkRowsAroundColumn(Rows rows, int y0, int y1, int x) {
+    const int byte = x >> 3;
+    const int bit = x & 7;
+    int count = 0;
+    for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* row = rows[y];
+        bool ink;
+        if (bit == 0) {
+            ink = (row[byte - 1] & PixelMask[7]) || (row[byte] & (PixelMask[0] | PixelMask[1]));
+        } else if (bit == 7) {
+            ink = (row[byte] & (PixelMask[6] | PixelMask[7])) || (row[byte + 1] & PixelMask[0]);
+        } else {
+            ink = (row[byte] & (PixelMask[bit - 1] | PixelMask[bit] | PixelMask[bit + 1])) != 0;
+        }
+        count += ink;
+    }
+    return count;
+}
+
+int SlantedRowHasInk(const RegionContext* ctx, int x0, int x1, int y) {
+    const int s = ctx->slantStep;
+    assert(s >= 1);
+    const int d = StepSense(ctx);
+    const int n = (s + x1 - 1 - x0) / s;
+    int start = x0;
+    for (int i = 0; i < n; ++i) {
+        const int row = y + i * d;
+        if (row < ctx->region.top || row >= ctx->region.bottom) return 0;
+        const int end = i == n - 1 ? x1 : start + s;
+        if (RowHasInk(ctx->rows, start, end, row)) return 1;
+        start = end;
+    }
+    return 0;
+}
+
+int SlantedColumnHasInk(const RegionContext* ctx, int y0, int y1, int x) {
+    const int s = ctx->slantStep;
+    assert(s >= 1);
+    const int d = StepSense(ctx);
+    const int n = (s + y1 - 1 - y0) / s;
+    int start = y0;
+    for (int i = 0; i < n; ++i) {
+        const int column = x + i * d;
+        if (column < ctx->region.left || column >= ctx->region.right) return 0;
+        const int end = i == n - 1 ? y1 : start + s;
+        if (ColumnHasInk(ctx->rows, start, end, column)) return 1;
+        start = end;
+    }
+    return 0;
+}
+
+int CountInkRowsInRect(Rows rows, const Rect& rect) {
+    int count = 0;
+    for (int y = rect.top; y < rect.bottom; ++y) count += RowHasInk(rows, rect.left, rect.right, y);
+    return count;
+}
+
+int CountInkColumnsInRect(Rows rows, const Rect& rect) {
+    int count = 0;
+    for (int x = rect.left; x < rect.right; ++x) count += ColumnHasInk(rows, rect.top, rect.bottom, x);
+    return count;
+}
+
+int CountSlantedInkRowsInRect(const RegionContext* ctx, const Rect& rect) {
+    int count = 0;
+    for (int y = rect.top; y < rect.bottom; ++y) count += SlantedRowHasInk(ctx, rect.left, rect.right, y);
+    return count;
+}
+
+int CountSlantedInkColumnsInRect(const RegionContext* ctx, const Rect& rect) {
+    int count = 0;
+    for (int x = rect.left; x < rect.right; ++x) count += SlantedColumnHasInk(ctx, rect.top, rect.bottom, x);
+    return count;
+}
+
+}  // namespace vorudizo

@@ -1,0 +1,42 @@
+// Ink tests on the 1-bit page: spans of a row or a column, neighbour tests,
+// slanted paths and rectangle counters. Byte-wise with the bit tables; they
+// check no bounds: callers keep every pixel they name inside the image.
+#ifndef VORUDIZO_BITIMAGE_PIXEL_TESTS_H
+#define VORUDIZO_BITIMAGE_PIXEL_TESTS_H
+
+#include <cstdint>
+
+#include "direvadi.h"
+
+namespace vorudizo {
+
+using Rows = std::uint8_t* const*;
+
+inline bool PixelIsInk(Rows rows, int x, int y) {
+    return (rows[y][x >> 3] & (0x80 >> (x & 7))) != 0;
+}
+
+// Spans are half-open: [x0, x1) along row y, [y0, y1) along column x.
+int CountInkInRow(Rows rows, int x0, int x1, int y);
+int CountInkInColumn(Rows rows, int y0, int y1, int x);
+int RowHasInk(Rows rows, int x0, int x1, int y);
+// A negative y0 is raised to 0.
+int ColumnHasInk(Rows rows, int y0, int y1, int x);
+// Columns of [x0, x1) with ink in row y-1, y or y+1 (those rows must exist).
+int CountInkColumnsAroundRow(Rows rows, int x0, int x1, int y);
+// Rows of [y0, y1) with ink in column x-1, x or x+1 (inside the row bytes).
+int CountInkRowsAroundColumn(Rows rows, int y0, int y1, int x);
+
+// Slanted paths follow ctx.slantSign / ctx.slantStep (slantStep >= 1) and
+// stop with 0 as soon as they leave ctx.region across the reading direction.
+int SlantedRowHasInk(const RegionContext* ctx, int x0, int x1, int y);
+int SlantedColumnHasInk(const RegionContext* ctx, int y0, int y1, int x);
+
+int CountInkRowsInRect(Rows rows, const Rect& rect);
+int CountInkColumnsInRect(Rows rows, const Rect& rect);
+int CountSlantedInkRowsInRect(const RegionContext* ctx, const Rect& rect);
+int CountSlantedInkColumnsInRect(const RegionContext* ctx, const Rect& rect);
+
+}  // namespace vorudizo
+
+#endif

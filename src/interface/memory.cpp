@@ -1,0 +1,72 @@
+// The allocation gate and its failure injection.
+#include "interface/memory.h"
+
+#include <cstdlib>
+
+namespace vorudizo {
+namespace {
+
+struct GateState {
+    std::uint64_t requests = 0;
+    std::int64_t live = 0;
+    std::int64_t failAt = -1;    // request number that fails, -1 none
+    bool failOnwards = false;    // every request from failAt on fails
+};
+
+thread_local GateState tState;
+
+// Counts the request and says whether it is to fail.
+bool TakeRequest() {
+    const std::uint64_t n = tState.requests++;
+    if (tState.failAt < 0) return false;
+    const auto at = static_cast<std::uint64_t>(tState.failAt);
+    return tState.failOnwards ? n >= at : n == at;
+}
+
+}  // namespace
+
+void* GateAllocate(std::size_t bytes) {
+    if (TakeRequest()) return nullptr;
+    void* block = std::malloc(bytes == 0 ? 1 : bytes);
+    if (block != nullptr) ++tState.live;
+    return block;
+}
+
+void* GateAllocateZeroed(std::size_t bytes) {
+    if (TakeRequest()) return nullptr;
+    void* block = std::calloc(bytes == 0 ? 1 : bytes, 1);
+    if (block != nullptr) ++tState.live;
+    return block;
+}
+
+void* GateResize(void* block, std::size_t bytes) {
+    if (block == nullptr) return GateAllocate(bytes);
+    if (TakeRequest()) return nullptr;
+    return std::realloc(block, bytes == 0 ? 1 : bytes);
+}
+
+void GateRelease(void* block) {
+    if (block == nullptr) return;
+    --tState.live;
+    std::free(block);
+}
+
+namespace gate {
+std::uint64_t RequestCount() { return tState.requests; }
+std::int64_t LiveBlocks() { return tState.live; }
+void FailRequest(std::int64_t n) {
+    tState.failAt = n < 0 ? -1 : static_cast<std::int64_t>(tState.requests) + n;
+    tState.failOnwards = false;
+}
+void FailFrom(std::int64_t n) {
+    FailRequest(n);
+    tState.failOnwards = n >= 0;
+}
+void Reset() {
+    tState.failAt = -1;
+    tState.failOnwards = false;
+    tState.requests = 0;
+}
+}  // namespace gate
+
+}  // namespace vorudizo

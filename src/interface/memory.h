@@ -1,0 +1,45 @@
+// The allocation gate: every heap block of the library is taken and given
+// back here, so a test can make the N-th request fail and check that each
+// "memory was not available" path releases what it took.
+#ifndef VORUDIZO_INTERFACE_MEMORY_H
+#define VORUDIZO_INTERFACE_MEMORY_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vorudizo {
+
+// Each returns null when the request fails (for real or by injection).
+void* GateAllocate(std::size_t bytes);
+void* GateAllocateZeroed(std::size_t bytes);
+// On failure the old block stays valid and owned by the caller.
+void* GateResize(void* block, std::size_t bytes);
+void GateRelease(void* block);
+
+template <typename T>
+T* GateAllocateArray(std::size_t count) {
+    return static_cast<T*>(GateAllocate(count * sizeof(T)));
+}
+template <typename T>
+T* GateAllocateZeroedArray(std::size_t count) {
+    return static_cast<T*>(GateAllocateZeroed(count * sizeof(T)));
+}
+
+// Test hooks. State is per thread: a region call runs on one thread.
+namespace gate {
+// Requests (allocations and resizes) made by this thread so far.
+std::uint64_t RequestCount();
+// Blocks allocated by this thread and not yet released.
+std::int64_t LiveBlocks();
+// Makes the request numbered `n` (0-based, counted from now) fail; a
+// negative n disables injection. Later requests succeed again.
+void FailRequest(std::int64_t n);
+// Makes every request from the `n`-th on fail.
+void FailFrom(std::int64_t n);
+// Turns injection off and restarts the request count.
+void Reset();
+}  // namespace gate
+
+}  // namespace vorudizo
+
+#endif

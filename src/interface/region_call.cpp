@@ -1,0 +1,170 @@
+// The boundary checks, the region context and the region, single-line and
+// single-character modes.
+#include "interface/region_call.h"
+
+#include <climits>
+#include <cstring>
+
+#include "interface/delivery.h"
+#include "interface/memory.h"
+#include "pipeline/region_drivers.h"
+#include "pipeline/segments.h"
+
+namespace vorudizo {
+
+namespace {
+
+StartParams gKeptStart = {0, 0, 0};
+
+// Checks what the host handed in before anything reads a pixel, and clips
+// the region to the image. Returns RECOG_OK with *empty set when there is
+// nothing to do, RECOG_BAD_REQUEST for an unusable request.
+int CheckRequest(const RegionRequest* request, Rect* clipped, bool* empty) {
+    if (request == nullptr) return RECOG_BAD_REQUEST;
+    const Rect r = request->region;
+    *empty = r.right <= r.left || r.bottom <= r.top;
+    if (*empty) return RECOG_OK;
+    const int width = request->imageWidth;
+    const int height = request->imageHeight;
+    // The bytes of a row are (width + 7) / 8: keep that sum inside int.
+    if (width <= 0 || height <= 0 || width > INT_MAX - 7) return RECOG_BAD_REQUEST;
+    if (request->rows == nullptr) return RECOG_BAD_REQUEST;
+    for (int y = 0; y < height; ++y) {
+        if (request->rows[y] == nullptr) return RECOG_BAD_REQUEST;
+    }
+    clipped->left = r.left < 0 ? 0 : r.left;
+    clipped->top = r.top < 0 ? 0 : r.top;
+    clipped->right = r.right > width ? width : r.right;
+    clipped->bottom = r.bottom > height ? height : r.bottom;
+    *empty = clipped->right <= clipped->left || clipped->bottom <= clipped->top;
+    return RECOG_OK;
+}
+
+// Builds the context; the ring is allocated zero-filled. Returns 0 or 4.
+int BuildContext(const RegionRequest* request, const Rect& region, RegionContext* ctx) {
+    std::memset(ctx, 0, sizeof *ctx);
+    ctx->outputMode = gKeptStart.outputMode;
+    ctx->imageWidth = request->imageWidth;
+    ctx->imageHeight = request->imageHeight;
+    ctx->rows = request->rows;
+    ctx->region = region;
+    ctx->direction = request->direction;
+    ctx->flags = RunUnsettled;
+    ctx->slantSign = 0;
+    ctx->slantStep = 0;
+    ctx->charSize = kStartCharSize;
+    ctx->lineGap = kStartLineGap;
+    ctx->inkStart = 0;
+    ctx->segments = nullptr;
+    ctx->segmentCount = 0;
+    ctx->ringWrite = 0;
+    ctx->ringRead = 0;
+    ctx->ring = GateAllocateZeroedArray<ResultItem>(kRingSlots);
+    if (ctx->ring == nullptr) return RECOG_NO_MEMORY;
+    ctx->cutParamA = kCutParamA;
+    ctx->cutParamB = kCutParamB;
+    return RECOG_OK;
+}
+
+void ReleaseContext(RegionContext* ctx) {
+    ReleaseSegments(ctx);
+    GateRelease(ctx->segments);
+    ctx->segments = nullptr;
+    GateRelease(ctx->ring);
+    ctx->ring = nullptr;
+}
+
+bool Progress(const ProgressCallbacks& cb, int stage, int value) {
+    return cb.onProgress == nullptr || cb.onProgress(stage, value, cb.userData) != 0;
+}
+
+int LowDirection(const RegionContext* ctx) { return ctx->direction & 0xFF; }
+
+int RunRegionMode(RegionContext* ctx, const ProgressCallbacks& cb) {
+    switch (LowDirection(ctx)) {
+    case RECOG_HORIZONTAL: return RunHorizontalRegion(ctx, cb);
+    case RECOG_VERTICAL: return RunVerticalRegion(ctx, cb);
+    default: return RECOG_OK;
+    }
+}
+
+// Steps shared by the single-line and single-character modes once the
+// segments are recognised: deliver, report a line done, deliver the rest.
+int FinishSingle(RegionContext* ctx, const ProgressCallbacks& cb) {
+    DeliverResults(ctx, DeliveryBoundary(ctx), cb);
+    if (!Progress(cb, RECOG_STAGE_LINE_DONE, 1)) return RECOG_CANCELLED;
+    if (ctx->ringWrite != ctx->ringRead) DeliverResults(ctx, ctx->ringWrite, cb);
+    if (cb.onProgress != nullptr) cb.onProgress(RECOG_STAGE_FINISHED, 0, cb.userData);
+    return RECOG_OK;
+}
+
+int RunSingleLine(RegionContext* ctx, const ProgressCallbacks& cb) {
+    if (!Progress(cb, RECOG_STAGE_START, 1)) return RECOG_CANCELLED;
+    int status = RECOG_OK;
+    switch (LowDirection(ctx)) {
+    case RECOG_HORIZONTAL: status = BuildColumnSegments(ctx, ctx->region); break;
+    case RECOG_VERTICAL: status = BuildRowSegments(ctx, ctx->region); break;
+    default: break;
+    }
+    if (status != RECOG_OK) return status;
+    if (ctx->segmentCount > 0) {
+        status = RecogOneLine(ctx);
+        if (status != RECOG_OK) return status;
+    }
+    return FinishSingle(ctx, cb);
+}
+
+int RunSingleChar(RegionContext* ctx, const ProgressCallbacks& cb) {
+    auto* box = GateAllocateZeroedArray<SegmentBox>(1);
+    if (box == nullptr) return RECOG_NO_MEMORY;
+    box->left = ctx->region.left;
+    box->top = ctx->region.top;
+    box->right = ctx->region.right;
+    box->bottom = ctx->region.bottom;
+    // The character's box spans the request's whole image size here, as the
+    // cut library expects of this mode.
+    box->width = ctx->imageWidth;
+    box->height = ctx->imageHeight;
+    box->gapBefore = 0;
+    ctx->segments = box;
+    ctx->segmentCount = 1;
+    if (!Progress(cb, RECOG_STAGE_START, 1)) return RECOG_CANCELLED;
+    const int status = RecogOneLine(ctx);
+    if (status != RECOG_OK) return status;
+    return FinishSingle(ctx, cb);
+}
+
+}  // namespace
+
+const StartParams& KeptStartParams() { return gKeptStart; }
+void KeepStartParams(const StartParams& params) { gKeptStart = params; }
+
+void ReleaseSegments(RegionContext* ctx) {
+    if (ctx->segmentCount != 0) {
+        GateRelease(ctx->segments);
+        ctx->segments = nullptr;
+        ctx->segmentCount = 0;
+    }
+}
+
+int RunRegionCall(const RegionRequest* request, RegionMode mode) {
+    Rect region;
+    bool empty = false;
+    const int check = CheckRequest(request, &region, &empty);
+    if (check != RECOG_OK || empty) return check;
+
+    // The callbacks live in the call's own frame, copied out of the request.
+    const ProgressCallbacks callbacks = request->callbacks;
+    RegionContext ctx;
+    int status = BuildContext(request, region, &ctx);
+    if (status != RECOG_OK) return status;
+    switch (mode) {
+    case RegionMode::Region: status = RunRegionMode(&ctx, callbacks); break;
+    case RegionMode::SingleLine: status = RunSingleLine(&ctx, callbacks); break;
+    case RegionMode::SingleChar: status = RunSingleChar(&ctx, callbacks); break;
+    }
+    ReleaseContext(&ctx);
+    return status;
+}
+
+}  // namespace vorudizo
