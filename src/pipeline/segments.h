@@ -1,15 +1,24 @@
 // Character segments of one line: the straight builders for horizontal and
-// vertical lines, and per-line recognition.
+// vertical lines, the builders of lines cut by gap tracing, and per-line
+// recognition.
 #ifndef VORUDIZO_PIPELINE_SEGMENTS_H
 #define VORUDIZO_PIPELINE_SEGMENTS_H
 
 #include "direvadi.h"
+#include "lines/line_box.h"
 
 namespace vorudizo {
 
-// Replace ctx->segments with the boxes of the line rectangle; 0 or 4.
+// Each replaces ctx->segments with the boxes of the line; 0 or 4. With no
+// box kept, segmentCount is 0 and no array exists.
 int BuildColumnSegments(RegionContext* ctx, const Rect& rect);
 int BuildRowSegments(RegionContext* ctx, const Rect& rect);
+int BuildCutColumnSegments(RegionContext* ctx, LineBox* lines, int index);
+int BuildCutRowSegments(RegionContext* ctx, LineBox* lines, int index);
+
+// Cuts line `index` with the builder that suits it and recognises it:
+// 0, 4, or a status of RecogOneLine.
+int RecogniseLine(RegionContext* ctx, LineBox* lines, int index, int lineCount);
 
 }  // namespace vorudizo
 

@@ -1,0 +1,44 @@
+// Line finding: the run scans, the spectrum paths for tall (wide) regions,
+// the slanted scans and the slant trial. Each hands the caller a new array
+// of exactly the lines found (see each finder for the old array).
+#ifndef VORUDIZO_LINES_LINE_FINDING_H
+#define VORUDIZO_LINES_LINE_FINDING_H
+
+#include "direvadi.h"
+#include "lines/line_box.h"
+#include "lines/profile.h"
+
+namespace vorudizo {
+
+constexpr int kSpectrumMinExtent = 500;  // rows (columns) from which the spectrum path is used
+
+// Status codes of the finders besides 0 and RECOG_NO_MEMORY.
+constexpr int kFindPitchFailed = 1;   // the spectrum analysis failed
+constexpr int kFindTooManyLines = 3;  // more lines than the capacity
+
+// Horizontal text; profile entries 0 .. b - a - 1 are rows a .. b - 1.
+int FindLines(RegionContext* ctx, ProfileEntry* profile, int a, int b, LineBox** lines, int* count);
+int FindLinesByRuns(RegionContext* ctx, ProfileEntry* profile, int a, int b, LineBox** lines, int* count);
+// The spectrum path of FindLines (b - a >= 500).
+int FindLinesBySpectrum(RegionContext* ctx, ProfileEntry* profile, int a, int b, LineBox** lines, int* count);
+
+// Vertical text. FindColumns takes a left-to-right profile (500 columns or
+// more), FindColumnsByRuns a right-to-left one; both are handed the right
+// and the left edge.
+int FindColumns(RegionContext* ctx, ProfileEntry* profile, int rightEdge, int leftEdge, LineBox** lines,
+                int* count);
+int FindColumnsByRuns(RegionContext* ctx, ProfileEntry* profile, int rightEdge, int leftEdge, LineBox** lines,
+                      int* count);
+
+// Slanted scans over slanted profiles of `rect`. FindSlantedLines always
+// allocates a new array (also for zero lines) and never releases *lines.
+int FindSlantedLines(RegionContext* ctx, const ProfileEntry* profile, Rect rect, LineBox** lines, int* count);
+int FindSlantedColumns(RegionContext* ctx, const ProfileEntry* profile, Rect rect, LineBox** lines, int* count);
+
+// 1 when finding lines along (sense, step) gives more than `threshold`
+// lines at least 10 pixels thick, else 0 (also on any failure).
+int TrySlant(RegionContext ctx, int sense, int step, int threshold);
+
+}  // namespace vorudizo
+
+#endif

@@ -1,0 +1,26 @@
+// Rule and underline removal through the form library: the region check for
+// rules beside (across) the text, and the underline check of one line.
+#ifndef VORUDIZO_LINES_RULES_H
+#define VORUDIZO_LINES_RULES_H
+
+#include "direvadi.h"
+#include "lines/line_box.h"
+#include "lines/profile.h"
+
+namespace vorudizo {
+
+// orientation 0: vertical rules beside horizontal text (row profile, first
+// and end = region top and bottom); 1: horizontal rules across vertical text
+// (right-to-left column profile, first and end = right and left edge).
+// May erase rules from the page and rebuild the profile in place.
+void EraseRegionRules(RegionContext* ctx, ProfileEntry* profile, int first, int end, int orientation);
+
+// Looks for an underline or overline at the edges of horizontal line
+// `index` and erases it from the page; `profile` is the region's row profile
+// starting at row regionTop. Always 0.
+int EraseLineUnderlines(RegionContext* ctx, const ProfileEntry* profile, int regionTop, LineBox* lines, int index,
+                        int threshold);
+
+}  // namespace vorudizo
+
+#endif
