@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the library, the stand-in libraries and the tests, and runs every
+# test with CTest. --sanitize builds with ASan and UBSan in build-sanitize/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/lib/ensure-packages.sh
+
+build_dir=build
+cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [[ "${1:-}" == "--sanitize" ]]; then
+  build_dir=build-sanitize
+  cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DVORUDIZO_SANITIZE=ON -DVORUDIZO_BUILD_BENCH=OFF)
+fi
+
+ensure_packages cmake g++ make pkg-config libgtest-dev libgmock-dev
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B "$build_dir" "${cmake_args[@]}" >/dev/null
+cmake --build "$build_dir" -j"$jobs"
+ctest --test-dir "$build_dir" --output-on-failure -j"$jobs"

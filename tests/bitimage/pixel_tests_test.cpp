@@ -1,0 +1,169 @@
+// The pixel tests: byte-wise spans that must count only their own pixels
+// and never read past the span's last byte, the column and neighbour tests,
+// the slanted paths that stop at the region's edge, and the rectangle
+// counters.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "bitimage/pixel_tests.h"
+#include "drawn_image.h"
+
+namespace vorudizo {
+namespace {
+
+using test::DrawnImage;
+
+struct SpanCase {
+    int x0, x1;
+    int count;
+};
+
+TEST(RowSpans, CountOnlyThePixelsOfTheSpan) {
+    //                    0       8       16      24
+    DrawnImage page({"#.#.####..##.#.#########.#......"});
+    const SpanCase cases[] = {
+        {0, 0, 0},   {3, 3, 0},   {0, 1, 1},   {1, 2, 0},    {2, 7, 4},   {0, 8, 6},
+        {4, 8, 4},   {8, 16, 4},  {6, 18, 8},  {13, 25, 10}, {0, 32, 19}, {25, 32, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CountInkInRow(page.rows(), c.x0, c.x1, 0), c.count) << c.x0 << ".." << c.x1;
+        EXPECT_EQ(RowHasInk(page.rows(), c.x0, c.x1, 0), c.count > 0 ? 1 : 0) << c.x0 << ".." << c.x1;
+    }
+}
+
+TEST(RowSpans, SpanEndingOnAByteBoundaryDoesNotReadTheNextByte) {
+    // A row of exactly two bytes followed by a byte we own and fill with ink:
+    // a span [0, 16) or [9, 16) must not look at it.
+    std::vector<std::uint8_t> bytes = {0x00, 0x01, 0xFF};
+    std::uint8_t* rows[] = {bytes.data()};
+    EXPECT_EQ(CountInkInRow(rows, 0, 16, 0), 1);
+    EXPECT_EQ(CountInkInRow(rows, 9, 16, 0), 1);
+    EXPECT_EQ(RowHasInk(rows, 0, 15, 0), 0);
+    bytes[1] = 0;
+    EXPECT_EQ(RowHasInk(rows, 0, 16, 0), 0);
+    EXPECT_EQ(CountInkInRow(rows, 8, 16, 0), 0);
+}
+
+TEST(ColumnSpans, ColumnHasInkRaisesANegativeStartAndCountDoesNot) {
+    DrawnImage page({
+        "#..",
+        "...",
+        ".#.",
+        "##.",
+    });
+    EXPECT_EQ(ColumnHasInk(page.rows(), -3, 1, 0), 1);
+    EXPECT_EQ(ColumnHasInk(page.rows(), 1, 3, 0), 0);
+    EXPECT_EQ(ColumnHasInk(page.rows(), 0, 4, 2), 0);
+    EXPECT_EQ(CountInkInColumn(page.rows(), 0, 4, 0), 2);
+    EXPECT_EQ(CountInkInColumn(page.rows(), 1, 4, 1), 2);
+    EXPECT_EQ(CountInkInColumn(page.rows(), 2, 2, 1), 0);
+}
+
+TEST(NeighbourTests, CountInkAboveAndBelowTheRow) {
+    DrawnImage page({
+        "#.......",
+        "..#.....",
+        "....#...",
+        "........",
+    });
+    // Row 1 sees column 0 (above), 2 (own) and 4 (below).
+    EXPECT_EQ(CountInkColumnsAroundRow(page.rows(), 0, 8, 1), 3);
+    EXPECT_EQ(CountInkColumnsAroundRow(page.rows(), 1, 4, 1), 1);
+    // Row 2 sees column 2 above and 4 itself; row 0 is out of its reach.
+    EXPECT_EQ(CountInkColumnsAroundRow(page.rows(), 0, 8, 2), 2);
+}
+
+TEST(NeighbourTests, CountInkBesideTheColumnAcrossByteEdges) {
+    //                 0       8       16
+    DrawnImage page({"........#...............",   // x = 8: beside column 7 (next byte)
+                     ".......#................",   // x = 7: beside column 8 (byte before)
+                     "..........#.............",   // x = 10
+                     "........................"});
+    EXPECT_EQ(CountInkRowsAroundColumn(page.rows(), 0, 4, 7), 2);  // rows 0 (x+1) and 1 (x)
+    EXPECT_EQ(CountInkRowsAroundColumn(page.rows(), 0, 4, 8), 2);  // rows 0 (x) and 1 (x-1)
+    EXPECT_EQ(CountInkRowsAroundColumn(page.rows(), 0, 4, 9), 2);  // rows 0 (x-1) and 2 (x+1)
+    EXPECT_EQ(CountInkRowsAroundColumn(page.rows(), 0, 4, 12), 0);
+    EXPECT_EQ(CountInkRowsAroundColumn(page.rows(), 2, 2, 9), 0);
+}
+
+RegionContext SlantContext(DrawnImage& page, int sign, int step, Rect region) {
+    RegionContext ctx{};
+    ctx.rows = page.rows();
+    ctx.imageWidth = page.width();
+    ctx.imageHeight = page.height();
+    ctx.region = region;
+    ctx.slantSign = sign;
+    ctx.slantStep = step;
+    return ctx;
+}
+
+TEST(SlantedPaths, RowPathMovesOneRowPerSliceAndStopsAtTheRegionEdge) {
+    // With step 4 from row 1: slices [0,4) row 1, [4,8) row 2, [8,10) row 3.
+    DrawnImage page({
+        "..........",
+        "....#.....",  // ink in slice 1's columns, but on slice 0's row
+        ".........#",  // ink in slice 2's columns, but on slice 1's row
+        "........#.",  // slice 2, its own row
+        "..........",
+    });
+    RegionContext down = SlantContext(page, 0, 4, Rect{0, 0, 10, 5});
+    EXPECT_EQ(SlantedRowHasInk(&down, 0, 10, 1), 1);
+    EXPECT_EQ(SlantedRowHasInk(&down, 0, 8, 1), 0);  // slices 0 and 1 only: rows 1, 2 miss the ink
+    // The same walk inside a region that ends before row 3 stops with 0.
+    RegionContext shortRegion = SlantContext(page, 0, 4, Rect{0, 0, 10, 3});
+    EXPECT_EQ(SlantedRowHasInk(&shortRegion, 0, 10, 1), 0);
+    // Ink in the first slice answers 1 even though later rows leave the region.
+    RegionContext tight = SlantContext(page, 0, 4, Rect{0, 1, 10, 2});
+    EXPECT_EQ(SlantedRowHasInk(&tight, 3, 10, 1), 1);
+    // slantSign != 0 walks upward: from row 3, [4,8) on row 3 then [8,10)
+    // on row 2 meets the ink at x = 9; walking downward it misses it.
+    RegionContext up = SlantContext(page, 1, 4, Rect{0, 0, 10, 5});
+    EXPECT_EQ(SlantedRowHasInk(&up, 4, 10, 3), 1);
+    EXPECT_EQ(SlantedRowHasInk(&down, 4, 10, 3), 0);
+}
+
+TEST(SlantedPaths, ColumnPathIsTheRowPathWithAxesExchanged) {
+    DrawnImage page({
+        ".....",
+        "...#.",
+        ".....",
+        ".....",
+        "..#..",
+        ".....",
+    });
+    // Step 3 from column 1: rows [0,3) in column 1, [3,6) in column 2.
+    RegionContext right = SlantContext(page, 0, 3, Rect{0, 0, 5, 6});
+    EXPECT_EQ(SlantedColumnHasInk(&right, 0, 6, 1), 1);
+    EXPECT_EQ(SlantedColumnHasInk(&right, 0, 3, 1), 0);  // one slice: the straight test
+    // The second slice's column lies outside a region two columns wide.
+    RegionContext narrow = SlantContext(page, 0, 3, Rect{0, 0, 2, 6});
+    EXPECT_EQ(SlantedColumnHasInk(&narrow, 0, 6, 1), 0);
+    // slantSign != 0 moves left: the second slice tests column 0.
+    RegionContext left = SlantContext(page, 1, 3, Rect{0, 0, 5, 6});
+    EXPECT_EQ(SlantedColumnHasInk(&left, 0, 6, 1), 0);
+    EXPECT_EQ(SlantedColumnHasInk(&left, 0, 6, 3), 1);
+}
+
+TEST(RectCounters, CountInkedRowsAndColumnsOfTheRectangle) {
+    DrawnImage page({
+        "#.....",
+        "......",
+        "..##..",
+        ".....#",
+    });
+    EXPECT_EQ(CountInkRowsInRect(page.rows(), Rect{0, 0, 6, 4}), 3);
+    EXPECT_EQ(CountInkRowsInRect(page.rows(), Rect{1, 0, 5, 4}), 1);
+    EXPECT_EQ(CountInkColumnsInRect(page.rows(), Rect{0, 0, 6, 4}), 4);
+    EXPECT_EQ(CountInkColumnsInRect(page.rows(), Rect{0, 1, 6, 3}), 2);
+    EXPECT_EQ(CountInkRowsInRect(page.rows(), Rect{2, 2, 2, 4}), 0);
+    RegionContext ctx = SlantContext(page, 0, 2, Rect{0, 0, 6, 4});
+    // Row paths of step 2 down from each row: row 0 has ink in its first
+    // slice, row 1 meets (2, 2) in its second; rows 2 and 3 leave the region
+    // before they reach any ink.
+    EXPECT_EQ(CountSlantedInkRowsInRect(&ctx, Rect{0, 0, 6, 4}), 2);
+    EXPECT_EQ(CountSlantedInkColumnsInRect(&ctx, Rect{0, 0, 6, 4}), 4);
+}
+
+}  // namespace
+}  // namespace vorudizo
