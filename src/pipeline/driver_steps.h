@@ -1,0 +1,34 @@
+// The analysis steps the region drivers and the line-level driver call,
+// gathered in one table so that tests can script what each step answers.
+// The table names the real steps unless a test replaces it.
+#ifndef VORUDIZO_PIPELINE_DRIVER_STEPS_H
+#define VORUDIZO_PIPELINE_DRIVER_STEPS_H
+
+#include "direvadi.h"
+#include "lines/line_box.h"
+#include "punctuation/mark_array.h"
+
+namespace vorudizo {
+
+using SplitStep = int (*)(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount);
+
+struct DriverSteps {
+    SplitStep splitTallLine;
+    SplitStep splitSlantedTallLine;
+    SplitStep resplitAlongSlant;
+    SplitStep splitStackedLines;
+    int (*estimateSlant)(RegionContext* ctx, int left, int top, int right, int bottom, int* step);
+    int (*trySlant)(RegionContext ctx, int sense, int step, int threshold);
+    int (*findPunctuationMarks)(MarkArray* marks, RegionContext* ctx, LineBox* lines, int lineCount);
+};
+
+// The table in force.
+const DriverSteps& ActiveDriverSteps();
+// The real steps.
+const DriverSteps& DefaultDriverSteps();
+// Test seam: `steps` replaces the table until called again with null.
+void OverrideDriverStepsForTesting(const DriverSteps* steps);
+
+}  // namespace vorudizo
+
+#endif
