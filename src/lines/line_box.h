@@ -42,6 +42,9 @@ struct LineBox {
     CutSpan* cutList;        // with LineHasCuts; owned by the line, released by GateRelease
 };
 
+// Releases a line array together with the cut lists its lines still own.
+void ReleaseLineArray(LineBox* lines, int count);
+
 }  // namespace vorudizo
 
 #endif
