@@ -7,9 +7,14 @@
 
 namespace vorudizo {
 
+// Answers of EstimateLinePitch besides 0.
+constexpr int kPitchFailed = -1;    // no usable spectral peak
+constexpr int kPitchNoMemory = -2;  // a working array was not available
+
 // 0 on success, with *cuts a new array of *count profile indices in
 // [0, n - 1] (the caller releases it with GateRelease) and *period in
-// entries; -1 on failure, with nothing handed out.
+// entries; kPitchFailed or kPitchNoMemory on failure, with nothing handed
+// out and the outputs untouched.
 int EstimateLinePitch(const ProfileEntry* profile, int n, int** cuts, int* count, int* period);
 
 }  // namespace vorudizo

@@ -1,0 +1,334 @@
+// The stand-in form library: tracing straight horizontal and vertical lines
+// from ink runs, erasing one found line while sparing the strokes that cross
+// it, and releasing the lists handed out.
+#include "zuzezi.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#define ZUZEZI_API extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+constexpr int kMaxThickness = ZUZEZI_MAX_THICKNESS;     // pixels across a line alone
+constexpr int kThicknessPlay = ZUZEZI_THICKNESS_PLAY;   // pixels above the mean so far
+constexpr int kMaxBreak = ZUZEZI_MAX_BREAK;             // blank positions bridged
+constexpr int kRunPerPixel = ZUZEZI_MIN_RUN_PER_PIXEL;  // pixels along per pixel of drift
+constexpr int kMinInkTenths = ZUZEZI_MIN_INK_TENTHS;    // inked positions per ten of length
+// A run touching the search rectangle's edge across is followed this far
+// beyond it: enough to tell a stroke that leaves the rectangle (thicker than
+// a line) from a line lying on the edge.
+constexpr int kOutsideReach = kMaxThickness + 1;  // pixels
+// Pixels of sideways play for the next span: one for the slope, one more
+// for every kRunPerPixel positions without a span of the line alone.
+constexpr int kBaseSlack = 1;  // pixels
+
+// The page seen along and across the sought direction: horizontal lines run
+// along x, vertical lines along y.
+struct Page {
+    uint8_t** rows;
+    int width;
+    int height;
+    bool horizontal;
+
+    int AcrossLimit() const { return horizontal ? height : width; }
+    bool Ink(int along, int across) const {
+        const int x = horizontal ? along : across;
+        const int y = horizontal ? across : along;
+        return (rows[y][x >> 3] & (0x80 >> (x & 7))) != 0;
+    }
+    void Clear(int along, int across) const {
+        const int x = horizontal ? along : across;
+        const int y = horizontal ? across : along;
+        rows[y][x >> 3] = static_cast<uint8_t>(rows[y][x >> 3] & ~(0x80 >> (x & 7)));
+    }
+};
+
+// Half-open extent across at one position; begin == end at a break.
+struct Span {
+    int begin;
+    int end;
+    bool alone;  // the line's own ink; false where a stroke crosses it or at a break
+};
+
+struct Run {
+    int begin;  // across, half-open
+    int end;
+    bool used;  // part of a traced line already: seeds no other
+};
+
+// The ink runs across at every position along of the search rectangle.
+struct RunTable {
+    int alongBegin = 0;
+    int alongEnd = 0;
+    std::vector<Run> runs;
+    std::vector<int> first;  // runs of position p: [first[p - alongBegin], first[p - alongBegin + 1])
+
+    int Begin(int p) const { return first[p - alongBegin]; }
+    int End(int p) const { return first[p - alongBegin + 1]; }
+};
+
+struct TracedLine {
+    int start = 0;            // first position along
+    std::vector<Span> spans;  // one per position from `start`
+};
+
+// What EraseUnderLine may refer to: the calling thread's latest detection.
+struct Detection {
+    bool valid = false;
+    uint8_t** rows = nullptr;
+    int width = 0;
+    int height = 0;
+    bool horizontal = true;
+    std::vector<TracedLine> lines;
+    const ZuzeziLine* list = nullptr;  // as handed out, to know when it is released
+};
+
+thread_local Detection tLatest;
+
+void ForgetLatest() {
+    tLatest.valid = false;
+    tLatest.rows = nullptr;
+    tLatest.lines.clear();
+    tLatest.list = nullptr;
+}
+
+void CollectRuns(const Page& page, int alongBegin, int alongEnd, int acrossBegin, int acrossEnd, RunTable* table) {
+    table->alongBegin = alongBegin;
+    table->alongEnd = alongEnd;
+    table->first.assign(static_cast<size_t>(alongEnd - alongBegin) + 1, 0);
+    const int lowStop = std::max(0, acrossBegin - kOutsideReach);
+    const int highStop = std::min(page.AcrossLimit(), acrossEnd + kOutsideReach);
+    for (int p = alongBegin; p < alongEnd; ++p) {
+        table->first[p - alongBegin] = static_cast<int>(table->runs.size());
+        int c = acrossBegin;
+        while (c < acrossEnd) {
+            if (!page.Ink(p, c)) {
+                ++c;
+                continue;
+            }
+            int begin = c;
+            if (c == acrossBegin) {
+                while (begin > lowStop && page.Ink(p, begin - 1)) --begin;
+            }
+            int end = c + 1;
+            while (end < highStop && page.Ink(p, end)) ++end;
+            table->runs.push_back({begin, end, false});
+            c = end;
+        }
+    }
+    table->first[alongEnd - alongBegin] = static_cast<int>(table->runs.size());
+}
+
+// Follows a line from a seed run at position p0. Marks every run it meets as
+// used, lists them in `taken`, and returns the traced positions up to the
+// last one with ink.
+TracedLine Trace(RunTable* table, int p0, int seed, std::vector<int>* taken) {
+    TracedLine line;
+    line.start = p0;
+    Run& seedRun = table->runs[seed];
+    seedRun.used = true;
+    taken->push_back(seed);
+    Span span = {seedRun.begin, seedRun.end, true};
+    line.spans.push_back(span);
+    size_t lastInk = 0;
+    int blank = 0;
+    int sinceAlone = 0;
+    int aloneCount = 1;
+    int aloneSum = seedRun.end - seedRun.begin;
+    for (int p = p0 + 1; p < table->alongEnd; ++p) {
+        const int slack = kBaseSlack + sinceAlone / kRunPerPixel;
+        const int lo = span.begin - slack;
+        const int hi = span.end + slack;
+        int unionBegin = 0;
+        int unionEnd = 0;
+        bool touched = false;
+        for (int r = table->Begin(p); r < table->End(p); ++r) {
+            const Run& run = table->runs[r];
+            if (run.end <= lo || run.begin >= hi) continue;
+            unionBegin = touched ? std::min(unionBegin, run.begin) : run.begin;
+            unionEnd = touched ? std::max(unionEnd, run.end) : run.end;
+            touched = true;
+        }
+        ++sinceAlone;
+        if (!touched) {
+            if (++blank > kMaxBreak) break;
+            line.spans.push_back({0, 0, false});
+            continue;
+        }
+        blank = 0;
+        // A sudden swell is a stroke that merely touches the line.
+        const int thickness = unionEnd - unionBegin;
+        const int meanThickness = (aloneSum + aloneCount / 2) / aloneCount;
+        span.alone = thickness <= kMaxThickness && thickness <= meanThickness + kThicknessPlay;
+        if (span.alone) {
+            span = {unionBegin, unionEnd, true};
+            sinceAlone = 0;
+            ++aloneCount;
+            aloneSum += thickness;
+        }
+        // Otherwise a stroke crosses the line here: the span carries over.
+        // Either way the runs met belong to this line (a crossing stroke's
+        // run holds the line's pixels) and start no other.
+        for (int r = table->Begin(p); r < table->End(p); ++r) {
+            Run& run = table->runs[r];
+            if (run.end <= unionBegin || run.begin >= unionEnd) continue;
+            run.used = true;
+            taken->push_back(r);
+        }
+        line.spans.push_back(span);
+        lastInk = line.spans.size() - 1;
+    }
+    line.spans.resize(lastInk + 1);
+    return line;
+}
+
+// Box and measures of a traced line, and whether it is reported.
+bool Describe(const TracedLine& line, bool horizontal, int minLength, ZuzeziLine* out) {
+    const int length = static_cast<int>(line.spans.size());
+    if (length < minLength) return false;
+    int alone = 0;
+    int crossed = 0;
+    long long aloneSum = 0;
+    int acrossMin = line.spans.front().begin;
+    int acrossMax = line.spans.front().end;
+    Span firstAlone = line.spans.front();
+    Span lastAlone = firstAlone;
+    for (const Span& s : line.spans) {
+        if (s.end == s.begin) continue;
+        acrossMin = std::min(acrossMin, s.begin);
+        acrossMax = std::max(acrossMax, s.end);
+        if (!s.alone) {
+            ++crossed;
+            continue;
+        }
+        lastAlone = s;
+        ++alone;
+        aloneSum += s.end - s.begin;
+    }
+    if ((alone + crossed) * 10 < length * kMinInkTenths) return false;
+    if (alone * 2 < alone + crossed) return false;
+    const int drift = (lastAlone.begin + lastAlone.end - firstAlone.begin - firstAlone.end) / 2;
+    if (std::abs(drift) * kRunPerPixel > length) return false;
+    const int first = line.start;
+    const int end = line.start + length;
+    if (horizontal) {
+        *out = {first, acrossMin, end, acrossMax, 0, 0, 0};
+    } else {
+        *out = {acrossMin, first, acrossMax, end, 0, 0, 0};
+    }
+    out->thickness = static_cast<int32_t>((aloneSum + alone / 2) / alone);
+    out->drift = drift;
+    out->inkLength = alone + crossed;
+    return true;
+}
+
+int Detect(const Page& page, Rect search, int minLength, ZuzeziLine** lines, int32_t* count) {
+    const int alongBegin = page.horizontal ? search.left : search.top;
+    const int alongEnd = page.horizontal ? search.right : search.bottom;
+    const int acrossBegin = page.horizontal ? search.top : search.left;
+    const int acrossEnd = page.horizontal ? search.bottom : search.right;
+
+    RunTable table;
+    CollectRuns(page, alongBegin, alongEnd, acrossBegin, acrossEnd, &table);
+
+    std::vector<TracedLine> found;
+    std::vector<ZuzeziLine> boxes;
+    std::vector<int> taken;
+    for (int p = alongBegin; p < alongEnd; ++p) {
+        for (int r = table.Begin(p); r < table.End(p); ++r) {
+            const Run& run = table.runs[r];
+            if (run.used || run.end - run.begin > kMaxThickness) continue;
+            taken.clear();
+            TracedLine line = Trace(&table, p, r, &taken);
+            ZuzeziLine box;
+            if (Describe(line, page.horizontal, minLength, &box)) {
+                found.push_back(std::move(line));
+                boxes.push_back(box);
+            } else {
+                // A rejected trace (a text stroke, mostly) gives its runs
+                // back, so a line it ran into can still start from them.
+                for (size_t i = 1; i < taken.size(); ++i) table.runs[taken[i]].used = false;
+            }
+        }
+    }
+
+    ZuzeziLine* list = nullptr;
+    if (!boxes.empty()) {
+        list = static_cast<ZuzeziLine*>(std::malloc(boxes.size() * sizeof(ZuzeziLine)));
+        if (list == nullptr) return ZUZEZI_STATUS_NO_MEMORY;
+        std::copy(boxes.begin(), boxes.end(), list);
+    }
+    tLatest.lines = std::move(found);
+    tLatest.list = list;
+    tLatest.valid = true;
+    *lines = list;
+    *count = static_cast<int32_t>(boxes.size());
+    return ZUZEZI_OK;
+}
+
+}  // namespace
+
+ZUZEZI_API int DetectUnderLine(uint8_t** rows, int32_t imageWidth, int32_t imageHeight, Rect search, ZuzeziLine** lines,
+                               int32_t* count, int32_t orientation, int32_t minLength) {
+    ForgetLatest();
+    if (lines == nullptr || count == nullptr) return ZUZEZI_STATUS_BAD_ARGUMENT;
+    *lines = nullptr;
+    *count = 0;
+    if (rows == nullptr || imageWidth <= 0 || imageHeight <= 0 || minLength < 1) return ZUZEZI_STATUS_BAD_ARGUMENT;
+    if (orientation != ZUZEZI_HORIZONTAL && orientation != ZUZEZI_VERTICAL) return ZUZEZI_STATUS_BAD_ARGUMENT;
+    if (search.right < search.left || search.bottom < search.top) return ZUZEZI_STATUS_BAD_ARGUMENT;
+
+    const Page page = {rows, imageWidth, imageHeight, orientation == ZUZEZI_HORIZONTAL};
+    tLatest.rows = rows;
+    tLatest.width = imageWidth;
+    tLatest.height = imageHeight;
+    tLatest.horizontal = page.horizontal;
+    Rect clipped = {std::max(search.left, 0), std::max(search.top, 0), std::min(search.right, imageWidth),
+                    std::min(search.bottom, imageHeight)};
+    if (clipped.left >= clipped.right || clipped.top >= clipped.bottom) {
+        tLatest.valid = true;
+        return ZUZEZI_OK;
+    }
+    try {
+        const int status = Detect(page, clipped, minLength, lines, count);
+        if (status != ZUZEZI_OK) ForgetLatest();
+        return status;
+    } catch (const std::bad_alloc&) {
+        ForgetLatest();
+        *lines = nullptr;
+        *count = 0;
+        return ZUZEZI_STATUS_NO_MEMORY;
+    }
+}
+
+ZUZEZI_API int EraseUnderLine(uint8_t** rows, int32_t imageWidth, int32_t imageHeight, int32_t index) {
+    if (rows == nullptr || imageWidth <= 0 || imageHeight <= 0) return ZUZEZI_STATUS_BAD_ARGUMENT;
+    if (!tLatest.valid || rows != tLatest.rows || imageWidth != tLatest.width || imageHeight != tLatest.height ||
+        index < 0 || static_cast<size_t>(index) >= tLatest.lines.size()) {
+        return ZUZEZI_STATUS_BAD_INDEX;
+    }
+    const Page page = {rows, imageWidth, imageHeight, tLatest.horizontal};
+    const TracedLine& line = tLatest.lines[static_cast<size_t>(index)];
+    const int limit = page.AcrossLimit();
+    int p = line.start;
+    for (const Span& s : line.spans) {
+        if (s.end > s.begin) {
+            const bool strokeBefore = s.begin > 0 && page.Ink(p, s.begin - 1);
+            const bool strokeAfter = s.end < limit && page.Ink(p, s.end);
+            if (!strokeBefore && !strokeAfter) {
+                for (int c = s.begin; c < s.end; ++c) page.Clear(p, c);
+            }
+        }
+        ++p;
+    }
+    return ZUZEZI_OK;
+}
+
+ZUZEZI_API void ReleaseUnderLine(ZuzeziLine* lines) {
+    if (lines == nullptr) return;
+    if (lines == tLatest.list) ForgetLatest();
+    std::free(lines);
+}

@@ -1,0 +1,279 @@
+// The spectrum paths of line finding for regions of 500 rows (columns) or
+// more: FindLinesBySpectrum and FindColumns cut the profile at the valleys of
+// the line pitch, trim each stretch to its ink and, for rows, offer
+// neighbouring lines to the pair re-split.
+#include "lines/spectrum_lines.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+
+#include "interface/memory.h"
+#include "lines/line_finding.h"
+#include "lines/line_pair.h"
+#include "lines/rules.h"
+#include "pitch/line_pitch.h"
+
+namespace vorudizo {
+namespace {
+
+constexpr int kStretchFifths = 5;          // the end trims look into a fifth of the stretch
+constexpr std::int32_t kUnsetFirst = 0xFFFFFF;  // pixels, above any coordinate
+constexpr int kDenseShareOfPeriod = 2;     // rows: fragment trims need a mean ink above period / 2
+constexpr int kRowLineShareOfPeriod = 3;   // a line needs period / 3 rows
+constexpr int kColumnLineShareOfPeriod = 6;  // a column needs period / 6 columns
+
+enum class Axis { Rows, Columns };
+
+// The part [t, u) of the stretch between two cuts that holds its line.
+struct Stretch {
+    int t;
+    int u;
+};
+
+// Trims the stretch [s, e] of `profile` (`length` entries) to its ink: t on
+// the last blank entry before the ink (or s), u on the first blank entry
+// after it (or e). Then a blank entry within the first and the last fifth
+// may cut off a fragment at each end: for rows only when `rowTrims` (the
+// stretch is dense enough), and always for columns, where the end trim takes
+// the blank entry farthest from u.
+Stretch TrimStretch(const ProfileEntry* profile, int length, int s, int e, Axis axis, bool rowTrims) {
+    int t = s;
+    for (int r = s; r < e && profile[r].inkCount < 1; ++r) t = r;
+    int u = e;
+    for (int r = e; r > s && profile[r].inkCount < 1; --r) u = r;
+
+    const int fifth = (e - s) / kStretchFifths;
+    const bool trims = axis == Axis::Columns || rowTrims;
+    const int headEnd = std::min(t + fifth, length - 1);
+    for (int r = t + 1; r < headEnd; ++r) {
+        if (profile[r].inkCount == 0) {
+            if (trims) t = r;
+            break;
+        }
+    }
+    const int tailEnd = std::max(u - fifth, 0);
+    int tail = u;
+    for (int r = u - 1; r > tailEnd; --r) {
+        if (profile[r].inkCount == 0) {
+            if (trims) tail = r;
+            if (axis == Axis::Rows) break;
+        }
+    }
+    u = tail;
+    return {t, u};
+}
+
+// Extent across the profile and ink of the entries [t, u), blank entries
+// included (they carry the profiled rectangle's near edge).
+struct StretchInk {
+    std::int32_t first = kUnsetFirst;
+    std::int32_t end = 0;
+    std::uint32_t peak = 0;
+    std::int64_t sum = 0;  // positive counts only
+    bool any = false;
+};
+
+StretchInk MeasureStretch(const ProfileEntry* profile, Stretch stretch) {
+    StretchInk ink;
+    for (int r = stretch.t; r < stretch.u; ++r) {
+        const ProfileEntry& p = profile[r];
+        ink.first = std::min(ink.first, p.inkFirst);
+        ink.end = std::max(ink.end, p.inkEnd);
+        ink.peak = std::max(ink.peak, static_cast<std::uint32_t>(p.inkCount));
+        if (p.inkCount > 0) {
+            ink.sum += p.inkCount;
+            ink.any = true;
+        }
+    }
+    return ink;
+}
+
+double MeanInkOfStretch(const ProfileEntry* profile, int s, int e) {
+    if (e <= s) return 0.0;
+    std::int64_t sum = 0;
+    for (int r = s; r < e; ++r) sum += profile[r].inkCount;
+    return static_cast<double>(sum) / (e - s + 1);
+}
+
+// The underline threshold of a horizontal line: ink of a rule row, from the
+// line's mean ink per row scaled down for long thin lines.
+int UnderlineThreshold(const RegionContext* ctx, const LineBox& line, std::int64_t sum) {
+    constexpr int kInkScale = 40;           // multiple of the mean ink per row, for a ratio of 1
+    constexpr int kWidthQuarters = 3;       // quarters of the region width: the threshold's cap
+    constexpr double kThicknessPad = 0.01;  // rows
+    const float shape = static_cast<float>(line.length) / static_cast<float>(line.thickness) + 0.5f;
+    const int ratio = std::max(static_cast<int>(shape), 1);
+    const int widthLimit = (kWidthQuarters * (ctx->region.right - ctx->region.left)) / 4;
+    const double byInk = static_cast<double>(kInkScale / ratio) * static_cast<double>(sum) /
+                         (line.thickness + kThicknessPad);
+    return static_cast<int>(std::min(static_cast<double>(widthLimit), byInk));
+}
+
+// Releases the caller's array, then stores a new one of `found` lines
+// (reversed: last line first); RECOG_NO_MEMORY leaves the pointer empty.
+int HandOutLines(const LineBox* work, int found, bool reversed, LineBox** lines, int* count) {
+    GateRelease(*lines);
+    *lines = nullptr;
+    *count = 0;
+    if (found == 0) return RECOG_OK;
+    LineBox* out = GateAllocateArray<LineBox>(static_cast<std::size_t>(found));
+    if (out == nullptr) return RECOG_NO_MEMORY;
+    for (int i = 0; i < found; ++i) out[i] = work[reversed ? found - 1 - i : i];
+    *lines = out;
+    *count = found;
+    return RECOG_OK;
+}
+
+// Cut positions of the first `length` entries (at most the profile's own
+// `entries`, so the estimator never reads past it); 0, kFindPitchFailed or
+// RECOG_NO_MEMORY.
+int FindPitchCuts(PitchEstimateFn estimate, const ProfileEntry* profile, int entries, int length, int** cuts,
+                  int* cutCount, int* period) {
+    const int n = std::min(length, entries);
+    const int answer = estimate(profile, n, cuts, cutCount, period);
+    if (answer == kPitchNoMemory) return RECOG_NO_MEMORY;
+    if (answer != 0) return kFindPitchFailed;
+    for (int k = 0; k < *cutCount; ++k) assert((*cuts)[k] >= 0 && (*cuts)[k] < n);
+    return RECOG_OK;
+}
+
+// Offers pair (0, 1), then each pair (k, k + 1) whose line k lies more than
+// `period` below its predecessor. Three lines given back replace the pair,
+// the first flagged LineNormal, and the next pair starts at the second of
+// them. 0, or kFindTooManyLines when the array (room for `capacity`) would
+// overflow.
+int OfferLinePairs(RegionContext* ctx, int period, LineBox* lines, int* count, int capacity,
+                   PairResplitFn resplit) {
+    assert(*count <= capacity);
+    for (int k = 0; k + 1 < *count; ++k) {
+        if (k > 0 && lines[k].gapBefore <= period) continue;
+        LineBox three[3] = {};
+        if (resplit(ctx, period, lines + k, three) != 1) continue;
+        if (*count + 1 > capacity) return kFindTooManyLines;
+        std::memmove(lines + k + 3, lines + k + 2, sizeof(LineBox) * static_cast<std::size_t>(*count - k - 2));
+        std::memcpy(lines + k, three, sizeof three);
+        lines[k].flags = LineNormal;
+        ++*count;
+    }
+    return RECOG_OK;
+}
+
+}  // namespace
+
+int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, LineBox** lines, int* count,
+                       PitchEstimateFn estimate, PairResplitFn resplit) {
+    assert(ctx != nullptr && profile != nullptr && lines != nullptr && count != nullptr && b >= a);
+    assert(estimate != nullptr && resplit != nullptr);
+    const int height = b - a;
+    const int capacity = std::max(height, 1);
+    LineBox* work = GateAllocateZeroedArray<LineBox>(static_cast<std::size_t>(capacity));
+    if (work == nullptr) return RECOG_NO_MEMORY;
+
+    int* cuts = nullptr;
+    int cutCount = 0;
+    int period = 0;
+    const int pitch =
+        FindPitchCuts(estimate, profile, height, ctx->region.bottom - ctx->region.top, &cuts, &cutCount, &period);
+    if (pitch != RECOG_OK) {
+        GateRelease(work);
+        return pitch;
+    }
+
+    int found = 0;
+    int status = RECOG_OK;
+    for (int k = 0; k + 1 < cutCount && status == RECOG_OK; ++k) {
+        const int s = cuts[k];
+        const int e = cuts[k + 1];
+        const bool dense = MeanInkOfStretch(profile, s, e) > period / kDenseShareOfPeriod;
+        const Stretch stretch = TrimStretch(profile, height, s, e, Axis::Rows, dense);
+        const int h = stretch.u - stretch.t;
+        if (h < period / kRowLineShareOfPeriod) continue;
+        const StretchInk ink = MeasureStretch(profile, stretch);
+        if (!ink.any) continue;
+        if (found == capacity) {
+            status = kFindTooManyLines;
+            break;
+        }
+        LineBox line{};
+        line.index = k;
+        line.top = a + stretch.t;
+        line.bottom = a + stretch.u;
+        line.thickness = h;
+        line.gapBefore = found == 0 ? stretch.t : line.top - work[found - 1].bottom;
+        line.left = ink.first;
+        line.right = ink.end;
+        line.length = line.right - line.left;
+        line.peakInk = static_cast<std::int32_t>(ink.peak);
+        work[found] = line;
+        status = EraseLineUnderlines(ctx, profile, a, work, found, UnderlineThreshold(ctx, line, ink.sum));
+        ++found;
+    }
+    GateRelease(cuts);
+    if (status == RECOG_OK && found > 1) {
+        status = OfferLinePairs(ctx, period, work, &found, capacity, resplit);
+    }
+    if (status == RECOG_OK) status = HandOutLines(work, found, false, lines, count);
+    GateRelease(work);
+    return status;
+}
+
+int FindColumnsWithSteps(RegionContext* ctx, ProfileEntry* profile, int rightEdge, int leftEdge, LineBox** lines,
+                         int* count, PitchEstimateFn estimate) {
+    assert(ctx != nullptr && profile != nullptr && lines != nullptr && count != nullptr && rightEdge >= leftEdge);
+    assert(estimate != nullptr);
+    const int width = rightEdge - leftEdge;
+    const int capacity = std::max(width / 4, 1);
+    LineBox* work = GateAllocateZeroedArray<LineBox>(static_cast<std::size_t>(capacity));
+    if (work == nullptr) return RECOG_NO_MEMORY;
+
+    int* cuts = nullptr;
+    int cutCount = 0;
+    int period = 0;
+    const int pitch =
+        FindPitchCuts(estimate, profile, width, ctx->region.right - ctx->region.left, &cuts, &cutCount, &period);
+    if (pitch != RECOG_OK) {
+        GateRelease(work);
+        return pitch;
+    }
+
+    int found = 0;
+    int status = RECOG_OK;
+    for (int k = 0; k + 1 < cutCount; ++k) {
+        const Stretch stretch = TrimStretch(profile, width, cuts[k], cuts[k + 1], Axis::Columns, true);
+        const int h = stretch.u - stretch.t;
+        if (h < period / kColumnLineShareOfPeriod) continue;
+        const StretchInk ink = MeasureStretch(profile, stretch);
+        if (!ink.any) continue;
+        if (found == capacity) {
+            status = kFindTooManyLines;
+            break;
+        }
+        LineBox line{};
+        line.index = k;
+        line.left = leftEdge + stretch.t;
+        line.right = leftEdge + stretch.u;
+        line.thickness = h;
+        line.top = ink.first;
+        line.bottom = ink.end;
+        line.length = line.bottom - line.top;
+        line.peakInk = static_cast<std::int32_t>(ink.peak);
+        work[found++] = line;
+    }
+    GateRelease(cuts);
+    if (status == RECOG_OK) status = HandOutLines(work, found, true, lines, count);
+    GateRelease(work);
+    return status;
+}
+
+int FindLinesBySpectrum(RegionContext* ctx, ProfileEntry* profile, int a, int b, LineBox** lines, int* count) {
+    return FindLinesWithSteps(ctx, profile, a, b, lines, count, EstimateLinePitch, ResplitLinePair);
+}
+
+int FindColumns(RegionContext* ctx, ProfileEntry* profile, int rightEdge, int leftEdge, LineBox** lines,
+                int* count) {
+    return FindColumnsWithSteps(ctx, profile, rightEdge, leftEdge, lines, count, EstimateLinePitch);
+}
+
+}  // namespace vorudizo

@@ -1,0 +1,27 @@
+// The spectrum paths of line finding with their two outside steps passed
+// in: the line-pitch estimator and the pair re-split. FindLinesBySpectrum
+// and FindColumns (line_finding.h) run them with EstimateLinePitch and
+// ResplitLinePair; tests run them with scripted steps.
+#ifndef VORUDIZO_LINES_SPECTRUM_LINES_H
+#define VORUDIZO_LINES_SPECTRUM_LINES_H
+
+#include "direvadi.h"
+#include "lines/line_box.h"
+#include "lines/profile.h"
+
+namespace vorudizo {
+
+// The shape of EstimateLinePitch: 0 with a new cut array (released by the
+// finder), kPitchFailed or kPitchNoMemory.
+using PitchEstimateFn = int (*)(const ProfileEntry* profile, int n, int** cuts, int* count, int* period);
+// The shape of ResplitLinePair: 1 when three lines were written to `three`.
+using PairResplitFn = int (*)(RegionContext* ctx, int period, const LineBox* pair, LineBox* three);
+
+int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, LineBox** lines, int* count,
+                       PitchEstimateFn estimate, PairResplitFn resplit);
+int FindColumnsWithSteps(RegionContext* ctx, ProfileEntry* profile, int rightEdge, int leftEdge, LineBox** lines,
+                         int* count, PitchEstimateFn estimate);
+
+}  // namespace vorudizo
+
+#endif

@@ -1,0 +1,146 @@
+// The complex transforms (iterative radix-2 with a bit-reversal permutation
+// and the trigonometric twiddle recurrence), the peak window, the band-pass
+// and notch built from it, and the period of a bin.
+#include "pitch/fft.h"
+
+#include <cassert>
+#include <cmath>
+
+namespace vorudizo {
+
+const float PeakWindow[kPeakWindowTaps] = {
+    0.002f,  0.004f, 0.009f, 0.01f,  0.035f, 0.063f, 0.106f, 0.169f, 0.257f, 0.36f,   0.5f,
+    0.6417f, 0.7791f, 0.895f, 0.9726f, 1.0f,  0.9726f, 0.895f, 0.7791f, 0.6417f, 0.5f, 0.36f,
+    0.257f,  0.169f, 0.106f, 0.063f, 0.035f, 0.01f,  0.009f, 0.004f, 0.002f};
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// Steps j to the bit reversal of the next index, for an n-point transform.
+int NextReversed(int j, int n) {
+    int bit = n >> 1;
+    while (bit > 0 && (j & bit) != 0) {
+        j ^= bit;
+        bit >>= 1;
+    }
+    return j | bit;
+}
+
+void SwapIntoReversedOrder(Complex* data, int n) {
+    int j = 0;
+    for (int i = 0; i < n; ++i) {
+        if (i < j) {
+            const Complex t = data[i];
+            data[i] = data[j];
+            data[j] = t;
+        }
+        j = NextReversed(j, n);
+    }
+}
+
+// log2 n butterfly stages over data already in bit-reversed order; sign -1
+// is the forward transform, +1 the inverse.
+void RunButterflies(Complex* data, int n, double sign) {
+    for (int half = 1; half < n; half <<= 1) {
+        const double theta = sign * kPi / half;
+        const double s = std::sin(0.5 * theta);
+        const double stepRe = -2.0 * s * s;
+        const double stepIm = std::sin(theta);
+        double wRe = 1.0;
+        double wIm = 0.0;
+        for (int m = 0; m < half; ++m) {
+            for (int i = m; i < n; i += 2 * half) {
+                Complex& a = data[i];
+                Complex& b = data[i + half];
+                const double tRe = wRe * b.re - wIm * b.im;
+                const double tIm = wRe * b.im + wIm * b.re;
+                b.re = a.re - tRe;
+                b.im = a.im - tIm;
+                a.re += tRe;
+                a.im += tIm;
+            }
+            const double dRe = wRe * stepRe - wIm * stepIm;
+            const double dIm = wIm * stepRe + wRe * stepIm;
+            wRe += dRe;
+            wIm += dIm;
+        }
+    }
+}
+
+// First index of the window laid around `centre`: tap t lands on origin + t.
+int WindowOrigin(double centre) {
+    assert(std::isfinite(centre) && std::fabs(centre) < 1e9);
+    return static_cast<int>(centre - kPeakWindowHalf);
+}
+
+// Tap value at index k of a window laid from `origin`, 0 off the taps.
+double WindowTapAt(int k, int origin) {
+    const int tap = k - origin;
+    if (tap < 0 || tap >= kPeakWindowTaps) return 0.0;
+    return static_cast<double>(PeakWindow[tap]);
+}
+
+}  // namespace
+
+bool ForwardFft(const Complex* source, Complex* destination, int n) {
+    if (source == nullptr || destination == nullptr || !IsPowerOfTwo(n)) return false;
+    if (source == destination) {
+        SwapIntoReversedOrder(destination, n);
+    } else {
+        int j = 0;
+        for (int i = 0; i < n; ++i) {
+            destination[j] = source[i];
+            j = NextReversed(j, n);
+        }
+    }
+    RunButterflies(destination, n, -1.0);
+    return true;
+}
+
+bool InverseFft(Complex* data, int n, bool scale) {
+    if (data == nullptr || !IsPowerOfTwo(n)) return false;
+    SwapIntoReversedOrder(data, n);
+    RunButterflies(data, n, 1.0);
+    if (scale) {
+        for (int i = 0; i < n; ++i) {
+            data[i].re /= n;
+            data[i].im /= n;
+        }
+    }
+    return true;
+}
+
+int BuildPeakWindow(int length, double centre, double* window) {
+    assert(length >= 0 && (window != nullptr || length == 0));
+    const int origin = WindowOrigin(centre);
+    for (int k = 0; k < length; ++k) window[k] = WindowTapAt(k, origin);
+    return 0;
+}
+
+// The window is applied tap by tap rather than built into an array first:
+// the same values, and no allocation that could fail.
+void BandPassAtBin(Complex* data, int n, double bin) {
+    assert(data != nullptr || n == 0);
+    const int origin = WindowOrigin(bin);
+    for (int k = 0; k < n; ++k) {
+        const double w = WindowTapAt(k, origin);
+        data[k].re *= w;
+        data[k].im *= w;
+    }
+}
+
+void NotchAtBin(double* values, int length, double bin) {
+    assert(values != nullptr || length == 0);
+    const int origin = WindowOrigin(bin);
+    for (int k = 0; k < length; ++k) {
+        const double w = WindowTapAt(k, origin);
+        values[k] *= 1.0 - w * w;
+    }
+}
+
+double PeriodOfBin(double bin, int n) { return n / bin; }
+
+}  // namespace vorudizo

@@ -1,0 +1,375 @@
+// The stand-in form library on its own: that it finds rules a few pixels
+// thick across small breaks and a slight slope in both orientations, skips
+// what is too short, thick or broken up to be a rule, erases exactly the rule
+// by index while sparing the strokes that cross or touch it (also where the
+// search rectangle cuts those strokes), and refuses bad calls without
+// touching the page.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "drawn_image.h"
+#include "zuzezi.h"
+
+namespace {
+
+using vorudizo::test::DrawnImage;
+
+// A rule 3 pixels thick from x = 2 to x = 61 that rises by one row twice and
+// has a 2-pixel break at x = 30.
+const std::vector<std::string> kSlopedRule = {
+    "................................................................",
+    "................................................................",
+    "..........................................####################..",
+    "......................########..##############################..",
+    "..############################..##############################..",
+    "..############################..##########......................",
+    "..####################..........................................",
+    "................................................................",
+    "................................................................",
+};
+
+std::vector<std::string> Transpose(const std::vector<std::string>& rows) {
+    std::vector<std::string> out(rows[0].size(), std::string(rows.size(), '.'));
+    for (size_t y = 0; y < rows.size(); ++y) {
+        for (size_t x = 0; x < rows[y].size(); ++x) out[x][y] = rows[y][x];
+    }
+    return out;
+}
+
+Rect Transpose(Rect r) { return {r.top, r.left, r.bottom, r.right}; }
+
+Rect WholePage(const DrawnImage& page) { return {0, 0, page.width(), page.height()}; }
+
+// Detects, copies the list out and releases it.
+std::vector<ZuzeziLine> Detect(DrawnImage& page, Rect search, int orientation, int minLength, int* status = nullptr) {
+    ZuzeziLine* list = nullptr;
+    int32_t count = 0;
+    const int s =
+        DetectUnderLine(page.rows(), page.width(), page.height(), search, &list, &count, orientation, minLength);
+    if (status != nullptr) *status = s;
+    std::vector<ZuzeziLine> out(list, list + count);
+    ReleaseUnderLine(list);
+    return out;
+}
+
+struct OrientationCase {
+    const char* name;
+    int orientation;
+};
+
+class BothOrientations : public ::testing::TestWithParam<OrientationCase> {
+protected:
+    bool vertical() const { return GetParam().orientation == ZUZEZI_VERTICAL; }
+    DrawnImage Draw(const std::vector<std::string>& rows) const {
+        return DrawnImage(vertical() ? Transpose(rows) : rows);
+    }
+    Rect Box(Rect horizontal) const { return vertical() ? Transpose(horizontal) : horizontal; }
+};
+
+TEST_P(BothOrientations, FindsAThickRuleAcrossABreakAndASlightSlope) {
+    DrawnImage page = Draw(kSlopedRule);
+    int status = -1;
+    const auto lines = Detect(page, WholePage(page), GetParam().orientation, 60, &status);
+    ASSERT_EQ(status, ZUZEZI_OK);
+    ASSERT_EQ(lines.size(), 1u);
+    const ZuzeziLine& line = lines[0];
+    const Rect box = Box({2, 2, 62, 7});
+    EXPECT_EQ(line.left, box.left);
+    EXPECT_EQ(line.top, box.top);
+    EXPECT_EQ(line.right, box.right);
+    EXPECT_EQ(line.bottom, box.bottom);
+    EXPECT_EQ(line.thickness, 3);
+    EXPECT_EQ(line.drift, -2);
+    EXPECT_EQ(line.inkLength, 58);
+}
+
+TEST_P(BothOrientations, IgnoresALineShorterThanTheMinimum) {
+    DrawnImage page = Draw(kSlopedRule);
+    EXPECT_TRUE(Detect(page, WholePage(page), GetParam().orientation, 61).empty());
+}
+
+TEST_P(BothOrientations, DoesNotTakeTheOtherOrientation) {
+    DrawnImage page = Draw(kSlopedRule);
+    const int other = vertical() ? ZUZEZI_HORIZONTAL : ZUZEZI_VERTICAL;
+    EXPECT_TRUE(Detect(page, WholePage(page), other, 5).empty());
+}
+
+TEST_P(BothOrientations, ErasesOnlyTheLineOfTheGivenIndex) {
+    // Two rules; erasing index 1 leaves the first one whole.
+    DrawnImage page = Draw({
+        "..........................................",
+        ".########################################.",
+        "..........................................",
+        "..........................................",
+        ".########################################.",
+        ".########################################.",
+        "..........................................",
+    });
+    ZuzeziLine* list = nullptr;
+    int32_t count = 0;
+    ASSERT_EQ(DetectUnderLine(page.rows(), page.width(), page.height(), WholePage(page), &list, &count,
+                              GetParam().orientation, 30),
+              ZUZEZI_OK);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(list[0].thickness, 1);
+    EXPECT_EQ(list[1].thickness, 2);
+    EXPECT_EQ(EraseUnderLine(page.rows(), page.width(), page.height(), 1), ZUZEZI_OK);
+    ReleaseUnderLine(list);
+    DrawnImage want = Draw({
+        "..........................................",
+        ".########################################.",
+        "..........................................",
+        "..........................................",
+        "..........................................",
+        "..........................................",
+        "..........................................",
+    });
+    EXPECT_EQ(page.text(), want.text()) << page.picture();
+}
+
+INSTANTIATE_TEST_SUITE_P(Zuzezi, BothOrientations,
+                         ::testing::Values(OrientationCase{"Horizontal", ZUZEZI_HORIZONTAL},
+                                           OrientationCase{"Vertical", ZUZEZI_VERTICAL}),
+                         [](const ::testing::TestParamInfo<OrientationCase>& info) { return info.param.name; });
+
+TEST(ZuzeziDetect, SkipsWhatIsNoRule) {
+    struct Case {
+        const char* what;
+        int minLength;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"a bar thicker than a rule",
+         12,
+         {"..............................", "..............................", "..##########################..",
+          "..##########################..", "..##########################..", "..##########################..",
+          "..##########################..", "..##########################..", "..##########################..",
+          "..##########################..", "..##########################..", ".............................."}},
+        {"a break longer than a rule bridges",
+         41,
+         {"..............................................................................................",
+          ".#######################################....#######################################........",
+          ".............................................................................................."}},
+        {"bottom strokes of neighbouring characters",
+         12,
+         {"..#####...#####...#####...####", "..#####...#####...#####...####", ".............................."}},
+        {"a diagonal",
+         12,
+         {"##........................", "..##......................", "....##....................",
+          "......##..................", "........##................", "..........##..............",
+          "............##............", "..............##.........."}},
+    };
+    for (const Case& c : cases) {
+        DrawnImage page(c.rows);
+        EXPECT_TRUE(Detect(page, WholePage(page), ZUZEZI_HORIZONTAL, c.minLength).empty()) << c.what;
+    }
+}
+
+TEST(ZuzeziDetect, ClipsTheSearchRectangleToThePage) {
+    DrawnImage page(kSlopedRule);
+    int status = -1;
+    const auto lines = Detect(page, {-100, -100, 1000, 1000}, ZUZEZI_HORIZONTAL, 60, &status);
+    EXPECT_EQ(status, ZUZEZI_OK);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].left, 2);
+    EXPECT_EQ(lines[0].right, 62);
+
+    EXPECT_TRUE(Detect(page, {100, 0, 200, 9}, ZUZEZI_HORIZONTAL, 1, &status).empty());
+    EXPECT_EQ(status, ZUZEZI_OK);
+    // Along, a line ends at the rectangle's edge.
+    const auto cut = Detect(page, {0, 0, 40, 9}, ZUZEZI_HORIZONTAL, 30, &status);
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut[0].right, 40);
+}
+
+// A vertical stroke through the rule (x = 8), a two-pixel stroke ending on it
+// from above (x = 20, 21) and one starting under it (x = 30).
+const std::vector<std::string> kCrossedRule = {
+    "........#...........##..................", "........#...........##..................",
+    "........#...........##..................", "........#...........##..................",
+    "........#...........##..................", "........#...........##..................",
+    "........#...........##..................", "........#...........##..................",
+    "........#...........##..................", "........#...........##..................",
+    "..####################################..", "..####################################..",
+    "........#.....................#.........", "........#.....................#.........",
+    "........#.....................#.........", "........#.....................#.........",
+    "........#.....................#.........", "........#.....................#.........",
+    "........#.....................#.........", "........#.....................#.........",
+    "........#.....................#.........", "........#.....................#.........",
+};
+
+TEST(ZuzeziErase, ClearsTheRuleAndSparesStrokesThatCrossOrTouchIt) {
+    // The search rectangle holds only the rule's rows and one row each side,
+    // so the strokes are cut by it: they must still be seen as strokes.
+    const Rect search = {0, 9, 40, 13};
+    DrawnImage page(kCrossedRule);
+    ZuzeziLine* list = nullptr;
+    int32_t count = 0;
+    ASSERT_EQ(DetectUnderLine(page.rows(), page.width(), page.height(), search, &list, &count, ZUZEZI_HORIZONTAL, 30),
+              ZUZEZI_OK);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(list[0].left, 2);
+    EXPECT_EQ(list[0].right, 38);
+    EXPECT_EQ(list[0].top, 10);
+    EXPECT_EQ(list[0].bottom, 12);
+    EXPECT_EQ(EraseUnderLine(page.rows(), page.width(), page.height(), 0), ZUZEZI_OK);
+    ReleaseUnderLine(list);
+
+    std::vector<std::string> want = kCrossedRule;
+    want[10] = "........#...........##........#.........";
+    want[11] = want[10];
+    EXPECT_EQ(page.text(), DrawnImage(want).text()) << page.picture();
+}
+
+TEST(ZuzeziErase, UnderlinedTextLineLosesItsUnderlineAndKeepsItsCharacters) {
+    // Five 16 x 16 characters in rows 2..17, one with a descender down to the
+    // underline (rows 20, 21). The line is rows 2..21, 20 rows thick; this is
+    // the bottom search rectangle of the library's line check for it.
+    DrawnImage page(140, 30);
+    for (int i = 0; i < 5; ++i) {
+        const int x = 6 + 22 * i;
+        page.fill(x, 2, x + 16, 4);        // top stroke
+        page.fill(x, 16, x + 16, 18);      // bottom stroke
+        page.fill(x, 2, x + 2, 18);        // left stroke
+        page.fill(x + 14, 2, x + 16, 18);  // right stroke
+        page.fill(x + 7, 4, x + 9, 16);    // middle stroke
+    }
+    page.fill(36, 18, 38, 20);  // descender of the second character
+    DrawnImage expected = page;
+    page.fill(4, 20, 115, 22);      // the underline
+    expected.fill(36, 20, 38, 22);  // what stays of it: under the descender
+    const int thickness = 20;
+    const int k = thickness / 8;
+    const Rect bottomSearch = {4, 22 - k - 2, 114 + 1, 22 + 2};
+
+    ZuzeziLine* list = nullptr;
+    int32_t count = 0;
+    ASSERT_EQ(DetectUnderLine(page.rows(), page.width(), page.height(), bottomSearch, &list, &count, ZUZEZI_HORIZONTAL,
+                              2 * thickness),
+              ZUZEZI_OK);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(list[0].left, 4);
+    EXPECT_EQ(list[0].right, 115);
+    for (int j = 0; j < count; ++j) EXPECT_EQ(EraseUnderLine(page.rows(), page.width(), page.height(), j), 0);
+    ReleaseUnderLine(list);
+    EXPECT_EQ(page.text(), expected.text()) << page.picture();
+}
+
+TEST(ZuzeziErase, RuleBesideAColumnOfTextGoesAndTheTextStays) {
+    // Sixteen lines of 12-row characters (outlined boxes with a middle
+    // stroke) every 20 rows, and a 2-pixel rule at x = 4, 5 down all 320
+    // rows: the region check asks for vertical lines of half the height.
+    DrawnImage page(120, 320);
+    for (int top = 4; top + 12 <= 320; top += 20) {
+        for (int x = 16; x + 10 <= 116; x += 14) {
+            page.fill(x, top, x + 10, top + 12);
+            page.fill(x + 2, top + 2, x + 4, top + 10, false);
+            page.fill(x + 6, top + 2, x + 8, top + 10, false);
+        }
+    }
+    DrawnImage expected = page;
+    page.fill(4, 0, 6, 320);
+    ZuzeziLine* list = nullptr;
+    int32_t count = 0;
+    ASSERT_EQ(DetectUnderLine(page.rows(), page.width(), page.height(), Rect{4, 0, 110, 320}, &list, &count,
+                              ZUZEZI_VERTICAL, 160),
+              ZUZEZI_OK);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(list[0].left, 4);
+    EXPECT_EQ(list[0].top, 0);
+    EXPECT_EQ(list[0].right, 6);
+    EXPECT_EQ(list[0].bottom, 320);
+    EXPECT_EQ(EraseUnderLine(page.rows(), page.width(), page.height(), 0), ZUZEZI_OK);
+    ReleaseUnderLine(list);
+    EXPECT_TRUE(page == expected) << page.picture();
+}
+
+TEST(ZuzeziErase, RefusesAnIndexOutsideTheLatestDetectionAndTouchesNothing) {
+    DrawnImage page(kCrossedRule);
+    DrawnImage other(kCrossedRule);
+    const auto before = page.bytes();
+    ZuzeziLine* list = nullptr;
+    int32_t count = 0;
+    ASSERT_EQ(DetectUnderLine(page.rows(), page.width(), page.height(), WholePage(page), &list, &count,
+                              ZUZEZI_HORIZONTAL, 30),
+              ZUZEZI_OK);
+    ASSERT_EQ(count, 1);
+    EXPECT_NE(EraseUnderLine(page.rows(), page.width(), page.height(), 1), 0);
+    EXPECT_NE(EraseUnderLine(page.rows(), page.width(), page.height(), -1), 0);
+    // Another page, or this page with another size, is not the detection's.
+    EXPECT_NE(EraseUnderLine(other.rows(), other.width(), other.height(), 0), 0);
+    EXPECT_NE(EraseUnderLine(page.rows(), page.width() - 1, page.height(), 0), 0);
+    EXPECT_NE(EraseUnderLine(nullptr, page.width(), page.height(), 0), 0);
+    EXPECT_EQ(page.bytes(), before);
+    EXPECT_EQ(other.bytes(), before);
+
+    // Once the list is released its lines cannot be erased.
+    ReleaseUnderLine(list);
+    EXPECT_NE(EraseUnderLine(page.rows(), page.width(), page.height(), 0), 0);
+    EXPECT_EQ(page.bytes(), before);
+
+    // A detection that finds nothing leaves nothing to erase either.
+    EXPECT_TRUE(Detect(page, {0, 0, 5, 5}, ZUZEZI_HORIZONTAL, 30).empty());
+    EXPECT_NE(EraseUnderLine(page.rows(), page.width(), page.height(), 0), 0);
+    EXPECT_EQ(page.bytes(), before);
+}
+
+TEST(ZuzeziErase, TheLatestDetectionBelongsToItsThread) {
+    DrawnImage page(kCrossedRule);
+    ZuzeziLine* list = nullptr;
+    int32_t count = 0;
+    ASSERT_EQ(DetectUnderLine(page.rows(), page.width(), page.height(), WholePage(page), &list, &count,
+                              ZUZEZI_HORIZONTAL, 30),
+              ZUZEZI_OK);
+    ASSERT_EQ(count, 1);
+    int otherThreadErase = 0;
+    std::thread([&] {
+        DrawnImage blank(10, 10);
+        otherThreadErase = EraseUnderLine(page.rows(), page.width(), page.height(), 0);
+        (void)Detect(blank, WholePage(blank), ZUZEZI_HORIZONTAL, 5);
+    }).join();
+    EXPECT_NE(otherThreadErase, 0);
+    EXPECT_EQ(EraseUnderLine(page.rows(), page.width(), page.height(), 0), ZUZEZI_OK);
+    ReleaseUnderLine(list);
+    EXPECT_FALSE(page.ink(3, 10));
+}
+
+TEST(ZuzeziDetect, RefusesBadArguments) {
+    DrawnImage page(kSlopedRule);
+    const Rect whole = WholePage(page);
+    struct Case {
+        const char* what;
+        bool nullRows;
+        int width, height;
+        Rect search;
+        int orientation, minLength;
+    };
+    const Case cases[] = {
+        {"null rows", true, page.width(), page.height(), whole, ZUZEZI_HORIZONTAL, 10},
+        {"zero width", false, 0, page.height(), whole, ZUZEZI_HORIZONTAL, 10},
+        {"negative height", false, page.width(), -1, whole, ZUZEZI_HORIZONTAL, 10},
+        {"unknown orientation", false, page.width(), page.height(), whole, 2, 10},
+        {"minimum length 0", false, page.width(), page.height(), whole, ZUZEZI_HORIZONTAL, 0},
+        {"inverted rectangle", false, page.width(), page.height(), {40, 0, 10, 9}, ZUZEZI_HORIZONTAL, 10},
+    };
+    for (const Case& c : cases) {
+        ZuzeziLine* list = reinterpret_cast<ZuzeziLine*>(&page);  // must be overwritten
+        int32_t count = 77;
+        EXPECT_NE(DetectUnderLine(c.nullRows ? nullptr : page.rows(), c.width, c.height, c.search, &list, &count,
+                                  c.orientation, c.minLength),
+                  0)
+            << c.what;
+        EXPECT_EQ(list, nullptr) << c.what;
+        EXPECT_EQ(count, 0) << c.what;
+    }
+    int32_t count = 0;
+    ZuzeziLine* list = nullptr;
+    EXPECT_NE(DetectUnderLine(page.rows(), page.width(), page.height(), whole, nullptr, &count, 1, 10), 0);
+    EXPECT_NE(DetectUnderLine(page.rows(), page.width(), page.height(), whole, &list, nullptr, 1, 10), 0);
+    ReleaseUnderLine(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+// Projection profiles: the byte-wise row profile must count exactly the
+// pixels of [left, right) and never read the byte at a right edge on a byte
+// boundary; the column profiles give their two column orders; the slanted
+// profiles follow the slant, skip the entries whose path would leave the
+// region (leaving the caller's zeros) and lower the rectangle's far edge.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "drawn_image.h"
+#include "line_expect.h"
+#include "lines/profile.h"
+
+namespace vorudizo {
+
+inline bool operator==(const ProfileEntry& a, const ProfileEntry& b) {
+    return a.inkCount == b.inkCount && a.inkFirst == b.inkFirst && a.inkEnd == b.inkEnd;
+}
+inline std::ostream& operator<<(std::ostream& out, const ProfileEntry& e) {
+    return out << "{" << e.inkCount << ", " << e.inkFirst << ", " << e.inkEnd << "}";
+}
+
+namespace {
+
+using test::ContextFor;
+using test::DrawnImage;
+using Profile = std::vector<ProfileEntry>;
+
+TEST(RowProfile, CountsOnlyTheSpanAndLocatesItsFirstAndLastInk) {
+    // Row 0 is solid ink and lies outside every rectangle below.
+    DrawnImage page({
+        "################################",
+        //0       8       16      24
+        "#.#..#.#..........##....#....#..",
+    });
+    struct Case {
+        int left, right;
+        ProfileEntry want;
+    };
+    const Case cases[] = {
+        {1, 5, {1, 2, 3}},      // one byte: pixels 0 and 5 are outside
+        {3, 5, {0, 3, 3}},      // blank span: first = end = left
+        {5, 6, {1, 5, 6}},      // a single pixel
+        {1, 8, {3, 2, 8}},      // ink up to the byte's last pixel
+        {8, 16, {0, 8, 8}},     // one blank full byte
+        {8, 25, {3, 18, 25}},   // first ink in a middle byte, last in the partial byte
+        {8, 24, {2, 18, 20}},   // the partial byte's ink at 24 lies at right
+        {20, 31, {2, 24, 30}},  // the only ink is in the partial last byte
+        {6, 24, {3, 7, 20}},    // right on a byte boundary
+        {1, 25, {6, 2, 25}},    // first, middle and last byte all count
+        {0, 32, {8, 0, 30}},
+        {16, 16, {0, 16, 16}},  // empty span
+    };
+    for (const Case& c : cases) {
+        ProfileEntry entry{};
+        BuildRowProfile(page.rows(), &entry, Rect{c.left, 1, c.right, 2});
+        EXPECT_EQ(entry, c.want) << "[" << c.left << ", " << c.right << ")";
+    }
+}
+
+TEST(RowProfile, RightOnAByteBoundaryDoesNotReadTheNextByte) {
+    // Row 0 is exactly two bytes long, so a read of byte 2 leaves the
+    // buffer (the sanitizer build reports it); row 1 has ink in byte 2.
+    std::vector<std::uint8_t> exact = {0x00, 0x81};
+    std::vector<std::uint8_t> inkAfter = {0x10, 0x00, 0xFF};
+    std::uint8_t* rows[] = {exact.data(), inkAfter.data()};
+    Profile profile(2);
+    BuildRowProfile(rows, profile.data(), Rect{0, 0, 16, 2});
+    EXPECT_EQ(profile[0], (ProfileEntry{2, 8, 16}));
+    EXPECT_EQ(profile[1], (ProfileEntry{1, 3, 4}));
+    BuildRowProfile(rows, profile.data(), Rect{9, 0, 16, 2});
+    EXPECT_EQ(profile[0], (ProfileEntry{1, 15, 16}));
+    EXPECT_EQ(profile[1], (ProfileEntry{0, 9, 9}));
+}
+
+TEST(ColumnProfile, BothOrdersStayInsideTheRowsOfTheRect) {
+    DrawnImage page({
+        "#.##",  // row 0 lies outside the rectangle
+        "..#.",
+        "#.#.",
+        "....",
+    });
+    const Rect rect{0, 1, 4, 4};
+    const Profile leftToRight = {{1, 2, 3}, {0, 1, 1}, {2, 1, 3}, {0, 1, 1}};
+    Profile profile(4);
+    BuildColumnProfile(page.rows(), profile.data(), rect);
+    EXPECT_EQ(profile, leftToRight);
+    BuildColumnProfileReversed(page.rows(), profile.data(), rect);
+    EXPECT_EQ(profile, Profile(leftToRight.rbegin(), leftToRight.rend()));
+}
+
+// A 10-pixel page in which a path of two 4-pixel slices from x = 1 picks
+// up ink one row further on in its second slice.
+DrawnImage SlantedRowPage() {
+    return DrawnImage({
+        ".##.......",
+        ".......#..",
+        "..........",
+        "....#.....",
+        ".....##...",
+        "##########",
+    });
+}
+
+TEST(SlantedRowProfile, FallingPathLowersBottomAndLeavesSkippedEntriesZero) {
+    DrawnImage page = SlantedRowPage();
+    RegionContext ctx = ContextFor(page);
+    ctx.slantStep = 4;
+    ctx.slantSign = 0;
+    Rect rect{1, 0, 9, 6};
+    Profile profile(6);  // the caller's zeros
+    BuildSlantedRowProfile(&ctx, profile.data(), &rect);
+    // Two slices, so one row of shift: the last entry would run below the
+    // region and is skipped; row 5 is never read.
+    EXPECT_EQ(rect.bottom, 5);
+    const Profile want = {{3, 1, 8}, {0, 1, 1}, {0, 1, 1}, {3, 4, 7}, {0, 1, 1}, {0, 0, 0}};
+    EXPECT_EQ(profile, want);
+}
+
+TEST(SlantedRowProfile, RisingPathSkipsTheTopEntries) {
+    DrawnImage page = SlantedRowPage();
+    RegionContext ctx = ContextFor(page);
+    ctx.slantStep = 4;
+    ctx.slantSign = 1;
+    Rect rect{1, 0, 9, 6};
+    Profile profile(6);
+    BuildSlantedRowProfile(&ctx, profile.data(), &rect);
+    EXPECT_EQ(rect.bottom, 6);
+    const Profile want = {{0, 0, 0}, {0, 1, 1}, {1, 7, 8}, {1, 4, 5}, {0, 1, 1}, {6, 1, 7}};
+    EXPECT_EQ(profile, want);
+}
+
+TEST(SlantedProfiles, StepZeroIsStepOne) {
+    DrawnImage page({
+        "#...",
+        ".#..",
+        "..#.",
+        "...#",
+        "....",
+        "....",
+        "....",
+    });
+    for (int sign : {0, 1}) {
+        RegionContext ctx = ContextFor(page);
+        ctx.slantSign = sign;
+        Rect rows0{0, 0, 4, 7}, rows1 = rows0, cols0 = rows0, cols1 = rows0;
+        Profile r0(7), r1(7), c0(4), c1(4);
+        ctx.slantStep = 0;
+        BuildSlantedRowProfile(&ctx, r0.data(), &rows0);
+        BuildSlantedColumnProfile(&ctx, c0.data(), &cols0);
+        ctx.slantStep = 1;
+        BuildSlantedRowProfile(&ctx, r1.data(), &rows1);
+        BuildSlantedColumnProfile(&ctx, c1.data(), &cols1);
+        EXPECT_EQ(r0, r1) << sign;
+        EXPECT_EQ(rows0.bottom, rows1.bottom) << sign;
+        EXPECT_EQ(c0, c1) << sign;
+        EXPECT_EQ(cols0.right, cols1.right) << sign;
+    }
+    // One-pixel slices: the falling diagonal is one entry of four pixels.
+    RegionContext ctx = ContextFor(page);
+    Rect rect{0, 0, 4, 7};
+    Profile profile(7);
+    BuildSlantedRowProfile(&ctx, profile.data(), &rect);
+    EXPECT_EQ(rect.bottom, 4);
+    EXPECT_EQ(profile[0], (ProfileEntry{4, 0, 4}));
+}
+
+// Columns of 8 rows (rows 1..8) in two 4-row slices.
+DrawnImage SlantedColumnPage() {
+    return DrawnImage({
+        "......",
+        "....#.",
+        "......",
+        ".....#",
+        "......",
+        "...#..",
+        "#.....",
+        "......",
+        "...#.#",
+    });
+}
+
+TEST(SlantedColumnProfile, LeftwardPathLowersRightAndEndsOnTheLastInkRow) {
+    DrawnImage page = SlantedColumnPage();
+    const Rect region{0, 1, 6, 9};
+    RegionContext ctx = ContextFor(page, region, RECOG_VERTICAL);
+    ctx.slantStep = 4;
+    ctx.slantSign = 1;
+    Rect rect = region;
+    Profile profile(6);
+    BuildSlantedColumnProfile(&ctx, profile.data(), &rect);
+    // The right edge comes down by the one column of shift and the entries
+    // count from it: entry 0 is column 4, so column 5 is not profiled.
+    EXPECT_EQ(rect.right, 5);
+    EXPECT_EQ(rect.left, 0);
+    const Profile want = {{3, 1, 8}, {0, 1, 1}, {0, 1, 1}, {1, 6, 6}, {0, 1, 1}, {0, 0, 0}};
+    EXPECT_EQ(profile, want);
+}
+
+TEST(SlantedColumnProfile, RightwardPathSkipsTheRightmostEntries) {
+    DrawnImage page = SlantedColumnPage();
+    const Rect region{0, 1, 6, 9};
+    RegionContext ctx = ContextFor(page, region, RECOG_VERTICAL);
+    ctx.slantStep = 4;
+    ctx.slantSign = 0;
+    Rect rect = region;
+    Profile profile(6);
+    BuildSlantedColumnProfile(&ctx, profile.data(), &rect);
+    EXPECT_EQ(rect.right, 6);
+    const Profile want = {{0, 0, 0}, {2, 1, 8}, {0, 1, 1}, {2, 5, 8}, {0, 1, 1}, {0, 1, 1}};
+    EXPECT_EQ(profile, want);
+}
+
+TEST(SlantedProfiles, PathLongerThanTheRectLeavesItEmptyNotInverted) {
+    DrawnImage page(16, 4);
+    page.fill(0, 0, 16, 4);
+    RegionContext ctx = ContextFor(page);
+    ctx.slantStep = 1;  // 16 slices: 15 rows of shift in a 4-row page
+    Rect rows{0, 0, 16, 4};
+    Profile profile(4);
+    BuildSlantedRowProfile(&ctx, profile.data(), &rows);
+    EXPECT_EQ(rows.bottom, rows.top);
+    EXPECT_EQ(profile, Profile(4));
+
+    ctx.slantSign = 1;
+    ctx.region = Rect{0, 0, 4, 16};
+    DrawnImage tall(4, 16);
+    ctx.rows = tall.rows();
+    Rect columns{0, 0, 4, 16};
+    Profile columnProfile(4);
+    BuildSlantedColumnProfile(&ctx, columnProfile.data(), &columns);
+    EXPECT_EQ(columns.right, columns.left);
+    EXPECT_EQ(columnProfile, Profile(4));
+}
+
+}  // namespace
+}  // namespace vorudizo

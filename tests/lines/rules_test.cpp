@@ -1,0 +1,333 @@
+// Rule and underline removal against the scripted form library: when the
+// profile statistics let a region be searched for a rule (300 entries, ink
+// in every entry), which rectangle, orientation and minimum length are asked
+// for, that only long enough lines are erased, that the profile is rebuilt
+// after an erasure so blank rows part the lines again, which edge rows of a
+// line are examined for an underline, and how the two underline searches
+// are clipped to the page.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "drawn_image.h"
+#include "fake_formlib.h"
+#include "line_expect.h"
+#include "lines/profile.h"
+#include "lines/rules.h"
+
+namespace vorudizo {
+namespace {
+
+using test::ContextFor;
+using test::DrawnImage;
+using test::FakeForm;
+using test::FoundLine;
+
+class RulesTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::ResetFakeForm(); }
+    void TearDown() override {
+        EXPECT_EQ(FakeForm().liveLists, 0) << "every list goes back to the form library";
+        test::ResetFakeForm();
+    }
+};
+
+std::vector<std::string> Transpose(const std::vector<std::string>& rows) {
+    std::vector<std::string> out(rows[0].size(), std::string(rows.size(), '.'));
+    for (size_t y = 0; y < rows.size(); ++y) {
+        for (size_t x = 0; x < rows[y].size(); ++x) out[x][y] = rows[y][x];
+    }
+    return out;
+}
+
+// A region of horizontal text, 120 pixels wide: a line of 12 rows every 20
+// rows (the first at row 4), each seven 10-pixel blocks at x = 16, 30, ...,
+// and a 2-pixel vertical rule at x = 4, 5 down the whole height.
+constexpr int kRuleLeft = 4;
+constexpr int kRuleRight = 6;
+DrawnImage RuledRegion(int height) {
+    DrawnImage page(120, height);
+    for (int top = 4; top + 12 <= height; top += 20) {
+        for (int x = 16; x + 10 <= 116; x += 14) page.fill(x, top, x + 10, top + 12);
+    }
+    page.fill(kRuleLeft, 0, kRuleRight, height);
+    return page;
+}
+
+// The region check over the whole page in one text direction: the profile
+// the finders would hand it, then the call.
+struct RegionRun {
+    DrawnImage page;
+    int direction;
+    std::vector<ProfileEntry> profile;
+
+    RegionRun(DrawnImage drawn, int dir) : page(std::move(drawn)), direction(dir) {
+        const Rect whole = {0, 0, page.width(), page.height()};
+        if (direction == RECOG_HORIZONTAL) {
+            profile.assign(page.height(), ProfileEntry{});
+            BuildRowProfile(page.rows(), profile.data(), whole);
+        } else {
+            profile.assign(page.width(), ProfileEntry{});
+            BuildColumnProfileReversed(page.rows(), profile.data(), whole);
+        }
+    }
+    void Run() {
+        RegionContext ctx = ContextFor(page, direction);
+        if (direction == RECOG_HORIZONTAL) {
+            EraseRegionRules(&ctx, profile.data(), 0, page.height(), ZUZEZI_VERTICAL);
+        } else {
+            EraseRegionRules(&ctx, profile.data(), page.width(), 0, ZUZEZI_HORIZONTAL);
+        }
+    }
+};
+
+struct DirectionCase {
+    const char* name;
+    int direction;
+};
+
+class RegionRulesBothDirections : public RulesTest, public ::testing::WithParamInterface<DirectionCase> {};
+
+TEST_P(RegionRulesBothDirections, ErasesTheRuleBesideTheTextAndRebuildsTheProfile) {
+    const bool vertical = GetParam().direction == RECOG_VERTICAL;
+    DrawnImage drawn = RuledRegion(320);
+    RegionRun run(vertical ? DrawnImage(Transpose(drawn.text())) : drawn, GetParam().direction);
+    // Rows 16..23 hold the rule alone before, nothing after.
+    ASSERT_EQ(run.profile[20].inkCount, 2);
+    const Rect rule = vertical ? Rect{0, kRuleLeft, 320, kRuleRight} : Rect{kRuleLeft, 0, kRuleRight, 320};
+    FakeForm().lines = {FoundLine(rule.left, rule.top, rule.right, rule.bottom)};
+
+    run.Run();
+
+    ASSERT_EQ(FakeForm().detections.size(), 1u);
+    const test::DetectCall& call = FakeForm().detections[0];
+    // Across: from the first to the end of all ink; along: the region.
+    const Rect search = vertical ? Rect{0, kRuleLeft, 320, 110} : Rect{kRuleLeft, 0, 110, 320};
+    EXPECT_EQ(call.search.left, search.left);
+    EXPECT_EQ(call.search.top, search.top);
+    EXPECT_EQ(call.search.right, search.right);
+    EXPECT_EQ(call.search.bottom, search.bottom);
+    EXPECT_EQ(call.orientation, vertical ? ZUZEZI_HORIZONTAL : ZUZEZI_VERTICAL);
+    EXPECT_EQ(call.minLength, 160);
+    EXPECT_EQ(FakeForm().sequence, "DER");
+
+    const DrawnImage& page = run.page;
+    for (int i = 0; i < 320; ++i) {
+        EXPECT_FALSE(vertical ? page.ink(i, kRuleLeft) : page.ink(kRuleLeft, i)) << i;
+    }
+    // The rebuilt profile: blank rows (columns, right to left) between the
+    // lines, the text rows without the rule, blank entries at the search
+    // rectangle's edge.
+    const int gap = vertical ? 319 - 20 : 20;
+    const int text = vertical ? 319 - 8 : 8;
+    EXPECT_EQ(run.profile[gap].inkCount, 0);
+    EXPECT_EQ(run.profile[gap].inkFirst, kRuleLeft);
+    EXPECT_EQ(run.profile[text].inkCount, 70);
+    EXPECT_EQ(run.profile[text].inkFirst, 16);
+    int blank = 0;
+    for (const ProfileEntry& e : run.profile) blank += e.inkCount == 0;
+    EXPECT_EQ(blank, 4 + 15 * 8 + 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, RegionRulesBothDirections,
+                         ::testing::Values(DirectionCase{"Horizontal", RECOG_HORIZONTAL},
+                                           DirectionCase{"Vertical", RECOG_VERTICAL}),
+                         [](const ::testing::TestParamInfo<DirectionCase>& info) { return info.param.name; });
+
+TEST_F(RulesTest, RegionStatisticsDecideWhetherTheFormLibraryIsAsked) {
+    struct Case {
+        const char* what;
+        DrawnImage page;
+        bool asked;
+    };
+    DrawnImage oneBlankRow = RuledRegion(320);
+    oneBlankRow.fill(kRuleLeft, 100, kRuleRight, 101, false);  // row 100 lies between two lines
+    // Between the lines a 2-pixel mark that jumps 3 pixels every row: light
+    // rows, but no steady rule.
+    DrawnImage wandering = RuledRegion(320);
+    wandering.fill(kRuleLeft, 0, kRuleRight, 320, false);
+    for (int y = 0; y < 320; ++y) wandering.fill(2 + 3 * (y % 4), y, 4 + 3 * (y % 4), y + 1);
+    const Case cases[] = {
+        {"299 rows", RuledRegion(299), false},
+        {"300 rows", RuledRegion(300), true},
+        {"one blank row", oneBlankRow, false},
+        {"no steady rule", wandering, false},
+    };
+    for (const Case& c : cases) {
+        test::ResetFakeForm();
+        RegionRun run(c.page, RECOG_HORIZONTAL);
+        const std::vector<ProfileEntry> before = run.profile;
+        run.Run();
+        EXPECT_EQ(FakeForm().detections.size(), c.asked ? 1u : 0u) << c.what;
+        // Nothing found, so the profile stays as it was.
+        EXPECT_EQ(FakeForm().sequence, c.asked ? "DR" : "") << c.what;
+        EXPECT_EQ(std::memcmp(before.data(), run.profile.data(), before.size() * sizeof(ProfileEntry)), 0) << c.what;
+    }
+}
+
+TEST_F(RulesTest, OnlyLinesOfHalfTheRegionAreErased) {
+    // A found line of 140 rows (a text stroke, say) stays; so does the
+    // profile when no line was long enough.
+    struct Case {
+        const char* what;
+        std::vector<ZuzeziLine> lines;
+        int detectStatus;
+        std::vector<int> erased;
+        bool rebuilt;
+    };
+    const Case cases[] = {
+        {"rule and short line", {FoundLine(kRuleLeft, 0, kRuleRight, 320), FoundLine(60, 10, 62, 150)}, 0, {0}, true},
+        {"short line only", {FoundLine(60, 10, 62, 150)}, 0, {}, false},
+        {"just half the region", {FoundLine(kRuleLeft, 0, kRuleRight, 160)}, 0, {0}, true},
+        {"detection failed", {FoundLine(kRuleLeft, 0, kRuleRight, 320)}, ZUZEZI_STATUS_NO_MEMORY, {}, false},
+    };
+    for (const Case& c : cases) {
+        test::ResetFakeForm();
+        FakeForm().lines = c.lines;
+        FakeForm().detectStatus = c.detectStatus;
+        RegionRun run(RuledRegion(320), RECOG_HORIZONTAL);
+        const std::vector<ProfileEntry> before = run.profile;
+        run.Run();
+        std::vector<int> erased;
+        for (const auto& e : FakeForm().erasures) erased.push_back(e.index);
+        EXPECT_EQ(erased, c.erased) << c.what;
+        EXPECT_EQ(FakeForm().sequence.back(), 'R') << c.what;
+        EXPECT_EQ(FakeForm().liveLists, 0) << c.what;
+        EXPECT_TRUE(run.page.ink(60, 30)) << c.what << ": the short line's pixels stay";
+        const bool same = std::memcmp(before.data(), run.profile.data(), before.size() * sizeof(ProfileEntry)) == 0;
+        EXPECT_EQ(same, !c.rebuilt) << c.what;
+    }
+}
+
+// A horizontal line of `thickness` rows from row `top` on a page 48 pixels
+// wide and `height` rows tall: sparse character columns over x = 4..43, and
+// full rows (an underline or overline) at the offsets of `ruleRows` from the
+// top (negative: from the bottom, -1 being the last row).
+struct LinePage {
+    DrawnImage page;
+    LineBox line{};
+    std::vector<ProfileEntry> profile;
+
+    LinePage(int top, int thickness, const std::vector<int>& ruleRows, int height) : page(48, height) {
+        const int bottom = top + thickness;
+        for (int x = 4; x < 44; ++x) {
+            if ((x - 4) % 6 >= 2 && (x - 4) % 6 < 4) page.fill(x, top, x + 1, bottom);
+        }
+        for (int r : ruleRows) {
+            const int y = r >= 0 ? top + r : bottom + r;
+            page.fill(4, y, 44, y + 1);
+        }
+        profile.assign(height, ProfileEntry{});
+        BuildRowProfile(page.rows(), profile.data(), Rect{0, 0, page.width(), height});
+        line.top = top;
+        line.bottom = bottom;
+        line.thickness = thickness;
+        line.left = 1 << 30;
+        for (int y = top; y < bottom; ++y) {
+            line.left = std::min(line.left, profile[y].inkFirst);
+            line.right = std::max(line.right, profile[y].inkEnd);
+            line.peakInk = std::max(line.peakInk, profile[y].inkCount);
+        }
+        line.length = line.right - line.left;
+    }
+    void Run(int threshold) {
+        RegionContext ctx = ContextFor(page);
+        EXPECT_EQ(EraseLineUnderlines(&ctx, profile.data(), 0, &line, 0, threshold), 0);
+    }
+};
+
+TEST_F(RulesTest, UnderlineCheckExaminesOneEdgeRowPerEightRowsAtEachEdge) {
+    // The character rows hold 14 of 40 pixels: not dense, and below the
+    // threshold 60; a full row of 40 is dense and above 60 / 2.
+    struct Case {
+        const char* what;
+        int thickness;
+        std::vector<int> ruleRows;
+        int threshold;
+        std::string searches;  // 'B' below the line, 'T' above it, in call order
+    };
+    const Case cases[] = {
+        {"7 rows: never examined", 7, {-1, 0}, 60, ""},
+        {"7 rows, every row above the threshold", 7, {}, 10, ""},
+        {"8 rows: bottom edge row", 8, {-1}, 60, "B"},
+        {"8 rows: top edge row", 8, {0}, 60, "T"},
+        {"8 rows: second rows are not edge rows", 8, {-2, 1}, 60, ""},
+        {"16 rows: second rows are edge rows", 16, {-2, 1}, 60, "BT"},
+        {"16 rows: third rows are not", 16, {-3, 2}, 60, ""},
+        {"above the threshold without being dense", 8, {}, 10, "BT"},
+        {"dense but not above half the threshold", 8, {-1}, 200, ""},
+    };
+    for (const Case& c : cases) {
+        test::ResetFakeForm();
+        LinePage lp(4, c.thickness, c.ruleRows, c.thickness + 8);
+        lp.Run(c.threshold);
+        std::string searches;
+        for (const test::DetectCall& call : FakeForm().detections) {
+            searches += call.search.top < lp.line.top ? 'T' : 'B';
+            EXPECT_EQ(call.orientation, ZUZEZI_HORIZONTAL) << c.what;
+            EXPECT_EQ(call.minLength, 2 * c.thickness) << c.what;
+        }
+        EXPECT_EQ(searches, c.searches) << c.what;
+    }
+}
+
+TEST_F(RulesTest, UnderlineSearchesAreClippedToThePage) {
+    struct Case {
+        const char* what;
+        int top;
+        std::vector<int> ruleRows;
+        int height;
+        Rect search;
+    };
+    const Case cases[] = {
+        // Line rows 4..12 (k = 1) on a 20-row page: no clipping.
+        {"below, inside the page", 4, {-1}, 20, {4, 9, 45, 14}},
+        {"above, inside the page", 4, {0}, 20, {4, 2, 45, 7}},
+        // The line ends at the page's last row: the search stops there.
+        {"below, at the page's bottom", 4, {-1}, 12, {4, 9, 45, 12}},
+        // The line starts at row 1: the search starts at row 0.
+        {"above, at the page's top", 1, {0}, 20, {4, 0, 45, 4}},
+    };
+    for (const Case& c : cases) {
+        test::ResetFakeForm();
+        LinePage lp(c.top, 8, c.ruleRows, c.height);
+        lp.Run(60);
+        ASSERT_EQ(FakeForm().detections.size(), 1u) << c.what;
+        const Rect& s = FakeForm().detections[0].search;
+        EXPECT_EQ(s.left, c.search.left) << c.what;
+        EXPECT_EQ(s.top, c.search.top) << c.what;
+        EXPECT_EQ(s.right, c.search.right) << c.what;
+        EXPECT_EQ(s.bottom, c.search.bottom) << c.what;
+    }
+}
+
+TEST_F(RulesTest, UnderlinedLineLosesItsUnderlineAndKeepsItsCharacters) {
+    // Rows 4..11; the underline is row 11. Of the two lines found under it
+    // the one shorter than twice the thickness stays. (The fake clears the
+    // whole box of the line it erases.)
+    LinePage lp(4, 8, {-1}, 16);
+    LinePage plain(4, 8, {}, 16);
+    plain.page.fill(4, 11, 44, 12, false);
+    FakeForm().lines = {FoundLine(30, 11, 45, 12), FoundLine(4, 11, 44, 12)};
+    lp.Run(60);
+    ASSERT_EQ(FakeForm().erasures.size(), 1u);
+    EXPECT_EQ(FakeForm().erasures[0].index, 1);
+    EXPECT_EQ(FakeForm().sequence, "DER");
+    EXPECT_EQ(lp.page.text(), plain.page.text()) << lp.page.picture();
+}
+
+TEST_F(RulesTest, NothingIsErasedWhenTheDetectionFails) {
+    LinePage lp(4, 8, {-1}, 16);
+    const auto before = lp.page.bytes();
+    FakeForm().lines = {FoundLine(4, 11, 44, 12)};
+    FakeForm().detectStatus = ZUZEZI_STATUS_BAD_ARGUMENT;
+    lp.Run(60);
+    EXPECT_EQ(FakeForm().sequence, "DR");
+    EXPECT_EQ(lp.page.bytes(), before);
+}
+
+}  // namespace
+}  // namespace vorudizo

@@ -1,0 +1,271 @@
+// Line-pitch estimation: on generated pages of regular lines the period is
+// found within a row and every cut falls in a gap, with a cut in each gap; a
+// page without ink fails; every allocation failure is reported and leaks
+// nothing. The steps are pinned where a slip would move cuts silently: the
+// end rules, the truncated running minimum, the cut filter, the scores.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "generated_profile.h"
+#include "interface/memory.h"
+#include "pitch/line_pitch.h"
+#include "pitch/line_pitch_steps.h"
+
+namespace vorudizo {
+namespace {
+
+using test::GeneratedProfile;
+using test::GenerateTextProfile;
+using test::TextPageShape;
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::vector<int> Cuts(const int* cuts, int count) { return std::vector<int>(cuts, cuts + count); }
+
+struct PitchCase {
+    int lines;
+    int period;
+    int thickness;
+    int jitter;
+    int specks;
+    unsigned seed;
+};
+
+TEST(EstimateLinePitch, FindsThePeriodAndCutsInEveryGapOfRegularLines) {
+    const PitchCase cases[] = {
+        {15, 36, 22, 0, 0, 1},  {15, 60, 48, 1, 30, 2}, {20, 28, 20, 0, 0, 3}, {24, 44, 30, 1, 40, 4},
+        {28, 20, 14, 0, 0, 5},  {30, 52, 36, 1, 40, 6}, {36, 24, 18, 1, 30, 7}, {40, 20, 16, 0, 20, 8},
+        {40, 60, 42, 1, 60, 9}, {18, 40, 32, 1, 20, 10},
+    };
+    for (const PitchCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lines << " lines, period " << c.period << ", thickness " << c.thickness
+                                        << ", jitter " << c.jitter << ", specks " << c.specks);
+        const GeneratedProfile page =
+            GenerateTextProfile(TextPageShape{c.lines, c.period, c.thickness, c.jitter, c.specks, c.seed});
+        ASSERT_GE(page.size(), 500);
+        const std::int64_t live = gate::LiveBlocks();
+        int* cuts = nullptr;
+        int count = 0;
+        int period = 0;
+        ASSERT_EQ(EstimateLinePitch(page.entries.data(), page.size(), &cuts, &count, &period), 0);
+        EXPECT_EQ(gate::LiveBlocks(), live + 1);  // only the cut array is handed out
+        EXPECT_NEAR(period, c.period, 1);
+        const std::vector<int> found = Cuts(cuts, count);
+        for (int cut : found) {
+            EXPECT_GE(cut, 0);
+            EXPECT_LT(cut, page.size());
+            EXPECT_FALSE(page.InBand(cut)) << "cut " << cut << " inside a line";
+        }
+        for (std::size_t i = 0; i + 1 < page.bands.size(); ++i) {
+            const int from = page.bands[i].end;
+            const int to = page.bands[i + 1].first;
+            const bool cutInGap = std::any_of(found.begin(), found.end(), [&](int v) { return v >= from && v < to; });
+            EXPECT_TRUE(cutInGap) << "no cut between rows " << from << " and " << to;
+        }
+        GateRelease(cuts);
+    }
+}
+
+TEST(EstimateLinePitch, APageWithoutInkFailsAndHandsOutNothing) {
+    for (int n : {600, 1024, 1}) {
+        std::vector<ProfileEntry> blank(n, ProfileEntry{0, 40, 40});
+        int* cuts = reinterpret_cast<int*>(0x1);
+        int count = -7;
+        int period = -7;
+        const std::int64_t live = gate::LiveBlocks();
+        EXPECT_EQ(EstimateLinePitch(blank.data(), n, &cuts, &count, &period), kPitchFailed) << n;
+        EXPECT_EQ(cuts, reinterpret_cast<int*>(0x1));
+        EXPECT_EQ(count, -7);
+        EXPECT_EQ(period, -7);
+        EXPECT_EQ(gate::LiveBlocks(), live);
+    }
+}
+
+TEST(EstimateLinePitch, EveryAllocationFailureIsReportedWithoutLeaks) {
+    const GeneratedProfile page = GenerateTextProfile(TextPageShape{20, 30, 22, 1, 20, 11});
+    const std::int64_t live = gate::LiveBlocks();
+    gate::Reset();
+    int* cuts = nullptr;
+    int count = 0;
+    int period = 0;
+    ASSERT_EQ(EstimateLinePitch(page.entries.data(), page.size(), &cuts, &count, &period), 0);
+    const std::vector<int> expected = Cuts(cuts, count);
+    const int expectedPeriod = period;
+    GateRelease(cuts);
+    const auto requests = static_cast<std::int64_t>(gate::RequestCount());
+    ASSERT_GT(requests, 5);
+    for (std::int64_t n = 0; n < requests; ++n) {
+        gate::Reset();
+        gate::FailRequest(n);
+        cuts = nullptr;
+        count = -1;
+        period = -1;
+        EXPECT_EQ(EstimateLinePitch(page.entries.data(), page.size(), &cuts, &count, &period), kPitchNoMemory)
+            << "request " << n;
+        EXPECT_EQ(cuts, nullptr);
+        EXPECT_EQ(count, -1);
+        EXPECT_EQ(gate::LiveBlocks(), live) << "request " << n;
+    }
+    gate::Reset();
+    ASSERT_EQ(EstimateLinePitch(page.entries.data(), page.size(), &cuts, &count, &period), 0);
+    EXPECT_EQ(Cuts(cuts, count), expected);
+    EXPECT_EQ(period, expectedPeriod);
+    GateRelease(cuts);
+}
+
+TEST(PitchSteps, CountInkBlocksCountsLongSpansBetweenBlockEnds) {
+    std::vector<double> s(100, 0.0);
+    EXPECT_EQ(CountInkBlocks(s.data(), 100), 1);  // no ink
+    s[50] = 3;
+    EXPECT_EQ(CountInkBlocks(s.data(), 100), 1);  // one inked entry
+    for (int i = 10; i < 20; ++i) s[i] = 4;
+    for (int i = 40; i < 45; ++i) s[i] = 4;
+    s[50] = 0;
+    for (int i = 70; i < 90; ++i) s[i] = 4;
+    // Positions 10, 19, 44, 89: spans 9, 25 and 45.
+    EXPECT_EQ(CountInkBlocks(s.data(), 100), 2);
+}
+
+// q is a cosine of period 40 with valleys at 20, 60, ... 180 and peaks on
+// both ends of its 201 entries.
+std::vector<double> ValleyWave() {
+    std::vector<double> q(201);
+    for (int i = 0; i < 201; ++i) q[i] = 100 * std::cos(2 * kPi * i / 40);
+    return q;
+}
+
+TEST(PitchSteps, CandidateCutsTakeTheValleysAndTheEndsBeyondFourFifthsOfAPitch) {
+    const std::vector<double> q = ValleyWave();
+    struct EndCase {
+        int pitch;  // reach of the end rule: trunc(0.8 pitch)
+        std::vector<int> cuts;
+    };
+    const EndCase cases[] = {
+        {40, {20, 60, 100, 140, 180}},          // reach 32: both ends near enough
+        {25, {20, 60, 100, 140, 180, 200}},     // reach 20: 20 - 20 is not beyond 0
+        {24, {0, 20, 60, 100, 140, 180, 200}},  // reach 19
+    };
+    for (const EndCase& c : cases) {
+        int* cuts = nullptr;
+        int count = 0;
+        ASSERT_EQ(FindCandidateCuts(q.data(), 201, c.pitch, &cuts, &count), 0);
+        EXPECT_EQ(Cuts(cuts, count), c.cuts) << "pitch " << c.pitch;
+        GateRelease(cuts);
+    }
+    // Nothing below 65 anywhere: the two ends.
+    std::vector<double> high(201, 80.0);
+    int* cuts = nullptr;
+    int count = 0;
+    ASSERT_EQ(FindCandidateCuts(high.data(), 201, 40, &cuts, &count), 0);
+    EXPECT_EQ(Cuts(cuts, count), (std::vector<int>{0, 200}));
+    GateRelease(cuts);
+}
+
+TEST(PitchSteps, FinalCutsMoveToTheFirstLightEntryAndAddEndsBeyondHalfAPeriod) {
+    const std::vector<double> r = ValleyWave();
+    // Ink of 50 except nine light rows around each valley of r, the valley
+    // itself not the lightest: the cut moves to the first blank row.
+    std::vector<double> x(201, 50.0);
+    for (int v = 20; v <= 180; v += 40) {
+        for (int i = v - 4; i <= v + 4; ++i) x[i] = i == v ? 1 : 0;
+    }
+    struct EndCase {
+        int period;
+        std::vector<int> cuts;
+    };
+    const EndCase cases[] = {
+        {40, {16, 56, 96, 136, 176, 200}},     // reach 20: 16 - 20 is not beyond 0
+        {30, {0, 16, 56, 96, 136, 176, 200}},  // reach 15
+    };
+    for (const EndCase& c : cases) {
+        int* cuts = nullptr;
+        int count = 0;
+        ASSERT_EQ(FindCuts(x.data(), r.data(), 201, c.period, &cuts, &count), 0);
+        EXPECT_EQ(Cuts(cuts, count), c.cuts) << "period " << c.period;
+        GateRelease(cuts);
+    }
+    // A valley whose surroundings are not light enough is no cut: one blank
+    // row at 100 only, against half the local mean.
+    for (int i = 96; i <= 104; ++i) x[i] = 50;
+    x[100] = 0;
+    int* cuts = nullptr;
+    int count = 0;
+    ASSERT_EQ(FindCuts(x.data(), r.data(), 201, 40, &cuts, &count), 0);
+    EXPECT_EQ(Cuts(cuts, count), (std::vector<int>{16, 56, 136, 176, 200}));
+    GateRelease(cuts);
+}
+
+TEST(PitchSteps, RefineCutsHoldsTheMinimumTruncatedAndKeepsTheOuterCuts) {
+    std::vector<double> v(40, 9.0);
+    v[0] = 0;
+    v[7] = 0.9;  // truncated to 0: the later, smaller values cannot replace it
+    v[9] = 0.2;
+    v[12] = 0.0;
+    v[15] = -5;  // just past the exclusive end of [10 - 5, 10 + 5)
+    v[39] = -1;
+    std::vector<int> cuts = {3, 10, 30};
+    RefineCuts(v.data(), 40, cuts.data(), 3, 16);  // reach 16 / 4 + 1 = 5
+    EXPECT_EQ(cuts, (std::vector<int>{3, 7, 30}));
+
+    // The end of the range is clipped to n - 1, still exclusive.
+    std::vector<double> w(40, 9.0);
+    w[38] = 1;
+    w[39] = 0;
+    std::vector<int> late = {0, 37, 39};
+    RefineCuts(w.data(), 40, late.data(), 3, 16);
+    EXPECT_EQ(late, (std::vector<int>{0, 38, 39}));
+}
+
+TEST(PitchSteps, FilterCutsKeepsCutsBesideAStretchWithInk) {
+    std::vector<double> x(40, 1.0);
+    for (int i = 20; i < 30; ++i) x[i] = 5;
+    std::vector<int> cuts = {0, 10, 20, 30};
+    ASSERT_EQ(FilterCuts(x.data(), cuts.data(), 4), 2);
+    EXPECT_EQ((std::vector<int>{cuts[0], cuts[1]}), (std::vector<int>{20, 30}));
+
+    // Mean ink over (length + 0.1): 20 over ten entries is light, 21 is not.
+    std::vector<double> edge(30, 0.0);
+    for (int i = 0; i < 10; ++i) edge[i] = 2;
+    for (int i = 10; i < 20; ++i) edge[i] = i == 10 ? 3 : 2;
+    std::vector<int> pair = {0, 10, 20};
+    ASSERT_EQ(FilterCuts(edge.data(), pair.data(), 3), 2);
+    EXPECT_EQ((std::vector<int>{pair[0], pair[1]}), (std::vector<int>{10, 20}));
+
+    // Equal cuts: the empty stretch between them marks neither.
+    std::vector<double> y(30, 0.0);
+    for (int i = 0; i < 10; ++i) y[i] = 6;
+    std::vector<int> twice = {0, 10, 10, 20};
+    ASSERT_EQ(FilterCuts(y.data(), twice.data(), 4), 2);
+    EXPECT_EQ((std::vector<int>{twice[0], twice[1]}), (std::vector<int>{0, 10}));
+}
+
+TEST(PitchSteps, FitResidualComparesWithTheLiftedSignalThenRaisesTheProfile) {
+    std::vector<double> s = {1, 2, 3, 4};
+    const std::vector<double> q = {-1, 0, 1, 0};
+    // Lift |min q| + 0.1 = 1.1; differences 0.9, 0.9, 0.9, 2.9 scaled by 100 / 4.
+    EXPECT_NEAR(FitResidual(s.data(), q.data(), 4), (3 * 22.5 * 22.5 + 72.5 * 72.5) / 4, 1e-9);
+    EXPECT_NEAR(s[0], 1.1, 1e-12);
+    EXPECT_NEAR(s[3], 4.1, 1e-12);
+}
+
+TEST(PitchSteps, ScoresCountLightCoreRowsAndInkOnInnerCuts) {
+    std::vector<double> s(40, 50.0);
+    s[5] = 1;    // 1 + 2 below a fifth of the core's mean: light
+    s[6] = 7.9;  // 7.9 + 2 above it
+    const std::vector<int> cuts = {0, 20, 39};
+    // Cores [2, 18) and [22, 37) for pitch 8: one light row over three cuts.
+    EXPECT_NEAR(LightRowScore(s.data(), cuts.data(), 3, 8), 1.0 + 1.0 / 3.0, 1e-12);
+
+    std::vector<double> t(40, 10.0);
+    t[20] = 30;
+    // Window [16, 24): mean 12.5, allowance max(6.25, 3); excess 23.75 over three cuts.
+    EXPECT_NEAR(CutInkScore(t.data(), 40, cuts.data(), 3, 8), std::sqrt(23.75 / 3) + 1, 1e-12);
+    t[20] = 2;  // below the allowance of 3: no excess
+    EXPECT_NEAR(CutInkScore(t.data(), 40, cuts.data(), 3, 8), 1.0, 1e-12);
+}
+
+}  // namespace
+}  // namespace vorudizo
