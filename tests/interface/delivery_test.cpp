@@ -94,6 +94,7 @@ TEST(DeliverResults, CandidateListOfOneCharacterEndsAtFFFF) {
     EXPECT_EQ(chars[0].charFlag, 1);
     EXPECT_EQ(chars[0].tag, 0xDEADBEEFu);
     EXPECT_EQ(chars[0].extra, r.slots[0].extra);
+    EXPECT_EQ(chars[0].zero, 0);
     const std::uint16_t wantCodes[5] = {0x3131, 0, 0, 0, 0};
     const std::uint8_t wantScores[5] = {0x17, 255, 255, 255, 255};
     for (int k = 0; k < 5; ++k) {
@@ -178,7 +179,9 @@ TEST(DeliverResults, KindTable) {
         item.codes[2] = 0x30A6;
         DeliverResults(&r.ctx, r.ctx.ringWrite, host.Callbacks());
         EXPECT_EQ(host.Sequence(), c.sequence) << "kind " << c.kind << " mode " << c.outputMode;
-        if (c.kind != ResultSilent && !host.events().empty()) EXPECT_EQ(host.events()[0].code, -3);
+        if (c.kind != ResultSilent && !host.events().empty()) {
+            EXPECT_EQ(host.events()[0].code, -3);
+        }
     }
 }
 
@@ -258,7 +261,9 @@ TEST(AdvanceRingWrite, FlushesAFullRingAndWraps) {
         item.codes[0] = static_cast<std::uint16_t>(i);
         item.codes[1] = 0xFFFF;
         AdvanceRingWrite(&r.ctx, cb);
-        if (i < kRingSlots - 1) EXPECT_TRUE(host.events().empty()) << i;
+        if (i < kRingSlots - 1) {
+            EXPECT_TRUE(host.events().empty()) << i;
+        }
     }
     EXPECT_EQ(host.Of(HostEvent::Char).size(), 199u);
     EXPECT_EQ(r.ctx.ringRead, 199);

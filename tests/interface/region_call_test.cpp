@@ -202,7 +202,9 @@ TEST_F(RegionCallTest, RegionModeBuildsAndReleasesTheContextForAnyDirection) {
         EXPECT_EQ(RecogOneRegion(&request), 0) << direction;
         EXPECT_GE(gate::RequestCount(), 1u) << "the ring is allocated";
         EXPECT_EQ(gate::LiveBlocks(), 0);
-        if ((direction & 0xFF) > 1) EXPECT_TRUE(host.events().empty());
+        if ((direction & 0xFF) > 1) {
+            EXPECT_TRUE(host.events().empty());
+        }
     }
     RegionRequest request = MakeRequest(page_);
     gate::FailRequest(0);

@@ -46,7 +46,7 @@ void WriteLineEntries(RegionContext* ctx, const std::vector<std::uint16_t>& code
         item.tag = static_cast<std::uint32_t>(i);
         item.box = {s.left, s.top, s.right, s.bottom};
         item.charCount = 1;
-        item.codes[0] = i < static_cast<int>(codes.size()) ? codes[i] : DIREVADI_GETA_MARK;
+        item.codes[0] = i < static_cast<int>(codes.size()) ? codes[i] : static_cast<std::uint16_t>(DIREVADI_GETA_MARK);
         item.codes[1] = 0xFFFF;
     }
 }

@@ -85,7 +85,7 @@ void RecordingHost::OnChar(int code, int left, int top, int right, int bottom, c
     e.charFlag = charFlag;
     e.tag = tag;
     e.extra = extra;
-    (void)zero;
+    e.zero = zero;
     static_cast<RecordingHost*>(user)->events_.push_back(e);
 }
 

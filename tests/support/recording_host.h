@@ -17,6 +17,7 @@ struct HostEvent {
     int code = 0;                    // char: code; notice: notice
     CandidateList candidates{};      // char
     int charFlag = 0;
+    int zero = -1;                   // char: the ninth argument, always 0
     std::uint32_t tag = 0;
     const std::uint8_t* extra = nullptr;
 

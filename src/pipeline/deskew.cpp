@@ -1,0 +1,196 @@
+// The one-time straightening of a region and the size classification of
+// lines found along a slant.
+#include "pipeline/deskew.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "interface/memory.h"
+#include "interface/region_call.h"
+
+namespace vorudizo {
+
+namespace {
+
+bool BitAt(const std::uint8_t* row, int x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
+void SetBit(std::uint8_t* row, int x) { row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] | (0x80 >> (x & 7))); }
+void ClearBit(std::uint8_t* row, int x) {
+    row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] & ~(0x80 >> (x & 7)));
+}
+
+struct Scratch {
+    std::uint8_t** rows;
+    Rect s;  // the moved pixels, in scratch coordinates
+};
+
+bool RowSpanHasInk(const std::uint8_t* row, int x0, int x1) {
+    for (int x = x0; x < x1; ++x)
+        if (BitAt(row, x)) return true;
+    return false;
+}
+
+// The slanted row path from row e: slices of `step` columns from S.left,
+// the row moving by `rowMove` after each slice.
+bool SlantedRowPathHasInk(const Scratch& sc, int e, int step, int rowMove) {
+    int row = e;
+    for (int x = sc.s.left; x < sc.s.right; x += step) {
+        const int end = x + step < sc.s.right ? x + step : sc.s.right;
+        if (row >= sc.s.top && row < sc.s.bottom && RowSpanHasInk(sc.rows[row], x, end)) return true;
+        row += rowMove;
+    }
+    return false;
+}
+
+// The slanted column path from column f: slices of `step` rows from S.top,
+// the column moving by `columnMove` after each slice.
+bool SlantedColumnPathHasInk(const Scratch& sc, int f, int step, int columnMove) {
+    int column = f;
+    for (int y = sc.s.top; y < sc.s.bottom; y += step) {
+        const int end = y + step < sc.s.bottom ? y + step : sc.s.bottom;
+        if (column >= sc.s.left && column < sc.s.right) {
+            for (int yy = y; yy < end; ++yy)
+                if (BitAt(sc.rows[yy], column)) return true;
+        }
+        column += columnMove;
+    }
+    return false;
+}
+
+int CeilDiv(int a, int b) { return (a + b - 1) / b; }
+
+}  // namespace
+
+int DeskewRegion(RegionContext* ctx, int orientation, int step) {
+    assert(step > 0);
+    if (step <= 0) return 0;
+    const Rect r = ctx->region;
+    const int H = r.bottom - r.top;
+    const int W = r.right - r.left;
+    const int byteOrigin = r.left / 8;
+    const int B = r.right / 8 - byteOrigin + 1;  // bytes per scratch row
+
+    // One block: the row table, then the rows.
+    const std::size_t tableBytes = sizeof(std::uint8_t*) * static_cast<std::size_t>(H);
+    auto* block = static_cast<std::uint8_t*>(GateAllocateZeroed(tableBytes + static_cast<std::size_t>(H) * B));
+    if (block == nullptr) return 0;
+    Scratch sc;
+    sc.rows = reinterpret_cast<std::uint8_t**>(block);
+    for (int y = 0; y < H; ++y) sc.rows[y] = block + tableBytes + static_cast<std::size_t>(y) * B;
+    sc.s = {r.left % 8, 0, r.right - 8 * byteOrigin, H};
+
+    // Lift the region's pixels into the scratch image and clear them.
+    for (int y = 0; y < H; ++y) {
+        std::uint8_t* page = ctx->rows[r.top + y];
+        for (int x = r.left; x < r.right; ++x) {
+            if (BitAt(page, x)) {
+                SetBit(sc.rows[y], x - 8 * byteOrigin);
+                ClearBit(page, x);
+            }
+        }
+    }
+
+    float g = 1.0f / static_cast<float>(step);
+    int h, e, f;
+    if (orientation == 1) {
+        g = -g;
+        h = -1;
+        e = sc.s.top;
+        f = sc.s.left - CeilDiv(H, step);
+    } else {
+        h = 1;
+        f = sc.s.left;
+        e = sc.s.top - CeilDiv(sc.s.right - sc.s.left, step);
+    }
+    // The first inked slanted row and column. A path started past these
+    // limits can meet no pixel, so a blank scratch image stops there.
+    const int rowMove = orientation == 1 ? -1 : 1;
+    const int rowLimit = sc.s.bottom + CeilDiv(sc.s.right - sc.s.left, step);
+    while (e < rowLimit && !SlantedRowPathHasInk(sc, e, step, rowMove)) ++e;
+    const int columnMove = orientation == 1 ? 1 : -1;
+    const int columnLimit = sc.s.right + CeilDiv(H, step);
+    while (f < columnLimit && !SlantedColumnPathHasInk(sc, f, step, columnMove)) ++f;
+
+    const float u = 1.0f / (g * g + 1.0f);
+    const int b0 = static_cast<int>((static_cast<float>(f) * g + static_cast<float>(e)) * u);
+    const int w0 = static_cast<int>((static_cast<float>(f) - static_cast<float>(e) * g) * u);
+
+    const int columnBlocks = CeilDiv(W, step);
+    const int rowBlocks = CeilDiv(H, step);
+    for (int i = 0; i < rowBlocks; ++i) {
+        const int yEnd = i == rowBlocks - 1 ? r.bottom : r.top + (i + 1) * step;
+        for (int y = r.top + i * step; y < yEnd; ++y) {
+            std::uint8_t* page = ctx->rows[y];
+            for (int k = 0; k < columnBlocks; ++k) {
+                const int xk = r.left + k * step;
+                const int len = k == columnBlocks - 1 ? W - (columnBlocks - 1) * step : step;
+                const int srcRow = b0 + (y - r.top) + k * h;
+                if (srcRow < sc.s.top || srcRow >= sc.s.bottom) continue;
+                int srcStart = w0 + (xk - r.left) - i * h;
+                int srcEnd = srcStart + len;
+                int pageStart = xk;
+                if (srcStart < sc.s.left) {
+                    pageStart += sc.s.left - srcStart;
+                    srcStart = sc.s.left;
+                }
+                if (srcEnd > sc.s.right) srcEnd = sc.s.right;
+                const std::uint8_t* src = sc.rows[srcRow];
+                for (int sx = srcStart, px = pageStart; sx < srcEnd; ++sx, ++px)
+                    if (BitAt(src, sx)) SetBit(page, px);
+            }
+        }
+    }
+    GateRelease(block);
+    return 1;
+}
+
+int ClassifyLinesBySize(RegionContext* ctx, LineBox* lines, int lineCount, const SizeClass* classes,
+                        int classCount) {
+    constexpr int kMinClassThickness = 10;  // pixels
+    if (classCount <= 0) return RECOG_NO_LINE_CLASS;
+    int first = -1;
+    for (int c = 0; c < classCount; ++c) {
+        if (classes[c].meanThickness >= kMinClassThickness) {
+            first = c;
+            break;
+        }
+    }
+    if (first < 0) first = classCount - 1;
+    int chosen = first;
+    int distance = std::abs(classes[first].meanThickness - kStartCharSize);
+    for (int c = first + 1; c < classCount; ++c) {
+        if (classes[c].meanThickness < kMinClassThickness) continue;
+        const int d = std::abs(classes[c].meanThickness - kStartCharSize);
+        if (d < distance) {
+            chosen = c;
+            distance = d;
+        }
+    }
+    const int c = classes[chosen].meanThickness;
+    ctx->charSize = c;
+    constexpr int kLargeText = 2 * kStartCharSize;  // pixels
+    const int tallLimit = c >= kLargeText ? c + kStartCharSize : 3 * c / 2;
+    int gapSum = 0;
+    int gapCount = 0;
+    for (int l = 0; l < lineCount; ++l) {
+        LineBox& line = lines[l];
+        if (line.sizeClass == classes[chosen].id) {
+            line.flags = LineNormal;
+            if (l > 0 && (lines[l - 1].flags & LineNormal)) {
+                gapSum += line.gapBefore;
+                ++gapCount;
+            }
+        } else if (line.thickness > tallLimit) {
+            line.flags = LineTall;
+        } else if (line.thickness > (c >> 1)) {
+            line.flags = LineNormal;
+        } else {
+            line.flags = LineSmall;
+        }
+    }
+    if (gapCount > 0) ctx->lineGap = gapSum / gapCount;
+    return 0;
+}
+
+}  // namespace vorudizo

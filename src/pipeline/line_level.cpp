@@ -1,0 +1,340 @@
+// The line-level driver of both text directions, with the review of tall
+// lines, the ink start, and, for horizontal text, the punctuation marks put
+// back among the results and the merging of quotation-mark pairs.
+#include "pipeline/line_level.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "bitimage/pixel_tests.h"
+#include "interface/delivery.h"
+#include "interface/memory.h"
+#include "interface/region_call.h"
+#include "pipeline/driver_steps.h"
+#include "pipeline/segments.h"
+
+namespace vorudizo {
+
+namespace {
+
+constexpr int kMaxVisitsInARow = 10;  // visits of one list index before moving on
+constexpr std::uint16_t kApostrophe = 0x27;
+constexpr std::uint16_t kLeftSingleQuote = 0x2018;
+constexpr std::uint16_t kRightSingleQuote = 0x2019;
+constexpr std::uint16_t kDoubleQuote = 0x22;
+
+bool IsVertical(const RegionContext* ctx) { return (ctx->direction & 0xFF) == RECOG_VERTICAL; }
+
+bool Progress(const ProgressCallbacks& cb, int stage, int value) {
+    return cb.onProgress == nullptr || cb.onProgress(stage, value, cb.userData) != 0;
+}
+
+enum class Review { Failed, Revisit, Done };
+
+// Removes line i in place.
+void RemoveLine(LineBox* lines, int* count, int i) {
+    std::memmove(lines + i, lines + i + 1, sizeof(LineBox) * (*count - i - 1));
+    --*count;
+}
+
+// One review of line i: removal of a small line, or the splitting steps of
+// a tall line.
+Review ReviewLine(RegionContext* ctx, LineBox** lines, int* count, int i) {
+    LineBox& line = (*lines)[i];
+    if (line.flags == LineSmall) {
+        RemoveLine(*lines, count, i);
+        return Review::Revisit;
+    }
+    if (!(line.flags & LineTall)) return Review::Done;
+    const bool straight = (ctx->flags & (RunStraight | RunSlopeFitted)) != 0;
+    if (!straight && !(ctx->flags & RunSlanted)) return Review::Done;
+
+    const DriverSteps& steps = ActiveDriverSteps();
+    int answer = straight ? steps.splitTallLine(ctx, lines, i, count) : steps.splitSlantedTallLine(ctx, lines, i, count);
+    if (answer == 0) return Review::Failed;
+    if (answer != 2) return Review::Revisit;
+    answer = steps.resplitAlongSlant(ctx, lines, i, count);
+    if (answer == 0) return Review::Failed;
+    if (answer == 1) return Review::Revisit;
+
+    const int before = *count;
+    answer = steps.splitStackedLines(ctx, lines, i, count);
+    if (answer == 0) return Review::Failed;
+    if (answer == 1) {
+        const int c = ctx->charSize;
+        const int tallLimit = straight && !IsVertical(ctx) ? 2 * c : 3 * c / 2;
+        const int last = i + (*count - before);
+        for (int j = i; j <= last && j < *count; ++j) {
+            LineBox& part = (*lines)[j];
+            part.flags = part.thickness > tallLimit ? LineTall : part.thickness < (c >> 1) ? LineSmall : LineNormal;
+        }
+    }
+    return Review::Done;
+}
+
+// Counts consecutive visits of one index; true when the index has had its
+// ten and the driver must move on.
+struct VisitCounter {
+    int index = -1;
+    int visits = 0;
+    bool Exhausted(int i) {
+        visits = i == index ? visits + 1 : 1;
+        index = i;
+        return visits > kMaxVisitsInARow;
+    }
+};
+
+// A full copy of the page, taken before marks are erased and written back
+// on every exit after it was taken.
+struct SavedImage {
+    std::uint8_t* bytes = nullptr;
+    std::size_t rowBytes = 0;
+
+    bool Take(const RegionContext* ctx) {
+        rowBytes = static_cast<std::size_t>((ctx->imageWidth + 7) / 8);
+        bytes = static_cast<std::uint8_t*>(GateAllocate(rowBytes * static_cast<std::size_t>(ctx->imageHeight)));
+        if (bytes == nullptr) return false;
+        for (int y = 0; y < ctx->imageHeight; ++y) std::memcpy(bytes + rowBytes * y, ctx->rows[y], rowBytes);
+        return true;
+    }
+    void Restore(RegionContext* ctx) {
+        if (bytes == nullptr) return;
+        for (int y = 0; y < ctx->imageHeight; ++y) std::memcpy(ctx->rows[y], bytes + rowBytes * y, rowBytes);
+        GateRelease(bytes);
+        bytes = nullptr;
+    }
+};
+
+// Clears the pixels of a mark, whose edges are all inclusive.
+void EraseMark(RegionContext* ctx, const PunctMark& m) {
+    const int left = m.left > 0 ? m.left : 0;
+    const int top = m.top > 0 ? m.top : 0;
+    const int right = m.right < ctx->imageWidth - 1 ? m.right : ctx->imageWidth - 1;
+    const int bottom = m.bottom < ctx->imageHeight - 1 ? m.bottom : ctx->imageHeight - 1;
+    for (int y = top; y <= bottom; ++y) {
+        std::uint8_t* row = ctx->rows[y];
+        for (int x = left; x <= right; ++x) row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] & ~(0x80 >> (x & 7)));
+    }
+}
+
+int Finish(RegionContext* ctx, const ProgressCallbacks& cb) {
+    if (ctx->ringWrite != ctx->ringRead) DeliverResults(ctx, ctx->ringWrite, cb);
+    if (cb.onProgress != nullptr) cb.onProgress(RECOG_STAGE_FINISHED, 0, cb.userData);
+    ReleaseSegments(ctx);
+    return RECOG_OK;
+}
+
+int RunHorizontalLines(RegionContext* ctx, LineBox** lines, int* count, const ProgressCallbacks& cb) {
+    const int total = *count;
+    if (!Progress(cb, RECOG_STAGE_START, total)) {
+        ReleaseSegments(ctx);
+        return RECOG_CANCELLED;
+    }
+    ComputeInkStart(ctx, *lines, *count);
+    VisitCounter counter;
+    for (int i = 0; i < *count;) {
+        if (counter.Exhausted(i)) {
+            ++i;
+            continue;
+        }
+        const Review r = ReviewLine(ctx, lines, count, i);
+        if (r == Review::Failed) {
+            ReleaseSegments(ctx);
+            return RECOG_ANALYSIS_FAILED;
+        }
+        if (r == Review::Done) ++i;
+    }
+
+    MarkArray marks;
+    InitMarkArray(&marks);
+    ActiveDriverSteps().findPunctuationMarks(&marks, ctx, *lines, *count);
+    // The page is copied only when marks will be erased from it: without
+    // marks it stays as it is and the copy would change nothing.
+    SavedImage saved;
+    if (marks.count > 0 && !saved.Take(ctx)) {
+        ReleaseMarkArray(&marks);
+        ReleaseSegments(ctx);
+        return RECOG_NO_MEMORY;
+    }
+    for (int m = 0; m < marks.count; ++m) EraseMark(ctx, marks.items[m]);
+
+    int status = RECOG_OK;
+    for (int v = 0; v < *count; ++v) {
+        status = RecogniseLine(ctx, *lines, v, *count);
+        if (status != RECOG_OK) break;
+        const LineBox& line = (*lines)[v];
+        for (int m = 0; m < marks.count; ++m) {
+            const PunctMark& mark = marks.items[m];
+            if (mark.bottom < line.top) continue;
+            if (mark.top > line.bottom) break;
+            InsertMark(ctx, line, mark, cb);
+        }
+        MergeQuotePairs(ctx);
+        DeliverResults(ctx, DeliveryBoundary(ctx), cb);
+        if (!Progress(cb, RECOG_STAGE_LINE_DONE, v + 1 < total ? v + 1 : total)) {
+            status = RECOG_CANCELLED;
+            break;
+        }
+    }
+    if (status == RECOG_OK) status = Finish(ctx, cb);
+    ReleaseSegments(ctx);
+    ReleaseMarkArray(&marks);
+    saved.Restore(ctx);
+    return status;
+}
+
+int RunVerticalLines(RegionContext* ctx, LineBox** lines, int* count, const ProgressCallbacks& cb) {
+    const int total = *count;
+    if (!Progress(cb, RECOG_STAGE_START, total)) {
+        ReleaseSegments(ctx);
+        return RECOG_CANCELLED;
+    }
+    ComputeInkStart(ctx, *lines, *count);
+    VisitCounter counter;
+    for (int i = 0; i < *count;) {
+        if (counter.Exhausted(i)) {
+            ++i;  // the line is given up, not recognised
+            continue;
+        }
+        const Review r = ReviewLine(ctx, lines, count, i);
+        if (r == Review::Failed) {
+            ReleaseSegments(ctx);
+            return RECOG_ANALYSIS_FAILED;
+        }
+        if (r == Review::Revisit) continue;
+        const int status = RecogniseLine(ctx, *lines, i, *count);
+        if (status != RECOG_OK) {
+            ReleaseSegments(ctx);
+            return status;
+        }
+        DeliverResults(ctx, DeliveryBoundary(ctx), cb);
+        if (!Progress(cb, RECOG_STAGE_LINE_DONE, i + 1 < total ? i + 1 : total)) {
+            ReleaseSegments(ctx);
+            return RECOG_CANCELLED;
+        }
+        ++i;
+    }
+    return Finish(ctx, cb);
+}
+
+bool IsSingleQuote(std::uint16_t code) {
+    return code == kApostrophe || code == kLeftSingleQuote || code == kRightSingleQuote;
+}
+
+}  // namespace
+
+int ComputeInkStart(RegionContext* ctx, const LineBox* lines, int count) {
+    const Rect& r = ctx->region;
+    const bool vertical = IsVertical(ctx);
+    const int lo = vertical ? r.top : r.left;
+    const int hi = vertical ? r.bottom : r.right;
+    bool found = false;
+    int f = 0;
+    for (int i = 0; i < count; ++i) {
+        if (lines[i].flags == LineSmall) continue;
+        const int edge = vertical ? lines[i].top : lines[i].left;
+        if (!found || edge < f) f = edge;
+        found = true;
+    }
+    const int start = found && f >= lo && f < hi ? f : lo;
+    int sum = 0;
+    for (int p = start; p < hi; ++p) {
+        sum += vertical ? CountInkInRow(ctx->rows, r.left, r.right, p) : CountInkInColumn(ctx->rows, r.top, r.bottom, p);
+        if (sum >= ctx->charSize) {
+            ctx->inkStart = p;
+            return 0;
+        }
+    }
+    ctx->inkStart = hi;
+    return 0;
+}
+
+bool InsertMark(RegionContext* ctx, const LineBox& line, const PunctMark& mark, const ProgressCallbacks& cb) {
+    const int n = ctx->segmentCount;
+    SegmentBox* boxes = ctx->segments;
+    if (n == 0 || boxes == nullptr) return false;
+    const int w = mark.right - mark.left;
+    int place = -1;
+    for (int k = 0; k + 1 < n && place < 0; ++k) {
+        if (boxes[k].right < mark.right + w && mark.right <= boxes[k + 1].left) {
+            place = k + 1;
+        } else if (k == 0 && mark.right < boxes[0].left) {
+            place = 0;
+        }
+    }
+    if (place < 0 && boxes[n - 1].right < mark.right + w && mark.right <= line.right) place = n;
+    if (place < 0) return false;
+
+    // The entry of box j sits behind the line's leading entry, which follows
+    // the entry held back from the previous line (none on the first line).
+    const bool firstLine = ctx->ringRead == 0 && ctx->ring[0].kind == ResultMark;
+    const int offset = firstLine ? 1 : 2;
+    const int slot = (ctx->ringRead + place + offset) % kRingSlots;
+    const int waiting = (ctx->ringWrite - ctx->ringRead + kRingSlots) % kRingSlots;
+    const int reach = (slot - ctx->ringRead + kRingSlots) % kRingSlots;
+    // A mark goes in only where the ring holds this line's entries and one
+    // more entry cannot run over the oldest waiting one, and while the box
+    // array has room.
+    const bool ringFull = ctx->ringRead != 0 && waiting >= kRingSlots - 1;
+    if (reach > waiting || ringFull || n >= kSegmentCapacity) return false;
+
+    std::memmove(boxes + place + 1, boxes + place, sizeof(SegmentBox) * (n - place));
+    SegmentBox& box = boxes[place];
+    box.left = mark.left;
+    box.top = mark.top;
+    box.right = mark.right;
+    box.bottom = mark.bottom;
+    box.width = mark.right - mark.left;
+    box.height = mark.bottom - mark.top;
+    box.gapBefore = place == 0 ? 0 : mark.left - boxes[place - 1].right;
+
+    // Every waiting entry from the new slot on moves up one slot; when the
+    // ring holds what the line wrote, these are the entries of the boxes
+    // that moved up, and no waiting entry is ever overwritten.
+    const int toMove = waiting - reach;
+    for (int moved = 0, s = ctx->ringWrite; moved < toMove; ++moved) {
+        const int from = PreviousSlot(s);
+        ctx->ring[s] = ctx->ring[from];
+        s = from;
+    }
+    ResultItem& item = ctx->ring[slot];
+    item.kind = ResultChar;
+    item.box = {mark.left, mark.top, mark.right, mark.bottom};
+    item.charCount = 1;
+    item.codes[0] = mark.code;
+    std::memset(item.codes + 1, 0, sizeof item.codes - sizeof item.codes[0]);
+    item.cutReserved[1] = 0;
+    ++ctx->segmentCount;
+    AdvanceRingWrite(ctx, cb);
+    return true;
+}
+
+void MergeQuotePairs(RegionContext* ctx) {
+    for (int i = ctx->ringWrite - 1; i >= ctx->ringRead + 1;) {
+        ResultItem& before = ctx->ring[i - 1];
+        ResultItem& item = ctx->ring[i];
+        const int width = item.box.right - item.box.left;
+        if (IsSingleQuote(before.codes[0]) && IsSingleQuote(item.codes[0]) &&
+            before.box.left - item.box.left < 2 * width) {
+            before.codes[0] = kDoubleQuote;
+            if (item.box.left < before.box.left) before.box.left = item.box.left;
+            if (item.box.top < before.box.top) before.box.top = item.box.top;
+            if (item.box.right > before.box.right) before.box.right = item.box.right;
+            if (item.box.bottom > before.box.bottom) before.box.bottom = item.box.bottom;
+            std::memmove(ctx->ring + i, ctx->ring + i + 1, sizeof(ResultItem) * (ctx->ringWrite - 1 - i));
+            // The box array stays; its count never drops to 0 under it.
+            if (ctx->segmentCount > 1) --ctx->segmentCount;
+            --ctx->ringWrite;
+            i -= 2;
+        } else {
+            --i;
+        }
+    }
+}
+
+int RunLineLevel(RegionContext* ctx, LineBox** lines, int* count, const ProgressCallbacks& callbacks) {
+    return IsVertical(ctx) ? RunVerticalLines(ctx, lines, count, callbacks)
+                           : RunHorizontalLines(ctx, lines, count, callbacks);
+}
+
+}  // namespace vorudizo

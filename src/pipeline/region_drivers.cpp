@@ -1,0 +1,267 @@
+// The horizontal and vertical region drivers: line finding, grouping and
+// refinement, the analysis of the thickest line (split, slant trial, one
+// straightening with a restart, or the slanted state), then the line-level
+// driver.
+#include "pipeline/region_drivers.h"
+
+#include <cstring>
+
+#include "bitimage/pixel_tests.h"
+#include "interface/memory.h"
+#include "interface/region_call.h"
+#include "lines/line_finding.h"
+#include "lines/profile.h"
+#include "pipeline/deskew.h"
+#include "pipeline/driver_steps.h"
+#include "pipeline/line_level.h"
+#include "pipeline/refine.h"
+
+namespace vorudizo {
+
+namespace {
+
+constexpr int kMinLineThickness = 10;   // pixels: thinner lines are not text
+constexpr int kSingleLineSpan = 76;     // pixels: lines within this in both axes are one line
+constexpr int kMinDeskewSlices = 10;    // slices of `step` along the thickest line
+constexpr double kSmallRegionFactor = 1.5;
+constexpr double kTallRegionFactor = 2.0;
+constexpr int kTallRegionRows = 500;    // rows
+
+enum Axis { Horizontal, Vertical };
+
+// Owned arrays of a driver call, released together on every exit.
+struct DriverState {
+    ProfileEntry* profile = nullptr;
+    LineBox* lines = nullptr;
+    int count = 0;
+
+    ~DriverState() {
+        GateRelease(profile);
+        ReleaseLines();
+    }
+    void ReleaseProfile() {
+        GateRelease(profile);
+        profile = nullptr;
+    }
+    void ReleaseLines() {
+        ReleaseLineArray(lines, count);
+        lines = nullptr;
+        count = 0;
+    }
+};
+
+int CountThickLines(const LineBox* lines, int count) {
+    int n = 0;
+    for (int i = 0; i < count; ++i) n += lines[i].thickness >= kMinLineThickness;
+    return n;
+}
+
+int ThickestLine(const LineBox* lines, int count) {
+    int best = 0;
+    for (int i = 1; i < count; ++i)
+        if (lines[i].thickness > lines[best].thickness) best = i;
+    return best;
+}
+
+void RestartRun(RegionContext* ctx) {
+    ctx->flags = RunUnsettled;
+    ctx->charSize = kStartCharSize;
+    ctx->lineGap = kStartLineGap;
+}
+
+// Lines lying within kSingleLineSpan in both directions are one line: the
+// first absorbs the rest.
+void MergeSingleLine(LineBox* lines, int* count, Axis axis) {
+    if (*count < 2) return;
+    LineBox& first = lines[0];
+    const LineBox& last = lines[*count - 1];
+    if (axis == Horizontal) {
+        if (last.bottom - first.top >= kSingleLineSpan) return;
+        int left = first.left, right = first.right;
+        for (int i = 1; i < *count; ++i) {
+            if (lines[i].left < left) left = lines[i].left;
+            if (lines[i].right > right) right = lines[i].right;
+        }
+        if (right - left >= kSingleLineSpan) return;
+        first.bottom = last.bottom;
+        first.thickness = first.bottom - first.top;
+        first.left = left;
+        first.right = right;
+        first.length = right - left;
+    } else {
+        if (first.right - last.left >= kSingleLineSpan) return;
+        int top = first.top, bottom = first.bottom;
+        for (int i = 1; i < *count; ++i) {
+            if (lines[i].top < top) top = lines[i].top;
+            if (lines[i].bottom > bottom) bottom = lines[i].bottom;
+        }
+        if (bottom - top >= kSingleLineSpan) return;
+        first.left = last.left;
+        first.thickness = first.right - first.left;
+        first.top = top;
+        first.bottom = bottom;
+        first.length = bottom - top;
+    }
+    *count = 1;
+}
+
+// Grouping by thickness and refinement; 0 or the refinement's status (4
+// when the classes cannot be had).
+int GroupAndRefine(RegionContext* ctx, DriverState& st, double factor) {
+    auto* classes = GateAllocateZeroedArray<SizeClass>(st.count > 0 ? st.count : 1);
+    if (classes == nullptr) return RECOG_NO_MEMORY;
+    int classCount = 0;
+    GroupLinesBySize(ctx, st.lines, st.count, classes, &classCount);
+    const int status = classCount == 1 ? RefineSingleClass(ctx, st.lines, &st.count, classes, classCount)
+                                       : RefineLines(ctx, st.lines, &st.count, classes, classCount, factor);
+    GateRelease(classes);
+    return status;
+}
+
+// Grouping and the size classification of the slanted path.
+int GroupAndClassify(RegionContext* ctx, DriverState& st) {
+    auto* classes = GateAllocateZeroedArray<SizeClass>(st.count > 0 ? st.count : 1);
+    if (classes == nullptr) return RECOG_NO_MEMORY;
+    int classCount = 0;
+    if (st.count > 0) GroupLinesBySize(ctx, st.lines, st.count, classes, &classCount);
+    const int status = ClassifyLinesBySize(ctx, st.lines, st.count, classes, classCount);
+    GateRelease(classes);
+    return status;
+}
+
+// Finds the lines of the region straight: rows for horizontal text, columns
+// for vertical text (the run scan under 500 columns, the spectrum path from
+// 500 on). The profile is allocated by the caller.
+int FindStraightLines(RegionContext* ctx, DriverState& st, Axis axis) {
+    const Rect& r = ctx->region;
+    if (axis == Horizontal) {
+        std::memset(st.profile, 0, sizeof(ProfileEntry) * (r.bottom - r.top));
+        BuildRowProfile(ctx->rows, st.profile, r);
+        return FindLines(ctx, st.profile, r.top, r.bottom, &st.lines, &st.count);
+    }
+    const int w = r.right - r.left;
+    std::memset(st.profile, 0, sizeof(ProfileEntry) * w);
+    if (w < kSpectrumMinExtent) {
+        BuildColumnProfileReversed(ctx->rows, st.profile, r);
+        return FindColumnsByRuns(ctx, st.profile, r.right, r.left, &st.lines, &st.count);
+    }
+    BuildColumnProfile(ctx->rows, st.profile, r);
+    return FindColumns(ctx, st.profile, r.right, r.left, &st.lines, &st.count);
+}
+
+// Finds the lines again along the adopted slant.
+int FindLinesAlongSlant(RegionContext* ctx, DriverState& st, Axis axis) {
+    const Rect& r = ctx->region;
+    const int n = axis == Horizontal ? r.bottom - r.top : r.right - r.left;
+    st.profile = GateAllocateZeroedArray<ProfileEntry>(n);
+    if (st.profile == nullptr) return RECOG_NO_MEMORY;
+    Rect profiled = r;
+    st.ReleaseLines();
+    int status;
+    if (axis == Horizontal) {
+        BuildSlantedRowProfile(ctx, st.profile, &profiled);
+        status = FindSlantedLines(ctx, st.profile, profiled, &st.lines, &st.count);
+    } else {
+        BuildSlantedColumnProfile(ctx, st.profile, &profiled);
+        status = FindSlantedColumns(ctx, st.profile, profiled, &st.lines, &st.count);
+    }
+    st.ReleaseProfile();
+    return status;
+}
+
+// The driver of both directions; where they differ the two forms stand side
+// by side.
+int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
+    Rect& r = ctx->region;
+    if (axis == Horizontal) {
+        if (RowHasInk(ctx->rows, r.left, r.right, r.bottom - 1)) --r.bottom;
+    } else {
+        const int left = r.left > 0 ? r.left : 0;
+        const int top = r.top > 0 ? r.top : 0;
+        const int bottom = r.bottom < ctx->imageHeight ? r.bottom : ctx->imageHeight;
+        const int lastColumn = (r.right < ctx->imageWidth ? r.right : ctx->imageWidth) - 1;
+        if (ColumnHasInk(ctx->rows, top, bottom, lastColumn)) --r.right;
+        r.left = left;
+        r.top = top;
+        r.bottom = bottom;
+    }
+    if (r.left >= r.right || r.top >= r.bottom) return RECOG_OK;
+
+    const int extent = axis == Horizontal ? r.bottom - r.top : r.right - r.left;
+    const double factor = axis == Horizontal && extent >= kTallRegionRows ? kTallRegionFactor : kSmallRegionFactor;
+    const DriverSteps& steps = ActiveDriverSteps();
+    DriverState st;
+    st.profile = GateAllocateZeroedArray<ProfileEntry>(extent);
+    if (st.profile == nullptr) return RECOG_NO_MEMORY;
+    bool once = true;
+
+    for (;;) {  // one pass, restarted once after a straightening
+        int status = FindStraightLines(ctx, st, axis);
+        st.ReleaseProfile();
+        if (status != RECOG_OK) return status;
+        if (CountThickLines(st.lines, st.count) == 0) return RECOG_OK;
+        MergeSingleLine(st.lines, &st.count, axis);
+
+        status = GroupAndRefine(ctx, st, factor);
+        if (status != RECOG_OK) return status;
+        if (!(ctx->flags & RunUnsettled)) break;
+
+        const int thickest = ThickestLine(st.lines, st.count);
+        const LineBox t = st.lines[thickest];
+        status = steps.splitTallLine(ctx, &st.lines, thickest, &st.count);
+        if (status == 0) return RECOG_ANALYSIS_FAILED;
+        if (status != 2) break;
+
+        int step = 0;
+        const int orientation = steps.estimateSlant(ctx, t.left, t.top, t.right, t.bottom, &step);
+        if (orientation == 0) return RECOG_ANALYSIS_FAILED;
+        const bool slanted = orientation == 1 || orientation == 2;
+        if (slanted && steps.trySlant(*ctx, orientation, step, CountThickLines(st.lines, st.count)) == 1) {
+            const int along = axis == Horizontal ? t.right - t.left : t.bottom - t.top;
+            if (step != 0 && once && along / step >= kMinDeskewSlices) {
+                once = false;
+                // Vertical text is straightened with the senses exchanged.
+                const int deskewOrientation = axis == Horizontal ? orientation : (orientation == 1 ? 2 : 1);
+                if (DeskewRegion(ctx, deskewOrientation, step)) {
+                    st.ReleaseLines();
+                    RestartRun(ctx);
+                    st.profile = GateAllocateZeroedArray<ProfileEntry>(extent);
+                    if (st.profile == nullptr) return RECOG_NO_MEMORY;
+                    continue;
+                }
+            }
+            ctx->slantStep = step;
+            ctx->flags = RunSlanted;
+            ctx->slantSign = orientation == 1 ? 1 : 0;
+            status = FindLinesAlongSlant(ctx, st, axis);
+            if (status != RECOG_OK) return status;
+            status = GroupAndClassify(ctx, st);
+            if (status != RECOG_OK) return status;
+            break;
+        }
+
+        status = steps.splitStackedLines(ctx, &st.lines, thickest, &st.count);
+        if (status == 0) return RECOG_ANALYSIS_FAILED;
+        if (status == 1) {
+            // The horizontal driver starts the measurements over; the
+            // vertical one refines from where it stands.
+            if (axis == Horizontal) RestartRun(ctx);
+            status = GroupAndRefine(ctx, st, factor);
+            if (status != RECOG_OK) return status;
+        }
+        break;
+    }
+    return RunLineLevel(ctx, &st.lines, &st.count, cb);
+}
+
+}  // namespace
+
+int RunHorizontalRegion(RegionContext* ctx, const ProgressCallbacks& callbacks) {
+    return RunRegion(ctx, callbacks, Horizontal);
+}
+
+int RunVerticalRegion(RegionContext* ctx, const ProgressCallbacks& callbacks) {
+    return RunRegion(ctx, callbacks, Vertical);
+}
+
+}  // namespace vorudizo

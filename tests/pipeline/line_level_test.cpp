@@ -1,0 +1,371 @@
+// The line-level driver on hand-made line lists: marks put back among the
+// boxes and the ring entries, quotation-mark pairs, the page restored after
+// marks were erased, the review of small and tall lines with scripted split
+// answers, and the ink start.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "drawn_image.h"
+#include "fake_cutlib.h"
+#include "interface/memory.h"
+#include "interface/region_call.h"
+#include "pipeline/driver_steps.h"
+#include "pipeline/line_level.h"
+#include "recording_host.h"
+
+namespace vorudizo {
+namespace {
+
+using test::DrawnImage;
+using test::FakeCut;
+using test::HostEvent;
+using test::RecordingHost;
+
+LineBox Line(int left, int top, int right, int bottom, std::uint16_t flags = LineNormal) {
+    LineBox l{};
+    l.left = left;
+    l.top = top;
+    l.right = right;
+    l.bottom = bottom;
+    l.thickness = bottom - top;
+    l.length = right - left;
+    l.flags = flags;
+    return l;
+}
+
+// A region context over a page, as a region call builds it.
+struct Region {
+    DrawnImage page;
+    std::vector<ResultItem> ring = std::vector<ResultItem>(kRingSlotCount);
+    RegionContext ctx{};
+    RecordingHost host;
+    std::vector<LineBox> list;
+    LineBox* lines = nullptr;
+    int count = 0;
+
+    Region(DrawnImage p, int direction, std::uint16_t runState) : page(std::move(p)) {
+        ctx.imageWidth = page.width();
+        ctx.imageHeight = page.height();
+        ctx.rows = page.rows();
+        ctx.region = {0, 0, page.width(), page.height()};
+        ctx.direction = direction;
+        ctx.flags = runState;
+        ctx.charSize = kStartCharSize;
+        ctx.lineGap = kStartLineGap;
+        ctx.ring = ring.data();
+    }
+    ~Region() { GateRelease(lines); }
+
+    // The driver owns a heap array that its steps may replace.
+    void SetLines(const std::vector<LineBox>& l) {
+        count = static_cast<int>(l.size());
+        lines = GateAllocateArray<LineBox>(count);
+        std::memcpy(lines, l.data(), sizeof(LineBox) * count);
+    }
+    int Run() { return RunLineLevel(&ctx, &lines, &count, host.Callbacks()); }
+};
+
+// Scripted marks and split answers for the driver's steps.
+struct Steps {
+    static inline std::vector<PunctMark> marks;
+    static inline int splitTallAnswer = 2;
+    static inline int splitTallCalls = 0;
+    static inline int stackedAnswer = 2;
+    static inline std::vector<int> stackedThicknesses;  // lines that replace the split line
+    static void Reset() {
+        marks.clear();
+        splitTallAnswer = 2;
+        splitTallCalls = 0;
+        stackedAnswer = 2;
+        stackedThicknesses.clear();
+    }
+    static DriverSteps Make() {
+        DriverSteps s = DefaultDriverSteps();
+        s.findPunctuationMarks = [](MarkArray* array, RegionContext*, LineBox*, int) {
+            if (!marks.empty()) InsertMarks(array, 0, marks.data(), static_cast<int>(marks.size()));
+            return 0;
+        };
+        s.splitTallLine = [](RegionContext*, LineBox**, int, int*) {
+            ++splitTallCalls;
+            return splitTallAnswer;
+        };
+        s.splitSlantedTallLine = s.splitTallLine;
+        s.resplitAlongSlant = [](RegionContext*, LineBox**, int, int*) { return 2; };
+        s.splitStackedLines = [](RegionContext*, LineBox** lines, int index, int* count) {
+            if (stackedAnswer != 1) return stackedAnswer;
+            stackedAnswer = 2;  // one split: the new lines are not split again
+            // Replace line `index` by stacked lines of the scripted thicknesses.
+            const int n = static_cast<int>(stackedThicknesses.size());
+            auto* next = GateAllocateArray<LineBox>(*count + n - 1);
+            std::memcpy(next, *lines, sizeof(LineBox) * index);
+            const LineBox old = (*lines)[index];
+            int top = old.top;
+            for (int k = 0; k < n; ++k) {
+                next[index + k] = Line(old.left, top, old.right, top + stackedThicknesses[k], old.flags);
+                top += stackedThicknesses[k];
+            }
+            std::memcpy(next + index + n, *lines + index + 1, sizeof(LineBox) * (*count - index - 1));
+            GateRelease(*lines);
+            *lines = next;
+            *count += n - 1;
+            return 1;
+        };
+        return s;
+    }
+};
+
+class LineLevelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::ResetFakeCut();
+        gate::Reset();
+        Steps::Reset();
+        steps_ = Steps::Make();
+        OverrideDriverStepsForTesting(&steps_);
+    }
+    void TearDown() override {
+        OverrideDriverStepsForTesting(nullptr);
+        EXPECT_EQ(gate::LiveBlocks(), 0);
+    }
+    DriverSteps steps_;
+};
+
+// One line of blocks at the given column spans, rows 10..30 of a 140 x 40 page.
+DrawnImage LineOfBlocks(const std::vector<std::pair<int, int>>& spans) {
+    DrawnImage page(140, 40);
+    for (const auto& s : spans) page.fill(s.first, 10, s.second, 30);
+    return page;
+}
+
+PunctMark Mark(int left, int right, std::uint16_t code, int top = 24, int bottom = 29) {
+    return PunctMark{left, top, right, bottom, code};
+}
+
+std::vector<int> CharLefts(const RecordingHost& host) {
+    std::vector<int> out;
+    for (const auto& e : host.Of(HostEvent::Char)) out.push_back(e.a);
+    return out;
+}
+
+TEST_F(LineLevelTest, MarkBetweenTwoBoxesBecomesTheMiddleBoxAndEntry) {
+    Region r(LineOfBlocks({{10, 30}, {60, 80}}), RECOG_HORIZONTAL, RunStraight);
+    r.SetLines({Line(10, 10, 80, 30)});
+    Steps::marks = {Mark(40, 45, 0xFF0C)};
+    ASSERT_EQ(r.Run(), 0);
+    EXPECT_EQ(r.host.Sequence(), "P0:1 M C C P1:1 C P2:0");
+    EXPECT_EQ(CharLefts(r.host), (std::vector<int>{10, 40, 60}));
+    const auto chars = r.host.Of(HostEvent::Char);
+    EXPECT_EQ(chars[1].code, 0xFF0C);
+    EXPECT_EQ(chars[1].c, 45) << "the mark's inclusive right edge is passed on as it is";
+    EXPECT_EQ(chars[1].d, 29);
+    // The boxes the cut library saw were the characters only; the inserted
+    // box carries its gap to the box before it.
+    ASSERT_EQ(FakeCut().lineCalls.size(), 1u);
+    EXPECT_EQ(FakeCut().lineCalls[0].segments.size(), 2u);
+}
+
+TEST_F(LineLevelTest, MarkBeforeTheFirstBoxNeedsASecondBox) {
+    {
+        Region r(LineOfBlocks({{50, 70}}), RECOG_HORIZONTAL, RunStraight);
+        r.SetLines({Line(50, 10, 70, 30)});
+        Steps::marks = {Mark(10, 15, 0x3002)};
+        ASSERT_EQ(r.Run(), 0);
+        EXPECT_EQ(CharLefts(r.host), (std::vector<int>{50}));
+    }
+    {
+        Region r(LineOfBlocks({{50, 70}, {90, 110}}), RECOG_HORIZONTAL, RunStraight);
+        r.SetLines({Line(50, 10, 110, 30)});
+        Steps::marks = {Mark(10, 15, 0x3002)};
+        ASSERT_EQ(r.Run(), 0);
+        EXPECT_EQ(CharLefts(r.host), (std::vector<int>{10, 50, 90}));
+        EXPECT_EQ(r.host.Of(HostEvent::Char)[0].code, 0x3002);
+    }
+}
+
+TEST_F(LineLevelTest, InsertedBoxTakesItsGapFromThePreviousBox) {
+    Region d(LineOfBlocks({{10, 30}, {60, 80}}), RECOG_HORIZONTAL, RunStraight);
+    auto* boxes = GateAllocateZeroedArray<SegmentBox>(kSegmentCapacity);
+    boxes[0] = {10, 10, 30, 30, 20, 20, 10};
+    boxes[1] = {60, 10, 80, 30, 20, 20, 30};
+    d.ctx.segments = boxes;
+    d.ctx.segmentCount = 2;
+    test::WriteLineEntries(&d.ctx, {0x41, 0x42});
+    ASSERT_TRUE(InsertMark(&d.ctx, Line(10, 10, 80, 30), Mark(40, 45, 0xFF0C), d.host.Callbacks()));
+    ASSERT_EQ(d.ctx.segmentCount, 3);
+    EXPECT_EQ(boxes[1].left, 40);
+    EXPECT_EQ(boxes[1].gapBefore, 10);
+    EXPECT_EQ(boxes[1].width, 5);
+    EXPECT_EQ(boxes[2].gapBefore, 30) << "the next box keeps its gap";
+    // Ring: mark entry at 0, then A, the inserted mark, B.
+    EXPECT_EQ(d.ctx.ringWrite, 4);
+    EXPECT_EQ(d.ring[1].codes[0], 0x41);
+    EXPECT_EQ(d.ring[2].codes[0], 0xFF0C);
+    EXPECT_EQ(d.ring[2].kind, ResultChar);
+    EXPECT_EQ(d.ring[3].codes[0], 0x42);
+    ReleaseSegments(&d.ctx);
+}
+
+TEST_F(LineLevelTest, SingleQuotePairsMergeIntoDoubleQuotes) {
+    struct Case {
+        std::vector<PunctMark> marks;
+        std::vector<int> codes;  // delivered, in order
+    };
+    const Case cases[] = {
+        {{Mark(40, 45, 0x2018, 10, 15), Mark(50, 55, 0x2019, 10, 15)}, {0x3013, 0x22, 0x3013}},
+        {{Mark(40, 45, 0x2018, 10, 15), Mark(50, 55, 0x2019, 10, 15), Mark(60, 65, 0x2019, 10, 15)},
+         {0x3013, 0x2018, 0x22, 0x3013}},
+    };
+    for (const auto& c : cases) {
+        Region r(LineOfBlocks({{10, 30}, {100, 120}}), RECOG_HORIZONTAL, RunStraight);
+        r.SetLines({Line(10, 10, 120, 30)});
+        Steps::marks = c.marks;
+        ASSERT_EQ(r.Run(), 0);
+        std::vector<int> codes;
+        for (const auto& e : r.host.Of(HostEvent::Char)) codes.push_back(e.code);
+        EXPECT_EQ(codes, c.codes);
+        const auto chars = r.host.Of(HostEvent::Char);
+        const auto& pair = chars[c.codes.size() == 3 ? 1 : 2];
+        EXPECT_EQ(pair.a, c.codes.size() == 3 ? 40 : 50) << "the pair covers both boxes";
+        EXPECT_EQ(pair.c, c.codes.size() == 3 ? 55 : 65);
+    }
+}
+
+TEST_F(LineLevelTest, MarksAreErasedWhileLinesAreCutAndThePageIsRestoredOnEveryExit) {
+    DrawnImage page = LineOfBlocks({{10, 30}, {60, 80}});
+    page.fill(40, 24, 46, 30);  // the comma's pixels
+    const DrawnImage original = page;
+    struct Case {
+        int cancelAt;
+        int lineStatus;
+        int status;
+    };
+    for (const Case c : {Case{-1, 0, 0}, Case{1, 0, RECOG_CANCELLED}, Case{-1, 99, 99}}) {
+        Region r(original, RECOG_HORIZONTAL, RunStraight);
+        r.SetLines({Line(10, 10, 80, 30)});
+        r.host.CancelAtProgressCall(c.cancelAt);
+        Steps::marks = {Mark(40, 45, 0xFF0C)};
+        static DrawnImage* current;
+        static bool erasedWhileCut;
+        static int lineStatus;
+        current = &r.page;
+        erasedWhileCut = false;
+        lineStatus = c.lineStatus;
+        FakeCut().recogOneLine = [](RegionContext* ctx) {
+            erasedWhileCut = !current->ink(40, 24) && !current->ink(45, 29);
+            test::WriteLineEntries(ctx, {});
+            return lineStatus;
+        };
+        EXPECT_EQ(r.Run(), c.status);
+        EXPECT_TRUE(erasedWhileCut);
+        EXPECT_TRUE(r.page == original) << r.page.picture();
+    }
+}
+
+TEST_F(LineLevelTest, SmallLinesAreRemovedAndProgressCountsTheEntryTotal) {
+    DrawnImage page(100, 100);
+    page.fill(10, 10, 40, 30);
+    page.fill(10, 70, 40, 90);
+    Region r(page, RECOG_HORIZONTAL, RunStraight);
+    r.SetLines({Line(10, 10, 40, 30), Line(10, 40, 40, 44, LineSmall), Line(10, 70, 40, 90)});
+    ASSERT_EQ(r.Run(), 0);
+    EXPECT_EQ(r.count, 2);
+    EXPECT_EQ(r.host.Sequence(), "P0:3 M P1:1 C M P1:2 C P2:0");
+}
+
+TEST_F(LineLevelTest, TallLineThatKeepsChangingIsVisitedTenTimesInARow) {
+    for (int direction : {RECOG_HORIZONTAL, RECOG_VERTICAL}) {
+        Steps::Reset();
+        Steps::splitTallAnswer = 1;  // "changed", every time
+        DrawnImage page(100, 100);
+        page.fill(10, 10, 90, 90);
+        Region r(page, direction, RunStraight);
+        r.SetLines({Line(10, 10, 90, 90, LineTall)});
+        ASSERT_EQ(r.Run(), 0);
+        EXPECT_EQ(Steps::splitTallCalls, 10);
+        // Horizontal text still recognises the line; vertical text gives it up.
+        EXPECT_EQ(FakeCut().lineCalls.size(), direction == RECOG_HORIZONTAL ? 1u : 0u);
+        test::ResetFakeCut();
+    }
+}
+
+TEST_F(LineLevelTest, ReviewOnlyRunsUnderASettledOrSlantedRun) {
+    struct Case {
+        std::uint16_t runState;
+        int calls;
+    };
+    for (const Case c : {Case{RunUnsettled, 0}, Case{RunStraight, 1}, Case{RunSlopeFitted, 1}, Case{RunSlanted, 1}}) {
+        Steps::Reset();
+        DrawnImage page(100, 100);
+        Region r(page, RECOG_HORIZONTAL, c.runState);
+        r.ctx.slantStep = 1;
+        r.SetLines({Line(10, 10, 90, 90, LineTall)});
+        ASSERT_EQ(r.Run(), 0);
+        EXPECT_EQ(Steps::splitTallCalls, c.calls) << c.runState;
+    }
+}
+
+TEST_F(LineLevelTest, FailedReviewEndsWithStatus1) {
+    Steps::splitTallAnswer = 0;
+    DrawnImage page(100, 100);
+    Region r(page, RECOG_HORIZONTAL, RunStraight);
+    r.SetLines({Line(10, 10, 90, 90, LineTall)});
+    EXPECT_EQ(r.Run(), RECOG_ANALYSIS_FAILED);
+    EXPECT_EQ(r.host.Sequence(), "P0:1");
+}
+
+TEST_F(LineLevelTest, LinesOfAStackedSplitAreFlaggedByThickness) {
+    // charSize 38: straight horizontal text calls a line tall above 76 rows,
+    // slanted or vertical text above 57; below 19 rows a line is small.
+    struct Case {
+        int direction;
+        std::uint16_t runState;
+        std::vector<int> thicknesses;
+        std::vector<std::uint16_t> flags;
+    };
+    const Case cases[] = {
+        {RECOG_HORIZONTAL, RunStraight, {70, 77, 18}, {LineNormal, LineTall}},
+        {RECOG_HORIZONTAL, RunSlanted, {57, 58, 19}, {LineNormal, LineTall, LineNormal}},
+        {RECOG_VERTICAL, RunStraight, {60, 19, 18}, {LineTall, LineNormal}},
+    };
+    for (const auto& c : cases) {
+        Steps::Reset();
+        Steps::stackedAnswer = 1;
+        Steps::stackedThicknesses = c.thicknesses;
+        DrawnImage page(300, 300);
+        Region r(page, c.direction, c.runState);
+        r.ctx.slantStep = 1;
+        r.SetLines({Line(10, 10, 200, 200, LineTall)});
+        ASSERT_EQ(r.Run(), 0);
+        // The small line (flagged exactly LineSmall) was removed by the review.
+        ASSERT_EQ(r.count, static_cast<int>(c.flags.size()));
+        for (int i = 0; i < r.count; ++i) EXPECT_EQ(r.lines[i].flags, c.flags[i]) << i;
+    }
+}
+
+TEST_F(LineLevelTest, InkStartIsWhereTheInkFromTheLinesStartReachesCharSize) {
+    DrawnImage page({
+        "..........",
+        "...#..##..",
+        "...#..##..",
+        "......#...",
+    });
+    struct Case {
+        int charSize;
+        int lineLeft;
+        int inkStart;
+    };
+    // Columns 3, 6, 7 hold 2, 3 and 2 pixels.
+    const Case cases[] = {{2, 0, 3}, {3, 0, 6}, {5, 0, 6}, {6, 0, 7}, {8, 0, 10}, {4, 4, 7}, {3, 20, 6}};
+    for (const auto& c : cases) {
+        Region r(page, RECOG_HORIZONTAL, RunStraight);
+        r.ctx.charSize = c.charSize;
+        const LineBox lines[] = {Line(c.lineLeft, 0, 10, 4), Line(0, 0, 10, 4, LineSmall)};
+        ComputeInkStart(&r.ctx, lines, 2);
+        EXPECT_EQ(r.ctx.inkStart, c.inkStart) << "charSize " << c.charSize << " from " << c.lineLeft;
+    }
+}
+
+}  // namespace
+}  // namespace vorudizo

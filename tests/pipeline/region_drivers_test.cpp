@@ -1,0 +1,343 @@
+// Whole regions through the region drivers and the line-level driver, with
+// the fake cut library: lines found in reading order in both directions,
+// the thin-line and single-line rules, the one-time straightening of a
+// slanted region, progress and cancellation, scripted analysis answers, and
+// allocation-failure sweeps.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "drawn_image.h"
+#include "fake_cutlib.h"
+#include "interface/memory.h"
+#include "pipeline/driver_steps.h"
+#include "recording_host.h"
+#include "vorudizo.h"
+
+namespace vorudizo {
+namespace {
+
+using test::DrawnImage;
+using test::FakeCut;
+using test::HostEvent;
+using test::MakeRequest;
+using test::RecordingHost;
+
+// A page of `lines` text lines of `chars` blocks each: horizontal text has
+// blocks `size` wide and tall, `gap` apart along the line and `lineGap`
+// apart across; vertical text is the same page turned, first column at the
+// right.
+struct TextPage {
+    int lines, chars, size, gap, lineGap, margin;
+    bool vertical;
+
+    DrawnImage Draw() const {
+        const int along = margin * 2 + chars * size + (chars - 1) * gap;
+        const int across = margin * 2 + lines * size + (lines - 1) * lineGap;
+        DrawnImage page(vertical ? across : along, vertical ? along : across);
+        for (int l = 0; l < lines; ++l) {
+            for (int c = 0; c < chars; ++c) {
+                const int a = margin + c * (size + gap);
+                const int b = margin + l * (size + lineGap);
+                if (vertical) {
+                    const int right = across - b;
+                    page.fill(right - size, a, right, a + size);
+                } else {
+                    page.fill(a, b, a + size, b + size);
+                }
+            }
+        }
+        return page;
+    }
+};
+
+class RegionDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::ResetFakeCut();
+        gate::Reset();
+        OverrideDriverStepsForTesting(nullptr);
+    }
+    void TearDown() override {
+        OverrideDriverStepsForTesting(nullptr);
+        gate::Reset();
+    }
+
+    int Run(DrawnImage& page, int direction, RecordingHost& host) {
+        RegionRequest request = MakeRequest(page, direction);
+        request.callbacks = host.Callbacks();
+        return RecogOneRegion(&request);
+    }
+};
+
+TEST_F(RegionDriverTest, HorizontalPageGivesItsLinesTopToBottomAndCharactersLeftToRight) {
+    DrawnImage page = TextPage{3, 5, 20, 8, 14, 6, false}.Draw();
+    RecordingHost host;
+    ASSERT_EQ(Run(page, RECOG_HORIZONTAL, host), 0);
+    const auto marks = host.Of(HostEvent::Mark);
+    ASSERT_EQ(marks.size(), 3u) << host.Sequence();
+    for (int l = 0; l < 3; ++l) {
+        EXPECT_EQ(marks[l].b, 6 + l * 34) << "line " << l << " top";
+        EXPECT_EQ(marks[l].d, 26 + l * 34) << "line " << l << " bottom";
+    }
+    const auto chars = host.Of(HostEvent::Char);
+    ASSERT_EQ(chars.size(), 15u);
+    for (int i = 0; i < 15; ++i) {
+        EXPECT_EQ(chars[i].a, 6 + (i % 5) * 28) << i;
+        EXPECT_EQ(chars[i].c, 26 + (i % 5) * 28) << i;
+        EXPECT_EQ(chars[i].b, 6 + (i / 5) * 34) << i;
+    }
+    EXPECT_EQ(host.Sequence(), "P0:3 M C C C C P1:1 C M C C C C P1:2 C M C C C C P1:3 C P2:0");
+    EXPECT_EQ(gate::LiveBlocks(), 0);
+}
+
+TEST_F(RegionDriverTest, VerticalPageGivesItsColumnsRightToLeftAndCharactersTopToBottom) {
+    DrawnImage page = TextPage{3, 4, 20, 8, 14, 6, true}.Draw();
+    RecordingHost host;
+    ASSERT_EQ(Run(page, RECOG_VERTICAL, host), 0);
+    const auto marks = host.Of(HostEvent::Mark);
+    ASSERT_EQ(marks.size(), 3u) << host.Sequence();
+    const int width = page.width();
+    for (int l = 0; l < 3; ++l) EXPECT_EQ(marks[l].c, width - 6 - l * 34) << "column " << l << " right";
+    const auto chars = host.Of(HostEvent::Char);
+    ASSERT_EQ(chars.size(), 12u);
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(chars[i].b, 6 + (i % 4) * 28) << i;
+        EXPECT_EQ(chars[i].c, width - 6 - (i / 4) * 34) << i;
+    }
+    EXPECT_EQ(gate::LiveBlocks(), 0);
+}
+
+TEST_F(RegionDriverTest, RegionOfThinLinesReturnsZeroWithNoCallback) {
+    // Lines 9 rows thick are found but none reaches 10 rows.
+    DrawnImage page = TextPage{3, 5, 9, 6, 8, 4, false}.Draw();
+    RecordingHost host;
+    EXPECT_EQ(Run(page, RECOG_HORIZONTAL, host), 0);
+    EXPECT_TRUE(host.events().empty()) << host.Sequence();
+    EXPECT_TRUE(FakeCut().lineCalls.empty());
+    EXPECT_EQ(gate::LiveBlocks(), 0);
+}
+
+TEST_F(RegionDriverTest, LinesWithin76PixelsBothWaysAreOneLine) {
+    struct Case {
+        int span;  // rows from the first line's top to the last line's bottom
+        std::size_t lines;
+    };
+    for (const Case c : {Case{70, 1u}, Case{80, 2u}}) {
+        DrawnImage page(80, c.span + 10);
+        page.fill(5, 5, 65, 25);                    // 60 columns wide
+        page.fill(5, 5 + c.span - 20, 45, 5 + c.span);
+        RecordingHost host;
+        test::ResetFakeCut();
+        ASSERT_EQ(Run(page, RECOG_HORIZONTAL, host), 0);
+        EXPECT_EQ(host.Of(HostEvent::Mark).size(), c.lines) << "span " << c.span << ": " << host.Sequence();
+        if (c.lines == 1) {
+            ASSERT_EQ(FakeCut().lineCalls.size(), 1u);
+            const auto& segs = FakeCut().lineCalls[0].segments;
+            ASSERT_EQ(segs.size(), 1u);
+            EXPECT_EQ(segs[0].top, 5);
+            EXPECT_EQ(segs[0].bottom, 5 + c.span);
+        }
+    }
+}
+
+TEST_F(RegionDriverTest, VerticalColumnsWithin76PixelsBothWaysAreOneColumn) {
+    DrawnImage page(90, 80);
+    page.fill(60, 5, 80, 65);  // the first (rightmost) column, 60 rows long
+    page.fill(10, 5, 30, 45);  // 70 columns from its right edge
+    RecordingHost host;
+    ASSERT_EQ(Run(page, RECOG_VERTICAL, host), 0);
+    EXPECT_EQ(host.Of(HostEvent::Mark).size(), 1u) << host.Sequence();
+}
+
+TEST_F(RegionDriverTest, ProgressCountsLinesAndCancellationEndsTheCall) {
+    struct Case {
+        int cancelAt;
+        int status;
+        const char* sequence;
+    };
+    const Case cases[] = {
+        {-1, 0, "P0:2 M C C P1:1 C M C C P1:2 C P2:0"},
+        {0, RECOG_CANCELLED, "P0:2"},
+        {1, RECOG_CANCELLED, "P0:2 M C C P1:1"},
+    };
+    for (int direction : {RECOG_HORIZONTAL, RECOG_VERTICAL}) {
+        for (const auto& c : cases) {
+            DrawnImage page = TextPage{2, 3, 20, 8, 14, 6, direction == RECOG_VERTICAL}.Draw();
+            RecordingHost host;
+            host.CancelAtProgressCall(c.cancelAt);
+            gate::Reset();
+            EXPECT_EQ(Run(page, direction, host), c.status);
+            EXPECT_EQ(host.Sequence(), c.sequence) << "direction " << direction;
+            EXPECT_EQ(gate::LiveBlocks(), 0);
+        }
+    }
+}
+
+// Scripted analysis steps, reset by each test.
+struct Script {
+    static inline int splitTallLine = 2;
+    static inline int splitStackedLines = 2;
+    static inline int estimateSlant = 3;
+    static inline int slantStep = 0;
+    static inline int trySlant = 0;
+    static inline int estimateCalls = 0;
+    static inline int splitStackedCalls = 0;
+    static void Reset() {
+        splitTallLine = 2;
+        splitStackedLines = 2;
+        estimateSlant = 3;
+        slantStep = 0;
+        trySlant = 0;
+        estimateCalls = 0;
+        splitStackedCalls = 0;
+    }
+    static DriverSteps Steps() {
+        DriverSteps steps = DefaultDriverSteps();
+        steps.splitTallLine = [](RegionContext*, LineBox**, int, int*) { return splitTallLine; };
+        steps.splitStackedLines = [](RegionContext*, LineBox**, int, int*) {
+            ++splitStackedCalls;
+            return splitStackedLines;
+        };
+        steps.estimateSlant = [](RegionContext*, int, int, int, int, int* step) {
+            // Answers a slant on the first call only, as a straightened
+            // region has none left.
+            if (estimateCalls++ > 0) return 3;
+            if (estimateSlant == 1 || estimateSlant == 2) *step = slantStep;
+            return estimateSlant;
+        };
+        steps.trySlant = [](RegionContext, int, int, int) { return trySlant; };
+        return steps;
+    }
+};
+
+// Three lines of 20-row blocks rising one row every `step` columns: their
+// bands overlap in the row profile, so line finding sees one thick line.
+DrawnImage SlantedPage(int step) {
+    constexpr int kWidth = 400, kHeight = 150;
+    DrawnImage page(kWidth, kHeight);
+    for (int l = 0; l < 3; ++l) {
+        const int baseTop = 40 + l * 30;
+        for (int c = 0; c < 16; ++c) {
+            const int left = 8 + c * 24;
+            for (int x = left; x < left + 18; ++x) {
+                const int top = baseTop - x / step;
+                page.fill(x, top, x + 1, top + 20);
+            }
+        }
+    }
+    return page;
+}
+
+TEST_F(RegionDriverTest, SlantedRegionIsStraightenedOnceAndAnalysedAgain) {
+    Script::Reset();
+    Script::estimateSlant = 1;  // rising to the right
+    Script::slantStep = 20;
+    Script::trySlant = 1;
+    const DriverSteps steps = Script::Steps();
+    OverrideDriverStepsForTesting(&steps);
+
+    DrawnImage page = SlantedPage(20);
+    RecordingHost host;
+    ASSERT_EQ(Run(page, RECOG_HORIZONTAL, host), 0);
+    EXPECT_EQ(Script::estimateCalls, 1) << "the straightened region needs no slant analysis";
+    EXPECT_EQ(host.Of(HostEvent::Mark).size(), 3u) << host.Sequence();
+    // Straight now: each line's ink rows form one band of 20 rows, and blank
+    // rows separate the bands.
+    std::vector<int> bandHeights;
+    int run = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < page.width() && !ink; ++x) ink = page.ink(x, y);
+        if (ink) {
+            ++run;
+        } else if (run > 0) {
+            bandHeights.push_back(run);
+            run = 0;
+        }
+    }
+    ASSERT_EQ(bandHeights.size(), 3u);
+    for (int h : bandHeights) EXPECT_LE(h, 22);
+    EXPECT_EQ(gate::LiveBlocks(), 0);
+}
+
+TEST_F(RegionDriverTest, ConfirmedSlantOnAShortLineIsAdoptedNotStraightened) {
+    // 400 / 50 = 8 slices: fewer than 10, so the slant is followed instead.
+    Script::Reset();
+    Script::estimateSlant = 2;
+    Script::slantStep = 50;
+    Script::trySlant = 1;
+    const DriverSteps steps = Script::Steps();
+    OverrideDriverStepsForTesting(&steps);
+    DrawnImage page = SlantedPage(20);
+    const DrawnImage before = page;
+    RecordingHost host;
+    ASSERT_EQ(Run(page, RECOG_HORIZONTAL, host), 0);
+    EXPECT_TRUE(page == before) << "the page is not straightened";
+    ASSERT_FALSE(FakeCut().lineCalls.empty());
+    const RegionContext& ctx = FakeCut().lineCalls[0].context;
+    EXPECT_EQ(ctx.flags, RunSlanted);
+    EXPECT_EQ(ctx.slantStep, 50);
+    EXPECT_EQ(ctx.slantSign, 0);
+}
+
+TEST_F(RegionDriverTest, AnalysisFailuresOfTheThickestLineEndTheRegionWithStatus1) {
+    struct Case {
+        int splitTall, estimate, splitStacked;
+    };
+    for (const Case c : {Case{0, 3, 2}, Case{2, 0, 2}, Case{2, 3, 0}}) {
+        Script::Reset();
+        Script::splitTallLine = c.splitTall;
+        Script::estimateSlant = c.estimate;
+        Script::splitStackedLines = c.splitStacked;
+        const DriverSteps steps = Script::Steps();
+        OverrideDriverStepsForTesting(&steps);
+        for (int direction : {RECOG_HORIZONTAL, RECOG_VERTICAL}) {
+            Script::estimateCalls = 0;
+            // One line 60 pixels thick leaves the run unsettled.
+            DrawnImage page(120, 120);
+            page.fill(10, 10, 110, 70);
+            if (direction == RECOG_VERTICAL) page = DrawnImage(120, 120), page.fill(10, 10, 70, 110);
+            RecordingHost host;
+            EXPECT_EQ(Run(page, direction, host), RECOG_ANALYSIS_FAILED)
+                << c.splitTall << c.estimate << c.splitStacked << " direction " << direction;
+            EXPECT_TRUE(host.events().empty());
+            EXPECT_EQ(gate::LiveBlocks(), 0);
+        }
+    }
+}
+
+// Counts the allocations of one call, then fails each in turn.
+template <typename Call>
+void SweepAllocations(Call call, const char* what) {
+    gate::Reset();
+    ASSERT_EQ(call(), 0) << what;
+    const auto total = static_cast<std::int64_t>(gate::RequestCount());
+    ASSERT_GT(total, 2) << what;
+    for (std::int64_t n = 0; n < total; ++n) {
+        test::ResetFakeCut();
+        gate::Reset();
+        gate::FailRequest(n);
+        EXPECT_EQ(call(), RECOG_NO_MEMORY) << what << ": request " << n << " of " << total;
+        EXPECT_EQ(gate::LiveBlocks(), 0) << what << ": request " << n;
+    }
+    gate::Reset();
+}
+
+TEST_F(RegionDriverTest, EveryAllocationFailureOfAWholeRegionGivesStatus4AndLeaksNothing) {
+    for (int direction : {RECOG_HORIZONTAL, RECOG_VERTICAL}) {
+        const DrawnImage original = TextPage{3, 7, 20, 8, 14, 6, direction == RECOG_VERTICAL}.Draw();
+        DrawnImage page = original;
+        SweepAllocations(
+            [&] {
+                page = original;
+                RecordingHost host;
+                return Run(page, direction, host);
+            },
+            direction == RECOG_HORIZONTAL ? "horizontal" : "vertical");
+    }
+}
+
+}  // namespace
+}  // namespace vorudizo
