@@ -5,6 +5,7 @@
 
 #include "drawn_image.h"
 #include "recording_host.h"
+#include "text_page.h"
 #include "vorudizo.h"
 
 namespace vorudizo::test {
@@ -95,6 +96,84 @@ TEST(SharedLibraryHost, RegionModeDeliversEachLineAfterItsMark) {
             EXPECT_LT(marks[0].b, marks[1].b) << "lines come top to bottom";
         }
     }
+}
+
+TEST(SharedLibraryHost, TallRegionsAreCutAtTheirLinePitchInReadingOrder) {
+    // 20 lines of 22-pixel characters every 32 pixels: 646 rows (columns),
+    // past the extent from which lines are found by their pitch.
+    for (int direction : {RECOG_HORIZONTAL, RECOG_VERTICAL}) {
+        const TextPage text{20, 12, 22, 6, 10, 8, direction == RECOG_VERTICAL};
+        ASSERT_GE(text.Across(), 500);
+        DrawnImage page = text.Draw();
+        RecordingHost host;
+        RegionRequest request = MakeRequest(page, direction);
+        request.callbacks = host.Callbacks();
+        ASSERT_EQ(RecogOneRegion(&request), RECOG_OK) << direction;
+        const auto marks = host.Of(HostEvent::Mark);
+        ASSERT_EQ(marks.size(), 20u) << direction;
+        for (int l = 0; l < 20; ++l) {
+            if (direction == RECOG_VERTICAL) {
+                EXPECT_EQ(marks[l].c, text.Across() - text.LineStart(l)) << "column " << l << " right edge";
+            } else {
+                EXPECT_EQ(marks[l].b, text.LineStart(l)) << "line " << l << " top";
+            }
+        }
+        EXPECT_EQ(host.Of(HostEvent::Char).size(), 240u) << direction;
+    }
+}
+
+// Outlined 12 x 10 characters with a middle stroke, as text has light and
+// heavy rows.
+void DrawCharacter(DrawnImage& page, int x, int top) {
+    page.fill(x, top, x + 10, top + 12);
+    page.fill(x + 2, top + 2, x + 4, top + 10, false);
+    page.fill(x + 6, top + 2, x + 8, top + 10, false);
+}
+
+TEST(SharedLibraryHost, RuleBesideTheTextIsErasedAndTheLinesAreFound) {
+    // Sixteen lines every 20 rows and a 2-pixel rule down all 320 rows: no
+    // row of the page is blank until the rule is gone.
+    DrawnImage page(120, 320);
+    for (int top = 4; top + 12 <= 320; top += 20)
+        for (int x = 16; x + 10 <= 116; x += 14) DrawCharacter(page, x, top);
+    DrawnImage text = page;
+    page.fill(4, 0, 6, 320);
+    for (int y = 0; y < page.height(); ++y) ASSERT_TRUE(page.ink(4, y));
+    // An inked last row is left out of the region, so the rule's pixels in
+    // row 319 stay.
+    text.fill(4, 319, 6, 320);
+
+    RecordingHost host;
+    RegionRequest request = MakeRequest(page);
+    request.callbacks = host.Callbacks();
+    ASSERT_EQ(RecogOneRegion(&request), RECOG_OK);
+    EXPECT_EQ(host.Of(HostEvent::Mark).size(), 16u) << host.Sequence();
+    EXPECT_EQ(page.text(), text.text()) << "the rule's pixels are gone and the text is as it was";
+}
+
+TEST(SharedLibraryHost, UnderlinedLineLosesItsUnderlineAndKeepsItsCharacters) {
+    // Five characters in rows 2..17, one with a descender down to the
+    // underline in rows 20 and 21 that holds them in one line.
+    DrawnImage page(140, 30);
+    for (int i = 0; i < 5; ++i) {
+        const int x = 6 + 22 * i;
+        page.fill(x, 2, x + 16, 4);
+        page.fill(x, 16, x + 16, 18);
+        page.fill(x, 2, x + 2, 18);
+        page.fill(x + 14, 2, x + 16, 18);
+        page.fill(x + 7, 4, x + 9, 16);
+    }
+    page.fill(36, 18, 38, 20);
+    DrawnImage expected = page;
+    page.fill(4, 20, 115, 22);
+    expected.fill(36, 20, 38, 22);  // under the descender the underline stays
+
+    RecordingHost host;
+    RegionRequest request = MakeRequest(page);
+    request.callbacks = host.Callbacks();
+    ASSERT_EQ(RecogOneRegion(&request), RECOG_OK);
+    EXPECT_EQ(page.text(), expected.text()) << page.picture();
+    EXPECT_EQ(host.Of(HostEvent::Char).size(), 5u) << host.Sequence();
 }
 
 TEST(SharedLibraryHost, BadRequestsGetTheDocumentedStatus) {

@@ -13,6 +13,7 @@
 #include "interface/memory.h"
 #include "pipeline/driver_steps.h"
 #include "recording_host.h"
+#include "text_page.h"
 #include "vorudizo.h"
 
 namespace vorudizo {
@@ -24,33 +25,7 @@ using test::HostEvent;
 using test::MakeRequest;
 using test::RecordingHost;
 
-// A page of `lines` text lines of `chars` blocks each: horizontal text has
-// blocks `size` wide and tall, `gap` apart along the line and `lineGap`
-// apart across; vertical text is the same page turned, first column at the
-// right.
-struct TextPage {
-    int lines, chars, size, gap, lineGap, margin;
-    bool vertical;
-
-    DrawnImage Draw() const {
-        const int along = margin * 2 + chars * size + (chars - 1) * gap;
-        const int across = margin * 2 + lines * size + (lines - 1) * lineGap;
-        DrawnImage page(vertical ? across : along, vertical ? along : across);
-        for (int l = 0; l < lines; ++l) {
-            for (int c = 0; c < chars; ++c) {
-                const int a = margin + c * (size + gap);
-                const int b = margin + l * (size + lineGap);
-                if (vertical) {
-                    const int right = across - b;
-                    page.fill(right - size, a, right, a + size);
-                } else {
-                    page.fill(a, b, a + size, b + size);
-                }
-            }
-        }
-        return page;
-    }
-};
+using test::TextPage;
 
 class RegionDriverTest : public ::testing::Test {
 protected:

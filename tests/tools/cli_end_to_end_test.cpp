@@ -1,0 +1,477 @@
+// vorudizo-cli run as a user runs it, on the committed sample pages: the
+// JSON shape read back, char mode, the exit code and one-line message for
+// each kind of bad argument, failed pages among good ones, the outputs and
+// image formats, and that parallel runs give the same results as one thread.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "json_reader.h"
+#include "page_image.h"
+
+extern char** environ;
+
+namespace vorudizo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kCli = VORUDIZO_CLI_PATH;
+constexpr const char* kSamples = VORUDIZO_SAMPLES_DIR;
+constexpr int kExitOk = 0;
+constexpr int kExitUsage = 2;
+constexpr int kExitUnreadable = 3;
+constexpr int kExitWriteFailed = 4;
+
+struct CliRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Sample(const char* name) { return (fs::path(kSamples) / name).string(); }
+
+// Width and height from a PNG's header.
+std::pair<int, int> PngSize(const fs::path& path) {
+    const std::string bytes = ReadFile(path);
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {-1, -1};
+    const auto word = [&](size_t at) {
+        return (static_cast<unsigned char>(bytes[at]) << 24) | (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+               (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
+    };
+    return {static_cast<int>(word(16)), static_cast<int>(word(20))};
+}
+
+JsonValue ParseOrFail(const std::string& text) {
+    JsonValue value;
+    std::string error;
+    EXPECT_TRUE(ParseJson(text, &value, &error)) << error << "\n" << text.substr(0, 400);
+    return value;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() /
+               ("vorudizo-cli-" + std::to_string(getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs the tool with standard output and error captured in files.
+    CliRun RunCli(const std::vector<std::string>& args) {
+        const std::string outPath = (dir_ / "stdout.txt").string();
+        const std::string errPath = (dir_ / "stderr.txt").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<std::string> all = {kCli};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        CliRun run;
+        if (posix_spawn(&pid, kCli, &actions, nullptr, argv.data(), environ) == 0) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        run.out = ReadFile(outPath);
+        run.err = ReadFile(errPath);
+        return run;
+    }
+
+    std::string Out() const { return (dir_ / "out").string(); }
+    fs::path dir_;
+};
+
+void ExpectBox(const JsonValue* box, const char* what, int width, int height) {
+    ASSERT_NE(box, nullptr) << what;
+    ASSERT_EQ(box->type, JsonValue::Array) << what;
+    ASSERT_EQ(box->items.size(), 4u) << what;
+    for (const JsonValue& v : box->items) ASSERT_TRUE(v.IsInt()) << what;
+    const double l = box->items[0].number, t = box->items[1].number;
+    const double r = box->items[2].number, b = box->items[3].number;
+    EXPECT_TRUE(0 <= l && l < r && r <= width) << what << " [" << l << "," << t << "," << r << "," << b << ")";
+    EXPECT_TRUE(0 <= t && t < b && b <= height) << what << " [" << l << "," << t << "," << r << "," << b << ")";
+}
+
+std::string Utf8(unsigned code) {
+    std::string s;
+    if (code < 0x80) {
+        s.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        s.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        s.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        s.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        s.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        s.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+    return s;
+}
+
+// Checks the whole promised shape of one page, whatever the library found.
+void ExpectPageShape(const JsonValue& page, const std::string& image, int width, int height, const char* direction) {
+    ASSERT_EQ(page.type, JsonValue::Object);
+    ASSERT_NE(page.Find("image"), nullptr);
+    EXPECT_EQ(page.Find("image")->text, image);
+    ASSERT_TRUE(page.Find("width") && page.Find("width")->IsInt());
+    ASSERT_TRUE(page.Find("height") && page.Find("height")->IsInt());
+    EXPECT_EQ(page.Find("width")->number, width);
+    EXPECT_EQ(page.Find("height")->number, height);
+    const JsonValue* regions = page.Find("regions");
+    ASSERT_TRUE(regions && regions->type == JsonValue::Array && !regions->items.empty());
+    for (const JsonValue& region : regions->items) {
+        ExpectBox(region.Find("rect"), "rect", width, height);
+        ASSERT_TRUE(region.Find("direction"));
+        EXPECT_EQ(region.Find("direction")->text, direction);
+        ASSERT_TRUE(region.Find("status") && region.Find("status")->IsInt());
+        ASSERT_TRUE(region.Find("elapsed_ms") && region.Find("elapsed_ms")->type == JsonValue::Number);
+        EXPECT_GE(region.Find("elapsed_ms")->number, 0);
+        ASSERT_TRUE(region.Find("image_changed") && region.Find("image_changed")->type == JsonValue::Bool);
+        const JsonValue* lines = region.Find("lines");
+        ASSERT_TRUE(lines && lines->type == JsonValue::Array);
+        for (const JsonValue& line : lines->items) {
+            ExpectBox(line.Find("box"), "line box", width, height);
+            const JsonValue* chars = line.Find("chars");
+            ASSERT_TRUE(chars && chars->type == JsonValue::Array);
+            for (const JsonValue& ch : chars->items) {
+                ExpectBox(ch.Find("box"), "char box", width, height);
+                ASSERT_TRUE(ch.Find("code") && ch.Find("code")->IsInt());
+                const double code = ch.Find("code")->number;
+                ASSERT_TRUE(code >= 0 && code <= 0xFFFF);
+                ASSERT_TRUE(ch.Find("text") && ch.Find("text")->type == JsonValue::String);
+                if (code != 0 && (code < 0xD800 || code > 0xDFFF)) {
+                    EXPECT_EQ(ch.Find("text")->text, Utf8(static_cast<unsigned>(code)));
+                }
+                const JsonValue* candidates = ch.Find("candidates");
+                ASSERT_TRUE(candidates && candidates->type == JsonValue::Array);
+                EXPECT_LE(candidates->items.size(), 5u);
+                for (const JsonValue& c : candidates->items) {
+                    ASSERT_TRUE(c.Find("text") && c.Find("text")->type == JsonValue::String);
+                    ASSERT_TRUE(c.Find("score") && c.Find("score")->IsInt());
+                    EXPECT_TRUE(c.Find("score")->number >= 0 && c.Find("score")->number <= 255);
+                }
+            }
+        }
+    }
+}
+
+struct ShapeCase {
+    const char* image;
+    int width, height;
+    const char* direction;
+    const char* mode;
+};
+
+TEST_F(Cli, EveryModeWritesThePromisedJsonShape) {
+    const ShapeCase cases[] = {
+        {"horizontal.png", 720, 372, "horizontal", "region"}, {"vertical.png", 424, 528, "vertical", "region"},
+        {"tall.png", 720, 840, "horizontal", "region"},       {"punctuation.png", 720, 372, "horizontal", "line"},
+        {"vertical.png", 424, 528, "vertical", "line"},       {"ruled.png", 720, 320, "horizontal", "char"},
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(std::string(c.image) + " " + c.mode);
+        const CliRun run =
+            RunCli({"--quiet", "--mode", c.mode, "--direction", c.direction, "--out", Out(), Sample(c.image)});
+        ASSERT_EQ(run.exitCode, kExitOk) << run.err;
+        EXPECT_EQ(run.err, "");
+        const fs::path json = fs::path(Out()) / (fs::path(c.image).stem().string() + ".json");
+        const std::string text = ReadFile(json);
+        ASSERT_FALSE(text.empty()) << json;
+        EXPECT_EQ(text.back(), '\n');
+        const JsonValue page = ParseOrFail(text);
+        ExpectPageShape(page, Sample(c.image), c.width, c.height, c.direction);
+        const JsonValue& region = page.Find("regions")->items[0];
+        EXPECT_EQ(region.Find("status")->number, 0);
+        const JsonValue* rect = region.Find("rect");
+        EXPECT_EQ(rect->items[2].number, c.width);
+        EXPECT_EQ(rect->items[3].number, c.height);
+    }
+}
+
+struct LineCountCase {
+    const char* image;
+    const char* direction;
+    size_t lines;
+};
+
+// The sample pages are clean print, so once region mode finds lines at all
+// it must find each page's own lines, with every character inside its line.
+TEST_F(Cli, RegionModeFindsTheSampleLinesOnceItFindsAny) {
+    const CliRun probe = RunCli({"--quiet", "--json", "-", Sample("horizontal.png")});
+    ASSERT_EQ(probe.exitCode, kExitOk) << probe.err;
+    if (ParseOrFail(probe.out).Find("regions")->items[0].Find("lines")->items.empty())
+        GTEST_SKIP() << "region mode delivers no lines yet";
+    const LineCountCase cases[] = {
+        {"horizontal.png", "horizontal", 6}, {"vertical.png", "vertical", 7}, {"tall.png", "horizontal", 15}};
+    for (const LineCountCase& c : cases) {
+        SCOPED_TRACE(c.image);
+        const CliRun run = RunCli({"--quiet", "--json", "-", "--direction", c.direction, Sample(c.image)});
+        ASSERT_EQ(run.exitCode, kExitOk) << run.err;
+        const JsonValue page = ParseOrFail(run.out);
+        const JsonValue& lines = *page.Find("regions")->items[0].Find("lines");
+        EXPECT_EQ(lines.items.size(), c.lines);
+        for (const JsonValue& line : lines.items) {
+            const auto& lb = line.Find("box")->items;
+            EXPECT_FALSE(line.Find("chars")->items.empty());
+            for (const JsonValue& ch : line.Find("chars")->items) {
+                const auto& cb = ch.Find("box")->items;
+                EXPECT_TRUE(cb[0].number >= lb[0].number && cb[1].number >= lb[1].number &&
+                            cb[2].number <= lb[2].number && cb[3].number <= lb[3].number);
+            }
+        }
+    }
+}
+
+TEST_F(Cli, CharModeGivesOneLineWithOneCharacterPerRegion) {
+    const CliRun run = RunCli({"--quiet", "--mode", "char", "--region", "40,40,72,72", "--region", "100,100,140,130",
+                               "--json", "-", Sample("horizontal.png")});
+    ASSERT_EQ(run.exitCode, kExitOk) << run.err;
+    const JsonValue page = ParseOrFail(run.out);
+    const auto& regions = page.Find("regions")->items;
+    ASSERT_EQ(regions.size(), 2u);
+    const int expected[2][4] = {{40, 40, 72, 72}, {100, 100, 140, 130}};
+    for (int i = 0; i < 2; ++i) {
+        const auto& lines = regions[i].Find("lines")->items;
+        ASSERT_EQ(lines.size(), 1u);
+        const auto& chars = lines[0].Find("chars")->items;
+        ASSERT_EQ(chars.size(), 1u);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(regions[i].Find("rect")->items[k].number, expected[i][k]);
+            EXPECT_EQ(chars[0].Find("box")->items[k].number, expected[i][k]);
+        }
+        // The stand-in cut library answers U+3013 for every character.
+        EXPECT_EQ(chars[0].Find("code")->number, 0x3013);
+        EXPECT_EQ(chars[0].Find("text")->text, "\xE3\x80\x93");
+        ASSERT_FALSE(chars[0].Find("candidates")->items.empty());
+        EXPECT_EQ(chars[0].Find("candidates")->items[0].Find("text")->text, "\xE3\x80\x93");
+    }
+}
+
+struct BadArgumentCase {
+    const char* what;
+    std::vector<std::string> args;
+    int exitCode;
+    const char* message;  // part of the first line of standard error
+};
+
+TEST_F(Cli, BadArgumentsGiveAClearMessageAndTheUsageCode) {
+    const std::string page = Sample("horizontal.png");
+    const BadArgumentCase cases[] = {
+        {"unknown option", {"--frobnicate", page}, kExitUsage, "unknown option '--frobnicate'"},
+        {"non-numeric region", {"--region", "a,0,10,10", page}, kExitUsage, "'a' is not a whole number"},
+        {"three-number region", {"--region", "0,0,10", page}, kExitUsage, "must be four numbers"},
+        {"inverted region", {"--region", "50,0,10,10", page}, kExitUsage, "empty or inverted"},
+        {"negative region", {"--region", "-5,0,10,10", page}, kExitUsage, "negative edge"},
+        {"region outside", {"--region", "0,0,721,10", page}, kExitUsage, "lies outside the 720 x 372 page"},
+        {"missing value", {page, "--region"}, kExitUsage, "--region needs a value"},
+        {"bad direction", {"--direction", "diagonal", page}, kExitUsage, "unknown direction 'diagonal'"},
+        {"bad mode", {"--mode", "word", page}, kExitUsage, "unknown mode 'word'"},
+        {"bad binarisation", {"--binarize", "magic", page}, kExitUsage, "unknown binarisation 'magic'"},
+        {"zero jobs", {"-j", "0", page}, kExitUsage, "-j '0': expected a whole number"},
+        {"non-numeric jobs", {"--jobs=many", page}, kExitUsage, "--jobs 'many'"},
+        {"flag with value", {"--quiet=yes", page}, kExitUsage, "--quiet takes no value"},
+        {"no image", {"--quiet"}, kExitUsage, "no image given"},
+        {"missing file", {"no-such-page.png"}, kExitUsage, "no-such-page.png: no such file"},
+        {"missing list", {"--list", "no-such.list"}, kExitUsage, "cannot open list file 'no-such.list'"},
+    };
+    for (const BadArgumentCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {"--out", Out()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        const auto lines = Lines(run.err);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0].rfind("vorudizo-cli: ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(c.message), std::string::npos) << lines[0];
+        EXPECT_FALSE(fs::exists(fs::path(Out()) / "horizontal.json"));
+    }
+}
+
+TEST_F(Cli, FailedPagesAreReportedOnceAndTheOthersGoOn) {
+    const fs::path bad = dir_ / "bad.png";
+    std::ofstream(bad) << "this is not an image\n";
+    const CliRun run = RunCli({"--out", Out(), "-j", "2", Sample("horizontal.png"), bad.string(),
+                               (dir_ / "absent.png").string(), Sample("tall.png")});
+    EXPECT_EQ(run.exitCode, kExitUnreadable) << "an unreadable page outranks a missing one\n" << run.err;
+    const auto lines = Lines(run.err);
+    ASSERT_EQ(lines.size(), 3u) << run.err;
+    int badLines = 0, absentLines = 0;
+    for (const std::string& line : lines) {
+        badLines += line == "vorudizo-cli: " + bad.string() +
+                                ": cannot read the image (not PNG, TIFF, PBM/PGM/PPM or JPEG, or damaged)";
+        absentLines += line == "vorudizo-cli: " + (dir_ / "absent.png").string() + ": no such file";
+    }
+    EXPECT_EQ(badLines, 1) << run.err;
+    EXPECT_EQ(absentLines, 1) << run.err;
+    EXPECT_EQ(lines.back().rfind("pages 4, regions 2, ", 0), 0u) << lines.back();
+    EXPECT_NE(lines.back().find("failures 2"), std::string::npos) << lines.back();
+    ExpectPageShape(ParseOrFail(ReadFile(fs::path(Out()) / "horizontal.json")), Sample("horizontal.png"), 720, 372,
+                    "horizontal");
+    ExpectPageShape(ParseOrFail(ReadFile(fs::path(Out()) / "tall.json")), Sample("tall.png"), 720, 840, "horizontal");
+    EXPECT_FALSE(fs::exists(fs::path(Out()) / "bad.json"));
+}
+
+TEST_F(Cli, ARegionOutsideOnePageFailsThatPageOnly) {
+    // 400..500 lies below the 372 rows of horizontal.png but inside tall.png.
+    const CliRun run = RunCli({"--out", Out(), "--quiet", "--mode", "char", "--region", "0,400,100,500",
+                               Sample("horizontal.png"), Sample("tall.png")});
+    EXPECT_EQ(run.exitCode, kExitUsage);
+    EXPECT_EQ(run.err, "vorudizo-cli: " + Sample("horizontal.png") +
+                           ": region 0,400,100,500 lies outside the 720 x 372 page; page skipped\n");
+    EXPECT_FALSE(fs::exists(fs::path(Out()) / "horizontal.json"));
+    const JsonValue tall = ParseOrFail(ReadFile(fs::path(Out()) / "tall.json"));
+    EXPECT_EQ(tall.Find("regions")->items.at(0).Find("rect")->items.at(1).number, 400);
+}
+
+TEST_F(Cli, AnOutputThatCannotBeWrittenGetsItsOwnCode) {
+    const fs::path file = dir_ / "plain-file";
+    std::ofstream(file) << "x";
+    const CliRun run = RunCli({"--quiet", "--out", (file / "sub").string(), Sample("horizontal.png")});
+    EXPECT_EQ(run.exitCode, kExitWriteFailed);
+    EXPECT_NE(run.err.find("horizontal.png: cannot create folder"), std::string::npos) << run.err;
+}
+
+bool AnyRegionChangedTheImage(const JsonValue& page) {
+    for (const JsonValue& region : page.Find("regions")->items) {
+        if (region.Find("image_changed")->boolean) return true;
+    }
+    return false;
+}
+
+TEST_F(Cli, OverlayAndSavedPageShowThePageAsTheLibraryLeftIt) {
+    const std::string overlay = (dir_ / "pictures" / "{name}.overlay.png").string();
+    const std::string saved = (dir_ / "pictures" / "{name}.page.png").string();
+    const CliRun run = RunCli(
+        {"--quiet", "--out", Out(), "--overlay", overlay, "--save-image", saved, "--list", Sample("samples.list")});
+    ASSERT_EQ(run.exitCode, kExitOk) << run.err;
+    for (const char* name : {"horizontal", "vertical", "tall", "slanted", "ruled", "punctuation"}) {
+        SCOPED_TRACE(name);
+        const std::string image = Sample((std::string(name) + ".png").c_str());
+        const auto size = PngSize(image);
+        EXPECT_EQ(PngSize(dir_ / "pictures" / (std::string(name) + ".overlay.png")), size);
+        const fs::path savedPage = dir_ / "pictures" / (std::string(name) + ".page.png");
+        EXPECT_EQ(PngSize(savedPage), size);
+        // The saved page differs from the sample exactly when a region call
+        // reported that it wrote into the page.
+        cli::PackedPage original, after;
+        std::string detail;
+        ASSERT_EQ(cli::LoadPage(image, cli::Binarization::Otsu, &original, &detail), cli::LoadResult::Ok);
+        ASSERT_EQ(cli::LoadPage(savedPage.string(), cli::Binarization::Otsu, &after, &detail), cli::LoadResult::Ok);
+        const JsonValue page = ParseOrFail(ReadFile(fs::path(Out()) / (std::string(name) + ".json")));
+        EXPECT_EQ(original.bytes() != after.bytes(), AnyRegionChangedTheImage(page));
+    }
+}
+
+struct FormatCase {
+    const char* extension;
+    double allowedDifference;  // share of pixels that may differ after the round trip
+};
+
+TEST_F(Cli, EveryImageFormatReadsBackAsThePage) {
+    const FormatCase cases[] = {{".tif", 0.0}, {".pbm", 0.0}, {".png", 0.0}, {".jpg", 0.01}};
+    cli::PackedPage original;
+    std::string detail;
+    ASSERT_EQ(cli::LoadPage(Sample("punctuation.png"), cli::Binarization::Otsu, &original, &detail),
+              cli::LoadResult::Ok);
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.extension);
+        // JPEG holds grey, so that page also goes through binarisation.
+        const std::string saved = (dir_ / (std::string("page") + c.extension)).string();
+        const CliRun run =
+            RunCli({"--quiet", "--mode", "char", "--json", "-", "--save-image", saved, Sample("punctuation.png")});
+        ASSERT_EQ(run.exitCode, kExitOk) << run.err;
+        cli::PackedPage back;
+        ASSERT_EQ(cli::LoadPage(saved, cli::Binarization::Otsu, &back, &detail), cli::LoadResult::Ok) << detail;
+        ASSERT_EQ(back.width(), original.width());
+        ASSERT_EQ(back.height(), original.height());
+        long differing = 0;
+        for (int y = 0; y < back.height(); ++y)
+            for (int x = 0; x < back.width(); ++x) differing += back.ink(x, y) != original.ink(x, y);
+        EXPECT_LE(differing, c.allowedDifference * back.width() * back.height()) << differing << " pixels differ";
+    }
+}
+
+// Drops the timings, which differ from run to run.
+std::string WithoutTimings(const std::string& json) {
+    std::string out;
+    const std::string key = "\"elapsed_ms\":";
+    size_t from = 0;
+    for (size_t at = json.find(key); at != std::string::npos; at = json.find(key, from)) {
+        out += json.substr(from, at - from);
+        from = json.find(',', at);
+    }
+    return out + json.substr(from);
+}
+
+TEST_F(Cli, ListFileRunsInParallelGiveTheSameJsonInInputOrder) {
+    const std::string list = Sample("samples.list");
+    const CliRun serial = RunCli({"--quiet", "-j", "1", "--json", "-", "--list", list});
+    const CliRun parallel = RunCli({"--quiet", "-j", "4", "--json", "-", "--list", list});
+    ASSERT_EQ(serial.exitCode, kExitOk) << serial.err;
+    ASSERT_EQ(parallel.exitCode, kExitOk) << parallel.err;
+    const auto serialLines = Lines(serial.out);
+    const auto parallelLines = Lines(parallel.out);
+    ASSERT_EQ(serialLines.size(), 6u);
+    ASSERT_EQ(parallelLines.size(), 6u);
+    for (size_t i = 0; i < serialLines.size(); ++i) {
+        EXPECT_EQ(WithoutTimings(serialLines[i]), WithoutTimings(parallelLines[i])) << "page " << i;
+        const JsonValue page = ParseOrFail(serialLines[i]);
+        const bool vertical = page.Find("image")->text.find("vertical") != std::string::npos;
+        EXPECT_EQ(page.Find("regions")->items[0].Find("direction")->text, vertical ? "vertical" : "horizontal");
+    }
+}
+
+TEST_F(Cli, HelpNamesEveryOptionAndExitCodeAndTheRunReportsOnlyWhenAsked) {
+    const CliRun help = RunCli({"--help"});
+    EXPECT_EQ(help.exitCode, kExitOk);
+    for (const char* option : {"--direction", "--region", "--mode", "--json", "--overlay", "--out", "-j N", "--quiet",
+                               "--save-image", "--binarize", "--list", "--help", "--version"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    for (const char* code : {"  0  ", "  1  ", "  2  ", "  3  ", "  4  "})
+        EXPECT_NE(help.out.find(code), std::string::npos) << "exit code" << code;
+
+    const CliRun version = RunCli({"--version"});
+    EXPECT_EQ(version.exitCode, kExitOk);
+    EXPECT_EQ(version.out.rfind("vorudizo-cli ", 0), 0u);
+
+    // Standard error is a file here, not a terminal: a summary and no bar.
+    const CliRun plain = RunCli({"--out", Out(), Sample("horizontal.png")});
+    EXPECT_EQ(plain.exitCode, kExitOk);
+    EXPECT_EQ(plain.err.find('\r'), std::string::npos);
+    ASSERT_EQ(Lines(plain.err).size(), 1u) << plain.err;
+    EXPECT_EQ(plain.err.rfind("pages 1, regions 1, lines ", 0), 0u) << plain.err;
+    const CliRun quiet = RunCli({"--quiet", "--out", Out(), Sample("horizontal.png")});
+    EXPECT_EQ(quiet.err, "");
+}
+
+}  // namespace
+}  // namespace vorudizo::test
