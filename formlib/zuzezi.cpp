@@ -54,9 +54,10 @@ struct Span {
 };
 
 struct Run {
-    int begin;  // across, half-open
+    int begin;      // across, half-open
     int end;
-    bool used;  // part of a traced line already: seeds no other
+    bool used;      // part of a traced line already: seeds no other
+    bool seedless;  // inside a trace too short to be a line: starts none, may join one
 };
 
 // The ink runs across at every position along of the search rectangle.
@@ -115,7 +116,7 @@ void CollectRuns(const Page& page, int alongBegin, int alongEnd, int acrossBegin
             }
             int end = c + 1;
             while (end < highStop && page.Ink(p, end)) ++end;
-            table->runs.push_back({begin, end, false});
+            table->runs.push_back({begin, end, false, false});
             c = end;
         }
     }
@@ -240,7 +241,7 @@ int Detect(const Page& page, Rect search, int minLength, ZuzeziLine** lines, int
     for (int p = alongBegin; p < alongEnd; ++p) {
         for (int r = table.Begin(p); r < table.End(p); ++r) {
             const Run& run = table.runs[r];
-            if (run.used || run.end - run.begin > kMaxThickness) continue;
+            if (run.used || run.seedless || run.end - run.begin > kMaxThickness) continue;
             taken.clear();
             TracedLine line = Trace(&table, p, r, &taken);
             ZuzeziLine box;
@@ -249,8 +250,16 @@ int Detect(const Page& page, Rect search, int minLength, ZuzeziLine** lines, int
                 boxes.push_back(box);
             } else {
                 // A rejected trace (a text stroke, mostly) gives its runs
-                // back, so a line it ran into can still start from them.
-                for (size_t i = 1; i < taken.size(); ++i) table.runs[taken[i]].used = false;
+                // back, so a line it ran into can still start from them. A
+                // trace that ended short of the minimum length ran into no
+                // line: a trace started further along it would end at the
+                // same break, so its runs start none, which keeps detection
+                // linear in the rectangle's runs.
+                const bool tooShort = static_cast<int>(line.spans.size()) < minLength;
+                for (size_t i = 1; i < taken.size(); ++i) {
+                    table.runs[taken[i]].used = false;
+                    table.runs[taken[i]].seedless = tooShort;
+                }
             }
         }
     }
