@@ -1,5 +1,6 @@
-// Placeholder: the line-analysis steps are not built yet. The splits leave
-// every line unchanged and no slant is ever found. Removed when they land.
+// Placeholder: slant estimation and the re-split along a line's own slant
+// are not built yet; no slant is found and lines stay as they are. Removed
+// when they land.
 #include "analysis/line_analysis.h"
 
 namespace vorudizo {
@@ -9,8 +10,6 @@ constexpr int kUnchanged = 2;
 constexpr int kNoSlant = 3;
 }  // namespace
 
-int SplitTallLine(RegionContext*, LineBox**, int, int*) { return kUnchanged; }
-int SplitSlantedTallLine(RegionContext*, LineBox**, int, int*) { return kUnchanged; }
 int ResplitAlongSlant(RegionContext*, LineBox**, int, int*) { return kUnchanged; }
 int EstimateSlant(RegionContext*, int, int, int, int, int*) { return kNoSlant; }
 
