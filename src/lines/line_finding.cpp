@@ -7,82 +7,17 @@
 #include <cassert>
 
 #include "interface/memory.h"
+#include "lines/line_work.h"
 #include "lines/rules.h"
 
 namespace vorudizo {
 
 namespace {
 
-constexpr int kEntriesPerLineSlot = 4;  // profile entries per record of the work array
 constexpr int kMinLineRows = 5;         // rows; thinner horizontal runs are not lines
 
 constexpr int kRulesBesideText = 0;  // region check: vertical rules beside horizontal text
 constexpr int kRulesAcrossText = 1;  // region check: horizontal rules across vertical text
-
-int WorkCapacity(int entries) { return std::max(entries / kEntriesPerLineSlot, 1); }
-
-// One run of ink entries while it is walked.
-struct RunTally {
-    int first;       // entry index of the run's first ink entry
-    int thickness;   // ink entries
-    int acrossMin;   // smallest inkFirst
-    int acrossMax;   // largest inkEnd
-    int peak;        // largest inkCount
-    int sum;         // total inkCount
-};
-
-enum class RunVerdict { Accepted, Dropped, Failed };
-
-// Walks profile[0, n) and closes every maximal run of ink entries with
-// close(run, endEntry, record, &status), endEntry being the blank entry
-// after the run or n. The record is work[*count], its index already set to
-// *count (its position in the array); an accepted run moves on
-// to the next record, a dropped one leaves its entries in the record's gap.
-// Every blank entry adds to the gap of the record being collected. The walk
-// stops once the work array is full.
-template <typename Close>
-int WalkRuns(const ProfileEntry* profile, int n, LineBox* work, int capacity, int* count, Close close) {
-    *count = 0;
-    bool open = false;
-    RunTally run{};
-    // Closes the open run; false when the walk must end (failure or full).
-    auto closeRun = [&](int endEntry, int* status) {
-        open = false;
-        LineBox& record = work[*count];
-        record.index = *count;
-        switch (close(run, endEntry, record, status)) {
-        case RunVerdict::Failed: return false;
-        case RunVerdict::Dropped: record.gapBefore += run.thickness; return true;
-        case RunVerdict::Accepted: break;
-        }
-        ++*count;
-        return *count < capacity;
-    };
-    for (int i = 0; i < n; ++i) {
-        const ProfileEntry& e = profile[i];
-        if (e.inkCount != 0) {
-            if (!open) {
-                open = true;
-                run = RunTally{i, 0, e.inkFirst, e.inkEnd, 0, 0};
-            }
-            run.thickness += 1;
-            run.sum += e.inkCount;
-            run.acrossMin = std::min(run.acrossMin, e.inkFirst);
-            run.acrossMax = std::max(run.acrossMax, e.inkEnd);
-            run.peak = std::max(run.peak, e.inkCount);
-            continue;
-        }
-        if (open) {
-            int status = 0;
-            if (!closeRun(i, &status)) return status;
-        }
-        // Record *count exists: the walk has stopped once the array is full.
-        work[*count].gapBefore += 1;
-    }
-    int status = 0;
-    if (open) closeRun(n, &status);
-    return status;
-}
 
 // The underline threshold of an accepted horizontal line: the ink of a
 // mean row scaled down for long thin lines, at most 3/4 of the line length.
@@ -95,24 +30,11 @@ int UnderlineThreshold(int sum, int thickness, int length) {
     return std::min(mean * kMeanRowScale / ratio, (kLengthShareNum * length) / kLengthShareDen);
 }
 
-// Releases the caller's previous array, then hands over exactly `found`
-// records (none: *lines stays null). The work array is released either way.
-int HandOutLines(LineBox* work, int found, LineBox** lines, int* count) {
-    GateRelease(*lines);
-    *lines = nullptr;
-    *count = 0;
-    if (found > 0) {
-        LineBox* result = GateAllocateArray<LineBox>(found);
-        if (result == nullptr) {
-            GateRelease(work);
-            return RECOG_NO_MEMORY;
-        }
-        std::copy(work, work + found, result);
-        *lines = result;
-        *count = found;
-    }
+// Hands out what the walk found and releases the work array.
+int HandOutRuns(LineBox* work, int found, LineBox** lines, int* count) {
+    const int status = HandOutLines(work, found, HandOut{}, lines, count);
     GateRelease(work);
-    return RECOG_OK;
+    return status;
 }
 
 }  // namespace
@@ -151,7 +73,7 @@ int FindLinesByRuns(RegionContext* ctx, ProfileEntry* profile, int a, int b, Lin
         GateRelease(work);
         return status;
     }
-    return HandOutLines(work, found, lines, count);
+    return HandOutRuns(work, found, lines, count);
 }
 
 int FindColumnsByRuns(RegionContext* ctx, ProfileEntry* profile, int rightEdge, int leftEdge, LineBox** lines,
@@ -177,7 +99,7 @@ int FindColumnsByRuns(RegionContext* ctx, ProfileEntry* profile, int rightEdge, 
         line.peakInk = run.peak;
         return RunVerdict::Accepted;
     });
-    return HandOutLines(work, found, lines, count);
+    return HandOutRuns(work, found, lines, count);
 }
 
 }  // namespace vorudizo

@@ -12,6 +12,7 @@
 #include "interface/memory.h"
 #include "lines/line_finding.h"
 #include "lines/line_pair.h"
+#include "lines/line_work.h"
 #include "lines/rules.h"
 #include "pitch/line_pitch.h"
 
@@ -111,21 +112,6 @@ int UnderlineThreshold(const RegionContext* ctx, const LineBox& line, std::int64
     return static_cast<int>(std::min(static_cast<double>(widthLimit), byInk));
 }
 
-// Releases the caller's array, then stores a new one of `found` lines
-// (reversed: last line first); RECOG_NO_MEMORY leaves the pointer empty.
-int HandOutLines(const LineBox* work, int found, bool reversed, LineBox** lines, int* count) {
-    GateRelease(*lines);
-    *lines = nullptr;
-    *count = 0;
-    if (found == 0) return RECOG_OK;
-    LineBox* out = GateAllocateArray<LineBox>(static_cast<std::size_t>(found));
-    if (out == nullptr) return RECOG_NO_MEMORY;
-    for (int i = 0; i < found; ++i) out[i] = work[reversed ? found - 1 - i : i];
-    *lines = out;
-    *count = found;
-    return RECOG_OK;
-}
-
 // Cut positions of the first `length` entries (at most the profile's own
 // `entries`, so the estimator never reads past it); 0, kFindPitchFailed or
 // RECOG_NO_MEMORY.
@@ -214,7 +200,7 @@ int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, 
     if (status == RECOG_OK && found > 1) {
         status = OfferLinePairs(ctx, period, work, &found, capacity, resplit);
     }
-    if (status == RECOG_OK) status = HandOutLines(work, found, false, lines, count);
+    if (status == RECOG_OK) status = HandOutLines(work, found, HandOut{}, lines, count);
     GateRelease(work);
     return status;
 }
@@ -224,7 +210,7 @@ int FindColumnsWithSteps(RegionContext* ctx, ProfileEntry* profile, int rightEdg
     assert(ctx != nullptr && profile != nullptr && lines != nullptr && count != nullptr && rightEdge >= leftEdge);
     assert(estimate != nullptr);
     const int width = rightEdge - leftEdge;
-    const int capacity = std::max(width / 4, 1);
+    const int capacity = WorkCapacity(width);
     LineBox* work = GateAllocateZeroedArray<LineBox>(static_cast<std::size_t>(capacity));
     if (work == nullptr) return RECOG_NO_MEMORY;
 
@@ -262,7 +248,11 @@ int FindColumnsWithSteps(RegionContext* ctx, ProfileEntry* profile, int rightEdg
         work[found++] = line;
     }
     GateRelease(cuts);
-    if (status == RECOG_OK) status = HandOutLines(work, found, true, lines, count);
+    if (status == RECOG_OK) {
+        HandOut rightToLeft;
+        rightToLeft.reversed = true;
+        status = HandOutLines(work, found, rightToLeft, lines, count);
+    }
     GateRelease(work);
     return status;
 }
