@@ -42,6 +42,11 @@ struct LineBox {
     CutSpan* cutList;        // with LineHasCuts; owned by the line, released by GateRelease
 };
 
+// The first line absorbs lines 1 .. count - 1: across the reading direction
+// it reaches to the last line's far edge (horizontal text: its bottom;
+// vertical text: its left), along it to the extremes of all lines.
+void AbsorbLines(LineBox* lines, int count, bool vertical);
+
 // Releases a line array together with the cut lists its lines still own.
 void ReleaseLineArray(LineBox* lines, int count);
 

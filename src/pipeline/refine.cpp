@@ -74,26 +74,8 @@ void JoinBrokenLine(const RegionContext* ctx, LineBox& line, const LineBox& prev
 
 // The first line absorbs all the others (thin fragments of one line).
 void MergeIntoFirstLine(const RegionContext* ctx, LineBox* lines, int lineCount) {
-    LineBox& first = lines[0];
-    const LineBox& last = lines[lineCount - 1];
-    if (IsVertical(ctx)) {
-        first.left = last.left;
-        first.thickness = first.right - first.left;
-        for (int l = 1; l < lineCount; ++l) {
-            first.top = std::min(first.top, lines[l].top);
-            first.bottom = std::max(first.bottom, lines[l].bottom);
-        }
-        first.length = first.bottom - first.top;
-    } else {
-        first.bottom = last.bottom;
-        first.thickness = first.bottom - first.top;
-        for (int l = 1; l < lineCount; ++l) {
-            first.left = std::min(first.left, lines[l].left);
-            first.right = std::max(first.right, lines[l].right);
-        }
-        first.length = first.right - first.left;
-    }
-    first.flags = LineNormal;
+    AbsorbLines(lines, lineCount, IsVertical(ctx));
+    lines[0].flags = LineNormal;
 }
 
 // Where the heights start to differ from the running mean m by about half

@@ -4,6 +4,7 @@
 // driver.
 #include "pipeline/region_drivers.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "bitimage/pixel_tests.h"
@@ -73,35 +74,19 @@ void RestartRun(RegionContext* ctx) {
 // first absorbs the rest.
 void MergeSingleLine(LineBox* lines, int* count, Axis axis) {
     if (*count < 2) return;
-    LineBox& first = lines[0];
+    const LineBox& first = lines[0];
     const LineBox& last = lines[*count - 1];
-    if (axis == Horizontal) {
-        if (last.bottom - first.top >= kSingleLineSpan) return;
-        int left = first.left, right = first.right;
-        for (int i = 1; i < *count; ++i) {
-            if (lines[i].left < left) left = lines[i].left;
-            if (lines[i].right > right) right = lines[i].right;
-        }
-        if (right - left >= kSingleLineSpan) return;
-        first.bottom = last.bottom;
-        first.thickness = first.bottom - first.top;
-        first.left = left;
-        first.right = right;
-        first.length = right - left;
-    } else {
-        if (first.right - last.left >= kSingleLineSpan) return;
-        int top = first.top, bottom = first.bottom;
-        for (int i = 1; i < *count; ++i) {
-            if (lines[i].top < top) top = lines[i].top;
-            if (lines[i].bottom > bottom) bottom = lines[i].bottom;
-        }
-        if (bottom - top >= kSingleLineSpan) return;
-        first.left = last.left;
-        first.thickness = first.right - first.left;
-        first.top = top;
-        first.bottom = bottom;
-        first.length = bottom - top;
+    const bool vertical = axis == Vertical;
+    const int across = vertical ? first.right - last.left : last.bottom - first.top;
+    if (across >= kSingleLineSpan) return;
+    int lo = vertical ? first.top : first.left;
+    int hi = vertical ? first.bottom : first.right;
+    for (int i = 1; i < *count; ++i) {
+        lo = std::min(lo, vertical ? lines[i].top : lines[i].left);
+        hi = std::max(hi, vertical ? lines[i].bottom : lines[i].right);
     }
+    if (hi - lo >= kSingleLineSpan) return;
+    AbsorbLines(lines, *count, vertical);
     *count = 1;
 }
 
