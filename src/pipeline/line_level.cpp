@@ -124,13 +124,20 @@ int Finish(RegionContext* ctx, const ProgressCallbacks& cb) {
     return RECOG_OK;
 }
 
+// Stage 0 with the entry count and the ink start, where both forms begin;
+// false when the host cancelled.
+bool StartLines(RegionContext* ctx, const LineBox* lines, int count, const ProgressCallbacks& cb) {
+    if (!Progress(cb, RECOG_STAGE_START, count)) {
+        ReleaseSegments(ctx);
+        return false;
+    }
+    ComputeInkStart(ctx, lines, count);
+    return true;
+}
+
 int RunHorizontalLines(RegionContext* ctx, LineBox** lines, int* count, const ProgressCallbacks& cb) {
     const int total = *count;
-    if (!Progress(cb, RECOG_STAGE_START, total)) {
-        ReleaseSegments(ctx);
-        return RECOG_CANCELLED;
-    }
-    ComputeInkStart(ctx, *lines, *count);
+    if (!StartLines(ctx, *lines, *count, cb)) return RECOG_CANCELLED;
     VisitCounter counter;
     for (int i = 0; i < *count;) {
         if (counter.Exhausted(i)) {
@@ -185,11 +192,7 @@ int RunHorizontalLines(RegionContext* ctx, LineBox** lines, int* count, const Pr
 
 int RunVerticalLines(RegionContext* ctx, LineBox** lines, int* count, const ProgressCallbacks& cb) {
     const int total = *count;
-    if (!Progress(cb, RECOG_STAGE_START, total)) {
-        ReleaseSegments(ctx);
-        return RECOG_CANCELLED;
-    }
-    ComputeInkStart(ctx, *lines, *count);
+    if (!StartLines(ctx, *lines, *count, cb)) return RECOG_CANCELLED;
     VisitCounter counter;
     for (int i = 0; i < *count;) {
         if (counter.Exhausted(i)) {

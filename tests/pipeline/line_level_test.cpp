@@ -263,6 +263,42 @@ TEST_F(LineLevelTest, MarksAreErasedWhileLinesAreCutAndThePageIsRestoredOnEveryE
     }
 }
 
+TEST_F(LineLevelTest, EveryAllocationFailureLeavesThePageAsItWasAndNothingBehind) {
+    // Two lines with a mark each: the mark array, the page copy and the
+    // segments of both lines are taken from the gate.
+    DrawnImage page(140, 80);
+    page.fill(10, 10, 30, 30);
+    page.fill(60, 10, 80, 30);
+    page.fill(40, 24, 46, 30);
+    page.fill(10, 50, 30, 70);
+    page.fill(60, 50, 80, 70);
+    page.fill(40, 64, 46, 70);
+    const DrawnImage original = page;
+    const auto run = [&](std::int64_t failAt, int* status) {
+        Region r(original, RECOG_HORIZONTAL, RunStraight);
+        r.SetLines({Line(10, 10, 80, 30), Line(10, 50, 80, 70)});
+        Steps::marks = {Mark(40, 45, 0xFF0C), Mark(40, 45, 0xFF0C, 64, 69)};
+        gate::Reset();
+        gate::FailRequest(failAt);
+        *status = r.Run();
+        const std::uint64_t requests = gate::RequestCount();
+        EXPECT_TRUE(r.page == original) << "request " << failAt;
+        EXPECT_EQ(r.ctx.segmentCount, 0);
+        return requests;
+    };
+    int status = -1;
+    const auto total = static_cast<std::int64_t>(run(-1, &status));
+    ASSERT_EQ(status, 0);
+    ASSERT_GE(total, 4);
+    for (std::int64_t n = 0; n < total; ++n) {
+        run(n, &status);
+        // The first request is the mark array's: without it the marks are
+        // lost and the lines go on; every later failure ends the call with 4.
+        EXPECT_EQ(status, n == 0 ? 0 : RECOG_NO_MEMORY) << "request " << n;
+        EXPECT_EQ(gate::LiveBlocks(), 0) << "request " << n;
+    }
+}
+
 TEST_F(LineLevelTest, SmallLinesAreRemovedAndProgressCountsTheEntryTotal) {
     DrawnImage page(100, 100);
     page.fill(10, 10, 40, 30);
