@@ -300,7 +300,12 @@ void SweepAllocations(Call call, const char* what) {
     gate::Reset();
 }
 
+// The punctuation pass is scripted away here: its allocations only cost a
+// line its marks, never the region (next test).
 TEST_F(RegionDriverTest, EveryAllocationFailureOfAWholeRegionGivesStatus4AndLeaksNothing) {
+    DriverSteps steps = DefaultDriverSteps();
+    steps.findPunctuationMarks = [](MarkArray*, RegionContext*, LineBox*, int) { return 0; };
+    OverrideDriverStepsForTesting(&steps);
     for (int direction : {RECOG_HORIZONTAL, RECOG_VERTICAL}) {
         const DrawnImage original = TextPage{3, 7, 20, 8, 14, 6, direction == RECOG_VERTICAL}.Draw();
         DrawnImage page = original;
@@ -311,6 +316,31 @@ TEST_F(RegionDriverTest, EveryAllocationFailureOfAWholeRegionGivesStatus4AndLeak
                 return Run(page, direction, host);
             },
             direction == RECOG_HORIZONTAL ? "horizontal" : "vertical");
+    }
+}
+
+TEST_F(RegionDriverTest, AllocationFailuresWithPunctuationLoseMarksOrEndWith4AndRestoreThePage) {
+    // A line with a comma between two characters: the comma is lifted out of
+    // the page during the call and must be back afterwards on every path.
+    DrawnImage original(160, 50);
+    original.fill(10, 10, 40, 40);
+    original.fill(80, 10, 110, 40);
+    original.fill(55, 35, 59, 40);  // the comma's dot at the foot of the line
+    original.fill(57, 40, 59, 43);
+    gate::Reset();
+    DrawnImage page = original;
+    RecordingHost probe;
+    ASSERT_EQ(Run(page, RECOG_HORIZONTAL, probe), 0);
+    const auto total = static_cast<std::int64_t>(gate::RequestCount());
+    for (std::int64_t n = 0; n < total; ++n) {
+        page = original;
+        RecordingHost host;
+        gate::Reset();
+        gate::FailRequest(n);
+        const int status = Run(page, RECOG_HORIZONTAL, host);
+        EXPECT_TRUE(status == 0 || status == RECOG_NO_MEMORY) << "request " << n << ": " << status;
+        EXPECT_TRUE(page == original) << "request " << n << "\n" << page.picture();
+        EXPECT_EQ(gate::LiveBlocks(), 0) << "request " << n;
     }
 }
 

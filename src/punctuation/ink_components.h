@@ -1,0 +1,36 @@
+// Ink components of a rectangle by run-length labelling: one pass over the
+// rows joins the runs of each row to the components of the row above.
+#ifndef VORUDIZO_PUNCTUATION_INK_COMPONENTS_H
+#define VORUDIZO_PUNCTUATION_INK_COMPONENTS_H
+
+#include <cstdint>
+
+#include "bitimage/pixel_tests.h"
+#include "direvadi.h"
+
+namespace vorudizo {
+
+// One connected component; all four edges are inclusive (the last column
+// and row of the component), unlike Rect.
+struct InkComponent {
+    std::int32_t left;
+    std::int32_t top;
+    std::int32_t right;
+    std::int32_t bottom;
+    std::int32_t runCount;  // runs taken into the component
+    std::int32_t parent;    // own number, or the number of the one that absorbed it
+    std::uint8_t value;     // pixel value of its runs
+    std::uint16_t merged;   // 1 once absorbed by another component
+};
+
+// Labels the runs of value `key` (1 = ink) in `rect`, which must lie inside
+// the image. `components` is the caller's zero-filled array; *count holds its
+// capacity on entry and the number of components found on return. Labelling
+// stops once the array is full. Components absorbed by others and
+// components one column wide are left out. 0, or 4 when the scratch rows
+// cannot be had (*count and the array are then as they were).
+int LabelComponents(Rows rows, const Rect& rect, InkComponent* components, int* count, int key);
+
+}  // namespace vorudizo
+
+#endif

@@ -1,0 +1,246 @@
+// The punctuation pass over horizontal lines: candidates filtered by size,
+// stacking and free-standing, classified as comma, full stop or quotation
+// mark, and neighbouring apostrophes joined into double marks.
+#include "punctuation/punctuation_marks.h"
+
+#include <algorithm>
+#include <cassert>
+#include <climits>
+#include <cstdlib>
+
+#include "interface/memory.h"
+
+namespace vorudizo {
+
+namespace {
+
+constexpr int kNoMemory = 4;
+
+// Records overwritten by the last one, the moved record examined next.
+void RemoveComponentAt(InkComponent* components, int* count, int i) {
+    components[i] = components[--*count];
+}
+
+int Extent(int first, int last) { return last - first; }  // inclusive edges: one less than the pixels
+
+// Ink tests over rows [y0, y1) of column x that answer 0 for an empty or
+// inverted span, which a mark at the line's top edge produces.
+int ColumnInkCount(Rows rows, int y0, int y1, int x) { return y0 < y1 ? CountInkInColumn(rows, y0, y1, x) : 0; }
+bool ColumnInk(Rows rows, int y0, int y1, int x) { return y0 < y1 && ColumnHasInk(rows, y0, y1, x) != 0; }
+
+// Keeps components sized like punctuation of a line `h` rows high.
+int FilterBySize(InkComponent* c, int count, int h) {
+    constexpr int kMaxSizeTenths = 3;    // of the line height
+    constexpr int kMinSizeDivisor = 15;  // the line height over this
+    constexpr int kMinSizeFloor = 3;     // pixels
+    constexpr int kMaxWidthPerHeight = 2;  // width over height, on the extents
+    const int maxSize = kMaxSizeTenths * h / 10;
+    const int minSize = std::max(h / kMinSizeDivisor, kMinSizeFloor);
+    for (int i = 0; i < count;) {
+        const int dw = Extent(c[i].left, c[i].right);
+        const int dh = Extent(c[i].top, c[i].bottom);
+        if (dh > maxSize || dw > maxSize || dh < minSize || dw < minSize || dw > kMaxWidthPerHeight * dh) {
+            RemoveComponentAt(c, &count, i);
+        } else {
+            ++i;
+        }
+    }
+    return count;
+}
+
+// Two similar components in the same columns, such as the dots of a colon.
+bool AreStacked(const InkComponent& a, const InkComponent& b) {
+    constexpr int kToleranceDivisor = 3;  // of the smaller extent
+    constexpr int kMinTolerance = 2;      // pixels
+    constexpr int kHeightToleranceTimes = 2;
+    const int dwa = Extent(a.left, a.right), dwb = Extent(b.left, b.right);
+    const int dha = Extent(a.top, a.bottom), dhb = Extent(b.top, b.bottom);
+    const int tw = std::max(std::min(dwa, dwb) / kToleranceDivisor, kMinTolerance);
+    const int th = std::max(std::min(dha, dhb) / kToleranceDivisor, kMinTolerance);
+    return std::abs(a.left - b.left) < tw && std::abs(a.right - b.right) < tw &&
+           std::abs(dha - dhb) < kHeightToleranceTimes * th;
+}
+
+int RemoveStackedPairs(InkComponent* c, int count) {
+    for (int i = 0; i < count;) {
+        bool removed = false;
+        for (int j = i + 1; j < count; ++j) {
+            if (!AreStacked(c[i], c[j])) continue;
+            RemoveComponentAt(c, &count, j);
+            RemoveComponentAt(c, &count, i);
+            removed = true;
+            break;
+        }
+        if (!removed) ++i;
+    }
+    return count;
+}
+
+// No other ink where a mark's neighbours would be: below a mark of the
+// upper half; above a lower mark, within its own height, and no crowded
+// column over it (the dot of an i-like letter is no mark). The mark's last
+// column is not examined.
+bool StandsFree(Rows rows, const Rect& r, const InkComponent& c, int mid) {
+    if (c.bottom < mid) {
+        for (int x = c.left; x < c.right; ++x) {
+            if (ColumnInk(rows, c.bottom + 1, r.bottom, x)) return false;
+        }
+        return true;
+    }
+    constexpr int kCrowdedDivisor = 2;  // a column holding over half the line height is crowded
+    // The band above reaches as high as the mark (c.top - (c.bottom - c.top)).
+    const int bandFirst = std::max(r.top, 2 * c.top - c.bottom) + 1;
+    const int crowded = (r.bottom - r.top) / kCrowdedDivisor;  // pixels in one column
+    for (int x = c.left; x < c.right; ++x) {
+        if (ColumnInk(rows, bandFirst, c.top, x)) return false;
+        if (ColumnInkCount(rows, r.top + 1, c.top, x) > crowded) return false;
+    }
+    return true;
+}
+
+int KeepFreeStanding(Rows rows, const Rect& r, InkComponent* c, int count) {
+    const int mid = (r.top + r.bottom) / 2;
+    for (int i = 0; i < count;) {
+        if (StandsFree(rows, r, c[i], mid)) {
+            ++i;
+        } else {
+            RemoveComponentAt(c, &count, i);
+        }
+    }
+    return count;
+}
+
+// Appends the marks among a line's sorted candidates; a mark the array
+// cannot take is dropped.
+void AppendMarks(MarkArray* marks, Rows rows, const Rect& r, const InkComponent* c, int count) {
+    constexpr int kBottomZoneDivisor = 3;  // the lowest third of the line
+    const int h = r.bottom - r.top;
+    const int bottomZone = r.bottom - h / kBottomZoneDivisor;
+    const int mid = (r.top + r.bottom) / 2;
+    for (int i = 0; i < count; ++i) {
+        std::uint16_t code;
+        if (c[i].top > bottomZone) {
+            code = ClassifyBottomMark(c[i], rows);
+        } else if (c[i].bottom < mid) {
+            code = ClassifyTopMark(c[i], rows, i == count - 1);
+        } else {
+            continue;
+        }
+        const PunctMark mark{c[i].left, c[i].top, c[i].right, c[i].bottom, code};
+        InsertMarks(marks, marks->count, &mark, 1);
+    }
+}
+
+// Two apostrophes close together are one double mark, so three in a row
+// give a double and a single mark. Only this line's records, from `first`,
+// are compared: the last mark of the line above is no neighbour.
+void JoinApostrophePairs(MarkArray* marks, int first) {
+    constexpr int kPairGapWidths = 2;  // gap limit, in widths of the first mark
+    for (int i = first; i < marks->count - 1; ++i) {
+        PunctMark& a = marks->items[i];
+        const PunctMark& b = marks->items[i + 1];
+        if (a.code != kMarkSingleQuote || b.code != kMarkSingleQuote) continue;
+        if (b.left - a.right >= kPairGapWidths * (a.right - a.left)) continue;
+        a.code = kMarkDoubleQuote;
+        a.left = std::min(a.left, b.left);
+        a.top = std::min(a.top, b.top);
+        a.right = std::max(a.right, b.right);
+        a.bottom = std::max(a.bottom, b.bottom);
+        RemoveMark(marks, i + 1);
+    }
+}
+
+// The line's rectangle, kept inside the page so that every pixel read and
+// every mark (which the driver erases) lies in the image.
+Rect LineRect(const RegionContext* ctx, const LineBox& line) {
+    return Rect{std::max(line.left, 0), std::max(line.top, 0), std::min(line.right, ctx->imageWidth),
+                std::min(line.bottom, ctx->imageHeight)};
+}
+
+}  // namespace
+
+bool CompareComponentLefts(const InkComponent& a, const InkComponent& b) { return a.left < b.left; }
+
+std::uint16_t ClassifyBottomMark(const InkComponent& c, Rows rows) {
+    constexpr int kHeavyTopDivisor = 5;  // heavier above: upper exceeds lower by over 1/this of upper
+    constexpr int kTallForWidth = 2;     // height over width, on the extents
+    constexpr int kTallerThanWide = 1;   // pixels
+    const int mid = (c.top + c.bottom) / 2;
+    int upper = 0;
+    int lower = 0;
+    for (int k = 0; k <= mid - c.top; ++k) {
+        upper += CountInkInRow(rows, c.left, c.right + 1, c.top + k);
+        lower += CountInkInRow(rows, c.left, c.right + 1, c.bottom - k);
+    }
+    // A column that has ink, a gap and ink again holds a comma's tail.
+    for (int x = c.left; x <= c.right; ++x) {
+        bool firstRunEnded = false;
+        for (int y = c.top; y < c.bottom; ++y) {
+            const bool ink = PixelIsInk(rows, x, y);
+            const bool inkBelow = PixelIsInk(rows, x, y + 1);
+            if (!firstRunEnded) {
+                firstRunEnded = ink && !inkBelow;
+            } else if (!ink && inkBelow) {
+                return kMarkComma;
+            }
+        }
+    }
+    const int dw = Extent(c.left, c.right);
+    const int dh = Extent(c.top, c.bottom);
+    if (dh >= kTallForWidth * dw) return kMarkComma;
+    if (upper - lower > upper / kHeavyTopDivisor && dh - dw > kTallerThanWide) return kMarkComma;
+    return kMarkFullStop;
+}
+
+std::uint16_t ClassifyTopMark(const InkComponent& c, Rows rows, bool rightmost) {
+    constexpr int kNarrowWidth = 5;         // pixels; judged by proportion alone
+    constexpr int kNarrowDoubleTenths = 9;  // of the height, in width
+    constexpr int kThinMiddleDivisor = 2;   // of the peak column count
+    constexpr int kRightmostThinMiddleQuarters = 3;
+    const int width = c.right - c.left + 1;
+    const int height = c.bottom - c.top + 1;
+    if (width <= kNarrowWidth) return width > kNarrowDoubleTenths * height / 10 ? kMarkDoubleQuote : kMarkSingleQuote;
+    // The mark's last row is not counted. Only the largest count and the
+    // middle one matter, so no buffer of counts is kept.
+    int kmax = 0;
+    for (int x = c.left; x <= c.right; ++x) kmax = std::max(kmax, CountInkInColumn(rows, c.top, c.bottom, x));
+    const int kmid = CountInkInColumn(rows, c.top, c.bottom, (c.left + c.right) / 2);
+    // A thin middle column means two strokes side by side; the last mark of
+    // a line, often a closing quote, is given a looser limit.
+    const int limit = rightmost ? kRightmostThinMiddleQuarters * kmax / 4 : kmax / kThinMiddleDivisor;
+    return kmid < limit ? kMarkDoubleQuote : kMarkSingleQuote;
+}
+
+int FindPunctuationMarks(MarkArray* marks, RegionContext* ctx, LineBox* lines, int lineCount) {
+    assert(marks != nullptr && ctx != nullptr && (lines != nullptr || lineCount == 0));
+    constexpr int kLineAreaPerComponent = 4;  // pixels of line area per record
+    for (int l = 0; l < lineCount; ++l) {
+        const Rect r = LineRect(ctx, lines[l]);
+        const int w = r.right - r.left;
+        const int h = r.bottom - r.top;
+        if (w <= 0 || h <= 0) continue;
+        const int first = marks->count;
+        const long long records = static_cast<long long>(w) * h / kLineAreaPerComponent;
+        // A line under four pixels has room for no record and can hold no
+        // component of mark size.
+        if (records == 0) continue;
+        const int capacity = records > INT_MAX ? INT_MAX : static_cast<int>(records);
+        InkComponent* components = GateAllocateZeroedArray<InkComponent>(static_cast<std::size_t>(capacity));
+        if (components == nullptr) return kNoMemory;
+        int count = capacity;
+        if (LabelComponents(ctx->rows, r, components, &count, 1) == 0) {
+            count = FilterBySize(components, count, h);
+            count = RemoveStackedPairs(components, count);
+            count = KeepFreeStanding(ctx->rows, r, components, count);
+            if (count > 0) {
+                std::sort(components, components + count, CompareComponentLefts);
+                AppendMarks(marks, ctx->rows, r, components, count);
+            }
+        }
+        GateRelease(components);
+        JoinApostrophePairs(marks, first);
+    }
+    return 0;
+}
+
+}  // namespace vorudizo

@@ -1,0 +1,187 @@
+// Run-length labelling: drawn shapes give the components and inclusive
+// boxes they should (diagonal steps join one way only, arms that meet lower
+// down merge, holes and dots inside them stay apart, one-column strokes are
+// dropped), labelling stops at a full array, and a failed scratch request
+// leaves the caller's array and count as they were.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "drawn_image.h"
+#include "interface/memory.h"
+#include "punctuation/ink_components.h"
+
+namespace vorudizo {
+namespace {
+
+using test::DrawnImage;
+
+struct Box {
+    int left, top, right, bottom;
+    bool operator==(const Box& o) const {
+        return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Box& b) {
+    return out << "{" << b.left << "," << b.top << "," << b.right << "," << b.bottom << "}";
+}
+
+// Labels `rect` (the whole page when empty) and answers the boxes in the
+// order the array holds them.
+std::vector<Box> Label(DrawnImage& page, Rect rect = Rect{}, int capacity = 64, int* status = nullptr,
+                       std::vector<InkComponent>* out = nullptr) {
+    if (rect.right == 0) rect = Rect{0, 0, page.width(), page.height()};
+    std::vector<InkComponent> components(capacity);
+    int count = capacity;
+    const int s = LabelComponents(page.rows(), rect, components.data(), &count, 1);
+    if (status != nullptr) *status = s;
+    std::vector<Box> boxes;
+    for (int i = 0; i < count; ++i) {
+        const InkComponent& c = components[i];
+        boxes.push_back({c.left, c.top, c.right, c.bottom});
+    }
+    if (out != nullptr) *out = std::vector<InkComponent>(components.begin(), components.begin() + count);
+    return boxes;
+}
+
+struct ShapeCase {
+    const char* what;
+    std::vector<std::string> rows;
+    std::vector<Box> boxes;  // in array order
+};
+
+TEST(LabelComponents, DrawnShapesGiveTheirComponentsWithInclusiveBoxes) {
+    const ShapeCase cases[] = {
+        {"a step down to the left joins: the run looks one cell past its end",
+         {"..##",
+          "##.."},
+         {{0, 0, 3, 1}}},
+        {"a step down to the right does not: the cell before a run is not read",
+         {"##..",
+          "..##"},
+         {{0, 0, 1, 0}, {2, 1, 3, 1}}},
+        {"shapes touching side by side in one row are one run",
+         {"##.",
+          "###",
+          ".##"},
+         {{0, 0, 2, 2}}},
+        {"arms that meet in a lower row merge; the left one absorbs",
+         {"##..##",
+          "##..##",
+          "######"},
+         {{0, 0, 5, 2}}},
+        {"an arm that starts higher passes its top to the one that absorbs it",
+         {"....##",
+          "##..##",
+          "######"},
+         {{0, 0, 5, 2}}},
+        {"a ring is one component, a dot in its hole another",
+         {"#######",
+          "#.....#",
+          "#..##.#",
+          "#.....#",
+          "#######"},
+         {{0, 0, 6, 4}, {3, 2, 4, 2}}},
+        {"one-column strokes are dropped and the last record moves into the gap",
+         {"#..##.#",
+          "#..##.#",
+          "#..##.#"},
+         {{3, 0, 4, 2}}},
+        {"a blank page has none",
+         {"....",
+          "...."},
+         {}},
+    };
+    for (const auto& c : cases) {
+        DrawnImage page(c.rows);
+        EXPECT_EQ(Label(page), c.boxes) << c.what << "\n" << page.picture();
+    }
+}
+
+TEST(LabelComponents, CellsOfAMergedComponentResolveToTheOneThatAbsorbedIt) {
+    // Row 3: the run at 3..8 meets the dot's component (opened in row 2)
+    // first and absorbs the frame; the cells of the run at 0..1 still hold
+    // the frame's number, which row 4 must resolve.
+    DrawnImage page({
+        "##########",
+        "##......##",
+        "##.##...##",
+        "##.######.",
+        "#######...",
+    });
+    std::vector<InkComponent> found;
+    EXPECT_EQ(Label(page, Rect{}, 64, nullptr, &found), (std::vector<Box>{{0, 0, 9, 4}}));
+    ASSERT_EQ(found.size(), 1u);
+    // Frame: rows 0, 1, 2 (two runs each but row 0) and 3; dot: rows 2, 3;
+    // row 4: one run. Each run is counted once.
+    EXPECT_EQ(found[0].runCount, 9);
+    EXPECT_EQ(found[0].value, 1);
+    EXPECT_EQ(found[0].merged, 0);
+}
+
+TEST(LabelComponents, LabelsOnlyItsRectangleInPageCoordinates) {
+    DrawnImage page({
+        "##........",
+        "##..####..",
+        "....####..",
+        "....####.#",
+        "......####",
+    });
+    // Columns 3..8, rows 1..3: the corner blocks and the bottom row lie outside.
+    EXPECT_EQ(Label(page, Rect{3, 1, 9, 4}), (std::vector<Box>{{4, 1, 7, 3}}));
+}
+
+TEST(LabelComponents, ManyComponentsKeepTheirOwnNumbers) {
+    // 300 blocks of 2 x 2 in one band: no component number may stand for
+    // another, even past 255.
+    constexpr int kBlocks = 300;
+    DrawnImage page(kBlocks * 3, 2);
+    for (int k = 0; k < kBlocks; ++k) page.fill(3 * k, 0, 3 * k + 2, 2);
+    const std::vector<Box> boxes = Label(page, Rect{}, 1000);
+    ASSERT_EQ(boxes.size(), static_cast<std::size_t>(kBlocks));
+    for (int k = 0; k < kBlocks; ++k) EXPECT_EQ(boxes[k], (Box{3 * k, 0, 3 * k + 1, 1})) << k;
+}
+
+TEST(LabelComponents, StopsAsSoonAsTheArrayIsFull) {
+    DrawnImage page({
+        "##.##",
+        "##.##",
+    });
+    // Capacity 1: the first run opens the only record and nothing more is
+    // read, so the block ends in row 0.
+    EXPECT_EQ(Label(page, Rect{}, 1), (std::vector<Box>{{0, 0, 1, 0}}));
+    // Capacity 2: the second block's first run fills the array.
+    EXPECT_EQ(Label(page, Rect{}, 2), (std::vector<Box>{{0, 0, 1, 0}, {3, 0, 4, 0}}));
+    // Capacity 0: nothing is written.
+    EXPECT_TRUE(Label(page, Rect{}, 0).empty());
+}
+
+TEST(LabelComponents, FailedScratchRequestLeavesArrayAndCountAsTheyWere) {
+    DrawnImage page({
+        "##.##",
+        "##.##",
+    });
+    for (int failAt : {0, 1}) {
+        gate::Reset();
+        InkComponent components[4] = {};
+        components[0].left = 77;
+        int count = 4;
+        gate::FailRequest(failAt);
+        EXPECT_EQ(LabelComponents(page.rows(), Rect{0, 0, 5, 2}, components, &count, 1), 4) << failAt;
+        EXPECT_EQ(count, 4);
+        EXPECT_EQ(components[0].left, 77);
+        EXPECT_EQ(gate::LiveBlocks(), 0) << failAt;
+    }
+    gate::Reset();
+    int count = 4;
+    InkComponent components[4] = {};
+    EXPECT_EQ(LabelComponents(page.rows(), Rect{0, 0, 5, 2}, components, &count, 1), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(gate::RequestCount(), 2u) << "two scratch buffers, nothing else";
+    EXPECT_EQ(gate::LiveBlocks(), 0);
+}
+
+}  // namespace
+}  // namespace vorudizo
