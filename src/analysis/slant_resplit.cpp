@@ -1,0 +1,183 @@
+// Re-split of a tall line along its own slant (ResplitAlongSlant), and the
+// replacement of one line of a line list by several that the re-split and
+// the gap-trace split share.
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+#include "analysis/line_analysis.h"
+#include "analysis/slant_steps.h"
+#include "interface/memory.h"
+#include "lines/line_finding.h"
+#include "lines/profile.h"
+
+namespace vorudizo {
+
+bool ReplaceLine(LineBox** lines, int* lineCount, int lineIndex, const LineBox* found, int k) {
+    const int count = *lineCount;
+    assert(lineIndex >= 0 && lineIndex < count && k >= 1);
+    LineBox* out = GateAllocateArray<LineBox>(static_cast<std::size_t>(count + k - 1));
+    if (out == nullptr) return false;
+    LineBox* old = *lines;
+    std::memcpy(out, old, sizeof(LineBox) * lineIndex);
+    std::memcpy(out + lineIndex, found, sizeof(LineBox) * k);
+    std::memcpy(out + lineIndex + k, old + lineIndex + 1, sizeof(LineBox) * (count - lineIndex - 1));
+    for (int i = 0; i < count + k - 1; ++i) out[i].index = i;
+    GateRelease(old[lineIndex].cutList);
+    GateRelease(old);
+    *lines = out;
+    *lineCount = count + k - 1;
+    return true;
+}
+
+namespace {
+
+constexpr int kFailed = 0;
+constexpr int kChanged = 1;
+constexpr int kUnchanged = 2;
+constexpr int kSlantRises = 1;
+constexpr int kNoSlant = 3;
+
+// Moves the box's far edge (bottom when the text rises to the right, else
+// top; vertical text: right, else left) to the first row (column) within
+// half a character whose slanted path is free of ink. False when the path
+// stays inked all that way: the lines run into each other there. Meeting
+// the region's (the image's) edge first leaves the box as it is.
+bool OpenFarEdge(const RegionContext* ctx, Rect* box) {
+    const int half = ctx->charSize >> 1;
+    const Rect& region = ctx->region;
+    const bool rising = ctx->slantSign != 0;
+    if (IsVerticalText(ctx)) {
+        auto inked = [&](int x) { return SlantedColumnHasInk(ctx, box->top, box->bottom, x) != 0; };
+        if (rising) {
+            const int limit = box->right + half;
+            int x = box->right;
+            for (; x < limit && x < region.right; ++x) {
+                if (!inked(x)) {
+                    box->right = x;
+                    return true;
+                }
+            }
+            return x != limit;
+        }
+        const int limit = box->left - half;
+        int x = box->left;
+        for (; x > limit && x >= region.left; --x) {
+            if (!inked(x)) {
+                box->left = x + 1;
+                return true;
+            }
+        }
+        return x != limit;
+    }
+    auto inked = [&](int y) { return SlantedRowHasInk(ctx, box->left, box->right, y) != 0; };
+    if (rising) {
+        const int limit = box->bottom + half;
+        int y = box->bottom;
+        for (; y < limit && y < region.bottom; ++y) {
+            if (!inked(y)) {
+                box->bottom = y;
+                return true;
+            }
+        }
+        return y != limit;
+    }
+    // Upward only the image's top row bounds the search.
+    const int limit = box->top - half;
+    int y = box->top;
+    for (; y > limit && y >= 0; --y) {
+        if (!inked(y)) {
+            box->top = y + 1;
+            return true;
+        }
+    }
+    return y != limit;
+}
+
+// Cuts the opened box along the context's slant, which holds `step`.
+int CutAlongStep(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount, int step) {
+    const LineBox& line = (*lines)[lineIndex];
+    Rect box = {line.left, line.top, line.right, line.bottom};
+    if (!OpenFarEdge(ctx, &box)) return SplitByGapTrace(ctx, lines, lineIndex, lineCount);
+
+    const int charSize = ctx->charSize;
+    const bool vertical = IsVerticalText(ctx);
+    const int entries = charSize + (vertical ? box.right - box.left : box.bottom - box.top);
+    ProfileEntry* profile = GateAllocateZeroedArray<ProfileEntry>(static_cast<std::size_t>(entries));
+    if (profile == nullptr) return RECOG_NO_MEMORY;
+    LineBox* found = nullptr;
+    int k = 0;
+    int status;
+    if (vertical) {
+        BuildSlantedColumnProfile(ctx, profile, &box);
+        status = FindSlantedColumns(ctx, profile, box, &found, &k);
+    } else {
+        BuildSlantedRowProfile(ctx, profile, &box);
+        status = FindSlantedLines(ctx, profile, box, &found, &k);
+    }
+    GateRelease(profile);
+    if (status != RECOG_OK) {
+        ReleaseLineArray(found, k);
+        return status;
+    }
+    if (k < 2) {
+        ReleaseLineArray(found, k);
+        return SplitByGapTrace(ctx, lines, lineIndex, lineCount);
+    }
+
+    bool ownSlant = false;
+    for (int i = 0; i < k; ++i) {
+        LineBox& part = found[i];
+        if (part.thickness < (charSize >> 1)) {
+            part.flags = LineSmall;
+        } else if (part.thickness > TallLimit(charSize)) {
+            part.flags = LineTall;
+        } else {
+            part.flags = LineOwnSlant;
+            part.slantStep = step;
+            ownSlant = true;
+        }
+    }
+    // Only small and tall pieces: the cut did not find the text lines.
+    if (!ownSlant) {
+        ReleaseLineArray(found, k);
+        return kUnchanged;
+    }
+    if (!ReplaceLine(lines, lineCount, lineIndex, found, k)) {
+        ReleaseLineArray(found, k);
+        return RECOG_NO_MEMORY;
+    }
+    GateRelease(found);
+    return kChanged;
+}
+
+}  // namespace
+
+int ResplitAlongSlant(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount) {
+    assert(lineIndex >= 0 && lineIndex < *lineCount);
+    const LineBox& line = (*lines)[lineIndex];
+    int step = 0;
+    const int answer = EstimateSlant(ctx, line.left, line.top, line.right, line.bottom, &step);
+    if (answer == kFailed) return kFailed;
+    if (answer == kNoSlant) return kUnchanged;
+
+    // A straight region takes the sense of the first line that shows one;
+    // elsewhere a line must lean the region's way.
+    if ((ctx->flags & RunStraight) != 0) {
+        ctx->slantSign = answer == kSlantRises ? 1 : 0;
+    } else if ((answer == kSlantRises) != (ctx->slantSign != 0)) {
+        return kUnchanged;
+    }
+
+    // The line's step stands in for the region's while the line is cut. A
+    // step that came out 0 (a steep gap in small print) is cut as 1, the
+    // least the slanted tests can follow.
+    const int regionStep = ctx->slantStep;
+    const int lineStep = std::max(step, 1);
+    ctx->slantStep = lineStep;
+    const int result = CutAlongStep(ctx, lines, lineIndex, lineCount, lineStep);
+    ctx->slantStep = regionStep;
+    return result;
+}
+
+}  // namespace vorudizo

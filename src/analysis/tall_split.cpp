@@ -1,0 +1,356 @@
+// SplitTallLine: a line candidate held together by one tall mark is split
+// into the lines beside the mark, keeps a tall leading character as a line
+// of its own, or stays. Both text directions, with straight pixel tests.
+#include <algorithm>
+#include <cassert>
+
+#include "analysis/line_analysis.h"
+#include "analysis/tall_split_steps.h"
+#include "bitimage/pixel_tests.h"
+#include "interface/memory.h"
+#include "lines/line_finding.h"
+#include "lines/profile.h"
+#include "pipeline/refine.h"
+#include "pipeline/segment_filter.h"
+#include "pipeline/segments.h"
+
+namespace vorudizo {
+
+using tall::kSplitChanged;
+using tall::kSplitFailed;
+using tall::kSplitUnchanged;
+
+namespace {
+
+constexpr double kRegroupFactor = 1.5;  // tall limit of regrouped lines, in class means
+constexpr int kConfident = 1;           // the one answer that means "recognised with confidence"
+constexpr int kScanStride = 2;          // columns (rows) between stroke samples
+constexpr int kFirstSample = 3;         // columns (rows) in from the segment's edge, past the seed sample
+
+// Groups and refines a whole line array, as after line finding; *count may
+// shrink when thin fragments are merged. False on failure.
+bool RegroupLines(RegionContext* ctx, LineBox* lines, int* count) {
+    SizeClass* classes = GateAllocateZeroedArray<SizeClass>(static_cast<std::size_t>(*count));
+    if (classes == nullptr) return false;
+    int classCount = 0;
+    GroupLinesBySize(ctx, lines, *count, classes, &classCount);
+    const int status = classCount == 1 ? RefineSingleClass(ctx, lines, count, classes, classCount)
+                                       : RefineLines(ctx, lines, count, classes, classCount, kRegroupFactor);
+    GateRelease(classes);
+    return status == RECOG_OK;
+}
+
+// One examination of line `lineIndex`. `rect` is where lines are found: its
+// across edges stay those of the line, its along edges follow the segments.
+// Owns the profile and the lines found last; both go when it ends.
+struct TallLineSplit {
+    RegionContext* ctx;
+    const tall::SplitAxis& axis;
+    LineBox** lines;
+    int lineIndex;
+    int* lineCount;
+    const LineBox line;  // as it was on entry
+    Rect rect;
+    int half;       // half the line's extent across the reading direction
+    int threshold;  // stroke coverage that marks a real stroke, rows (columns)
+    ProfileEntry* profile = nullptr;
+    LineBox* found = nullptr;
+    int foundCount = 0;
+
+    TallLineSplit(RegionContext* c, const tall::SplitAxis& a, LineBox** l, int index, int* count)
+        : ctx(c), axis(a), lines(l), lineIndex(index), lineCount(count), line((*l)[index]), rect(tall::LineRect(line)) {
+        half = (line.*axis.lineAcrossEnd - line.*axis.lineAcrossStart) >> 1;
+        threshold = tall::StrokeThreshold(ctx, line);
+    }
+    TallLineSplit(const TallLineSplit&) = delete;
+    TallLineSplit& operator=(const TallLineSplit&) = delete;
+    ~TallLineSplit() {
+        DiscardFound();
+        GateRelease(profile);
+    }
+
+    const SegmentBox& Segment(int i) const { return ctx->segments[i]; }
+    int LastSegment() const { return ctx->segmentCount - 1; }
+
+    void DiscardFound() {
+        ReleaseLineArray(found, foundCount);
+        found = nullptr;
+        foundCount = 0;
+    }
+
+    void FillProfile() {
+        if (axis.vertical) {
+            BuildColumnProfileReversed(ctx->rows, profile, rect);
+        } else {
+            BuildRowProfile(ctx->rows, profile, rect);
+        }
+    }
+
+    // Runs the finder over the line's rows (columns) with the profile as it
+    // stands; false on failure.
+    bool RunFinder() {
+        DiscardFound();
+        const int status = axis.vertical ? FindColumnsByRuns(ctx, profile, line.right, line.left, &found, &foundCount)
+                                         : FindLinesByRuns(ctx, profile, line.top, line.bottom, &found, &foundCount);
+        return status == RECOG_OK;
+    }
+
+    bool FindLinesInRect() {
+        FillProfile();
+        return RunFinder();
+    }
+
+    int Examine();
+    bool FollowersConfident(int tallIndex);
+    int ScanHeadStroke(int tallIndex);
+    int TryTail();
+    int ReplaceLine();
+    int KeepHead(int tallIndex);
+};
+
+int TallLineSplit::Examine() {
+    const int last = LastSegment();
+    // Narrowing: the line's box may reach beyond its segments.
+    if (rect.*axis.alongStart < AlongStart(axis, Segment(0)) || rect.*axis.alongEnd > AlongEnd(axis, Segment(last))) {
+        rect.*axis.alongStart = AlongStart(axis, Segment(0));
+        rect.*axis.alongEnd = AlongEnd(axis, Segment(last));
+        if (!FindLinesInRect()) {
+            DropSegments(ctx);
+            return kSplitFailed;
+        }
+        if (foundCount >= 2) return ReplaceLine();
+        DiscardFound();
+    }
+    if (last == 0) return kSplitUnchanged;
+
+    int tallIndex = -1;
+    for (int i = 0; i <= last; ++i) {
+        if (AcrossSize(axis, Segment(i)) > half) {
+            tallIndex = i;
+            break;
+        }
+    }
+    if (tallIndex < 0 || tallIndex == last) return kSplitUnchanged;
+
+    // Everything after the tall segment.
+    rect.*axis.alongStart = AlongStart(axis, Segment(tallIndex + 1));
+    rect.*axis.alongEnd = AlongEnd(axis, Segment(last));
+    FillProfile();
+    // Vertical text has no confidence check.
+    if (!axis.vertical && FollowersConfident(tallIndex)) return kSplitUnchanged;
+
+    if (!RunFinder()) {
+        DropSegments(ctx);
+        return kSplitFailed;
+    }
+    if (foundCount == 0) {
+        DropSegments(ctx);
+        return kSplitUnchanged;
+    }
+    if (foundCount == 1) return TryTail();
+
+    const SegmentBox tallSegment = Segment(tallIndex);
+    // A mark about twice as tall as wide, or taller, is a bracket or a bar:
+    // only the tail test can split at it.
+    if ((AcrossSize(axis, tallSegment) >> 1) >= AlongSize(axis, tallSegment)) return TryTail();
+    int answer = 0;
+    const int status = IsRecognizable(ctx, tallIndex, &answer);
+    if (status != 0) return status;
+    if (answer != 0) return KeepHead(tallIndex);
+    return ScanHeadStroke(tallIndex);
+}
+
+// Whether the one or two segments after the tall one are characters
+// recognised with confidence: then the line is ordinary text with one large
+// character, not several lines.
+bool TallLineSplit::FollowersConfident(int tallIndex) {
+    const int last = LastSegment();
+    const auto confident = [&](int index) {
+        int answer = 0;
+        (void)IsRecognizableWithProbability(ctx, std::min(index, last), &answer);
+        return answer == kConfident;
+    };
+    if (last - tallIndex >= 2) return confident(tallIndex + 1) && confident(tallIndex + 2);
+    return confident(tallIndex + 1);
+}
+
+// The head-stroke scan over an unrecognised tall leading segment: a stroke
+// that covers most of the line's rows (columns) marks a mark that spans the
+// lines; one that never does leaves the decision to the tail test.
+int TallLineSplit::ScanHeadStroke(int tallIndex) {
+    const int first = line.*axis.lineAcrossStart;
+    const int end = line.*axis.lineAcrossEnd;
+    const int inkLines = axis.vertical ? CountInkColumnsInRect(ctx->rows, rect) : CountInkRowsInRect(ctx->rows, rect);
+    const int tallStart = AlongStart(axis, Segment(tallIndex));
+    const int nextStart = AlongStart(axis, Segment(tallIndex + 1));
+    int best = tall::CountInkBeside(ctx, axis, first, end, tallStart + 1);
+    int at = tallStart + kFirstSample;
+    for (; at < nextStart; at += kScanStride) {
+        const int c = tall::CountInkBeside(ctx, axis, first, end, at);
+        if (c > best) {
+            best = c;
+            continue;
+        }
+        if (c > inkLines) continue;
+        if (best <= threshold) return TryTail();
+        break;
+    }
+    // The vertical member looks for the lines from the row after the stop.
+    if (axis.vertical) rect.top = std::min(at + 1, rect.bottom);
+    if (!FindLinesInRect()) return kSplitFailed;
+    return foundCount >= 2 ? ReplaceLine() : kSplitUnchanged;
+}
+
+// The tail test: the lines before the last tall segment, cut where the
+// stroke of that segment ends.
+int TallLineSplit::TryTail() {
+    const int last = LastSegment();
+    int tailIndex = 0;
+    for (int i = last; i >= 0; --i) {
+        if (AcrossSize(axis, Segment(i)) > half) {
+            tailIndex = i;
+            break;
+        }
+    }
+    if (tailIndex <= 1) return kSplitUnchanged;
+    rect.*axis.alongStart = AlongStart(axis, Segment(0));
+    rect.*axis.alongEnd = AlongEnd(axis, Segment(tailIndex - 1));
+    if (!FindLinesInRect()) return kSplitFailed;
+    if (foundCount < 2) return kSplitUnchanged;
+
+    const int first = line.*axis.lineAcrossStart;
+    const int end = line.*axis.lineAcrossEnd;
+    const int inkLines = axis.vertical ? CountInkColumnsInRect(ctx->rows, rect) : CountInkRowsInRect(ctx->rows, rect);
+    // The vertical member seeds its best count one row further in.
+    const int seedOffset = axis.vertical ? 2 : 1;
+    const int tailEnd = AlongEnd(axis, Segment(tailIndex));
+    const int previousEnd = AlongEnd(axis, Segment(tailIndex - 1));
+    int best = tall::CountInkBeside(ctx, axis, first, end, tailEnd - seedOffset);
+    int at = tailEnd - kFirstSample;
+    for (; at > previousEnd; at -= kScanStride) {
+        const int c = tall::CountInkBeside(ctx, axis, first, end, at);
+        if (c > best) {
+            best = c;
+            continue;
+        }
+        if (c > inkLines) continue;
+        if (best <= threshold) return kSplitUnchanged;
+        break;
+    }
+    rect.*axis.alongEnd = std::max(at - 1, rect.*axis.alongStart);
+    if (!FindLinesInRect()) return kSplitFailed;
+    return foundCount >= 2 ? ReplaceLine() : kSplitUnchanged;
+}
+
+// The found lines take the examined line's place.
+int TallLineSplit::ReplaceLine() {
+    const LineBox* old = *lines;
+    const int count = *lineCount;
+    if ((ctx->flags & RunUnsettled) != 0) {
+        int freshCount = count + foundCount - 1;
+        LineBox* fresh = tall::SpliceLines(old, count, lineIndex, nullptr, found, foundCount);
+        if (fresh == nullptr) return kSplitFailed;
+        const int spliced = freshCount;
+        // Until grouping has succeeded the caller's array stays as it was.
+        if (!RegroupLines(ctx, fresh, &freshCount)) {
+            GateRelease(fresh);
+            return kSplitFailed;
+        }
+        tall::ReleaseCutLists(fresh, freshCount, spliced);
+        tall::AdoptLines(lines, lineCount, fresh, freshCount, lineIndex);
+        return kSplitChanged;
+    }
+    tall::SetSizeFlags(ctx, found, foundCount);
+    const int freshCount = count + foundCount - 1;
+    LineBox* fresh = tall::SpliceLines(old, count, lineIndex, nullptr, found, foundCount);
+    if (fresh == nullptr) return kSplitFailed;
+    tall::RepairGapsAround(axis, fresh, freshCount, lineIndex, foundCount);
+    tall::AdoptLines(lines, lineCount, fresh, freshCount, lineIndex);
+    return kSplitChanged;
+}
+
+// The tall leading character becomes a line of its own (the examined line,
+// narrowed to the segments up to the character), the found lines follow it.
+int TallLineSplit::KeepHead(int tallIndex) {
+    const SegmentBox& tallSegment = Segment(tallIndex);
+    LineBox head = line;
+    head.*axis.lineAlongStart = AlongStart(axis, Segment(0));
+    head.*axis.lineAlongEnd = AlongEnd(axis, tallSegment);
+    head.length = head.*axis.lineAlongEnd - head.*axis.lineAlongStart;
+    head.peakInk = (AlongEnd(axis, tallSegment) - AlongStart(axis, Segment(0))) >> 1;
+    head.flags = LineTallHead;
+    head.cutList = nullptr;  // the examined line's cut list leaves with it
+
+    const LineBox* old = *lines;
+    const int count = *lineCount;
+    if ((ctx->flags & RunUnsettled) == 0) {
+        tall::SetSizeFlags(ctx, found, foundCount);
+        LineBox* fresh = tall::SpliceLines(old, count, lineIndex, &head, found, foundCount);
+        if (fresh == nullptr) return kSplitFailed;
+        tall::AdoptLines(lines, lineCount, fresh, count + foundCount, lineIndex);
+        return kSplitChanged;
+    }
+
+    // The found lines are grouped with the others first; the head joins
+    // them afterwards. Grouping may rebuild the context's segments.
+    const int spliced = count + foundCount - 1;
+    int grouped = spliced;
+    LineBox* temp = tall::SpliceLines(old, count, lineIndex, nullptr, found, foundCount);
+    if (temp == nullptr) return kSplitFailed;
+    if (!RegroupLines(ctx, temp, &grouped)) {
+        GateRelease(temp);
+        return kSplitFailed;
+    }
+    if (grouped == 1 && (axis.vertical || count > 1)) {
+        if (!axis.vertical) {
+            // Everything collapsed into one line: the list stays, but the
+            // examined line keeps its narrowed box and the head flag.
+            LineBox& kept = (*lines)[lineIndex];
+            kept.*axis.lineAlongStart = head.*axis.lineAlongStart;
+            kept.*axis.lineAlongEnd = head.*axis.lineAlongEnd;
+            kept.length = head.length;
+            kept.peakInk = head.peakInk;
+            kept.flags = head.flags;
+            GateRelease(temp);
+            return kSplitUnchanged;
+        }
+        // Vertical text: the single grouped line becomes the whole list.
+        tall::ReleaseCutLists(temp, 1, spliced);
+        tall::AdoptLines(lines, lineCount, temp, 1, lineIndex);
+        return kSplitChanged;
+    }
+    LineBox* fresh = GateAllocateArray<LineBox>(static_cast<std::size_t>(grouped) + 1);
+    if (fresh == nullptr) {
+        GateRelease(temp);
+        return kSplitFailed;
+    }
+    const int before = std::min(lineIndex, grouped);
+    std::copy(temp, temp + before, fresh);
+    fresh[before] = head;
+    std::copy(temp + before, temp + grouped, fresh + before + 1);
+    tall::ReleaseCutLists(temp, grouped, spliced);
+    GateRelease(temp);
+    tall::AdoptLines(lines, lineCount, fresh, grouped + 1, lineIndex);
+    return kSplitChanged;
+}
+
+}  // namespace
+
+int SplitTallLine(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount) {
+    assert(ctx != nullptr && lines != nullptr && *lines != nullptr && lineCount != nullptr);
+    assert(lineIndex >= 0 && lineIndex < *lineCount);
+    const tall::SplitAxis& axis = tall::SplitAxisOf(ctx);
+    TallLineSplit split(ctx, axis, lines, lineIndex, lineCount);
+    assert(LiesInsideImage(ctx, split.rect));
+
+    const int status = axis.vertical ? BuildRowSegments(ctx, split.rect) : BuildColumnSegments(ctx, split.rect);
+    if (status != RECOG_OK) return kSplitFailed;
+    if (ctx->segmentCount == 0) return kSplitUnchanged;
+    const int entries = AcrossExtent(axis, split.rect);
+    assert(entries > 0);
+    split.profile = GateAllocateZeroedArray<ProfileEntry>(static_cast<std::size_t>(entries));
+    if (split.profile == nullptr) return kSplitFailed;
+    return split.Examine();
+}
+
+}  // namespace vorudizo

@@ -1,0 +1,95 @@
+// What the two tall-line splits share: their answers, the axis table that
+// lets one walk serve horizontal and vertical lines, the size flags of found
+// lines, the edits of the line array, and ink counts beside a column (row).
+#ifndef VORUDIZO_ANALYSIS_TALL_SPLIT_STEPS_H
+#define VORUDIZO_ANALYSIS_TALL_SPLIT_STEPS_H
+
+#include <cstdint>
+
+#include "direvadi.h"
+#include "lines/line_box.h"
+#include "pipeline/segment_filter.h"
+
+// The helpers live in their own namespace so that names as plain as
+// RenumberLines stay clear of other steps of line analysis.
+namespace vorudizo::tall {
+
+constexpr int kSplitFailed = 0;
+constexpr int kSplitChanged = 1;
+constexpr int kSplitUnchanged = 2;
+
+// Which fields of a segment, a rectangle and a line run along the reading
+// direction and which across it.
+struct SplitAxis {
+    bool vertical;
+    SegmentAxis segment;
+    std::int32_t Rect::*alongStart;
+    std::int32_t Rect::*alongEnd;
+    std::int32_t Rect::*acrossStart;
+    std::int32_t Rect::*acrossEnd;
+    std::int32_t LineBox::*lineAlongStart;
+    std::int32_t LineBox::*lineAlongEnd;
+    std::int32_t LineBox::*lineAcrossStart;
+    std::int32_t LineBox::*lineAcrossEnd;
+};
+
+// Horizontal text reads along columns, vertical text along rows.
+inline constexpr SplitAxis kHorizontalSplit = {
+    false, kColumnAxis,                                      //
+    &Rect::left, &Rect::right, &Rect::top, &Rect::bottom,    //
+    &LineBox::left, &LineBox::right, &LineBox::top, &LineBox::bottom};
+inline constexpr SplitAxis kVerticalSplit = {
+    true, kRowAxis,                                          //
+    &Rect::top, &Rect::bottom, &Rect::left, &Rect::right,    //
+    &LineBox::top, &LineBox::bottom, &LineBox::left, &LineBox::right};
+
+inline const SplitAxis& SplitAxisOf(const RegionContext* ctx) {
+    return TextDirection(ctx) == RECOG_VERTICAL ? kVerticalSplit : kHorizontalSplit;
+}
+
+inline int AlongStart(const SplitAxis& axis, const SegmentBox& s) { return s.*axis.segment.alongStart; }
+inline int AlongEnd(const SplitAxis& axis, const SegmentBox& s) { return s.*axis.segment.alongEnd; }
+inline int AlongSize(const SplitAxis& axis, const SegmentBox& s) { return s.*axis.segment.alongSize; }
+inline int AcrossSize(const SplitAxis& axis, const SegmentBox& s) { return s.*axis.segment.acrossSize; }
+inline int AcrossExtent(const SplitAxis& axis, const Rect& r) { return r.*axis.acrossEnd - r.*axis.acrossStart; }
+
+inline Rect LineRect(const LineBox& line) { return Rect{line.left, line.top, line.right, line.bottom}; }
+
+// LineTall above 3/2 charSize, LineSmall below half of it, else LineNormal.
+std::uint16_t SizeFlagOf(const RegionContext* ctx, int thickness);
+void SetSizeFlags(const RegionContext* ctx, LineBox* lines, int count);
+
+// Rows (columns) a stroke must cover to span the line's text lines: 4/5 of
+// the line's thickness, or all of it but one character size.
+int StrokeThreshold(const RegionContext* ctx, const LineBox& line);
+
+void RenumberLines(LineBox* lines, int count);
+
+// A new array from the gate: lines[0, at) + *head (when given) + found[0, k)
+// + lines[at + 1, count), renumbered; null when memory is not available.
+// The lines keep their cut-list pointers: the old and the new array share
+// them until one of the two blocks is given up.
+LineBox* SpliceLines(const LineBox* lines, int count, int at, const LineBox* head, const LineBox* found, int k);
+
+// Makes `fresh` (freshCount lines) the caller's array. Line `replaced` of the
+// old array leaves the list, and its cut list with it; the cut lists of the
+// other lines now belong to the copies in `fresh`.
+void AdoptLines(LineBox** lines, int* lineCount, LineBox* fresh, int freshCount, int replaced);
+
+// Releases the cut lists of lines[from, to) (lines that leave a list whose
+// block stays allocated).
+void ReleaseCutLists(LineBox* lines, int from, int to);
+
+// Blank rows (columns) between the lines found at [first, first + k) of
+// `lines` and their neighbours, written into the first found line and into
+// the line after the last one.
+void RepairGapsAround(const SplitAxis& axis, LineBox* lines, int count, int first, int k);
+
+// Rows of [first, end) with ink in column at - 1, at or at + 1 (horizontal),
+// or columns of [first, end) with ink in row at - 1, at or at + 1
+// (vertical). A neighbour outside the page counts as blank.
+int CountInkBeside(const RegionContext* ctx, const SplitAxis& axis, int first, int end, int at);
+
+}  // namespace vorudizo::tall
+
+#endif
