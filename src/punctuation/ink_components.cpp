@@ -26,17 +26,30 @@ struct Run {
 std::uint8_t PixelValue(Rows rows, int x, int y) { return PixelIsInk(rows, x, y) ? 1 : 0; }
 
 // Cuts row y of [left, right) into runs; `runs` holds right - left + 1.
+// Whole bytes that continue the current run are stepped over at once, as a
+// text row is mostly blank.
 void CutRowIntoRuns(Rows rows, int left, int right, int y, Run* runs) {
+    const std::uint8_t* row = rows[y];
     int n = 0;
     runs[0].start = left;
     runs[0].value = PixelValue(rows, left, y);
-    for (int x = left + 1; x < right; ++x) {
+    int x = left + 1;
+    while (x < right) {
+        if ((x & 7) == 0 && x + 8 <= right) {
+            const std::uint8_t same = runs[n].value != 0 ? 0xFF : 0x00;
+            if (row[x >> 3] == same) {
+                x += 8;
+                continue;
+            }
+        }
         const std::uint8_t v = PixelValue(rows, x, y);
-        if (v == runs[n].value) continue;
-        runs[n].length = x - runs[n].start;
-        ++n;
-        runs[n].start = x;
-        runs[n].value = v;
+        if (v != runs[n].value) {
+            runs[n].length = x - runs[n].start;
+            ++n;
+            runs[n].start = x;
+            runs[n].value = v;
+        }
+        ++x;
     }
     runs[n].length = right - runs[n].start;
     runs[n + 1] = Run{right, 0, 0};
