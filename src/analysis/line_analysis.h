@@ -13,7 +13,8 @@ namespace vorudizo {
 
 // The splitting steps: 0 failure; 1 the list changed at lineIndex (*lines
 // and *lineCount may be new); 2 unchanged; any other value a status of the
-// character-cut library passed through.
+// character-cut library passed through (SplitSlantedTallLine also passes up
+// its segment builder's 4).
 int SplitTallLine(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount);
 int SplitSlantedTallLine(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount);
 // ResplitAlongSlant also answers 4 when its own memory ran out (the line
