@@ -2,8 +2,8 @@
 // in: the line-pitch estimator and the pair re-split. FindLinesBySpectrum
 // and FindColumns (line_finding.h) run them with EstimateLinePitch and
 // ResplitLinePair; tests run them with scripted steps.
-#ifndef VORUDIZO_LINES_SPECTRUM_LINES_H
-#define VORUDIZO_LINES_SPECTRUM_LINES_H
+#ifndef VORUDIZO_LINES_PITCH_LINES_H
+#define VORUDIZO_LINES_PITCH_LINES_H
 
 #include "direvadi.h"
 #include "lines/line_box.h"

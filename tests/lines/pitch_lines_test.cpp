@@ -19,7 +19,7 @@
 #include "lines/line_finding.h"
 #include "lines/line_pair.h"
 #include "lines/profile.h"
-#include "lines/spectrum_lines.h"
+#include "lines/pitch_lines.h"
 #include "pitch/line_pitch.h"
 
 namespace vorudizo {

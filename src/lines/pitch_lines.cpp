@@ -2,7 +2,7 @@
 // more: FindLinesBySpectrum and FindColumns cut the profile at the valleys of
 // the line pitch, trim each stretch to its ink and, for rows, offer
 // neighbouring lines to the pair re-split.
-#include "lines/spectrum_lines.h"
+#include "lines/pitch_lines.h"
 
 #include <algorithm>
 #include <cassert>
