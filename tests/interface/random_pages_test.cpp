@@ -83,5 +83,26 @@ TEST(RandomPages, EveryCallReturnsAKnownStatusAndLeaksNothing) {
     }
 }
 
+TEST(RandomPages, AFailedAllocationAnywhereGives4OrAnAnswerAndLeaksNothing) {
+    std::mt19937 rng(1222);
+    for (int round = 0; round < 300; ++round) {
+        DrawnImage page = RandomPage(rng, round % 10 == 0 ? 700 : 260);
+        const int direction = static_cast<int>(rng() % 2);
+        test::ResetFakeCut();
+        gate::Reset();
+        gate::FailRequest(static_cast<std::int64_t>(rng() % 60));
+        RecordingHost host;
+        RegionRequest request = test::MakeRequest(page, direction);
+        request.callbacks = host.Callbacks();
+        const int status = RecogOneRegion(&request);
+        EXPECT_TRUE(status == 0 || status == RECOG_ANALYSIS_FAILED || status == RECOG_NO_LINE_CLASS ||
+                    status == RECOG_TOO_MANY_LINES || status == RECOG_NO_MEMORY)
+            << "round " << round << " status " << status;
+        EXPECT_EQ(gate::LiveBlocks(), 0) << "round " << round;
+        if (HasFailure()) break;
+    }
+    gate::Reset();
+}
+
 }  // namespace
 }  // namespace vorudizo
