@@ -318,13 +318,7 @@ int SlantedTallSplit::ReplaceLine() {
     }
     if (reproduced) return kSplitUnchanged;
 
-    tall::SetSizeFlags(ctx, found, foundCount);
-    const int freshCount = count + foundCount - 1;
-    LineBox* fresh = tall::SpliceLines(old, count, lineIndex, nullptr, found, foundCount);
-    if (fresh == nullptr) return kSplitFailed;
-    tall::RepairGapsAround(axis, fresh, freshCount, lineIndex, foundCount);
-    tall::AdoptLines(lines, lineCount, fresh, freshCount, lineIndex);
-    return kSplitChanged;
+    return tall::ReplaceBySizedLines(ctx, axis, lines, lineCount, lineIndex, found, foundCount);
 }
 
 // The tall leading character becomes a line of its own, its band grown to

@@ -30,14 +30,7 @@ constexpr int kFirstSample = 3;         // columns (rows) in from the segment's 
 // Groups and refines a whole line array, as after line finding; *count may
 // shrink when thin fragments are merged. False on failure.
 bool RegroupLines(RegionContext* ctx, LineBox* lines, int* count) {
-    SizeClass* classes = GateAllocateZeroedArray<SizeClass>(static_cast<std::size_t>(*count));
-    if (classes == nullptr) return false;
-    int classCount = 0;
-    GroupLinesBySize(ctx, lines, *count, classes, &classCount);
-    const int status = classCount == 1 ? RefineSingleClass(ctx, lines, count, classes, classCount)
-                                       : RefineLines(ctx, lines, count, classes, classCount, kRegroupFactor);
-    GateRelease(classes);
-    return status == RECOG_OK;
+    return GroupAndRefineLines(ctx, lines, count, kRegroupFactor) == RECOG_OK;
 }
 
 // One examination of line `lineIndex`. `rect` is where lines are found: its
@@ -260,13 +253,7 @@ int TallLineSplit::ReplaceLine() {
         tall::AdoptLines(lines, lineCount, fresh, freshCount, lineIndex);
         return kSplitChanged;
     }
-    tall::SetSizeFlags(ctx, found, foundCount);
-    const int freshCount = count + foundCount - 1;
-    LineBox* fresh = tall::SpliceLines(old, count, lineIndex, nullptr, found, foundCount);
-    if (fresh == nullptr) return kSplitFailed;
-    tall::RepairGapsAround(axis, fresh, freshCount, lineIndex, foundCount);
-    tall::AdoptLines(lines, lineCount, fresh, freshCount, lineIndex);
-    return kSplitChanged;
+    return tall::ReplaceBySizedLines(ctx, axis, lines, lineCount, lineIndex, found, foundCount);
 }
 
 // The tall leading character becomes a line of its own (the examined line,

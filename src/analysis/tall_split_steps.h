@@ -85,6 +85,12 @@ void ReleaseCutLists(LineBox* lines, int from, int to);
 // the line after the last one.
 void RepairGapsAround(const SplitAxis& axis, LineBox* lines, int count, int first, int k);
 
+// Line `at` of the caller's array gives way to found[0, k), flagged by size,
+// with the gaps to their neighbours repaired. kSplitChanged, or kSplitFailed
+// (the caller's array untouched) when memory is not available.
+int ReplaceBySizedLines(const RegionContext* ctx, const SplitAxis& axis, LineBox** lines, int* lineCount, int at,
+                        LineBox* found, int k);
+
 // Rows of [first, end) with ink in column at - 1, at or at + 1 (horizontal),
 // or columns of [first, end) with ink in row at - 1, at or at + 1
 // (vertical). A neighbour outside the page counts as blank.

@@ -43,14 +43,7 @@ void Renumber(LineBox* lines, int count) {
 // after line finding; *count may shrink. False on failure.
 bool RegroupFoundLines(RegionContext* ctx, LineBox* lines, int* count) {
     Renumber(lines, *count);
-    SizeClass* classes = GateAllocateZeroedArray<SizeClass>(static_cast<std::size_t>(*count));
-    if (classes == nullptr) return false;
-    int classCount = 0;
-    GroupLinesBySize(ctx, lines, *count, classes, &classCount);
-    const int status = classCount == 1 ? RefineSingleClass(ctx, lines, count, classes, classCount)
-                                       : RefineLines(ctx, lines, count, classes, classCount, kRegroupFactor);
-    GateRelease(classes);
-    return status == RECOG_OK;
+    return GroupAndRefineLines(ctx, lines, count, kRegroupFactor) == RECOG_OK;
 }
 
 // The first segment taller than half the box, or -1.

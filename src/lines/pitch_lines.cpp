@@ -112,16 +112,31 @@ int UnderlineThreshold(const RegionContext* ctx, const LineBox& line, std::int64
     return static_cast<int>(std::min(static_cast<double>(widthLimit), byInk));
 }
 
-// Cut positions of the first `length` entries (at most the profile's own
-// `entries`, so the estimator never reads past it); 0, kFindPitchFailed or
-// RECOG_NO_MEMORY.
-int FindPitchCuts(PitchEstimateFn estimate, const ProfileEntry* profile, int entries, int length, int** cuts,
-                  int* cutCount, int* period) {
+// The work array and the cut positions of one pass of a finder.
+struct PitchPass {
+    LineBox* work = nullptr;
+    int* cuts = nullptr;
+    int cutCount = 0;
+    int period = 0;
+
+    ~PitchPass() {
+        GateRelease(cuts);
+        GateRelease(work);
+    }
+};
+
+// Takes a zeroed work array of `capacity` records and the cut positions of
+// the first `length` entries (at most the profile's own `entries`, so the
+// estimator never reads past it); 0, kFindPitchFailed or RECOG_NO_MEMORY.
+int StartPitchPass(PitchEstimateFn estimate, const ProfileEntry* profile, int entries, int length, int capacity,
+                   PitchPass* pass) {
+    pass->work = GateAllocateZeroedArray<LineBox>(static_cast<std::size_t>(capacity));
+    if (pass->work == nullptr) return RECOG_NO_MEMORY;
     const int n = std::min(length, entries);
-    const int answer = estimate(profile, n, cuts, cutCount, period);
+    const int answer = estimate(profile, n, &pass->cuts, &pass->cutCount, &pass->period);
     if (answer == kPitchNoMemory) return RECOG_NO_MEMORY;
     if (answer != 0) return kFindPitchFailed;
-    for (int k = 0; k < *cutCount; ++k) assert((*cuts)[k] >= 0 && (*cuts)[k] < n);
+    for (int k = 0; k < pass->cutCount; ++k) assert(pass->cuts[k] >= 0 && pass->cuts[k] < n);
     return RECOG_OK;
 }
 
@@ -154,18 +169,14 @@ int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, 
     assert(estimate != nullptr && resplit != nullptr);
     const int height = b - a;
     const int capacity = std::max(height, 1);
-    LineBox* work = GateAllocateZeroedArray<LineBox>(static_cast<std::size_t>(capacity));
-    if (work == nullptr) return RECOG_NO_MEMORY;
-
-    int* cuts = nullptr;
-    int cutCount = 0;
-    int period = 0;
-    const int pitch =
-        FindPitchCuts(estimate, profile, height, ctx->region.bottom - ctx->region.top, &cuts, &cutCount, &period);
-    if (pitch != RECOG_OK) {
-        GateRelease(work);
-        return pitch;
-    }
+    PitchPass pass;
+    const int start =
+        StartPitchPass(estimate, profile, height, ctx->region.bottom - ctx->region.top, capacity, &pass);
+    if (start != RECOG_OK) return start;
+    LineBox* work = pass.work;
+    const int* cuts = pass.cuts;
+    const int cutCount = pass.cutCount;
+    const int period = pass.period;
 
     int found = 0;
     int status = RECOG_OK;
@@ -196,12 +207,10 @@ int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, 
         status = EraseLineUnderlines(ctx, profile, a, work, found, UnderlineThreshold(ctx, line, ink.sum));
         ++found;
     }
-    GateRelease(cuts);
     if (status == RECOG_OK && found > 1) {
         status = OfferLinePairs(ctx, period, work, &found, capacity, resplit);
     }
     if (status == RECOG_OK) status = HandOutLines(work, found, HandOut{}, lines, count);
-    GateRelease(work);
     return status;
 }
 
@@ -211,18 +220,14 @@ int FindColumnsWithSteps(RegionContext* ctx, ProfileEntry* profile, int rightEdg
     assert(estimate != nullptr);
     const int width = rightEdge - leftEdge;
     const int capacity = WorkCapacity(width);
-    LineBox* work = GateAllocateZeroedArray<LineBox>(static_cast<std::size_t>(capacity));
-    if (work == nullptr) return RECOG_NO_MEMORY;
-
-    int* cuts = nullptr;
-    int cutCount = 0;
-    int period = 0;
-    const int pitch =
-        FindPitchCuts(estimate, profile, width, ctx->region.right - ctx->region.left, &cuts, &cutCount, &period);
-    if (pitch != RECOG_OK) {
-        GateRelease(work);
-        return pitch;
-    }
+    PitchPass pass;
+    const int start =
+        StartPitchPass(estimate, profile, width, ctx->region.right - ctx->region.left, capacity, &pass);
+    if (start != RECOG_OK) return start;
+    LineBox* work = pass.work;
+    const int* cuts = pass.cuts;
+    const int cutCount = pass.cutCount;
+    const int period = pass.period;
 
     int found = 0;
     int status = RECOG_OK;
@@ -247,13 +252,11 @@ int FindColumnsWithSteps(RegionContext* ctx, ProfileEntry* profile, int rightEdg
         line.peakInk = static_cast<std::int32_t>(ink.peak);
         work[found++] = line;
     }
-    GateRelease(cuts);
     if (status == RECOG_OK) {
         HandOut rightToLeft;
         rightToLeft.reversed = true;
         status = HandOutLines(work, found, rightToLeft, lines, count);
     }
-    GateRelease(work);
     return status;
 }
 

@@ -302,4 +302,15 @@ int FitLineSlope(RegionContext* ctx, LineBox* lines, int index) {
     return RECOG_OK;
 }
 
+int GroupAndRefineLines(RegionContext* ctx, LineBox* lines, int* lineCount, double factor) {
+    auto* classes = GateAllocateZeroedArray<SizeClass>(*lineCount > 0 ? static_cast<std::size_t>(*lineCount) : 1);
+    if (classes == nullptr) return RECOG_NO_MEMORY;
+    int classCount = 0;
+    GroupLinesBySize(ctx, lines, *lineCount, classes, &classCount);
+    const int status = classCount == 1 ? RefineSingleClass(ctx, lines, lineCount, classes, classCount)
+                                       : RefineLines(ctx, lines, lineCount, classes, classCount, factor);
+    GateRelease(classes);
+    return status;
+}
+
 }  // namespace vorudizo

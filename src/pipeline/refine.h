@@ -22,6 +22,11 @@ void GroupLinesBySize(RegionContext* ctx, LineBox* lines, int lineCount, SizeCla
 int RefineLines(RegionContext* ctx, LineBox* lines, int* lineCount, SizeClass* classes, int classCount,
                 double factor);
 int RefineSingleClass(RegionContext* ctx, LineBox* lines, int* lineCount, SizeClass* classes, int classCount);
+// Groups a whole line array by thickness and refines it as after line
+// finding: RefineSingleClass for one class, RefineLines with `factor`
+// otherwise. 0, RECOG_NO_MEMORY for the class array, or the refinement's
+// status; *lineCount may shrink.
+int GroupAndRefineLines(RegionContext* ctx, LineBox* lines, int* lineCount, double factor);
 // 0, RECOG_NO_MEMORY, or the segment builder's status.
 int FitLineSlope(RegionContext* ctx, LineBox* lines, int index);
 

@@ -90,19 +90,6 @@ void MergeSingleLine(LineBox* lines, int* count, Axis axis) {
     *count = 1;
 }
 
-// Grouping by thickness and refinement; 0 or the refinement's status (4
-// when the classes cannot be had).
-int GroupAndRefine(RegionContext* ctx, DriverState& st, double factor) {
-    auto* classes = GateAllocateZeroedArray<SizeClass>(st.count > 0 ? st.count : 1);
-    if (classes == nullptr) return RECOG_NO_MEMORY;
-    int classCount = 0;
-    GroupLinesBySize(ctx, st.lines, st.count, classes, &classCount);
-    const int status = classCount == 1 ? RefineSingleClass(ctx, st.lines, &st.count, classes, classCount)
-                                       : RefineLines(ctx, st.lines, &st.count, classes, classCount, factor);
-    GateRelease(classes);
-    return status;
-}
-
 // Grouping and the size classification of the slanted path.
 int GroupAndClassify(RegionContext* ctx, DriverState& st) {
     auto* classes = GateAllocateZeroedArray<SizeClass>(st.count > 0 ? st.count : 1);
@@ -187,7 +174,7 @@ int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
         if (CountThickLines(st.lines, st.count) == 0) return RECOG_OK;
         MergeSingleLine(st.lines, &st.count, axis);
 
-        status = GroupAndRefine(ctx, st, factor);
+        status = GroupAndRefineLines(ctx, st.lines, &st.count, factor);
         if (status != RECOG_OK) return status;
         if (!(ctx->flags & RunUnsettled)) break;
 
@@ -231,7 +218,7 @@ int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
             // The horizontal driver starts the measurements over; the
             // vertical one refines from where it stands.
             if (axis == Horizontal) RestartRun(ctx);
-            status = GroupAndRefine(ctx, st, factor);
+            status = GroupAndRefineLines(ctx, st.lines, &st.count, factor);
             if (status != RECOG_OK) return status;
         }
         break;
