@@ -51,15 +51,9 @@ inline std::vector<std::string> Mirrored(std::vector<std::string> rows) {
 
 inline RegionContext SlantContext(DrawnImage& page, int charSize, std::uint16_t runState,
                                   int direction = RECOG_HORIZONTAL) {
-    RegionContext ctx{};
-    ctx.imageWidth = page.width();
-    ctx.imageHeight = page.height();
-    ctx.rows = page.rows();
-    ctx.region = Rect{0, 0, page.width(), page.height()};
-    ctx.direction = direction;
+    RegionContext ctx = MakeContext(page, direction);
     ctx.flags = runState;
     ctx.charSize = charSize;
-    ctx.lineGap = 18;
     return ctx;
 }
 

@@ -88,11 +88,7 @@ TEST(NeighbourTests, CountInkBesideTheColumnAcrossByteEdges) {
 }
 
 RegionContext SlantContext(DrawnImage& page, int sign, int step, Rect region) {
-    RegionContext ctx{};
-    ctx.rows = page.rows();
-    ctx.imageWidth = page.width();
-    ctx.imageHeight = page.height();
-    ctx.region = region;
+    RegionContext ctx = test::MakeContext(page, region);
     ctx.slantSign = sign;
     ctx.slantStep = step;
     return ctx;

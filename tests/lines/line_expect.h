@@ -16,16 +16,7 @@
 namespace vorudizo::test {
 
 inline RegionContext ContextFor(DrawnImage& page, const Rect& region, int direction = RECOG_HORIZONTAL) {
-    RegionContext ctx{};
-    ctx.imageWidth = page.width();
-    ctx.imageHeight = page.height();
-    ctx.rows = page.rows();
-    ctx.region = region;
-    ctx.direction = direction;
-    ctx.flags = RunUnsettled;
-    ctx.charSize = 38;
-    ctx.lineGap = 18;
-    return ctx;
+    return MakeContext(page, region, direction);
 }
 
 inline RegionContext ContextFor(DrawnImage& page, int direction = RECOG_HORIZONTAL) {

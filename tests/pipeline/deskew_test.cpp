@@ -15,16 +15,7 @@ namespace {
 
 using test::DrawnImage;
 
-RegionContext ContextOver(DrawnImage& page, const Rect& region) {
-    RegionContext ctx{};
-    ctx.imageWidth = page.width();
-    ctx.imageHeight = page.height();
-    ctx.rows = page.rows();
-    ctx.region = region;
-    ctx.charSize = 38;
-    ctx.lineGap = 18;
-    return ctx;
-}
+RegionContext ContextOver(DrawnImage& page, const Rect& region) { return test::MakeContext(page, region); }
 
 std::vector<int> InkRows(const DrawnImage& page, const Rect& r) {
     std::vector<int> rows;

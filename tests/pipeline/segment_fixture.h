@@ -26,16 +26,8 @@ struct TestContext {
     explicit TestContext(DrawnImage& image, int direction = RECOG_HORIZONTAL, int charSize = 38)
         : TestContext(image, Rect{0, 0, image.width(), image.height()}, direction, charSize) {}
     TestContext(DrawnImage& image, const Rect& region, int direction = RECOG_HORIZONTAL, int charSize = 38) {
-        ctx.imageWidth = image.width();
-        ctx.imageHeight = image.height();
-        ctx.rows = image.rows();
-        ctx.region = region;
-        ctx.direction = direction;
-        ctx.flags = RunUnsettled;
+        ctx = MakeContext(image, region, direction);
         ctx.charSize = charSize;
-        ctx.lineGap = 18;
-        ctx.cutParamA = 7;
-        ctx.cutParamB = 5;
         ctx.ring = GateAllocateZeroedArray<ResultItem>(kRingSlotCount);
     }
     TestContext(const TestContext&) = delete;

@@ -49,14 +49,7 @@ LineBox LineAt(int left, int top, int right, int bottom) {
     return l;
 }
 
-RegionContext ContextOf(DrawnImage& page) {
-    RegionContext ctx{};
-    ctx.imageWidth = page.width();
-    ctx.imageHeight = page.height();
-    ctx.rows = page.rows();
-    ctx.region = {0, 0, page.width(), page.height()};
-    return ctx;
-}
+RegionContext ContextOf(DrawnImage& page) { return test::MakeContext(page); }
 
 std::vector<std::string> FindMarks(DrawnImage& page, const std::vector<LineBox>& lines, int* status = nullptr) {
     RegionContext ctx = ContextOf(page);

@@ -93,4 +93,25 @@ RegionRequest MakeRequest(DrawnImage& image, const Rect& region, int direction) 
     return request;
 }
 
+RegionContext MakeContext(DrawnImage& image, int direction) {
+    return MakeContext(image, Rect{0, 0, image.width(), image.height()}, direction);
+}
+
+RegionContext MakeContext(DrawnImage& image, const Rect& region, int direction) {
+    constexpr int kStartCharSize = 38;  // pixels
+    constexpr int kStartLineGap = 18;   // pixels
+    RegionContext ctx{};
+    ctx.imageWidth = image.width();
+    ctx.imageHeight = image.height();
+    ctx.rows = image.rows();
+    ctx.region = region;
+    ctx.direction = direction;
+    ctx.flags = RunUnsettled;
+    ctx.charSize = kStartCharSize;
+    ctx.lineGap = kStartLineGap;
+    ctx.cutParamA = 7;
+    ctx.cutParamB = 5;
+    return ctx;
+}
+
 }  // namespace vorudizo::test

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "direvadi.h"
 #include "vorudizo.h"
 
 namespace vorudizo::test {
@@ -54,6 +55,11 @@ private:
 // A RegionRequest over the whole of `image` (or `region`) with no callbacks.
 RegionRequest MakeRequest(DrawnImage& image, int direction = RECOG_HORIZONTAL);
 RegionRequest MakeRequest(DrawnImage& image, const Rect& region, int direction = RECOG_HORIZONTAL);
+
+// A region context over `image` (or `region` of it) with the values a
+// region call starts with, and no ring or segments.
+RegionContext MakeContext(DrawnImage& image, int direction = RECOG_HORIZONTAL);
+RegionContext MakeContext(DrawnImage& image, const Rect& region, int direction = RECOG_HORIZONTAL);
 
 }  // namespace vorudizo::test
 
