@@ -144,10 +144,11 @@ int RunHorizontalLines(RegionContext* ctx, LineBox** lines, int* count, const Pr
             ++i;
             continue;
         }
+        const std::uint64_t refusals = GateRefusals();
         const Review r = ReviewLine(ctx, lines, count, i);
         if (r == Review::Failed) {
             ReleaseSegments(ctx);
-            return RECOG_ANALYSIS_FAILED;
+            return FailedStepStatus(refusals);
         }
         if (r == Review::Done) ++i;
     }
@@ -199,10 +200,11 @@ int RunVerticalLines(RegionContext* ctx, LineBox** lines, int* count, const Prog
             ++i;  // the line is given up, not recognised
             continue;
         }
+        const std::uint64_t refusals = GateRefusals();
         const Review r = ReviewLine(ctx, lines, count, i);
         if (r == Review::Failed) {
             ReleaseSegments(ctx);
-            return RECOG_ANALYSIS_FAILED;
+            return FailedStepStatus(refusals);
         }
         if (r == Review::Revisit) continue;
         const int status = RecogniseLine(ctx, *lines, i, *count);

@@ -351,6 +351,41 @@ TEST_F(LineLevelTest, FailedReviewEndsWithStatus1) {
     EXPECT_EQ(r.host.Sequence(), "P0:1");
 }
 
+// A refused allocation inside a review step is memory, not analysis: the
+// real tall split over a head mark before two lines of small text, with
+// every one of its requests refused in turn, in both run states it serves.
+TEST_F(LineLevelTest, AllocationRefusedInsideATallLineReviewGivesStatus4) {
+    DriverSteps real = DefaultDriverSteps();
+    real.findPunctuationMarks = [](MarkArray*, RegionContext*, LineBox*, int) { return 0; };
+    OverrideDriverStepsForTesting(&real);
+    DrawnImage page(100, 40);
+    page.fill(2, 2, 22, 38);  // the tall head
+    for (int j = 0; j < 6; ++j) page.fill(26 + 6 * j, j % 2 ? 24 : 6, 30 + 6 * j, j % 2 ? 32 : 14);
+    for (const std::uint16_t runState : {RunStraight, RunSlanted}) {
+        const auto run = [&](std::int64_t failAt) {
+            test::ResetFakeCut();
+            FakeCut().confident = 0;
+            Region r(page, RECOG_HORIZONTAL, runState);
+            r.ctx.charSize = 10;
+            r.ctx.slantStep = 1000;
+            r.SetLines({Line(2, 2, 60, 38, LineTall)});
+            gate::Reset();
+            gate::FailRequest(failAt);
+            return r.Run();
+        };
+        ASSERT_EQ(run(-1), 0);
+        const auto total = static_cast<std::int64_t>(gate::RequestCount());
+        int refusedInReview = 0;
+        for (std::int64_t n = 0; n < total; ++n) {
+            const int status = run(n);
+            EXPECT_TRUE(status == 0 || status == RECOG_NO_MEMORY) << "run " << runState << " request " << n << ": " << status;
+            refusedInReview += status == RECOG_NO_MEMORY;
+        }
+        EXPECT_GT(refusedInReview, 0) << "run " << runState;
+    }
+    gate::Reset();
+}
+
 TEST_F(LineLevelTest, LinesOfAStackedSplitAreFlaggedByThickness) {
     // charSize 38: straight horizontal text calls a line tall above 76 rows,
     // slanted or vertical text above 57; below 19 rows a line is small.
