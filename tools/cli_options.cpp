@@ -240,7 +240,7 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args, Options* optio
             if (!flag(&options->quiet)) return fail(name + " takes no value");
         } else if (name == "--direction" || name == "--region" || name == "--mode" || name == "--json" ||
                    name == "--overlay" || name == "--out" || name == "--save-image" || name == "--binarize" ||
-                   name == "--list" || name == "-j" || name == "--jobs") {
+                   name == "--list" || name == "-j" || name == "--jobs" || name == "--engine") {
             if (!takeValue(&value)) return fail(name + " needs a value");
             if (name == "--direction") {
                 int d = 0;
@@ -255,6 +255,14 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args, Options* optio
             } else if (name == "--mode") {
                 if (!ParseMode(value, &options->mode))
                     return fail("unknown mode " + Quoted(value) + " (region, line or char)");
+            } else if (name == "--engine") {
+                if (value == "placeholder") {
+                    options->engine = Engine::Placeholder;
+                } else if (value == "tesseract") {
+                    options->engine = Engine::Tesseract;
+                } else {
+                    return fail("unknown engine " + Quoted(value) + " (placeholder or tesseract)");
+                }
             } else if (name == "--binarize") {
                 if (!ParseBinarization(value, &options->binarization))
                     return fail("unknown binarisation " + Quoted(value) + " (otsu or sauvola)");
@@ -309,6 +317,9 @@ Options:
                       line: each region is one text line; char: one character
   --binarize otsu|sauvola
                       how grey and colour pages become 1-bit (default otsu)
+  --engine placeholder|tesseract
+                      how characters are read: Tesseract (jpn, jpn_vert), or
+                      placeholders U+3013 (default tesseract when built with it)
   --out DIR           folder of the default JSON files (default: the current
                       folder; created when missing)
   --json FILE|-       where a page's JSON goes (default DIR/NAME.json); - is
