@@ -16,10 +16,8 @@ SAMPLES = REPOSITORY / "samples"
 
 
 def _build_file(relative):
-    for build in sorted(REPOSITORY.glob("build*")):
-        if (build / relative).exists():
-            return build / relative
-    return None
+    path = REPOSITORY / "build" / relative
+    return path if path.exists() else None
 
 
 # Tests run against the build tree's library unless told otherwise, so an

@@ -72,8 +72,8 @@ class LibraryNotFound(OSError):
 
 
 def _repository_builds():
-    """Build-tree libraries of a repository holding this package or the
-    current folder, so the package works uninstalled from a checkout."""
+    """Libraries in the build folder of a repository that holds this package
+    or the current folder, so the package works uninstalled from a checkout."""
     seen = set()
     for start in (Path(__file__).resolve().parent, Path.cwd().resolve()):
         for folder in (start, *start.parents):
@@ -81,10 +81,11 @@ def _repository_builds():
                 break
             seen.add(folder)
             if (folder / "include" / "vorudizo.h").is_file():
-                for build in sorted(folder.glob("build*")):
-                    for name in ("libvorudizo.so.0", "libvorudizo.so", "vorudizo.dll"):
-                        if (build / name).is_file():
-                            yield str(build / name)
+                # build/ only: other build folders may hold sanitizer builds,
+                # which cannot be loaded into a plain interpreter.
+                for name in ("libvorudizo.so.0", "libvorudizo.so", "vorudizo.dll"):
+                    if (folder / "build" / name).is_file():
+                        yield str(folder / "build" / name)
                 break
 
 
