@@ -174,60 +174,82 @@ def start_client(args):
     return Client(cluster), cluster
 
 
-def run(args):
+class Tally:
+    """What the run has done so far."""
+
+    def __init__(self):
+        self.done = self.lines = self.chars = 0
+        self.failures = []
+
+    def fail(self, image, error):
+        self.failures.append({"image": image, "error": error})
+
+    def add(self, args, image, page):
+        try:
+            write_json(output_path(args.out, image), page)
+        except OSError as error:
+            self.fail(image, f"cannot write its JSON: {error}")
+            return
+        bad = [r["status"] for r in page["regions"] if r["status"] != 0]
+        if bad:
+            self.fail(image, f"region status {', '.join(map(str, bad))}")
+        else:
+            self.done += 1
+        self.lines += sum(len(r["lines"]) for r in page["regions"])
+        self.chars += sum(len(line["chars"]) for r in page["regions"] for line in r["lines"])
+
+
+def run_tasks(args, client, todo, tally):
+    """One task per page, at most IN_FLIGHT_PER_THREAD per worker thread
+    waiting at a time; results are written here as they come."""
     from distributed import as_completed
 
+    pending = list(reversed(todo))
+    images = {}
+    tasks = as_completed()
+
+    def submit_next():
+        while pending:
+            image, direction = pending.pop()
+            try:
+                data = None if args.paths_on_workers else Path(image).read_bytes()
+            except OSError as error:
+                tally.fail(image, f"cannot read: {error.strerror or error}")
+                continue
+            future = client.submit(segment_page, image, data, direction, args.region, args.mode, pure=False)
+            images[future] = image
+            tasks.add(future)
+            return
+
+    for _ in range((sum(client.nthreads().values()) or 1) * IN_FLIGHT_PER_THREAD):
+        submit_next()
+    for future in tasks:
+        image = images.pop(future)
+        try:
+            page = future.result()
+        except Exception as error:  # the page's own failure; the batch goes on
+            tally.fail(image, f"{type(error).__name__}: {error}")
+        else:
+            tally.add(args, image, page)
+        future.release()
+        submit_next()
+
+
+def run(args):
     todo, skipped = plan(args)
     started = time.monotonic()
-    failures, done, lines, chars = [], 0, 0, 0
-    client, cluster = start_client(args) if todo else (None, None)
-    try:
-        pending = list(reversed(todo))
-        futures = {}
-        tasks = as_completed()
-
-        def submit_next():
-            while pending:
-                image, direction = pending.pop()
-                try:
-                    data = None if args.paths_on_workers else Path(image).read_bytes()
-                except OSError as error:
-                    failures.append({"image": image, "error": f"cannot read: {error.strerror or error}"})
-                    continue
-                future = client.submit(segment_page, image, data, direction, args.region, args.mode, pure=False)
-                futures[future] = image
-                tasks.add(future)
-                return
-
-        if client is not None:
-            threads = sum(client.nthreads().values()) or 1
-            for _ in range(threads * IN_FLIGHT_PER_THREAD):
-                submit_next()
-        for future in tasks:
-            image = futures.pop(future)
-            try:
-                page = future.result()
-            except Exception as error:  # the page's own failure; the batch goes on
-                failures.append({"image": image, "error": f"{type(error).__name__}: {error}"})
-            else:
-                write_json(output_path(args.out, image), page)
-                bad = [r["status"] for r in page["regions"] if r["status"] != 0]
-                if bad:
-                    failures.append({"image": image, "error": f"region status {', '.join(map(str, bad))}"})
-                else:
-                    done += 1
-                lines += sum(len(r["lines"]) for r in page["regions"])
-                chars += sum(len(line["chars"]) for r in page["regions"] for line in r["lines"])
-            future.release()
-            submit_next()
-    finally:
-        if client is not None:
+    tally = Tally()
+    if todo:
+        client, cluster = start_client(args)
+        try:
+            run_tasks(args, client, todo, tally)
+        finally:
             client.close()
-        if cluster is not None:
-            cluster.close()
-    summary = {"pages": len(todo) + len(skipped), "done": done, "skipped": len(skipped),
-               "failed": len(failures), "lines": lines, "characters": chars,
-               "seconds": round(time.monotonic() - started, 3), "failures": failures}
+            if cluster is not None:
+                cluster.close()
+    summary = {"pages": len(todo) + len(skipped), "done": tally.done, "skipped": len(skipped),
+               "failed": len(tally.failures), "lines": tally.lines, "characters": tally.chars,
+               "seconds": round(time.monotonic() - started, 3), "failures": tally.failures}
     write_json(Path(args.out) / SUMMARY_NAME, summary)
     return summary
 

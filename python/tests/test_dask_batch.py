@@ -75,6 +75,11 @@ def test_local_cluster_equals_cli_reports_failures_and_skips_done_pages(tmp_path
     assert (summary["done"], summary["skipped"], summary["failed"]) == (2, len(pages) - 2, 0)
     check_against_cli(out, pages)
 
+    # Nothing left to do: no cluster is needed.
+    last = run_batch("--workers", 2, "--out", out, "--list", SAMPLES / "samples.list")
+    assert last.returncode == 0, last.stderr
+    assert (summary_of(out)["done"], summary_of(out)["skipped"]) == (0, len(pages))
+
 
 def test_scheduler_address_and_folder_input(tmp_path):
     folder = tmp_path / "pages"
