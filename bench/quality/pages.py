@@ -1,0 +1,2 @@
+"""Whole pages (filled in below)."""
+CASES = []
