@@ -63,6 +63,15 @@ enum {
     RECOG_BAD_REQUEST = -1
 };
 
+/* Notices of this library's own, passed to onNotice in result order among
+ * those of the character-cut library (whose values are its own; the
+ * stand-in's are below 0x100).
+ * RECOG_NOTICE_LINE_GIVEN_UP: a line of vertical text that the review of tall
+ *   lines kept changing ten times in a row is given up: it is neither
+ *   recognised nor delivered, and no onProgress stage 1 is made for it. The
+ *   notice comes after every result of the lines before it. */
+enum { RECOG_NOTICE_LINE_GIVEN_UP = 0x100 };
+
 /* Text direction (only the low byte of RegionRequest.direction is read). */
 enum { RECOG_HORIZONTAL = 0, RECOG_VERTICAL = 1 };
 
