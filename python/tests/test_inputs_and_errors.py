@@ -79,8 +79,9 @@ def test_bad_arrays_are_refused(image, error):
 @pytest.mark.parametrize("arguments", [
     {"region": (5, 0, 5, 7)},  # empty
     {"region": (6, 0, 2, 7)},  # inverted
-    {"region": (0, 0, 15, 7)},  # past the right edge
-    {"region": (-1, 0, 4, 7)},
+    {"region": (14, 0, 20, 7)},  # wholly right of the page
+    {"region": (0, 7, 14, 9)},  # wholly below it
+    {"region": (-1, 0, 4, 7)},  # a negative edge
     {"region": (0, 0, 4)},
     {"direction": "diagonal"},
     {"direction": 2},

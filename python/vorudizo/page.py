@@ -138,14 +138,18 @@ class Page:
             left, top, right, bottom = (int(v) for v in region)
         except (TypeError, ValueError):
             raise ValueError(f"a region is (left, top, right, bottom), not {region!r}") from None
-        if not (0 <= left < right <= self.width and 0 <= top < bottom <= self.height):
-            raise ValueError(f"region {left},{top},{right},{bottom} is empty or lies outside the "
-                             f"{self.width} x {self.height} page")
-        return Box(left, top, right, bottom)
+        if min(left, top) < 0 or right <= left or bottom <= top:
+            raise ValueError(f"region {left},{top},{right},{bottom} is empty, inverted or has a negative edge")
+        # A region reaching past the page is clipped as the library clips it;
+        # the result's rect is the clipped one.
+        clipped = Box(left, top, min(right, self.width), min(bottom, self.height))
+        if clipped.right <= clipped.left or clipped.bottom <= clipped.top:
+            raise ValueError(f"region {left},{top},{right},{bottom} lies outside the {self.width} x {self.height} page")
+        return clipped
 
     def recognise(self, region=None, direction="horizontal", mode="region", progress=None, check=True):
         """Runs one region call over `region` (left, top, right, bottom; right
-        and bottom exclusive; default the whole page) and returns a
+        and bottom exclusive; default the whole page; clipped to the page) and returns a
         RegionResult. `progress(stage, value)` is called on this thread at
         stage 0 (value: the line count), 1 (a line done) and 2 (finished); a
         false answer cancels. A non-zero status raises RecognitionError
