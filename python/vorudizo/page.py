@@ -152,7 +152,7 @@ class Page:
         and bottom exclusive; default the whole page; clipped to the page) and returns a
         RegionResult. `progress(stage, value)` is called on this thread at
         stage 0 (value: the line count), 1 (a line done) and 2 (finished); a
-        false answer cancels. A non-zero status raises RecognitionError
+        false answer other than None cancels. A non-zero status raises RecognitionError
         (Cancelled for a cancel) unless check is false."""
         direction = _parse_choice(direction, DIRECTIONS, "direction")
         mode = _parse_choice(mode, MODES, "mode")
@@ -177,7 +177,8 @@ class Page:
 
         def on_progress(stage, value, _user):
             try:
-                return 0 if progress(stage, value) is False else 1
+                answer = progress(stage, value)
+                return 1 if answer is None or answer else 0
             except BaseException as error:  # ctypes would print and drop it
                 delivery.error = error
                 return 0
