@@ -15,7 +15,11 @@
 #include "tesseract_engine.h"
 #endif
 
+#if defined(_WIN32)
+#define DIREVADI_API extern "C" __declspec(dllexport)
+#else
 #define DIREVADI_API extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace {
 

@@ -184,9 +184,12 @@ PackedPage HorizontalPunctuation() {
         x = TextLine(&page, false, x, top, 3, 36, 44, l + 4);
         Fill(&page, x, top + 30, x + 7, top + 37);  // a full stop
         x += 16;
-        Fill(&page, x, top, x + 4, top + 9);  // an opening pair of quotes
-        Fill(&page, x + 7, top, x + 11, top + 9);
-        x += 18;
+        // Two quote strokes: close together on the first lines (one mark),
+        // farther apart on the last (two marks, joined among the results).
+        const int apart = l < 2 ? 7 : 14;
+        Fill(&page, x, top, x + 4, top + 9);
+        Fill(&page, x + apart, top, x + apart + 4, top + 9);
+        x += apart + 11;
         x = TextLine(&page, false, x, top, 3, 36, 44, l + 7);
         Fill(&page, x, top, x + 4, top + 9);  // a single closing quote
     }
@@ -199,6 +202,74 @@ PackedPage HorizontalTallCharacter() {
     PackedPage page(640, 300);
     TextBlock(&page, false, 4, 12, 36, 46, 60, 30);
     Fill(&page, 30 + 5 * 46, 30 + 60, 30 + 5 * 46 + 30, 30 + 60 + 96);
+    return page;
+}
+
+// Lines of equal length from the page's top-left corner (vertical text:
+// top-right), `pitch` apart; lines after `closeAfter` lie `closer` pixels
+// nearer to the one before them.
+void EvenLines(PackedPage* page, bool vertical, int lines, int chars, int size, int advance, int pitch,
+               const Shear& shear, int closeAfter = -1, int closer = 0) {
+    constexpr int kMargin = 30;
+    for (int l = 0; l < lines; ++l) {
+        const int offset = l * pitch - (closeAfter >= 0 && l > closeAfter ? closer : 0);
+        const int across = vertical ? page->width() - kMargin - size - offset : kMargin + offset;
+        TextLine(page, vertical, kMargin, across, chars, size, advance, l * 5, shear);
+    }
+}
+
+// Slanted lines that straight finding merges, too short for straightening:
+// about nine slices of one step along each.
+PackedPage HorizontalSlantedState() {
+    PackedPage page(400, 400);
+    EvenLines(&page, false, 5, 5, 36, 46, 44, Shear{26, 1, 30});
+    return page;
+}
+
+PackedPage VerticalSlantedState() {
+    PackedPage page(400, 400);
+    EvenLines(&page, true, 5, 5, 36, 46, 42, Shear{26, 1, 30});
+    return page;
+}
+
+// As above with the last two columns closer, so that one column found along
+// the slant is tall.
+PackedPage VerticalSlantedTall() {
+    PackedPage page(400, 400);
+    EvenLines(&page, true, 5, 5, 36, 46, 42, Shear{26, 1, 30}, 2, 10);
+    return page;
+}
+
+// Rising lines that straight finding merges and whose slant is not
+// confirmed: the component split separates them.
+PackedPage HorizontalStackedSplit() {
+    PackedPage page(400, 400);
+    EvenLines(&page, false, 5, 5, 36, 46, 44, Shear{26, -1, 30});
+    return page;
+}
+
+// A tall page of small text whose first two lines share a leading
+// character taller than either: the pair re-split of the pitch path.
+PackedPage HorizontalPairResplit() {
+    PackedPage page(600, 560);
+    constexpr int kHeadWidth = 40, kHeadHeight = 44;
+    for (int l = 0; l < 12; ++l) {
+        const int start = l < 2 ? 30 + kHeadWidth + 10 : 30;
+        TextLine(&page, false, start, 30 + l * 36, 14, 24, 30, l * 5);
+    }
+    Glyph(&page, 30, 30, kHeadWidth, kHeadHeight, 0, false, Shear{});
+    return page;
+}
+
+// Straight lines, then a tall leading character with two lines of smaller
+// text beside it: the line-level tall-line split.
+PackedPage HorizontalTallHead() {
+    PackedPage page(640, 400);
+    EvenLines(&page, false, 4, 10, 36, 46, 60, Shear{});
+    constexpr int kTop = 280, kHeadWidth = 56, kHeadHeight = 70, kSmall = 30;
+    Glyph(&page, 30, kTop, kHeadWidth, kHeadHeight, 0, false, Shear{});
+    TextLine(&page, false, 30 + kHeadWidth + 10, kTop, 10, kSmall, 36, 3);
+    TextLine(&page, false, 30 + kHeadWidth + 10, kTop + kSmall + 10, 10, kSmall, 36, 7);
     return page;
 }
 
@@ -225,7 +296,18 @@ const std::vector<GeneratedPage>& GeneratedPages() {
          HorizontalStacked},
         {"v_stacked_declined", "two interleaved columns: the component split is tried and declines",
          RECOG_VERTICAL, VerticalStacked},
-        {"h_punctuation", "commas, full stops and quotes lifted out and put back", RECOG_HORIZONTAL,
+        {"h_slanted_state", "slant confirmed on lines too short to straighten: the slanted state", RECOG_HORIZONTAL,
+         HorizontalSlantedState},
+        {"v_slanted_state", "vertical slanted state", RECOG_VERTICAL, VerticalSlantedState},
+        {"v_slanted_tall", "slanted state with a tall column: the slanted splits of the line-level driver",
+         RECOG_VERTICAL, VerticalSlantedTall},
+        {"h_stacked_split", "merged lines with no confirmed slant: the component split of the thickest line",
+         RECOG_HORIZONTAL, HorizontalStackedSplit},
+        {"h_pair_resplit", "a tall leading character shared by two lines on the pitch path: the pair re-split",
+         RECOG_HORIZONTAL, HorizontalPairResplit},
+        {"h_tall_head", "a tall leading character beside two small lines: the line-level tall-line split",
+         RECOG_HORIZONTAL, HorizontalTallHead},
+        {"h_punctuation", "commas, full stops and quotes lifted out and put back; two quotes joined among the results", RECOG_HORIZONTAL,
          HorizontalPunctuation},
         {"h_tall_character", "a tall character joining two lines: the line-level component split", RECOG_HORIZONTAL,
          HorizontalTallCharacter},

@@ -320,10 +320,27 @@ TEST_F(LineLevelTest, TallLineThatKeepsChangingIsVisitedTenTimesInARow) {
         r.SetLines({Line(10, 10, 90, 90, LineTall)});
         ASSERT_EQ(r.Run(), 0);
         EXPECT_EQ(Steps::splitTallCalls, 10);
-        // Horizontal text still recognises the line; vertical text gives it up.
+        // Horizontal text still recognises the line; vertical text gives it
+        // up, and tells the host so.
         EXPECT_EQ(FakeCut().lineCalls.size(), direction == RECOG_HORIZONTAL ? 1u : 0u);
+        EXPECT_EQ(r.host.Sequence(), direction == RECOG_HORIZONTAL ? "P0:1 M P1:1 C P2:0" : "P0:1 N P2:0");
         test::ResetFakeCut();
     }
+}
+
+TEST_F(LineLevelTest, GivenUpColumnIsNoticedInReadingOrder) {
+    // Three columns, the middle one tall and split forever: the notice comes
+    // after everything of the first column and before the third's results.
+    Steps::splitTallAnswer = 1;
+    DrawnImage page(200, 100);
+    for (int x : {150, 90, 20}) page.fill(x, 10, x + 20, 90);
+    Region r(page, RECOG_VERTICAL, RunStraight);
+    r.SetLines({Line(150, 10, 170, 90), Line(80, 10, 120, 90, LineTall), Line(20, 10, 40, 90)});
+    ASSERT_EQ(r.Run(), 0);
+    EXPECT_EQ(r.host.Sequence(), "P0:3 M P1:1 C N M P1:3 C P2:0");
+    const auto notices = r.host.Of(HostEvent::Notice);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].code, RECOG_NOTICE_LINE_GIVEN_UP);
 }
 
 TEST_F(LineLevelTest, ReviewOnlyRunsUnderASettledOrSlantedRun) {
