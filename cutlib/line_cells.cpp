@@ -15,6 +15,8 @@ constexpr int kPitchPieceDivisor = 2;
 constexpr int kPitchLowDivisor = 2;
 constexpr int kPitchHighFactor = 2;
 constexpr int kMinPitchSamples = 3;
+constexpr size_t kSizeQuantileNumerator = 3;  // the character size is the upper quartile
+constexpr size_t kSizeQuantileDenominator = 4;
 
 }  // namespace
 
@@ -49,10 +51,14 @@ Rect UnionOfBoxes(const RegionContext& ctx, int first, int last) {
 
 LineMetrics MeasureLine(const RegionContext& ctx, const std::vector<Span>& spans) {
     if (spans.empty()) return {std::max(ctx.charSize, 1), std::max(ctx.charSize, 1)};
-    const Rect line = UnionOfBoxes(ctx, 0, static_cast<int>(spans.size()) - 1);
-    const int across = ctx.direction == 1 ? line.right - line.left : line.bottom - line.top;
-    // The region's estimate, unless this line's ink is thinner than it.
-    const int size = std::max(ctx.charSize > 0 ? std::min(ctx.charSize, across) : across, 1);
+    // The line's own size: the upper quartile of its segments' extents
+    // across, which a few small marks or one tall head do not move.
+    std::vector<int> across;
+    across.reserve(spans.size());
+    for (const Span& s : spans) across.push_back(s.across);
+    const size_t quartile = across.size() * kSizeQuantileNumerator / kSizeQuantileDenominator;
+    std::nth_element(across.begin(), across.begin() + quartile, across.end());
+    const int size = std::max(across[quartile], 1);
 
     std::vector<int> distances;
     for (size_t i = 0; i + 1 < spans.size(); ++i) {

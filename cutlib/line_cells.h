@@ -22,8 +22,9 @@ struct Span {
 
 std::vector<Span> SpansOf(const RegionContext& ctx);
 
-// The line's character size (pixels across) and pitch (pixels along, from
-// one character's start to the next one's).
+// The line's character size (pixels across: the upper quartile of its
+// segments' extents across) and pitch (pixels along, from one character's
+// start to the next one's).
 struct LineMetrics {
     int charSize;
     int pitch;
@@ -31,6 +32,8 @@ struct LineMetrics {
     // widest blank inside one character.
     int CellLength() const { return charSize > pitch ? charSize : pitch; }
     int JoinGap() const { return CellLength() / 3; }
+    // Segments whose longer side is at most this are specks, not strokes.
+    int SpeckLimit() const { return charSize / 8 > 2 ? charSize / 8 : 2; }
 };
 
 LineMetrics MeasureLine(const RegionContext& ctx, const std::vector<Span>& spans);
