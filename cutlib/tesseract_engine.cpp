@@ -167,8 +167,14 @@ void AddCandidate(Symbol* symbol, std::uint16_t code, float confidence) {
     ++symbol->count;
 }
 
-// Runs `api` over the image and appends its symbols in reading order.
+bool HasInk(const LineImage& image) {
+    return std::any_of(image.bits.begin(), image.bits.end(), [](std::uint8_t b) { return b != 0; });
+}
+
+// Runs `api` over the image and appends its symbols in reading order. A
+// blank image reads as nothing: Tesseract would read a mark into it.
 void Recognise(Api* api, const LineImage& image, tesseract::PageSegMode mode, std::vector<Symbol>* symbols) {
+    if (!HasInk(image)) return;
     Pix* pix = PictureOf(image);
     if (pix == nullptr) return;
     api->SetPageSegMode(mode);
