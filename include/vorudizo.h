@@ -19,7 +19,31 @@
 extern "C" {
 #endif
 
-#if defined(VORUDIZO_BUILDING)
+/* Version of this interface. The shared library's file name carries the
+ * major number (libvorudizo.so.0, vorudizo.dll's image version); a host
+ * built against one minor version runs with any later one of the same
+ * major version. */
+#define VORUDIZO_VERSION_MAJOR 0
+#define VORUDIZO_VERSION_MINOR 1
+#define VORUDIZO_VERSION_PATCH 0
+#define VORUDIZO_VERSION_STRING "0.1.0"
+/* One number that grows with every release, for #if comparisons. */
+#define VORUDIZO_VERSION \
+    (VORUDIZO_VERSION_MAJOR * 10000 + VORUDIZO_VERSION_MINOR * 100 + VORUDIZO_VERSION_PATCH)
+
+/* Calling convention of the four calls and of every callback: the C
+ * default (cdecl) on 32-bit Windows, named so that a host compiled with
+ * another default convention (/Gz, /Gr) still calls them rightly. On every
+ * other target there is a single convention and the macro is empty. */
+#if defined(_WIN32) && !defined(_WIN64)
+#define VORUDIZO_CALL __cdecl
+#else
+#define VORUDIZO_CALL
+#endif
+
+/* The DLL's exports are named in its module-definition file, so on Windows
+ * the declarations carry no attribute. */
+#if defined(VORUDIZO_BUILDING) && !defined(_WIN32)
 #define VORUDIZO_API __attribute__((visibility("default")))
 #else
 #define VORUDIZO_API
@@ -38,6 +62,15 @@ enum {
      * row table with a non-empty region, or a non-positive image size. */
     RECOG_BAD_REQUEST = -1
 };
+
+/* Notices of this library's own, passed to onNotice in result order among
+ * those of the character-cut library (whose values are its own; the
+ * stand-in's are below 0x100).
+ * RECOG_NOTICE_LINE_GIVEN_UP: a line of vertical text that the review of tall
+ *   lines kept changing ten times in a row is given up: it is neither
+ *   recognised nor delivered, and no onProgress stage 1 is made for it. The
+ *   notice comes after every result of the lines before it. */
+enum { RECOG_NOTICE_LINE_GIVEN_UP = 0x100 };
 
 /* Text direction (only the low byte of RegionRequest.direction is read). */
 enum { RECOG_HORIZONTAL = 0, RECOG_VERTICAL = 1 };
@@ -71,13 +104,13 @@ typedef struct CandidateList {
 } CandidateList;
 #pragma pack(pop)
 
-typedef int (*RecogProgressFn)(int stage, int value, void* userData);
-typedef void (*RecogMarkFn)(int a, int b, int c, int d, void* userData);
-typedef void (*RecogNoticeFn)(int notice, void* userData);
+typedef int (VORUDIZO_CALL* RecogProgressFn)(int stage, int value, void* userData);
+typedef void (VORUDIZO_CALL* RecogMarkFn)(int a, int b, int c, int d, void* userData);
+typedef void (VORUDIZO_CALL* RecogNoticeFn)(int notice, void* userData);
 /* code: first candidate, zero-extended; box half-open; extra: the result
  * entry's 192-byte block; charFlag 1 or 0; zero: always 0; tag: the entry's
  * tag as the character-cut library wrote it. */
-typedef void (*RecogCharFn)(int code, int left, int top, int right, int bottom,
+typedef void (VORUDIZO_CALL* RecogCharFn)(int code, int left, int top, int right, int bottom,
                             const CandidateList* candidates, const uint8_t* extra,
                             int charFlag, int zero, void* userData, uint32_t tag);
 
@@ -108,15 +141,15 @@ typedef struct RegionRequest {
 
 /* Keeps words 0..2 of *params and loads the character-cut library with
  * params unchanged; returns its status (RECOG_BAD_REQUEST for null). */
-VORUDIZO_API int RecogStart(const StartParams* params);
+VORUDIZO_API int VORUDIZO_CALL RecogStart(const StartParams* params);
 /* Frees the character-cut library; returns its status. */
-VORUDIZO_API int RecogEnd(void);
+VORUDIZO_API int VORUDIZO_CALL RecogEnd(void);
 /* Finds the lines of a region, recognises them and delivers the characters
  * through the request's callbacks. */
-VORUDIZO_API int RecogOneRegion(const RegionRequest* request);
+VORUDIZO_API int VORUDIZO_CALL RecogOneRegion(const RegionRequest* request);
 /* (0, 0) as RecogOneRegion; (1, 0) the region is one text line; (1, 1) the
  * region is one character; any other pair returns 0 without reading request. */
-VORUDIZO_API int RecogOneRegionEx(const RegionRequest* request, int wholeLine, int wholeChar);
+VORUDIZO_API int VORUDIZO_CALL RecogOneRegionEx(const RegionRequest* request, int wholeLine, int wholeChar);
 
 #ifdef __cplusplus
 }

@@ -301,9 +301,10 @@ Options:
   --direction horizontal|vertical
                       text direction of the pages (default horizontal)
   --region L,T,R,B    a region in pixels, right and bottom exclusive; repeat
-                      for several (default: the whole page). A region must lie
-                      inside the page: a page it does not fit is reported and
-                      skipped, and the other pages go on
+                      for several (default: the whole page). A region partly
+                      outside a page is clipped to it, with a warning; a page
+                      that a region misses entirely is reported and skipped,
+                      and the other pages go on
   --mode region|line|char
                       region: find the lines of each region (default);
                       line: each region is one text line; char: one character
@@ -338,10 +339,12 @@ Exit codes (when pages fail in different ways, the largest applies):
   0  every page done and every library call returned 0
   1  a library call returned a non-zero status (the JSON still holds it)
   2  bad arguments (an unknown option, a bad or missing value, an empty or
-     inverted region, no image), a missing image file, or a region outside
-     a page (that page only)
-  3  an image could not be read
-  4  an output file could not be written
+     inverted region, no image), or a region wholly outside a page (that
+     page only)
+  3  an image missing, unreadable, or over the limit of 268435456 pixels
+     (16384 x 16384) per page
+  4  an output file or standard output could not be written
+  5  memory ran out (the page it ran out on is not done; the others go on)
 )";
 }
 

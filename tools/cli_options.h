@@ -16,9 +16,10 @@ namespace vorudizo::cli {
 enum ExitCode {
     kExitOk = 0,
     kExitRegionStatus = 1,  // a library call returned a non-zero status
-    kExitUsage = 2,         // bad arguments, a missing file, a region outside a page
-    kExitUnreadable = 3,    // an image could not be read
-    kExitWriteFailed = 4    // an output file could not be written
+    kExitUsage = 2,         // bad arguments, a region wholly outside a page
+    kExitUnreadable = 3,    // an image missing, unreadable or over the size limit
+    kExitWriteFailed = 4,   // an output file or standard output could not be written
+    kExitNoMemory = 5       // the tool ran out of memory (that page, or the run)
 };
 
 // Stands for the image's file name without its extension in output paths.

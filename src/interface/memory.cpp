@@ -8,6 +8,7 @@ namespace {
 
 struct GateState {
     std::uint64_t requests = 0;
+    std::uint64_t refusals = 0;
     std::int64_t live = 0;
     std::int64_t failAt = -1;    // request number that fails, -1 none
     bool failOnwards = false;    // every request from failAt on fails
@@ -20,21 +21,29 @@ bool TakeRequest() {
     const std::uint64_t n = tState.requests++;
     if (tState.failAt < 0) return false;
     const auto at = static_cast<std::uint64_t>(tState.failAt);
-    return tState.failOnwards ? n >= at : n == at;
+    const bool refused = tState.failOnwards ? n >= at : n == at;
+    tState.refusals += refused;
+    return refused;
+}
+
+// The block the system gave, or null counted as a refusal.
+void* Granted(void* block) {
+    if (block == nullptr) ++tState.refusals;
+    return block;
 }
 
 }  // namespace
 
 void* GateAllocate(std::size_t bytes) {
     if (TakeRequest()) return nullptr;
-    void* block = std::malloc(bytes == 0 ? 1 : bytes);
+    void* block = Granted(std::malloc(bytes == 0 ? 1 : bytes));
     if (block != nullptr) ++tState.live;
     return block;
 }
 
 void* GateAllocateZeroed(std::size_t bytes) {
     if (TakeRequest()) return nullptr;
-    void* block = std::calloc(bytes == 0 ? 1 : bytes, 1);
+    void* block = Granted(std::calloc(bytes == 0 ? 1 : bytes, 1));
     if (block != nullptr) ++tState.live;
     return block;
 }
@@ -42,7 +51,7 @@ void* GateAllocateZeroed(std::size_t bytes) {
 void* GateResize(void* block, std::size_t bytes) {
     if (block == nullptr) return GateAllocate(bytes);
     if (TakeRequest()) return nullptr;
-    return std::realloc(block, bytes == 0 ? 1 : bytes);
+    return Granted(std::realloc(block, bytes == 0 ? 1 : bytes));
 }
 
 void GateRelease(void* block) {
@@ -50,6 +59,8 @@ void GateRelease(void* block) {
     --tState.live;
     std::free(block);
 }
+
+std::uint64_t GateRefusals() { return tState.refusals; }
 
 namespace gate {
 std::uint64_t RequestCount() { return tState.requests; }

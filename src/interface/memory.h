@@ -16,6 +16,11 @@ void* GateAllocateZeroed(std::size_t bytes);
 void* GateResize(void* block, std::size_t bytes);
 void GateRelease(void* block);
 
+// Requests this thread's gate could not satisfy so far, for real or by
+// injection. Steps that answer a bare 0 for every failure are told apart by
+// it: a 0 from a step during which the count moved means memory ran out.
+std::uint64_t GateRefusals();
+
 template <typename T>
 T* GateAllocateArray(std::size_t count) {
     return static_cast<T*>(GateAllocate(count * sizeof(T)));

@@ -52,7 +52,11 @@ int FindLinesByRuns(RegionContext* ctx, ProfileEntry* profile, int a, int b, Lin
     LineBox* work = GateAllocateZeroedArray<LineBox>(capacity);
     if (work == nullptr) return RECOG_NO_MEMORY;
 
-    EraseRegionRules(ctx, profile, a, b, kRulesBesideText);
+    const int rules = EraseRegionRules(ctx, profile, a, b, kRulesBesideText);
+    if (rules != RECOG_OK) {
+        GateRelease(work);
+        return rules;
+    }
 
     auto closeLine = [&](const RunTally& run, int endEntry, LineBox& line, int* failure) {
         if (run.thickness < kMinLineRows) return RunVerdict::Dropped;
@@ -84,7 +88,11 @@ int FindColumnsByRuns(RegionContext* ctx, ProfileEntry* profile, int rightEdge, 
     LineBox* work = GateAllocateZeroedArray<LineBox>(capacity);
     if (work == nullptr) return RECOG_NO_MEMORY;
 
-    EraseRegionRules(ctx, profile, rightEdge, leftEdge, kRulesAcrossText);
+    const int rules = EraseRegionRules(ctx, profile, rightEdge, leftEdge, kRulesAcrossText);
+    if (rules != RECOG_OK) {
+        GateRelease(work);
+        return rules;
+    }
 
     // Entry i is column rightEdge - 1 - i: a run of entries [first, end)
     // covers the columns [rightEdge - end, rightEdge - first).

@@ -13,11 +13,14 @@ namespace vorudizo {
 // and end = region top and bottom); 1: horizontal rules across vertical text
 // (right-to-left column profile, first and end = right and left edge).
 // May erase rules from the page and rebuild the profile in place.
-void EraseRegionRules(RegionContext* ctx, ProfileEntry* profile, int first, int end, int orientation);
+// Both searches and erasures here stay inside the context's region: no
+// pixel outside it changes. 0, or 4 when memory to keep the pixels outside
+// the region around an erasure is not available.
+int EraseRegionRules(RegionContext* ctx, ProfileEntry* profile, int first, int end, int orientation);
 
 // Looks for an underline or overline at the edges of horizontal line
 // `index` and erases it from the page; `profile` is the region's row profile
-// starting at row regionTop. Always 0.
+// starting at row regionTop. 0 or 4, as above.
 int EraseLineUnderlines(RegionContext* ctx, const ProfileEntry* profile, int regionTop, LineBox* lines, int index,
                         int threshold);
 

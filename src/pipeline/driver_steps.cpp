@@ -3,6 +3,7 @@
 
 #include "analysis/line_analysis.h"
 #include "components/stacked_lines.h"
+#include "interface/memory.h"
 #include "lines/line_finding.h"
 #include "punctuation/punctuation_marks.h"
 
@@ -15,6 +16,10 @@ const DriverSteps kDefaultSteps = {
 };
 const DriverSteps* gOverride = nullptr;
 }  // namespace
+
+int FailedStepStatus(std::uint64_t refusalsBefore) {
+    return GateRefusals() != refusalsBefore ? RECOG_NO_MEMORY : RECOG_ANALYSIS_FAILED;
+}
 
 const DriverSteps& ActiveDriverSteps() { return gOverride != nullptr ? *gOverride : kDefaultSteps; }
 const DriverSteps& DefaultDriverSteps() { return kDefaultSteps; }

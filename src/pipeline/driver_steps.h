@@ -4,6 +4,8 @@
 #ifndef VORUDIZO_PIPELINE_DRIVER_STEPS_H
 #define VORUDIZO_PIPELINE_DRIVER_STEPS_H
 
+#include <cstdint>
+
 #include "direvadi.h"
 #include "lines/line_box.h"
 #include "punctuation/mark_array.h"
@@ -21,6 +23,11 @@ struct DriverSteps {
     int (*trySlant)(RegionContext ctx, int sense, int step, int threshold);
     int (*findPunctuationMarks)(MarkArray* marks, RegionContext* ctx, LineBox* lines, int lineCount);
 };
+
+// The status of a step that answered failure (0): memory when the gate
+// refused a request since `refusalsBefore` (GateRefusals() taken before the
+// step), an analysis failure otherwise.
+int FailedStepStatus(std::uint64_t refusalsBefore);
 
 // The table in force.
 const DriverSteps& ActiveDriverSteps();

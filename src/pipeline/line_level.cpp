@@ -144,10 +144,11 @@ int RunHorizontalLines(RegionContext* ctx, LineBox** lines, int* count, const Pr
             ++i;
             continue;
         }
+        const std::uint64_t refusals = GateRefusals();
         const Review r = ReviewLine(ctx, lines, count, i);
         if (r == Review::Failed) {
             ReleaseSegments(ctx);
-            return RECOG_ANALYSIS_FAILED;
+            return FailedStepStatus(refusals);
         }
         if (r == Review::Done) ++i;
     }
@@ -190,19 +191,34 @@ int RunHorizontalLines(RegionContext* ctx, LineBox** lines, int* count, const Pr
     return status;
 }
 
+// Tells the host of a line given up: an entry that carries only the notice,
+// in the ring after the entries of the lines before, delivered at once (an
+// entry of kind 5 lets everything waiting go).
+void NoticeGivenUpLine(RegionContext* ctx, const LineBox& line, const ProgressCallbacks& cb) {
+    ResultItem& item = ctx->ring[ctx->ringWrite];
+    std::memset(&item, 0, sizeof item);
+    item.kind = ResultFlush;
+    item.notice = RECOG_NOTICE_LINE_GIVEN_UP;
+    item.box = {line.left, line.top, line.right, line.bottom};
+    AdvanceRingWrite(ctx, cb);
+    DeliverResults(ctx, DeliveryBoundary(ctx), cb);
+}
+
 int RunVerticalLines(RegionContext* ctx, LineBox** lines, int* count, const ProgressCallbacks& cb) {
     const int total = *count;
     if (!StartLines(ctx, *lines, *count, cb)) return RECOG_CANCELLED;
     VisitCounter counter;
     for (int i = 0; i < *count;) {
         if (counter.Exhausted(i)) {
-            ++i;  // the line is given up, not recognised
+            NoticeGivenUpLine(ctx, (*lines)[i], cb);  // not recognised
+            ++i;
             continue;
         }
+        const std::uint64_t refusals = GateRefusals();
         const Review r = ReviewLine(ctx, lines, count, i);
         if (r == Review::Failed) {
             ReleaseSegments(ctx);
-            return RECOG_ANALYSIS_FAILED;
+            return FailedStepStatus(refusals);
         }
         if (r == Review::Revisit) continue;
         const int status = RecogniseLine(ctx, *lines, i, *count);

@@ -180,13 +180,15 @@ int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
 
         const int thickest = ThickestLine(st.lines, st.count);
         const LineBox t = st.lines[thickest];
+        std::uint64_t refusals = GateRefusals();
         status = steps.splitTallLine(ctx, &st.lines, thickest, &st.count);
-        if (status == 0) return RECOG_ANALYSIS_FAILED;
+        if (status == 0) return FailedStepStatus(refusals);
         if (status != 2) break;
 
         int step = 0;
+        refusals = GateRefusals();
         const int orientation = steps.estimateSlant(ctx, t.left, t.top, t.right, t.bottom, &step);
-        if (orientation == 0) return RECOG_ANALYSIS_FAILED;
+        if (orientation == 0) return FailedStepStatus(refusals);
         const bool slanted = orientation == 1 || orientation == 2;
         if (slanted && steps.trySlant(*ctx, orientation, step, CountThickLines(st.lines, st.count)) == 1) {
             const int along = axis == Horizontal ? t.right - t.left : t.bottom - t.top;
@@ -212,8 +214,9 @@ int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
             break;
         }
 
+        refusals = GateRefusals();
         status = steps.splitStackedLines(ctx, &st.lines, thickest, &st.count);
-        if (status == 0) return RECOG_ANALYSIS_FAILED;
+        if (status == 0) return FailedStepStatus(refusals);
         if (status == 1) {
             // The horizontal driver starts the measurements over; the
             // vertical one refines from where it stands.

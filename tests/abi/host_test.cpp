@@ -3,6 +3,9 @@
 // one U+3013 character with the region's box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "drawn_image.h"
 #include "recording_host.h"
 #include "text_page.h"
@@ -174,6 +177,64 @@ TEST(SharedLibraryHost, UnderlinedLineLosesItsUnderlineAndKeepsItsCharacters) {
     ASSERT_EQ(RecogOneRegion(&request), RECOG_OK);
     EXPECT_EQ(page.text(), expected.text()) << page.picture();
     EXPECT_EQ(host.Of(HostEvent::Char).size(), 5u) << host.Sequence();
+}
+
+// The pixels of `page` outside `region` that differ from `before`, as
+// "(x,y)" entries.
+std::string ChangedOutside(const DrawnImage& page, const DrawnImage& before, const Rect& region) {
+    std::string changed;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            const bool inside = x >= region.left && x < region.right && y >= region.top && y < region.bottom;
+            if (!inside && page.ink(x, y) != before.ink(x, y))
+                changed += "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+        }
+    }
+    return changed;
+}
+
+TEST(SharedLibraryHost, RulesAndUnderlinesAreErasedInsideTheRegionOnly) {
+    // A line of five characters with an underline (or overline) that runs on
+    // past the region's edges; the rule is three rows thick so that it can
+    // also be cut by the region's top or bottom edge.
+    struct Case {
+        const char* what;
+        int ruleTop;  // rows ruleTop .. ruleTop + 2
+        Rect region;
+    };
+    const Case cases[] = {
+        {"underline past the left and right edges", 20, {10, 1, 120, 27}},
+        {"underline cut by the bottom edge", 20, {10, 1, 120, 22}},
+        {"overline past the left and right edges", 0, {10, 0, 120, 20}},
+        {"overline cut by the top edge", 0, {10, 2, 120, 20}},
+        {"line ending at the right edge", 20, {0, 1, 114, 27}},
+    };
+    for (const Case& c : cases) {
+        DrawnImage page(140, 28);
+        for (int i = 0; i < 5; ++i) {
+            const int x = 6 + 22 * i;
+            page.fill(x, 4, x + 16, 6);
+            page.fill(x, 16, x + 16, 18);
+            page.fill(x, 4, x + 2, 18);
+            page.fill(x + 14, 4, x + 16, 18);
+        }
+        // A stroke joins the rule to the line, as a descender (ascender) does.
+        if (c.ruleTop > 4) {
+            page.fill(36, 18, 38, c.ruleTop);
+        } else {
+            page.fill(36, c.ruleTop + 3, 38, 4);
+        }
+        page.fill(0, c.ruleTop, 140, c.ruleTop + 3);
+        const DrawnImage before = page;
+        RecordingHost host;
+        RegionRequest request = MakeRequest(page, c.region);
+        request.callbacks = host.Callbacks();
+        ASSERT_EQ(RecogOneRegion(&request), RECOG_OK) << c.what;
+        EXPECT_EQ(ChangedOutside(page, before, c.region), "") << c.what << "\n" << page.picture();
+        // Inside the region the rule is gone away from the joining stroke.
+        const int inside = std::max(c.ruleTop, c.region.top);
+        EXPECT_FALSE(page.ink(60, inside)) << c.what << "\n" << page.picture();
+    }
 }
 
 TEST(SharedLibraryHost, BadRequestsGetTheDocumentedStatus) {

@@ -159,6 +159,7 @@ struct Script {
     static inline int trySlant = 0;
     static inline int estimateCalls = 0;
     static inline int splitStackedCalls = 0;
+    static inline bool memoryRefused = false;  // a failing step had a request refused
     static void Reset() {
         splitTallLine = 2;
         splitStackedLines = 2;
@@ -167,20 +168,30 @@ struct Script {
         trySlant = 0;
         estimateCalls = 0;
         splitStackedCalls = 0;
+        memoryRefused = false;
+    }
+    // A step's answer 0, after its one allocation was refused when the
+    // script says so.
+    static int Failing(int answer) {
+        if (answer == 0 && memoryRefused) {
+            gate::FailRequest(0);
+            EXPECT_EQ(GateAllocate(64), nullptr);
+        }
+        return answer;
     }
     static DriverSteps Steps() {
         DriverSteps steps = DefaultDriverSteps();
-        steps.splitTallLine = [](RegionContext*, LineBox**, int, int*) { return splitTallLine; };
+        steps.splitTallLine = [](RegionContext*, LineBox**, int, int*) { return Failing(splitTallLine); };
         steps.splitStackedLines = [](RegionContext*, LineBox**, int, int*) {
             ++splitStackedCalls;
-            return splitStackedLines;
+            return Failing(splitStackedLines);
         };
         steps.estimateSlant = [](RegionContext*, int, int, int, int, int* step) {
             // Answers a slant on the first call only, as a straightened
             // region has none left.
             if (estimateCalls++ > 0) return 3;
             if (estimateSlant == 1 || estimateSlant == 2) *step = slantStep;
-            return estimateSlant;
+            return Failing(estimateSlant);
         };
         steps.trySlant = [](RegionContext, int, int, int) { return trySlant; };
         return steps;
@@ -257,12 +268,16 @@ TEST_F(RegionDriverTest, ConfirmedSlantOnAShortLineIsAdoptedNotStraightened) {
     EXPECT_EQ(ctx.slantSign, 0);
 }
 
-TEST_F(RegionDriverTest, AnalysisFailuresOfTheThickestLineEndTheRegionWithStatus1) {
+// A step's failure is an analysis failure (1) unless memory ran out in it (4).
+TEST_F(RegionDriverTest, FailuresOfTheThickestLineEndTheRegionWith1OrWith4WhenMemoryRanOut) {
     struct Case {
         int splitTall, estimate, splitStacked;
+        bool memoryRefused;
     };
-    for (const Case c : {Case{0, 3, 2}, Case{2, 0, 2}, Case{2, 3, 0}}) {
+    for (const Case c : {Case{0, 3, 2, false}, Case{2, 0, 2, false}, Case{2, 3, 0, false}, Case{0, 3, 2, true},
+                         Case{2, 0, 2, true}, Case{2, 3, 0, true}}) {
         Script::Reset();
+        Script::memoryRefused = c.memoryRefused;
         Script::splitTallLine = c.splitTall;
         Script::estimateSlant = c.estimate;
         Script::splitStackedLines = c.splitStacked;
@@ -275,8 +290,8 @@ TEST_F(RegionDriverTest, AnalysisFailuresOfTheThickestLineEndTheRegionWithStatus
             page.fill(10, 10, 110, 70);
             if (direction == RECOG_VERTICAL) page = DrawnImage(120, 120), page.fill(10, 10, 70, 110);
             RecordingHost host;
-            EXPECT_EQ(Run(page, direction, host), RECOG_ANALYSIS_FAILED)
-                << c.splitTall << c.estimate << c.splitStacked << " direction " << direction;
+            EXPECT_EQ(Run(page, direction, host), c.memoryRefused ? RECOG_NO_MEMORY : RECOG_ANALYSIS_FAILED)
+                << c.splitTall << c.estimate << c.splitStacked << c.memoryRefused << " direction " << direction;
             EXPECT_TRUE(host.events().empty());
             EXPECT_EQ(gate::LiveBlocks(), 0);
         }

@@ -80,9 +80,10 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // Runs the tool with standard output and error captured in files.
-    CliRun RunCli(const std::vector<std::string>& args) {
-        const std::string outPath = (dir_ / "stdout.txt").string();
+    // Runs the tool with standard output and error captured in files, or
+    // standard output sent to `stdoutPath`.
+    CliRun RunCli(const std::vector<std::string>& args, const std::string& stdoutPath = "") {
+        const std::string outPath = stdoutPath.empty() ? (dir_ / "stdout.txt").string() : stdoutPath;
         const std::string errPath = (dir_ / "stderr.txt").string();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -101,7 +102,7 @@ protected:
             run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
         posix_spawn_file_actions_destroy(&actions);
-        run.out = ReadFile(outPath);
+        if (stdoutPath.empty()) run.out = ReadFile(outPath);
         run.err = ReadFile(errPath);
         return run;
     }
@@ -295,7 +296,6 @@ TEST_F(Cli, BadArgumentsGiveAClearMessageAndTheUsageCode) {
         {"three-number region", {"--region", "0,0,10", page}, kExitUsage, "must be four numbers"},
         {"inverted region", {"--region", "50,0,10,10", page}, kExitUsage, "empty or inverted"},
         {"negative region", {"--region", "-5,0,10,10", page}, kExitUsage, "negative edge"},
-        {"region outside", {"--region", "0,0,721,10", page}, kExitUsage, "lies outside the 720 x 372 page"},
         {"missing value", {page, "--region"}, kExitUsage, "--region needs a value"},
         {"bad direction", {"--direction", "diagonal", page}, kExitUsage, "unknown direction 'diagonal'"},
         {"bad mode", {"--mode", "word", page}, kExitUsage, "unknown mode 'word'"},
@@ -304,7 +304,6 @@ TEST_F(Cli, BadArgumentsGiveAClearMessageAndTheUsageCode) {
         {"non-numeric jobs", {"--jobs=many", page}, kExitUsage, "--jobs 'many'"},
         {"flag with value", {"--quiet=yes", page}, kExitUsage, "--quiet takes no value"},
         {"no image", {"--quiet"}, kExitUsage, "no image given"},
-        {"missing file", {"no-such-page.png"}, kExitUsage, "no-such-page.png: no such file"},
         {"missing list", {"--list", "no-such.list"}, kExitUsage, "cannot open list file 'no-such.list'"},
     };
     for (const BadArgumentCase& c : cases) {
@@ -326,7 +325,7 @@ TEST_F(Cli, FailedPagesAreReportedOnceAndTheOthersGoOn) {
     std::ofstream(bad) << "this is not an image\n";
     const CliRun run = RunCli({"--out", Out(), "-j", "2", Sample("horizontal.png"), bad.string(),
                                (dir_ / "absent.png").string(), Sample("tall.png")});
-    EXPECT_EQ(run.exitCode, kExitUnreadable) << "an unreadable page outranks a missing one\n" << run.err;
+    EXPECT_EQ(run.exitCode, kExitUnreadable) << run.err;
     const auto lines = Lines(run.err);
     ASSERT_EQ(lines.size(), 3u) << run.err;
     int badLines = 0, absentLines = 0;
@@ -355,6 +354,80 @@ TEST_F(Cli, ARegionOutsideOnePageFailsThatPageOnly) {
     EXPECT_FALSE(fs::exists(fs::path(Out()) / "horizontal.json"));
     const JsonValue tall = ParseOrFail(ReadFile(fs::path(Out()) / "tall.json"));
     EXPECT_EQ(tall.Find("regions")->items.at(0).Find("rect")->items.at(1).number, 400);
+}
+
+TEST_F(Cli, ARegionPartlyOutsideThePageIsClippedWithAWarning) {
+    const CliRun run = RunCli({"--quiet", "--mode", "char", "--region", "700,300,800,400", "--region", "10,10,40,40",
+                               "--json", "-", Sample("horizontal.png")});
+    EXPECT_EQ(run.exitCode, kExitOk) << run.err;
+    EXPECT_EQ(run.err, "vorudizo-cli: " + Sample("horizontal.png") +
+                           ": warning: region 700,300,800,400 reaches outside the 720 x 372 page; clipped to "
+                           "700,300,720,372\n");
+    const JsonValue page = ParseOrFail(run.out);
+    const auto& regions = page.Find("regions")->items;
+    ASSERT_EQ(regions.size(), 2u);
+    const int clipped[4] = {700, 300, 720, 372};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(regions[0].Find("rect")->items[k].number, clipped[k]);
+    const auto& chars = regions[0].Find("lines")->items.at(0).Find("chars")->items;
+    ASSERT_EQ(chars.size(), 1u);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(chars[0].Find("box")->items[k].number, clipped[k]);
+}
+
+struct UnreadableCase {
+    const char* what;
+    std::string bytes;    // the file's content; empty: no file at all
+    const char* message;  // the end of the page's line
+};
+
+// Each of these fails its page with exit 3 and one line naming the file,
+// and the good page beside it is still done. A header may declare a size
+// far beyond what its file holds; it is refused before anything is
+// allocated for it.
+TEST_F(Cli, ImagesThatCannotBeReadAreRefusedWithTheirOwnCode) {
+    const UnreadableCase cases[] = {
+        {"missing", "", "no such file"},
+        {"not an image", "this is not an image\n", "cannot read the image (not PNG, TIFF, PBM/PGM/PPM or JPEG, or damaged)"},
+        {"too short", "P4\n1 1\n\x80", "cannot read the image"},
+        {"header of 100000 x 100000", "P4\n100000 100000\n",
+         "the image is 100000 x 100000 pixels, over the limit of 268435456 pixels per page"},
+        {"grey header of 20000 x 15000", "P5\n20000 15000\n255\n" + std::string(64, '\x7f'),
+         "the image is 20000 x 15000 pixels, over the limit of 268435456 pixels per page"},
+        {"truncated PNG", ReadFile(Sample("horizontal.png")).substr(0, 200), "cannot read the image"},
+    };
+    for (const UnreadableCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path image = dir_ / "page.pnm";
+        fs::remove(image);
+        if (!c.bytes.empty()) std::ofstream(image, std::ios::binary) << c.bytes;
+        const CliRun run = RunCli({"--quiet", "--out", Out(), image.string(), Sample("vertical.png")});
+        EXPECT_EQ(run.exitCode, kExitUnreadable) << run.err;
+        // The PNG decoder adds a line of its own about a damaged file.
+        std::vector<std::string> lines;
+        for (const std::string& line : Lines(run.err)) {
+            if (line.rfind("libpng", 0) != 0) lines.push_back(line);
+        }
+        ASSERT_EQ(lines.size(), 1u) << run.err;
+        EXPECT_EQ(lines[0].rfind("vorudizo-cli: " + image.string() + ": ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(c.message), std::string::npos) << lines[0];
+        EXPECT_TRUE(fs::exists(fs::path(Out()) / "vertical.json"));
+        EXPECT_FALSE(fs::exists(fs::path(Out()) / "page.json"));
+    }
+}
+
+TEST_F(Cli, AFullStandardOutputIsAWriteFailure) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--quiet", "--json", "-", Sample("horizontal.png")},
+        {"--help"},
+        {"--version"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0]);
+        const CliRun run = RunCli(args, "/dev/full");
+        EXPECT_EQ(run.exitCode, kExitWriteFailed) << run.err;
+        EXPECT_NE(run.err.find("vorudizo-cli: cannot write standard output: No space left on device"),
+                  std::string::npos)
+            << run.err;
+    }
 }
 
 TEST_F(Cli, AnOutputThatCannotBeWrittenGetsItsOwnCode) {
@@ -461,7 +534,7 @@ TEST_F(Cli, HelpNamesEveryOptionAndExitCodeAndTheRunReportsOnlyWhenAsked) {
     for (const char* option : {"--direction", "--region", "--mode", "--json", "--overlay", "--out", "-j N", "--quiet",
                                "--save-image", "--binarize", "--list", "--help", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
-    for (const char* code : {"  0  ", "  1  ", "  2  ", "  3  ", "  4  "})
+    for (const char* code : {"  0  ", "  1  ", "  2  ", "  3  ", "  4  ", "  5  "})
         EXPECT_NE(help.out.find(code), std::string::npos) << "exit code" << code;
 
     const CliRun version = RunCli({"--version"});

@@ -1,0 +1,133 @@
+"""What a region call delivered, as plain records, and their JSON shape
+(the same keys as vorudizo-cli writes)."""
+
+from dataclasses import dataclass, field
+from typing import List, NamedTuple, Optional, Tuple
+
+_SURROGATES = range(0xD800, 0xE000)
+
+
+def text_of(code):
+    """Text of a 16-bit code unit: nothing for 0, U+FFFD for a lone surrogate."""
+    if code == 0:
+        return ""
+    return "\ufffd" if code in _SURROGATES else chr(code)
+
+
+class Box(NamedTuple):
+    """Half-open box in page pixels: left and top inclusive, right and bottom exclusive."""
+    left: int
+    top: int
+    right: int
+    bottom: int
+
+    @property
+    def width(self):
+        return self.right - self.left
+
+    @property
+    def height(self):
+        return self.bottom - self.top
+
+
+@dataclass(frozen=True)
+class Candidate:
+    code: int
+    score: int  # 0..255 as the character-cut library gave it
+
+    @property
+    def text(self):
+        return text_of(self.code)
+
+
+@dataclass(frozen=True)
+class Char:
+    box: Box
+    code: int  # the first candidate's code, as onChar gave it
+    candidates: Tuple[Candidate, ...]  # in the library's order, empty slots left out
+    flag: int = 1  # onChar's character flag: 0 for results of kind 2
+    tag: int = 0  # the result entry's tag, as the character-cut library wrote it
+
+    @property
+    def text(self):
+        return text_of(self.code)
+
+
+@dataclass(frozen=True)
+class Line:
+    """A line mark and the characters delivered after it. Characters that
+    come before any mark make one leading line whose box is their union."""
+    box: Box
+    chars: Tuple[Char, ...]
+
+    @property
+    def text(self):
+        return "".join(c.text for c in self.chars)
+
+
+@dataclass(frozen=True)
+class RegionResult:
+    rect: Box
+    direction: str  # "horizontal" or "vertical"
+    mode: str  # "region", "line" or "char"
+    status: int
+    lines: Tuple[Line, ...]
+    notices: Tuple[int, ...]  # non-zero notices, in delivery order
+    image_changed: bool  # the call wrote into the page (straightening, erased rules)
+    elapsed_ms: float = 0.0
+
+    @property
+    def text(self):
+        return "\n".join(line.text for line in self.lines)
+
+    def to_dict(self):
+        return {
+            "rect": list(self.rect),
+            "direction": self.direction,
+            "status": self.status,
+            "lines": [{"box": list(line.box), "chars": [_char_dict(c) for c in line.chars]} for line in self.lines],
+            "elapsed_ms": round(self.elapsed_ms, 3),
+            "image_changed": self.image_changed,
+            "mode": self.mode,
+            "notices": list(self.notices),
+        }
+
+
+@dataclass(frozen=True)
+class PageResult:
+    image: str
+    width: int
+    height: int
+    regions: Tuple[RegionResult, ...]
+
+    def to_dict(self):
+        return {"image": self.image, "width": self.width, "height": self.height,
+                "regions": [r.to_dict() for r in self.regions]}
+
+
+def _char_dict(ch):
+    return {"box": list(ch.box), "code": ch.code, "text": ch.text,
+            "candidates": [{"text": c.text, "score": c.score, "code": c.code} for c in ch.candidates]}
+
+
+@dataclass
+class LineCollector:
+    """Groups delivered characters into lines as the callbacks arrive."""
+    lines: List[list] = field(default_factory=list)  # [box, [Char...], opened_by_mark]
+    notices: List[int] = field(default_factory=list)
+    error: Optional[BaseException] = None  # raised inside a callback, re-raised after the call
+
+    def mark(self, box):
+        self.lines.append([box, [], True])
+
+    def char(self, ch):
+        if not self.lines:
+            self.lines.append([ch.box, [], False])
+        elif not self.lines[-1][2]:
+            b = self.lines[-1][0]
+            self.lines[-1][0] = Box(min(b.left, ch.box.left), min(b.top, ch.box.top),
+                                    max(b.right, ch.box.right), max(b.bottom, ch.box.bottom))
+        self.lines[-1][1].append(ch)
+
+    def take_lines(self):
+        return tuple(Line(box, tuple(chars)) for box, chars, _ in self.lines)
