@@ -78,15 +78,8 @@ int DefaultJobs() {
 }  // namespace
 
 std::string DescribeStatus(int status) {
-    switch (status) {
-    case RECOG_ANALYSIS_FAILED: return "an analysis step failed";
-    case RECOG_NO_LINE_CLASS: return "no usable line size on a slanted path";
-    case RECOG_TOO_MANY_LINES: return "more lines than line finding can hold";
-    case RECOG_NO_MEMORY: return "memory was not available";
-    case RECOG_CANCELLED: return "cancelled";
-    case RECOG_BAD_REQUEST: return "the request was refused";
-    default: return "a status of the character-cut library";
-    }
+    const char* text = RecogStatusText(status);
+    return text != nullptr ? text : "a status of the character-cut library";
 }
 
 namespace {
