@@ -153,8 +153,8 @@ typedef int (VORUDIZO_CALL* RecogProgressFn)(int stage, int value, void* userDat
  * int16 words, sign-extended, in their order; their meaning belongs to the
  * cut library. The stand-in writes the line's box there: a = left,
  * b = top, c = right, d = bottom (half-open, the union of the line's
- * character boxes), so each mark opens a line holding the characters
- * delivered after it.
+ * character boxes, each cut to 16 bits), so each mark opens a line holding
+ * the characters delivered after it.
  * @param a first word (stand-in: left)
  * @param b second word (stand-in: top)
  * @param c third word (stand-in: right, exclusive)
@@ -185,8 +185,8 @@ typedef void (VORUDIZO_CALL* RecogNoticeFn)(int notice, void* userData);
  * @param tag the result entry's tag as the cut library wrote it (the
  *        stand-in: the box's index in its line) */
 typedef void (VORUDIZO_CALL* RecogCharFn)(int code, int left, int top, int right, int bottom,
-                            const CandidateList* candidates, const uint8_t* extra,
-                            int charFlag, int zero, void* userData, uint32_t tag);
+                                          const CandidateList* candidates, const uint8_t* extra,
+                                          int charFlag, int zero, void* userData, uint32_t tag);
 
 /** The host's callbacks of one region call. Any pointer may be null; a null
  * callback is not called. Callbacks run on the thread of the region call,
