@@ -9,4 +9,4 @@ ensure_packages doxygen
 
 rm -rf build-docs
 doxygen docs/Doxyfile
-echo "C interface reference: every declaration of vorudizo.h and direvadi.h documented; HTML in build-docs/html/"
+echo "C interface reference: every declaration of vorudizo.h, direvadi.h and zuzezi.h documented; HTML in build-docs/html/"
