@@ -78,7 +78,10 @@ enum {
     RECOG_CANCELLED = 15,       /**< onProgress returned 0 */
     /** The request itself is unusable: a null request or StartParams, a null
      * row table with a non-empty region, or a non-positive image size. */
-    RECOG_BAD_REQUEST = -1
+    RECOG_BAD_REQUEST = -1,
+    /** The region, clipped to the image, is wider or taller than
+     * RECOG_MAX_REGION_EXTENT pixels (see the line boxes below). */
+    RECOG_REGION_TOO_LARGE = -2
 };
 
 /** Notices of this library's own, passed to onNotice in result order among
@@ -90,6 +93,18 @@ enum {
      * delivered, and no onProgress stage 1 is made for it. The notice comes
      * after every result of the lines before it. */
     RECOG_NOTICE_LINE_GIVEN_UP = 0x100
+};
+
+/** Line boxes. The character-cut library carries a line's box (the onMark
+ * values) in 16-bit words; the library gives each value as the number it
+ * stands for modulo 65536 that lies nearest the middle of the region (the
+ * one within -32768 .. +32767 of it), which is the box itself for every
+ * region up to RECOG_MAX_REGION_EXTENT pixels wide and tall, wherever it lies
+ * on the page. A larger region could not be told apart from its wrapped
+ * boxes, so the region calls refuse it with RECOG_REGION_TOO_LARGE before
+ * any callback; character boxes are 32-bit and exact at every size. */
+enum {
+    RECOG_MAX_REGION_EXTENT = 65535 /**< pixels, the widest and tallest region */
 };
 
 /** Text direction (only the low byte of RegionRequest.direction is read). */
@@ -149,16 +164,15 @@ typedef struct CandidateList {
  *         other value to go on. Ignored at RECOG_STAGE_FINISHED. */
 typedef int (VORUDIZO_CALL* RecogProgressFn)(int stage, int value, void* userData);
 /** A line mark: a result entry of kind 8 that the character-cut library
- * writes ahead of a line's characters. The four values are that entry's four
- * int16 words, sign-extended, in their order; their meaning belongs to the
- * cut library. The stand-in writes the line's box there: a = left,
- * b = top, c = right, d = bottom (half-open, the union of the line's
- * character boxes, each cut to 16 bits), so each mark opens a line holding
- * the characters delivered after it.
- * @param a first word (stand-in: left)
- * @param b second word (stand-in: top)
- * @param c third word (stand-in: right, exclusive)
- * @param d fourth word (stand-in: bottom, exclusive)
+ * writes ahead of a line's characters. The four values are the line's box,
+ * which the cut library carries in that entry's four 16-bit words and the
+ * library gives back in page coordinates (see the line boxes above); the
+ * stand-in writes there the union of the line's character boxes. Each mark
+ * opens a line holding the characters delivered after it.
+ * @param a left edge of the line (inclusive)
+ * @param b top edge (inclusive)
+ * @param c right edge (exclusive)
+ * @param d bottom edge (exclusive)
  * @param userData ProgressCallbacks.userData */
 typedef void (VORUDIZO_CALL* RecogMarkFn)(int a, int b, int c, int d, void* userData);
 /** A notice: a result entry's non-zero notice word, sign-extended, called
@@ -194,7 +208,8 @@ typedef void (VORUDIZO_CALL* RecogCharFn)(int code, int left, int top, int right
 typedef struct ProgressCallbacks {
     void* userData;             /**< passed back as the last argument of every callback */
     RecogProgressFn onProgress; /**< stage 0 start, 1 a line done, 2 finished; 0 cancels */
-    RecogMarkFn onMark;         /**< result entries of kind 8 (line marks) */
+    RecogMarkFn onMark;         /**< result entries of kind 8 (line marks): a line's
+                                     left, top, right, bottom (see Line boxes) */
     RecogNoticeFn onNotice;     /**< an entry's non-zero notice */
     RecogCharFn onChar;         /**< one call per delivered character */
     void* reserved;             /**< copied, never called */
