@@ -36,6 +36,8 @@ bool ParseDirection(const std::string& text, int* direction) {
         *direction = RECOG_HORIZONTAL;
     } else if (text == "vertical") {
         *direction = RECOG_VERTICAL;
+    } else if (text == "auto") {
+        *direction = kAutoDirection;
     } else {
         return false;
     }
@@ -90,7 +92,7 @@ bool ReadListFile(const std::string& listPath, std::vector<PageJob>* pages, std:
         if (words.empty()) continue;
         const std::string where = listPath + ":" + std::to_string(lineNumber) + ": ";
         if (words.size() > 2) {
-            *error = where + "expected IMAGE [horizontal|vertical], found " + std::to_string(words.size()) + " fields";
+            *error = where + "expected IMAGE [horizontal|vertical|auto], found " + std::to_string(words.size()) + " fields";
             return false;
         }
         PageJob job;
@@ -98,7 +100,7 @@ bool ReadListFile(const std::string& listPath, std::vector<PageJob>* pages, std:
         job.path = image.is_absolute() || folder.empty() ? image.string() : (folder / image).string();
         job.direction = kUnsetDirection;
         if (words.size() == 2 && !ParseDirection(words[1], &job.direction)) {
-            *error = where + "unknown direction " + Quoted(words[1]) + " (horizontal or vertical)";
+            *error = where + "unknown direction " + Quoted(words[1]) + " (horizontal, vertical or auto)";
             return false;
         }
         pages->push_back(job);
@@ -240,18 +242,21 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args, Options* optio
             if (!flag(&options->quiet)) return fail(name + " takes no value");
         } else if (name == "--direction" || name == "--region" || name == "--mode" || name == "--json" ||
                    name == "--overlay" || name == "--out" || name == "--save-image" || name == "--binarize" ||
-                   name == "--list" || name == "-j" || name == "--jobs") {
+                   name == "--list" || name == "-j" || name == "--jobs" || name == "--layout") {
             if (!takeValue(&value)) return fail(name + " needs a value");
             if (name == "--direction") {
                 int d = 0;
                 if (!ParseDirection(value, &d))
-                    return fail("unknown direction " + Quoted(value) + " (horizontal or vertical)");
+                    return fail("unknown direction " + Quoted(value) + " (horizontal, vertical or auto)");
                 direction = d;
             } else if (name == "--region") {
                 Rect r{};
                 std::string error;
                 if (!ParseRegion(value, &r, &error)) return fail(error);
                 options->regions.push_back(r);
+            } else if (name == "--layout") {
+                if (!ParseLayoutChoice(value, &options->layout))
+                    return fail("unknown layout " + Quoted(value) + " (auto or none)");
             } else if (name == "--mode") {
                 if (!ParseMode(value, &options->mode))
                     return fail("unknown mode " + Quoted(value) + " (region, line or char)");
@@ -283,7 +288,7 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args, Options* optio
     if (options->help || options->version) return outcome;
     if (options->pages.empty()) return fail("no image given");
     for (PageJob& page : options->pages) {
-        if (page.direction == kUnsetDirection) page.direction = direction.value_or(RECOG_HORIZONTAL);
+        if (page.direction == kUnsetDirection) page.direction = direction.value_or(kAutoDirection);
     }
     std::string error;
     if (!CheckOutputs(*options, &error)) return fail(error);
@@ -298,8 +303,13 @@ one JSON file per page. Images: PNG, TIFF (first page), PBM/PGM/PPM, JPEG. A
 1-bit image is used as it is (black is ink); grey and colour are binarised.
 
 Options:
-  --direction horizontal|vertical
-                      text direction of the pages (default horizontal)
+  --direction horizontal|vertical|auto
+                      text direction of the pages; auto (the default) finds
+                      it for each block or region from its ink
+  --layout auto|none  auto (default): without --region, find the page's text
+                      blocks (pictures, frames and rules set aside) and run
+                      one region per block in reading order; none: the
+                      whole page is one region
   --region L,T,R,B    a region in pixels, right and bottom exclusive; repeat
                       for several (default: the whole page). A region partly
                       outside a page is clipped to it, with a warning; a page
@@ -318,7 +328,7 @@ Options:
                       boxes in blue and character boxes in red
   --save-image FILE   write the page as the library left it (format by the
                       extension: .png, .tif, .pbm, ...; PNG otherwise)
-  --list FILE         more images, one per line: IMAGE [horizontal|vertical];
+  --list FILE         more images, one per line: IMAGE [horizontal|vertical|auto];
                       '#' starts a comment, relative paths are taken from
                       FILE's folder, a direction given here wins
   -j N, --jobs N      pages in parallel, one region call per thread at a time

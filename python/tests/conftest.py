@@ -27,12 +27,15 @@ if "VORUDIZO_LIBRARY" not in os.environ and _build_file("libvorudizo.so"):
 
 
 def sample_pages():
-    """(file, direction) of every page in samples/samples.list."""
+    """(file, direction) of every page in samples/samples.list with a given
+    direction (the package has no layout step: pages left to it are out)."""
     pages = []
     for raw in (SAMPLES / "samples.list").read_text().splitlines():
         fields = raw.split("#", 1)[0].split()
         if fields:
-            pages.append((fields[0], fields[1] if len(fields) > 1 else "horizontal"))
+            direction = fields[1] if len(fields) > 1 else "horizontal"
+            if direction != "auto":
+                pages.append((fields[0], direction))
     return pages
 
 
@@ -47,7 +50,7 @@ def run_cli(image, direction="horizontal", mode="region", regions=(), save_image
     """The tool's JSON of one page (its exit status is not checked here: a
     failed region still writes JSON); save_image names a file for the page as
     the library left it."""
-    args = [cli_path(), "--quiet", "--json", "-", "--direction", direction, "--mode", mode]
+    args = [cli_path(), "--quiet", "--json", "-", "--layout", "none", "--direction", direction, "--mode", mode]
     for r in regions:
         args += ["--region", ",".join(str(v) for v in r)]
     if save_image:
