@@ -24,7 +24,8 @@ soname=$(readelf -d "$libdir/libvorudizo.so.0" | sed -n 's/.*Library soname: \[\
 [[ $soname == libvorudizo.so.0 ]] || { echo "SONAME is '$soname', not libvorudizo.so.0" >&2; exit 1; }
 
 # 2. Outside hosts: through find_package, and through pkg-config.
-hosts=(single_char_host)
+hosts=(single_char_host page_host)
+declare -A host_args=([page_host]=tests/abi/two_lines.pbm)
 cmake -S examples/installed -B "$scratch/cmake-host" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$scratch/cmake-host" >/dev/null
 export PKG_CONFIG_PATH=$libdir/pkgconfig
@@ -34,8 +35,10 @@ for host in "${hosts[@]}"; do
   # shellcheck disable=SC2046
   cc -std=c99 -Wall -Werror examples/$host.c -o "$scratch/pc-host/$host" \
     $(pkg-config --cflags --libs vorudizo) -Wl,-rpath,"$(pkg-config --variable=libdir vorudizo)"
-  "$scratch/cmake-host/$host" >"$scratch/$host.cmake.out"
-  "$scratch/pc-host/$host" >"$scratch/$host.pc.out"
+  # shellcheck disable=SC2086
+  "$scratch/cmake-host/$host" ${host_args[$host]:-} >"$scratch/$host.cmake.out"
+  # shellcheck disable=SC2086
+  "$scratch/pc-host/$host" ${host_args[$host]:-} >"$scratch/$host.pc.out"
   cmp "$scratch/$host.cmake.out" "$scratch/$host.pc.out"
   echo "$host against the installed library (find_package and pkg-config): $(tail -n 1 "$scratch/$host.pc.out")"
 done

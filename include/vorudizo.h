@@ -60,7 +60,10 @@ enum {
     RECOG_CANCELLED = 15,       /* onProgress returned 0 */
     /* The request itself is unusable: a null request or StartParams, a null
      * row table with a non-empty region, or a non-positive image size. */
-    RECOG_BAD_REQUEST = -1
+    RECOG_BAD_REQUEST = -1,
+    /* The region, clipped to the image, is wider or taller than
+     * RECOG_MAX_REGION_EXTENT pixels (see onMark below). */
+    RECOG_REGION_TOO_LARGE = -2
 };
 
 /* Notices of this library's own, passed to onNotice in result order among
@@ -71,6 +74,16 @@ enum {
  *   recognised nor delivered, and no onProgress stage 1 is made for it. The
  *   notice comes after every result of the lines before it. */
 enum { RECOG_NOTICE_LINE_GIVEN_UP = 0x100 };
+
+/* Line boxes. The character-cut library carries a line's box (the onMark
+ * values) in 16-bit words; the library gives each value as the number it
+ * stands for modulo 65536 that lies nearest the middle of the region (the
+ * one within -32768 .. +32767 of it), which is the box itself for every
+ * region up to RECOG_MAX_REGION_EXTENT pixels wide and tall, wherever it lies
+ * on the page. A larger region could not be told apart from its wrapped
+ * boxes, so the region calls refuse it with RECOG_REGION_TOO_LARGE before
+ * any callback; character boxes are 32-bit and exact at every size. */
+enum { RECOG_MAX_REGION_EXTENT = 65535 };
 
 /* Text direction (only the low byte of RegionRequest.direction is read). */
 enum { RECOG_HORIZONTAL = 0, RECOG_VERTICAL = 1 };
@@ -119,7 +132,8 @@ typedef void (VORUDIZO_CALL* RecogCharFn)(int code, int left, int top, int right
 typedef struct ProgressCallbacks {
     void* userData;            /* passed back as the last argument of every callback */
     RecogProgressFn onProgress; /* stage 0 start, 1 a line done, 2 finished; 0 cancels */
-    RecogMarkFn onMark;         /* result entries of kind 8 (line marks) */
+    RecogMarkFn onMark;         /* result entries of kind 8 (line marks): a line's
+                                   left, top, right, bottom (see Line boxes) */
     RecogNoticeFn onNotice;     /* an entry's non-zero notice */
     RecogCharFn onChar;         /* one call per delivered character */
     void* reserved;             /* copied, never called */
