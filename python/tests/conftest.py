@@ -26,9 +26,10 @@ if "VORUDIZO_LIBRARY" not in os.environ and _build_file("libvorudizo.so"):
     os.environ["VORUDIZO_LIBRARY"] = str(_build_file("libvorudizo.so"))
 
 
-def sample_pages():
+def sample_pages(with_auto=False):
     """(file, direction) of every page in samples/samples.list with a given
-    direction (the package has no layout step: pages left to it are out)."""
+    direction; with_auto also the pages whose direction is left to the tool
+    ("auto"), as horizontal, which a host without the layout step falls back to."""
     pages = []
     for raw in (SAMPLES / "samples.list").read_text().splitlines():
         fields = raw.split("#", 1)[0].split()
@@ -36,6 +37,8 @@ def sample_pages():
             direction = fields[1] if len(fields) > 1 else "horizontal"
             if direction != "auto":
                 pages.append((fields[0], direction))
+            elif with_auto:
+                pages.append((fields[0], "horizontal"))
     return pages
 
 
