@@ -129,6 +129,15 @@ typedef struct RegionRequest {
     ProgressCallbacks callbacks;
 } RegionRequest;
 
+/* Threads. The library creates none and locks nothing. Region calls
+ * (RecogOneRegion, RecogOneRegionEx) on different images may run at the same
+ * time on different threads: each keeps its state in its own frame and heap
+ * blocks, and the stand-in form library keeps its latest detection per
+ * thread. Two calls must not share an image (the library writes into it).
+ * RecogStart and RecogEnd must not overlap any region call or each other.
+ * Whether a character-cut library other than the stand-in allows concurrent
+ * calls is that library's matter. */
+
 /* Keeps words 0..2 of *params and loads the character-cut library with
  * params unchanged; returns its status (RECOG_BAD_REQUEST for null). */
 VORUDIZO_API int RecogStart(const StartParams* params);
