@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "interface/memory.h"
+#include "base/memory.h"
 #include "lines/line_work.h"
 #include "lines/rules.h"
 

@@ -1,7 +1,7 @@
 // The hand-out of a finder's lines.
 #include "lines/line_work.h"
 
-#include "interface/memory.h"
+#include "base/memory.h"
 
 namespace vorudizo {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "lines/line_box.h"
+#include "base/line_box.h"
 #include "lines/profile.h"
 
 namespace vorudizo {

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cassert>
 
-#include "interface/memory.h"
+#include "base/memory.h"
+#include "base/region_context.h"
 #include "lines/line_finding.h"
 #include "lines/line_work.h"
 
@@ -94,7 +95,7 @@ int FindSlantedColumns(RegionContext* ctx, const ProfileEntry* profile, Rect rec
 bool TrySlant(RegionContext ctx, int sense, int step, int threshold) {
     ctx.slantSign = sense == 1 ? 1 : 0;
     ctx.slantStep = step == 0 ? 1 : step;
-    const bool vertical = (ctx.direction & 0xFF) == RECOG_VERTICAL;
+    const bool vertical = IsVerticalText(&ctx);
     Rect rect = ctx.region;
     const int entries = vertical ? rect.right - rect.left : rect.bottom - rect.top;
     ProfileEntry* profile = GateAllocateZeroedArray<ProfileEntry>(std::max(entries, 1));

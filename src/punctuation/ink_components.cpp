@@ -6,7 +6,7 @@
 #include <cassert>
 #include <utility>
 
-#include "interface/memory.h"
+#include "base/memory.h"
 
 namespace vorudizo {
 

@@ -1,16 +1,16 @@
 // The straight segment builders (columns of a horizontal line, rows of a
 // vertical one), the builders of lines cut by gap tracing, their shared noise
 // filter and speck merge, and per-line recognition.
-#include "pipeline/segments.h"
+#include "segments/segments.h"
 
 #include <algorithm>
 #include <cassert>
 
+#include "base/memory.h"
+#include "base/region_context.h"
 #include "bitimage/pixel_tests.h"
-#include "interface/memory.h"
-#include "interface/region_call.h"
-#include "pipeline/segment_filter.h"
-#include "pipeline/slanted_segments.h"
+#include "segments/segment_filter.h"
+#include "segments/slanted_segments.h"
 
 namespace vorudizo {
 

@@ -1,14 +1,14 @@
 // The slant-following segment builders of horizontal and vertical lines:
 // slices of slantStep along the line, each tested in a band shifted by one
 // pixel per slice and clipped to the region.
-#include "pipeline/slanted_segments.h"
+#include "segments/slanted_segments.h"
 
 #include <algorithm>
 #include <cassert>
 
+#include "base/memory.h"
 #include "bitimage/pixel_tests.h"
-#include "interface/memory.h"
-#include "pipeline/segment_filter.h"
+#include "segments/segment_filter.h"
 
 namespace vorudizo {
 
