@@ -153,8 +153,12 @@ void ProcessImage(const PageJob& job, const Options& options, PageOutcome* outco
     result.image = job.path;
     result.width = page.width();
     result.height = page.height();
-    for (const Rect& r : regions) {
-        RegionResult region = RecogniseRegion(&page, r, job.direction, options.mode);
+    for (const PlannedRegion& planned : PlanRegions(page, options.regions.empty() ? std::vector<Rect>{} : regions,
+                                                    job.direction, options.layout)) {
+        const Rect& r = planned.rect;
+        RegionResult region = RecogniseRegion(&page, r, planned.direction, options.mode);
+        region.directionFound = planned.directionFound;
+        region.block = planned.block;
         if (region.status != RECOG_OK) {
             AddProblem(outcome, kExitRegionStatus,
                        "region " + RectText(r) + " failed with status " + std::to_string(region.status) + " (" +

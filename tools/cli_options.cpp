@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <sstream>
+#include <string_view>
+
+#include <CLI/CLI.hpp>
 
 namespace vorudizo::cli {
 
@@ -36,6 +38,8 @@ bool ParseDirection(const std::string& text, int* direction) {
         *direction = RECOG_HORIZONTAL;
     } else if (text == "vertical") {
         *direction = RECOG_VERTICAL;
+    } else if (text == "auto") {
+        *direction = kAutoDirection;
     } else {
         return false;
     }
@@ -90,7 +94,7 @@ bool ReadListFile(const std::string& listPath, std::vector<PageJob>* pages, std:
         if (words.empty()) continue;
         const std::string where = listPath + ":" + std::to_string(lineNumber) + ": ";
         if (words.size() > 2) {
-            *error = where + "expected IMAGE [horizontal|vertical], found " + std::to_string(words.size()) + " fields";
+            *error = where + "expected IMAGE [horizontal|vertical|auto], found " + std::to_string(words.size()) + " fields";
             return false;
         }
         PageJob job;
@@ -98,7 +102,7 @@ bool ReadListFile(const std::string& listPath, std::vector<PageJob>* pages, std:
         job.path = image.is_absolute() || folder.empty() ? image.string() : (folder / image).string();
         job.direction = kUnsetDirection;
         if (words.size() == 2 && !ParseDirection(words[1], &job.direction)) {
-            *error = where + "unknown direction " + Quoted(words[1]) + " (horizontal or vertical)";
+            *error = where + "unknown direction " + Quoted(words[1]) + " (horizontal, vertical or auto)";
             return false;
         }
         pages->push_back(job);
@@ -187,6 +191,129 @@ std::string JsonPath(const Options& options, const std::string& imagePath) {
     return (std::filesystem::path(options.outDir) / name).string();
 }
 
+namespace {
+
+// The command line as CLI11 leaves it: every value still text, turned into
+// Options afterwards so that each refusal names the option and the value.
+struct CommandLine {
+    std::vector<std::string> images;
+    std::vector<std::string> lists;
+    std::vector<std::string> regions;
+    std::string direction, layout, mode, binarize, jobs, json, overlay, saveImage, out;
+    bool quiet = false, help = false, version = false;
+};
+
+constexpr const char* kImagesName = "IMAGE";
+
+// Every option once: its names, the value's name and the help text (the
+// help screen is made from these). A single value given twice: the last
+// one counts. Adding an option is a line here and its reading in
+// ApplyCommandLine.
+void DefineOptions(CLI::App* app, CommandLine* line) {
+    const auto single = [&](const char* names, std::string* value, const char* valueName, const char* help) {
+        app->add_option(names, *value, help)->type_name(valueName)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    };
+    const auto repeated = [&](const char* names, std::vector<std::string>* values, const char* valueName,
+                              const char* help) {
+        app->add_option(names, *values, help)->type_name(valueName)->allow_extra_args(false);
+    };
+    const auto flag = [&](const char* names, bool* value, const char* help) {
+        app->add_flag(names, *value, help)->disable_flag_override();
+    };
+    single("--direction", &line->direction, "horizontal|vertical|auto",
+           "text direction of the pages; auto (the default) finds it for each block or region from its ink");
+    single("--layout", &line->layout, "auto|none",
+           "auto (default): without --region, find the page's text blocks (pictures, frames and rules set "
+           "aside) and run one region per block in reading order; none: the whole page is one region");
+    repeated("--region", &line->regions, "L,T,R,B",
+             "a region in pixels, right and bottom exclusive; repeat for several; skips the layout step (default: the page's text blocks). A "
+             "region partly outside a page is clipped to it, with a warning; a page that a region misses "
+             "entirely is reported and skipped, and the other pages go on");
+    single("--mode", &line->mode, "region|line|char",
+           "region: find the lines of each region (default); line: each region is one text line; char: one "
+           "character");
+    single("--binarize", &line->binarize, "otsu|sauvola", "how grey and colour pages become 1-bit (default otsu)");
+    single("--out", &line->out, "DIR", "folder of the default JSON files (default: the current folder; created when missing)");
+    single("--json", &line->json, "FILE|-",
+           "where a page's JSON goes (default DIR/NAME.json); - is standard output, one line per page in the order given");
+    single("--overlay", &line->overlay, "FILE",
+           "write a PNG of the page as the library left it, line boxes in blue and character boxes in red");
+    single("--save-image", &line->saveImage, "FILE",
+           "write the page as the library left it (format by the extension: .png, .tif, .pbm, ...; PNG otherwise)");
+    repeated("--list", &line->lists, "FILE",
+             "more images, one per line: IMAGE [horizontal|vertical|auto]; '#' starts a comment, relative paths are "
+             "taken from FILE's folder, a direction given here wins");
+    single("-j,--jobs", &line->jobs, "N",
+           "pages in parallel, one region call per thread at a time (default: the number of cores)");
+    flag("-q,--quiet", &line->quiet, "no progress bar and no summary (failures and warnings still shown)");
+    flag("-h,--help", &line->help, "show this help and exit");
+    flag("--version", &line->version, "show the version and exit");
+    app->add_option(kImagesName, line->images, "the page images");
+}
+
+// CLI11's words for a missing value and a value given to a flag, in the
+// tool's words.
+std::string UsageMessage(const CLI::ParseError& error) {
+    const std::string what = error.what();
+    if (const size_t colon = what.find(": "); what.rfind("-", 0) == 0 && colon != std::string::npos &&
+                                              what.size() > 8 && what.compare(what.size() - 8, 8, " missing") == 0) {
+        return what.substr(0, colon) + " needs a value";
+    }
+    constexpr std::string_view kOverride = " was given a disallowed flag override";
+    if (what.size() > kOverride.size() && what.compare(what.size() - kOverride.size(), kOverride.size(), kOverride) == 0) {
+        return "--" + what.substr(0, what.size() - kOverride.size()) + " takes no value";
+    }
+    return what;
+}
+
+// The images on the command line and those of --list files, in the order
+// they were given.
+bool CollectPages(const CLI::App& app, const CommandLine& line, std::vector<PageJob>* pages, std::string* error) {
+    size_t image = 0, list = 0;
+    for (const CLI::Option* option : app.parse_order()) {
+        if (option->get_name() == kImagesName) {
+            if (image < line.images.size()) pages->push_back(PageJob{line.images[image++], kUnsetDirection});
+        } else if (option->check_name("--list") && list < line.lists.size()) {
+            if (!ReadListFile(line.lists[list++], pages, error)) return false;
+        }
+    }
+    return true;
+}
+
+bool ApplyCommandLine(const CommandLine& line, Options* options, std::string* error) {
+    const auto fail = [&](std::string message) {
+        *error = std::move(message);
+        return false;
+    };
+    int direction = kAutoDirection;
+    if (!line.layout.empty() && !ParseLayoutChoice(line.layout, &options->layout))
+        return fail("unknown layout " + Quoted(line.layout) + " (auto or none)");
+    if (!line.direction.empty() && !ParseDirection(line.direction, &direction))
+        return fail("unknown direction " + Quoted(line.direction) + " (horizontal, vertical or auto)");
+    for (const std::string& text : line.regions) {
+        Rect r{};
+        if (!ParseRegion(text, &r, error)) return false;
+        options->regions.push_back(r);
+    }
+    if (!line.mode.empty() && !ParseMode(line.mode, &options->mode))
+        return fail("unknown mode " + Quoted(line.mode) + " (region, line or char)");
+    if (!line.binarize.empty() && !ParseBinarization(line.binarize, &options->binarization))
+        return fail("unknown binarisation " + Quoted(line.binarize) + " (otsu or sauvola)");
+    if (!line.jobs.empty() &&
+        (!ParseNonNegativeInt(line.jobs, &options->jobs) || options->jobs < 1 || options->jobs > kMaxJobs))
+        return fail("-j/--jobs " + Quoted(line.jobs) + ": expected a whole number from 1 to " + std::to_string(kMaxJobs));
+    if (!line.json.empty()) options->json = line.json;
+    if (!line.out.empty()) options->outDir = line.out;
+    options->overlay = line.overlay;
+    options->saveImage = line.saveImage;
+    for (PageJob& page : options->pages) {
+        if (page.direction == kUnsetDirection) page.direction = direction;
+    }
+    return true;
+}
+
+}  // namespace
+
 ParseOutcome ParseArguments(const std::vector<std::string>& args, Options* options) {
     ParseOutcome outcome;
     const auto fail = [&](std::string message) {
@@ -194,101 +321,95 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args, Options* optio
         outcome.error = std::move(message);
         return outcome;
     };
-    std::optional<int> direction;
-    bool optionsEnded = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            options->pages.push_back(PageJob{arg, kUnsetDirection});
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        // "--name=value", "--name value", "-j N" and "-jN".
-        std::string name = arg;
-        std::optional<std::string> inlineValue;
-        if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-            name = arg.substr(0, eq);
-            inlineValue = arg.substr(eq + 1);
-        } else if (arg.size() > 2 && arg.rfind("-j", 0) == 0 && arg[2] != '-') {
-            name = "-j";
-            inlineValue = arg.substr(2);
-        }
-        const auto takeValue = [&](std::string* value) {
-            if (inlineValue) {
-                *value = *inlineValue;
-                return true;
-            }
-            if (i + 1 >= args.size()) return false;
-            *value = args[++i];
-            return true;
-        };
-        const auto flag = [&](bool* target) {
-            if (inlineValue) return false;
-            *target = true;
-            return true;
-        };
-
-        std::string value;
-        if (name == "--help" || name == "-h") {
-            if (!flag(&options->help)) return fail(name + " takes no value");
-        } else if (name == "--version") {
-            if (!flag(&options->version)) return fail(name + " takes no value");
-        } else if (name == "--quiet" || name == "-q") {
-            if (!flag(&options->quiet)) return fail(name + " takes no value");
-        } else if (name == "--direction" || name == "--region" || name == "--mode" || name == "--json" ||
-                   name == "--overlay" || name == "--out" || name == "--save-image" || name == "--binarize" ||
-                   name == "--list" || name == "-j" || name == "--jobs") {
-            if (!takeValue(&value)) return fail(name + " needs a value");
-            if (name == "--direction") {
-                int d = 0;
-                if (!ParseDirection(value, &d))
-                    return fail("unknown direction " + Quoted(value) + " (horizontal or vertical)");
-                direction = d;
-            } else if (name == "--region") {
-                Rect r{};
-                std::string error;
-                if (!ParseRegion(value, &r, &error)) return fail(error);
-                options->regions.push_back(r);
-            } else if (name == "--mode") {
-                if (!ParseMode(value, &options->mode))
-                    return fail("unknown mode " + Quoted(value) + " (region, line or char)");
-            } else if (name == "--binarize") {
-                if (!ParseBinarization(value, &options->binarization))
-                    return fail("unknown binarisation " + Quoted(value) + " (otsu or sauvola)");
-            } else if (name == "-j" || name == "--jobs") {
-                if (!ParseNonNegativeInt(value, &options->jobs) || options->jobs < 1 || options->jobs > kMaxJobs)
-                    return fail(name + " " + Quoted(value) + ": expected a whole number from 1 to " +
-                                std::to_string(kMaxJobs));
-            } else if (value.empty()) {
-                return fail(name + " needs a non-empty value");
-            } else if (name == "--json") {
-                options->json = value;
-            } else if (name == "--overlay") {
-                options->overlay = value;
-            } else if (name == "--save-image") {
-                options->saveImage = value;
-            } else if (name == "--out") {
-                options->outDir = value;
-            } else if (name == "--list") {
-                std::string error;
-                if (!ReadListFile(value, &options->pages, &error)) return fail(error);
-            }
-        } else {
-            return fail("unknown option " + Quoted(name));
-        }
+    CLI::App app;
+    app.set_help_flag();  // the tool's own --help, made from the same definitions
+    app.allow_extras();   // unknown options are named below, one message for all
+    CommandLine line;
+    DefineOptions(&app, &line);
+    // CLI11 would take the next argument as the value of "--name=".
+    for (const std::string& arg : args) {
+        if (arg == "--") break;
+        if (arg.size() > 3 && arg.rfind("--", 0) == 0 && arg.back() == '=' && arg.find('=') == arg.size() - 1)
+            return fail(arg.substr(0, arg.size() - 1) + " needs a value");
     }
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& error) {
+        return fail(UsageMessage(error));
+    }
+    for (const std::string& extra : app.remaining()) {
+        if (extra != "--") return fail("unknown option " + Quoted(extra));
+    }
+    options->help = line.help;
+    options->version = line.version;
+    options->quiet = line.quiet;
     if (options->help || options->version) return outcome;
-    if (options->pages.empty()) return fail("no image given");
-    for (PageJob& page : options->pages) {
-        if (page.direction == kUnsetDirection) page.direction = direction.value_or(RECOG_HORIZONTAL);
-    }
     std::string error;
+    if (!CollectPages(app, line, &options->pages, &error) || !ApplyCommandLine(line, options, &error)) return fail(error);
+    if (options->pages.empty()) return fail("no image given");
     if (!CheckOutputs(*options, &error)) return fail(error);
     return outcome;
 }
+
+namespace {
+
+constexpr size_t kHelpWidth = 78;   // columns
+constexpr size_t kHelpIndent = 22;  // columns before an option's text
+
+// Appends `text` wrapped at kHelpWidth, every line indented by kHelpIndent.
+void AppendWrapped(std::string* out, const std::string& text, size_t column) {
+    std::istringstream words(text);
+    std::string word;
+    bool first = true;
+    while (words >> word) {
+        if (!first && column + 1 + word.size() > kHelpWidth) {
+            *out += "\n" + std::string(kHelpIndent, ' ');
+            column = kHelpIndent;
+            first = true;
+        }
+        if (!first) {
+            *out += ' ';
+            ++column;
+        }
+        *out += word;
+        column += word.size();
+        first = false;
+    }
+    *out += '\n';
+}
+
+// "  -j N, --jobs N      pages in parallel, ..." for every option.
+std::string OptionsHelp() {
+    CLI::App app;
+    app.set_help_flag();
+    CommandLine line;
+    DefineOptions(&app, &line);
+    std::string out;
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->get_name() == kImagesName) continue;
+        std::string names;
+        const auto addName = [&](const char* dashes, const std::string& name) {
+            if (!names.empty()) names += ", ";
+            names += dashes + name;
+            if (!option->get_type_name().empty()) names += " " + option->get_type_name();
+        };
+        for (const std::string& name : option->get_snames()) addName("-", name);
+        for (const std::string& name : option->get_lnames()) addName("--", name);
+        out += "  " + names;
+        size_t column = 2 + names.size();
+        if (column + 2 > kHelpIndent) {
+            out += "\n";
+            column = 0;
+        }
+        out += std::string(kHelpIndent - column, ' ');
+        AppendWrapped(&out, option->get_description(), kHelpIndent);
+    }
+    out += "  --                  ends the options, for an IMAGE whose name starts with -\n";
+    return out;
+}
+
+}  // namespace
 
 std::string HelpText() {
     return R"(Usage: vorudizo-cli [options] IMAGE...
@@ -298,36 +419,8 @@ one JSON file per page. Images: PNG, TIFF (first page), PBM/PGM/PPM, JPEG. A
 1-bit image is used as it is (black is ink); grey and colour are binarised.
 
 Options:
-  --direction horizontal|vertical
-                      text direction of the pages (default horizontal)
-  --region L,T,R,B    a region in pixels, right and bottom exclusive; repeat
-                      for several (default: the whole page). A region partly
-                      outside a page is clipped to it, with a warning; a page
-                      that a region misses entirely is reported and skipped,
-                      and the other pages go on
-  --mode region|line|char
-                      region: find the lines of each region (default);
-                      line: each region is one text line; char: one character
-  --binarize otsu|sauvola
-                      how grey and colour pages become 1-bit (default otsu)
-  --out DIR           folder of the default JSON files (default: the current
-                      folder; created when missing)
-  --json FILE|-       where a page's JSON goes (default DIR/NAME.json); - is
-                      standard output, one line per page in the order given
-  --overlay FILE      write a PNG of the page as the library left it, line
-                      boxes in blue and character boxes in red
-  --save-image FILE   write the page as the library left it (format by the
-                      extension: .png, .tif, .pbm, ...; PNG otherwise)
-  --list FILE         more images, one per line: IMAGE [horizontal|vertical];
-                      '#' starts a comment, relative paths are taken from
-                      FILE's folder, a direction given here wins
-  -j N, --jobs N      pages in parallel, one region call per thread at a time
-                      (default: the number of cores)
-  -q, --quiet         no progress bar and no summary (failures still shown)
-  -h, --help          show this help and exit
-  --version           show the version and exit
-  --                  ends the options, for an IMAGE whose name starts with -
-
+)" + OptionsHelp() +
+           R"(
 In FILE, {name} stands for the image's file name without its extension
 (out/{name}.png). With more than one image, --json FILE, --overlay and
 --save-image must contain {name}.
@@ -341,7 +434,8 @@ Exit codes (when pages fail in different ways, the largest applies):
   2  bad arguments (an unknown option, a bad or missing value, an empty or
      inverted region, no image), or a region wholly outside a page (that
      page only)
-  3  an image missing, unreadable, or over the limit of 268435456 pixels
+  3  an image missing, unreadable, or over the limit of )" +
+           std::to_string(kMaxPagePixels) + R"( pixels
      (16384 x 16384) per page
   4  an output file or standard output could not be written
   5  memory ran out (the page it ran out on is not done; the others go on)

@@ -100,7 +100,16 @@ bool CollectComponents(bool isHorizontal, SplitWork* work, const Rect& inner) {
     if (work->boxes == nullptr) return false;
     int rejected = 0;
     Rect box;
-    while (TraceComponentBox(isHorizontal, work->rows, inner, &box) == 1) {
+    // Each search goes on from the row (column) where the last component
+    // started: everything before it is blank, as the start is the first ink
+    // in reading order and erasing only takes ink away.
+    Rect rest = inner;
+    while (TraceComponentBox(isHorizontal, work->rows, rest, &box) == 1) {
+        if (isHorizontal) {
+            rest.top = box.top;
+        } else {
+            rest.left = box.left;
+        }
         ClearRect(work->rows, box);
         const int h = box.bottom - box.top;
         const int w = box.right - box.left;

@@ -93,6 +93,15 @@ TEST_F(ListFile, ResolvesPathsAgainstItsFolderAndLetsItsDirectionsWin) {
     EXPECT_EQ(options.pages[2].direction, RECOG_VERTICAL);  // from --direction, given before or after
     EXPECT_EQ(options.pages[3].path, "/abs/c.png");
     EXPECT_EQ(options.pages[3].direction, RECOG_HORIZONTAL);
+
+    // Images and list files keep the order in which they were given.
+    Options mixed;
+    const std::string other = Write("other.txt", "d.png\n");
+    ASSERT_TRUE(ParseArguments({"--list", list, "last.png", "--list", other}, &mixed).ok);
+    ASSERT_EQ(mixed.pages.size(), 5u);
+    EXPECT_EQ(mixed.pages[0].path, (folder_ / "pages" / "a.png").string());
+    EXPECT_EQ(mixed.pages[3].path, "last.png");
+    EXPECT_EQ(mixed.pages[4].path, (folder_ / "d.png").string());
 }
 
 TEST_F(ListFile, ABadLineIsNamedByFileAndNumber) {
