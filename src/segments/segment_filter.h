@@ -29,6 +29,12 @@ inline constexpr SegmentAxis kColumnAxis = {&SegmentBox::left,  &SegmentBox::rig
 inline constexpr SegmentAxis kRowAxis = {&SegmentBox::top,  &SegmentBox::bottom, &SegmentBox::height,
                                          &SegmentBox::left, &SegmentBox::right,  &SegmentBox::width};
 
+// The box fields of the scan along a text axis (bitimage/text_axis.h).
+template <class Axis>
+constexpr const SegmentAxis& BoxAxisOf() {
+    return Axis::kVertical ? kRowAxis : kColumnAxis;
+}
+
 // The rows (columns) across the line in which a position is tested and with
 // which a run opened there starts; half-open.
 struct AcrossBand {

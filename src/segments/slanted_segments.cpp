@@ -7,7 +7,7 @@
 #include <cassert>
 
 #include "base/memory.h"
-#include "bitimage/pixel_tests.h"
+#include "bitimage/text_axis.h"
 #include "segments/segment_filter.h"
 
 namespace vorudizo {
@@ -28,65 +28,50 @@ int TakeSlantStep(RegionContext* ctx) {
     return ctx->slantStep;
 }
 
-}  // namespace
-
-// Under slantSign 0 the bands move down: the first line keeps its top. Under
-// a non-zero sign they move up: the last line keeps its bottom.
-int BuildSlantedColumnSegments(RegionContext* ctx, const Rect& rect, int linePosition) {
+// Slice j holds the positions whose offset from the line's start divided by
+// the step is j; the last slice ends at the line's end. Under slantSign 0 the
+// bands move to larger across positions (down, right): the line at the
+// across start keeps that edge. Under a non-zero sign they move back: the
+// line at the across end keeps it. Vertical lines run right to left, so
+// their first line lies at the across end.
+template <class Axis>
+int BuildSlantedSegments(RegionContext* ctx, const Rect& rect, int linePosition) {
     DropSegments(ctx);
     SegmentBox* scratch = TakeScratchBoxes();
     if (scratch == nullptr) return RECOG_NO_MEMORY;
     assert(LiesInsideImage(ctx, rect));
     const int step = TakeSlantStep(ctx);
     const int sense = ctx->slantSign == 0 ? 1 : -1;
-    const bool keepTop = linePosition == kFirstLine && ctx->slantSign == 0;
-    const bool keepBottom = linePosition == kLastLine && ctx->slantSign != 0;
-    const Rect& region = ctx->region;
+    const int lineAtStart = Axis::kVertical ? kLastLine : kFirstLine;
+    const int lineAtEnd = Axis::kVertical ? kFirstLine : kLastLine;
+    const bool keepStart = linePosition == lineAtStart && ctx->slantSign == 0;
+    const bool keepEnd = linePosition == lineAtEnd && ctx->slantSign != 0;
+    const int bandStart = rect.*Axis::kAcrossStart;
+    const int bandEnd = rect.*Axis::kAcrossEnd;
+    const int low = ctx->region.*Axis::kAcrossStart;
+    const int high = ctx->region.*Axis::kAcrossEnd;
+    const int begin = rect.*Axis::kAlongStart;
     const Rows rows = ctx->rows;
 
-    // Slice j holds the positions whose offset from the line's start divided
-    // by the step is j; the last slice ends at the line's end.
     const int count = ScanRuns(
-            scratch, kColumnAxis, rect.left, rect.right,
-            [&](int x) {
-                const int shift = sense * ((x - rect.left) / step);
-                return ShiftBand(rect.top, rect.bottom, shift, region.top, region.bottom, keepTop, keepBottom);
-            },
-            [&](int x, const AcrossBand& band) {
-                return band.first < band.end && ColumnHasInk(rows, band.first, band.end, x) != 0;
-            },
-            [&](int x0, int x1, int y) { return SlantedRowHasInk(ctx, x0, x1, y) != 0; });
-    const int c = std::min(ctx->charSize, rect.bottom - rect.top);
-    return StoreSegments(ctx, scratch, count, NoiseLimits{c, c / 3}, kColumnAxis);
+        scratch, BoxAxisOf<Axis>(), begin, rect.*Axis::kAlongEnd,
+        [&](int p) { return ShiftBand(bandStart, bandEnd, sense * ((p - begin) / step), low, high, keepStart, keepEnd); },
+        [&](int p, const AcrossBand& band) {
+            return band.first < band.end && Axis::CrossHasInk(rows, band.first, band.end, p);
+        },
+        [&](int p0, int p1, int q) { return Axis::SlantedAlongHasInk(ctx, p0, p1, q); });
+    const int c = std::min(ctx->charSize, bandEnd - bandStart);
+    return StoreSegments(ctx, scratch, count, NoiseLimits{c, c / 3}, BoxAxisOf<Axis>());
 }
 
-// Vertical lines run right to left. Under slantSign 0 the bands move right:
-// the last (leftmost) line keeps its left edge. Under a non-zero sign they
-// move left: the first (rightmost) line keeps its right edge.
-int BuildSlantedRowSegments(RegionContext* ctx, const Rect& rect, int linePosition) {
-    DropSegments(ctx);
-    SegmentBox* scratch = TakeScratchBoxes();
-    if (scratch == nullptr) return RECOG_NO_MEMORY;
-    assert(LiesInsideImage(ctx, rect));
-    const int step = TakeSlantStep(ctx);
-    const int sense = ctx->slantSign == 0 ? 1 : -1;
-    const bool keepLeft = linePosition == kLastLine && ctx->slantSign == 0;
-    const bool keepRight = linePosition == kFirstLine && ctx->slantSign != 0;
-    const Rect& region = ctx->region;
-    const Rows rows = ctx->rows;
+}  // namespace
 
-    const int count = ScanRuns(
-            scratch, kRowAxis, rect.top, rect.bottom,
-            [&](int y) {
-                const int shift = sense * ((y - rect.top) / step);
-                return ShiftBand(rect.left, rect.right, shift, region.left, region.right, keepLeft, keepRight);
-            },
-            [&](int y, const AcrossBand& band) {
-                return band.first < band.end && RowHasInk(rows, band.first, band.end, y) != 0;
-            },
-            [&](int y0, int y1, int x) { return SlantedColumnHasInk(ctx, y0, y1, x) != 0; });
-    const int c = std::min(ctx->charSize, rect.right - rect.left);
-    return StoreSegments(ctx, scratch, count, NoiseLimits{c, c / 3}, kRowAxis);
+int BuildSlantedColumnSegments(RegionContext* ctx, const Rect& rect, int linePosition) {
+    return BuildSlantedSegments<HorizontalAxis>(ctx, rect, linePosition);
+}
+
+int BuildSlantedRowSegments(RegionContext* ctx, const Rect& rect, int linePosition) {
+    return BuildSlantedSegments<VerticalAxis>(ctx, rect, linePosition);
 }
 
 }  // namespace vorudizo
