@@ -18,4 +18,15 @@ int HandOutLines(const LineBox* work, int found, HandOut how, LineBox** lines, i
     return RECOG_OK;
 }
 
+LineBox* TakeWorkArray(int entries, int* capacity) {
+    *capacity = WorkCapacity(entries);
+    return GateAllocateZeroedArray<LineBox>(static_cast<std::size_t>(*capacity));
+}
+
+int HandOutRuns(LineBox* work, int found, HandOut how, LineBox** lines, int* count) {
+    const int status = HandOutLines(work, found, how, lines, count);
+    GateRelease(work);
+    return status;
+}
+
 }  // namespace vorudizo
