@@ -1,15 +1,15 @@
 // The spectrum paths of line finding for regions of 500 rows (columns) or
-// more: FindLinesBySpectrum and FindColumns cut the profile at the valleys of
-// the line pitch, trim each stretch to its ink and, for rows, offer
-// neighbouring lines to the pair re-split.
-#include "lines/pitch_lines.h"
+// more: FindLinesBySpectrum and FindColumnsBySpectrum cut the profile at the
+// valleys of the line pitch, trim each stretch to its ink and, for rows,
+// offer neighbouring lines to the pair re-split.
+#include "lines/spectrum_lines.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
 
-#include "interface/memory.h"
+#include "base/memory.h"
 #include "lines/line_finding.h"
 #include "lines/line_pair.h"
 #include "lines/line_work.h"
@@ -264,8 +264,8 @@ int FindLinesBySpectrum(RegionContext* ctx, ProfileEntry* profile, int a, int b,
     return FindLinesWithSteps(ctx, profile, a, b, lines, count, EstimateLinePitch, ResplitLinePair);
 }
 
-int FindColumns(RegionContext* ctx, ProfileEntry* profile, int rightEdge, int leftEdge, LineBox** lines,
-                int* count) {
+int FindColumnsBySpectrum(RegionContext* ctx, ProfileEntry* profile, int rightEdge, int leftEdge,
+                          LineBox** lines, int* count) {
     return FindColumnsWithSteps(ctx, profile, rightEdge, leftEdge, lines, count, EstimateLinePitch);
 }
 

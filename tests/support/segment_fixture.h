@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
 #include "direvadi.h"
 #include "drawn_image.h"
-#include "interface/memory.h"
 
 namespace vorudizo::test {
 

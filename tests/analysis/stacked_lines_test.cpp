@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "../pipeline/segment_fixture.h"
-#include "components/stacked_lines.h"
+#include "segment_fixture.h"
+#include "analysis/stacked_lines.h"
+#include "base/line_box.h"
+#include "base/memory.h"
 #include "drawn_image.h"
 #include "fake_cutlib.h"
-#include "interface/memory.h"
-#include "lines/line_box.h"
 #include "step_codes.h"
 
 namespace vorudizo {

@@ -1,11 +1,11 @@
 // Character segments of one line: the straight builders for horizontal and
 // vertical lines, the builders of lines cut by gap tracing, and per-line
 // recognition.
-#ifndef VORUDIZO_PIPELINE_SEGMENTS_H
-#define VORUDIZO_PIPELINE_SEGMENTS_H
+#ifndef VORUDIZO_SEGMENTS_SEGMENTS_H
+#define VORUDIZO_SEGMENTS_SEGMENTS_H
 
+#include "base/line_box.h"
 #include "direvadi.h"
-#include "lines/line_box.h"
 
 namespace vorudizo {
 

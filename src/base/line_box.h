@@ -1,7 +1,7 @@
 // The line record shared by line finding, grouping, analysis and the
 // line-level driver, and its flag values.
-#ifndef VORUDIZO_LINES_LINE_BOX_H
-#define VORUDIZO_LINES_LINE_BOX_H
+#ifndef VORUDIZO_BASE_LINE_BOX_H
+#define VORUDIZO_BASE_LINE_BOX_H
 
 #include <cstdint>
 

@@ -13,13 +13,13 @@
 #include "../pitch/generated_profile.h"
 #include "drawn_image.h"
 #include "fake_formlib.h"
-#include "interface/memory.h"
-#include "interface/region_call.h"
+#include "base/memory.h"
+#include "base/region_context.h"
 #include "line_expect.h"
 #include "lines/line_finding.h"
 #include "lines/line_pair.h"
 #include "lines/profile.h"
-#include "lines/pitch_lines.h"
+#include "lines/spectrum_lines.h"
 #include "pitch/line_pitch.h"
 
 namespace vorudizo {
@@ -243,7 +243,7 @@ TEST_F(SpectrumLines, ADrawnPageThroughItsRowAndColumnProfiles) {
     ctx_ = ContextFor(page_, across, RECOG_VERTICAL);
     std::vector<ProfileEntry> columns(page_.width());
     BuildColumnProfile(page_.rows(), columns.data(), across);
-    ASSERT_EQ(FindColumns(&ctx_, columns.data(), across.right, across.left, &lines_, &count_), 0);
+    ASSERT_EQ(FindColumnsBySpectrum(&ctx_, columns.data(), across.right, across.left, &lines_, &count_), 0);
     ASSERT_EQ(count_, kLines);
     for (int i = 0; i < kLines; ++i) {
         const int k = kLines - 1 - i;
@@ -564,7 +564,7 @@ TEST_F(SpectrumLines, EveryAllocationFailureOfTheColumnPathIsStatusFour) {
     page_ = DrawnImage(page.size() + 2, 1200);
     ctx_ = ContextFor(page_, Rect{0, kEdge, page.size(), 1200}, RECOG_VERTICAL);
     SweepAllocationFailures(
-        [&] { return FindColumns(&ctx_, page.entries.data(), page.size(), 0, &lines_, &count_); }, &lines_,
+        [&] { return FindColumnsBySpectrum(&ctx_, page.entries.data(), page.size(), 0, &lines_, &count_); }, &lines_,
         &count_);
 }
 

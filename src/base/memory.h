@@ -1,8 +1,8 @@
 // The allocation gate: every heap block of the library is taken and given
 // back here, so a test can make the N-th request fail and check that each
 // "memory was not available" path releases what it took.
-#ifndef VORUDIZO_INTERFACE_MEMORY_H
-#define VORUDIZO_INTERFACE_MEMORY_H
+#ifndef VORUDIZO_BASE_MEMORY_H
+#define VORUDIZO_BASE_MEMORY_H
 
 #include <cstddef>
 #include <cstdint>

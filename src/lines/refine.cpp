@@ -1,16 +1,17 @@
 // Line grouping and refinement: size classes by thickness, the refinement of
 // several classes or of one, and the least-squares slope fit over the
 // segments of the best line that settles the run state.
-#include "pipeline/refine.h"
+#include "lines/refine.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
 
-#include "interface/memory.h"
-#include "pipeline/segment_filter.h"
-#include "pipeline/segments.h"
+#include "base/memory.h"
+#include "base/region_context.h"
+#include "segments/segment_filter.h"
+#include "segments/segments.h"
 
 namespace vorudizo {
 
@@ -21,7 +22,6 @@ constexpr int kMinSizeClass = 19;      // pixels: thinner classes never set the 
 constexpr int kCharSizeLimit = 76;     // pixels: a class this thick is not taken as the size on giving up
 constexpr int kMinFitSegments = 6;     // segments needed for a slope fit
 
-bool IsVertical(const RegionContext* ctx) { return TextDirection(ctx) == RECOG_VERTICAL; }
 
 int Score(const LineBox& line) { return line.length + line.peakInk; }
 
@@ -57,7 +57,7 @@ int FitBestLine(RegionContext* ctx, LineBox* lines, int lineCount, bool normalOn
 // A thin line just before (above; in vertical text right of) a normal one
 // and not wider than it is the detached top of the same line.
 void JoinBrokenLine(const RegionContext* ctx, LineBox& line, const LineBox& previous, int tallLimit, int meanD) {
-    const bool vertical = IsVertical(ctx);
+    const bool vertical = IsVerticalText(ctx);
     const int span = vertical ? previous.right - line.left : line.bottom - previous.top;
     if (span >= tallLimit || span <= meanD / 2 || line.gapBefore >= line.thickness) return;
     if (vertical) {
@@ -74,7 +74,7 @@ void JoinBrokenLine(const RegionContext* ctx, LineBox& line, const LineBox& prev
 
 // The first line absorbs all the others (thin fragments of one line).
 void MergeIntoFirstLine(const RegionContext* ctx, LineBox* lines, int lineCount) {
-    AbsorbLines(lines, lineCount, IsVertical(ctx));
+    AbsorbLines(lines, lineCount, IsVerticalText(ctx));
     lines[0].flags = LineNormal;
 }
 
@@ -311,6 +311,54 @@ int GroupAndRefineLines(RegionContext* ctx, LineBox* lines, int* lineCount, doub
                                        : RefineLines(ctx, lines, lineCount, classes, classCount, factor);
     GateRelease(classes);
     return status;
+}
+
+int ClassifyLinesBySize(RegionContext* ctx, LineBox* lines, int lineCount, const SizeClass* classes,
+                        int classCount) {
+    constexpr int kMinClassThickness = 10;  // pixels
+    if (classCount <= 0) return RECOG_NO_LINE_CLASS;
+    int first = -1;
+    for (int c = 0; c < classCount; ++c) {
+        if (classes[c].meanThickness >= kMinClassThickness) {
+            first = c;
+            break;
+        }
+    }
+    if (first < 0) first = classCount - 1;
+    int chosen = first;
+    int distance = std::abs(classes[first].meanThickness - kStartCharSize);
+    for (int c = first + 1; c < classCount; ++c) {
+        if (classes[c].meanThickness < kMinClassThickness) continue;
+        const int d = std::abs(classes[c].meanThickness - kStartCharSize);
+        if (d < distance) {
+            chosen = c;
+            distance = d;
+        }
+    }
+    const int c = classes[chosen].meanThickness;
+    ctx->charSize = c;
+    constexpr int kLargeText = 2 * kStartCharSize;  // pixels
+    const int tallLimit = c >= kLargeText ? c + kStartCharSize : 3 * c / 2;
+    int gapSum = 0;
+    int gapCount = 0;
+    for (int l = 0; l < lineCount; ++l) {
+        LineBox& line = lines[l];
+        if (line.sizeClass == classes[chosen].id) {
+            line.flags = LineNormal;
+            if (l > 0 && (lines[l - 1].flags & LineNormal)) {
+                gapSum += line.gapBefore;
+                ++gapCount;
+            }
+        } else if (line.thickness > tallLimit) {
+            line.flags = LineTall;
+        } else if (line.thickness > (c >> 1)) {
+            line.flags = LineNormal;
+        } else {
+            line.flags = LineSmall;
+        }
+    }
+    if (gapCount > 0) ctx->lineGap = gapSum / gapCount;
+    return 0;
 }
 
 }  // namespace vorudizo

@@ -1,5 +1,5 @@
 // Delivery of result entries to the host's callbacks.
-#include "interface/delivery.h"
+#include "pipeline/delivery.h"
 
 #include <cassert>
 #include <cstdint>

@@ -1,12 +1,12 @@
 // The spectrum paths of line finding with their two outside steps passed
 // in: the line-pitch estimator and the pair re-split. FindLinesBySpectrum
-// and FindColumns (line_finding.h) run them with EstimateLinePitch and
-// ResplitLinePair; tests run them with scripted steps.
-#ifndef VORUDIZO_LINES_PITCH_LINES_H
-#define VORUDIZO_LINES_PITCH_LINES_H
+// and FindColumnsBySpectrum (line_finding.h) run them with
+// EstimateLinePitch and ResplitLinePair; tests run them with scripted steps.
+#ifndef VORUDIZO_LINES_SPECTRUM_LINES_H
+#define VORUDIZO_LINES_SPECTRUM_LINES_H
 
+#include "base/line_box.h"
 #include "direvadi.h"
-#include "lines/line_box.h"
 #include "lines/profile.h"
 #include "pitch/line_pitch.h"
 

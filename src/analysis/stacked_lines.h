@@ -1,11 +1,11 @@
 // Splitting a line candidate into stacked text lines by its connected
 // components.
-#ifndef VORUDIZO_COMPONENTS_STACKED_LINES_H
-#define VORUDIZO_COMPONENTS_STACKED_LINES_H
+#ifndef VORUDIZO_ANALYSIS_STACKED_LINES_H
+#define VORUDIZO_ANALYSIS_STACKED_LINES_H
 
+#include "base/line_box.h"
 #include "base/step_results.h"
 #include "direvadi.h"
-#include "lines/line_box.h"
 
 namespace vorudizo {
 

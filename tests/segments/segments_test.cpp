@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "fake_cutlib.h"
-#include "interface/memory.h"
-#include "pipeline/segments.h"
+#include "base/memory.h"
 #include "segment_fixture.h"
+#include "segments/segments.h"
 
 namespace vorudizo::test {
 namespace {

@@ -1,8 +1,8 @@
 // Character segments of a line under a slant: the column and row builders
 // that walk the line in slices of slantStep and move the tested band by one
 // pixel per slice.
-#ifndef VORUDIZO_PIPELINE_SLANTED_SEGMENTS_H
-#define VORUDIZO_PIPELINE_SLANTED_SEGMENTS_H
+#ifndef VORUDIZO_SEGMENTS_SLANTED_SEGMENTS_H
+#define VORUDIZO_SEGMENTS_SLANTED_SEGMENTS_H
 
 #include "direvadi.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "interface/memory.h"
-#include "pipeline/segments.h"
-#include "pipeline/slanted_segments.h"
+#include "base/memory.h"
 #include "segment_fixture.h"
+#include "segments/segments.h"
+#include "segments/slanted_segments.h"
 
 namespace vorudizo::test {
 namespace {

@@ -1,16 +1,16 @@
 // The straight segment builders (columns of a horizontal line, rows of a
 // vertical one), the builders of lines cut by gap tracing, their shared noise
 // filter and speck merge, and per-line recognition.
-#include "pipeline/segments.h"
+#include "segments/segments.h"
 
 #include <algorithm>
 #include <cassert>
 
-#include "bitimage/pixel_tests.h"
-#include "interface/memory.h"
-#include "interface/region_call.h"
-#include "pipeline/segment_filter.h"
-#include "pipeline/slanted_segments.h"
+#include "base/memory.h"
+#include "base/region_context.h"
+#include "bitimage/text_axis.h"
+#include "segments/segment_filter.h"
+#include "segments/slanted_segments.h"
 
 namespace vorudizo {
 
@@ -116,99 +116,76 @@ int StoreSegments(RegionContext* ctx, SegmentBox* scratch, int count, const Nois
     return RECOG_OK;
 }
 
-int BuildColumnSegments(RegionContext* ctx, const Rect& rect) {
-    DropSegments(ctx);
-    SegmentBox* scratch = TakeScratchBoxes();
-    if (scratch == nullptr) return RECOG_NO_MEMORY;
-    assert(LiesInsideImage(ctx, rect));
-    const Rows rows = ctx->rows;
-    const int count = ScanRuns(
-        scratch, kColumnAxis, rect.left, rect.right, [&](int) { return AcrossBand{rect.top, rect.bottom}; },
-        [&](int x, const AcrossBand& band) { return ColumnHasInk(rows, band.first, band.end, x) != 0; },
-        [&](int x0, int x1, int y) { return RowHasInk(rows, x0, x1, y) != 0; });
-    const int c = std::min(ctx->charSize, rect.bottom - rect.top);
-    return StoreSegments(ctx, scratch, count, NoiseLimits{c, c >> 1}, kColumnAxis);
-}
+namespace {
 
-int BuildRowSegments(RegionContext* ctx, const Rect& rect) {
+// The noise filter drops specks under half the line's size in horizontal
+// text and under a third in vertical text.
+template <class Axis>
+int BuildStraightSegments(RegionContext* ctx, const Rect& rect) {
     DropSegments(ctx);
     SegmentBox* scratch = TakeScratchBoxes();
     if (scratch == nullptr) return RECOG_NO_MEMORY;
     assert(LiesInsideImage(ctx, rect));
     const Rows rows = ctx->rows;
+    const AcrossBand band = {rect.*Axis::kAcrossStart, rect.*Axis::kAcrossEnd};
     const int count = ScanRuns(
-        scratch, kRowAxis, rect.top, rect.bottom, [&](int) { return AcrossBand{rect.left, rect.right}; },
-        [&](int y, const AcrossBand& band) { return RowHasInk(rows, band.first, band.end, y) != 0; },
-        [&](int y0, int y1, int x) { return ColumnHasInk(rows, y0, y1, x) != 0; });
-    const int c = std::min(ctx->charSize, rect.right - rect.left);
-    return StoreSegments(ctx, scratch, count, NoiseLimits{c, c / 3}, kRowAxis);
+        scratch, BoxAxisOf<Axis>(), rect.*Axis::kAlongStart, rect.*Axis::kAlongEnd, [&](int) { return band; },
+        [&](int p, const AcrossBand& b) { return Axis::CrossHasInk(rows, b.first, b.end, p); },
+        [&](int p0, int p1, int q) { return Axis::AlongHasInk(rows, p0, p1, q); });
+    const int c = std::min(ctx->charSize, band.end - band.first);
+    return StoreSegments(ctx, scratch, count, NoiseLimits{c, Axis::kVertical ? c / 3 : c >> 1}, BoxAxisOf<Axis>());
 }
 
 // The cut lists come from gap tracing with one span per chunk of charSize
-// columns (rows). A span whose bounds come inverted, as the trace may leave
-// them, is an empty band: nothing of that chunk is inked.
-int BuildCutColumnSegments(RegionContext* ctx, LineBox* lines, int index) {
+// pixels along the line. A span whose bounds come inverted, as the trace may
+// leave them, is an empty band: nothing of that chunk is inked.
+template <class Axis>
+int BuildCutSegments(RegionContext* ctx, LineBox* lines, int index) {
     DropSegments(ctx);
     const LineBox& line = lines[index];
+    const Rect box = {line.left, line.top, line.right, line.bottom};
+    const int begin = box.*Axis::kAlongStart;
+    const int end = box.*Axis::kAlongEnd;
     const int chunkSize = ctx->charSize;
-    const int chunks = ChunkCount(line.right - line.left, chunkSize);
+    const int chunks = ChunkCount(end - begin, chunkSize);
     SegmentBox* scratch = TakeScratchBoxes();
     if (scratch == nullptr) return RECOG_NO_MEMORY;
     int count = 0;
     if (chunks > 0) {
         assert(line.cutList != nullptr);
-        assert(LiesInsideImage(ctx, Rect{line.left, line.top, line.right, line.bottom}));
+        assert(LiesInsideImage(ctx, box));
         const CutSpan* spans = line.cutList;
         const Rows rows = ctx->rows;
         const bool straight = UsesStraightAcrossTest(ctx);
         count = ScanRuns(
-            scratch, kColumnAxis, line.left, line.right,
-            [&](int x) {
-                const CutSpan& span = spans[ChunkOf(x - line.left, chunkSize, chunks)];
-                return AcrossBand{span.first, span.end};
+            scratch, BoxAxisOf<Axis>(), begin, end,
+            [&](int p) {
+                const CutSpan& span = spans[ChunkOf(p - begin, chunkSize, chunks)];
+                // A vertical line's span holds its right bound (exclusive)
+                // first and its left bound second.
+                return Axis::kVertical ? AcrossBand{span.end, span.first} : AcrossBand{span.first, span.end};
             },
-            [&](int x, const AcrossBand& band) {
-                return band.first < band.end && ColumnHasInk(rows, band.first, band.end, x) != 0;
+            [&](int p, const AcrossBand& band) {
+                return band.first < band.end && Axis::CrossHasInk(rows, band.first, band.end, p);
             },
-            [&](int x0, int x1, int y) {
-                return (straight ? RowHasInk(rows, x0, x1, y) : SlantedRowHasInk(ctx, x0, x1, y)) != 0;
+            [&](int p0, int p1, int q) {
+                return straight ? Axis::AlongHasInk(rows, p0, p1, q) : Axis::SlantedAlongHasInk(ctx, p0, p1, q);
             });
     }
     const int c = std::min(ctx->charSize, line.thickness);
-    return StoreSegments(ctx, scratch, count, NoiseLimits{c, c / 3}, kColumnAxis);
+    return StoreSegments(ctx, scratch, count, NoiseLimits{c, c / 3}, BoxAxisOf<Axis>());
 }
 
-// A vertical line's span holds its right bound (exclusive) first and its left
-// bound second.
+}  // namespace
+
+int BuildColumnSegments(RegionContext* ctx, const Rect& rect) { return BuildStraightSegments<HorizontalAxis>(ctx, rect); }
+int BuildRowSegments(RegionContext* ctx, const Rect& rect) { return BuildStraightSegments<VerticalAxis>(ctx, rect); }
+
+int BuildCutColumnSegments(RegionContext* ctx, LineBox* lines, int index) {
+    return BuildCutSegments<HorizontalAxis>(ctx, lines, index);
+}
 int BuildCutRowSegments(RegionContext* ctx, LineBox* lines, int index) {
-    DropSegments(ctx);
-    const LineBox& line = lines[index];
-    const int chunkSize = ctx->charSize;
-    const int chunks = ChunkCount(line.bottom - line.top, chunkSize);
-    SegmentBox* scratch = TakeScratchBoxes();
-    if (scratch == nullptr) return RECOG_NO_MEMORY;
-    int count = 0;
-    if (chunks > 0) {
-        assert(line.cutList != nullptr);
-        assert(LiesInsideImage(ctx, Rect{line.left, line.top, line.right, line.bottom}));
-        const CutSpan* spans = line.cutList;
-        const Rows rows = ctx->rows;
-        const bool straight = UsesStraightAcrossTest(ctx);
-        count = ScanRuns(
-            scratch, kRowAxis, line.top, line.bottom,
-            [&](int y) {
-                const CutSpan& span = spans[ChunkOf(y - line.top, chunkSize, chunks)];
-                return AcrossBand{span.end, span.first};
-            },
-            [&](int y, const AcrossBand& band) {
-                return band.first < band.end && RowHasInk(rows, band.first, band.end, y) != 0;
-            },
-            [&](int y0, int y1, int x) {
-                return (straight ? ColumnHasInk(rows, y0, y1, x) : SlantedColumnHasInk(ctx, y0, y1, x)) != 0;
-            });
-    }
-    const int c = std::min(ctx->charSize, line.thickness);
-    return StoreSegments(ctx, scratch, count, NoiseLimits{c, c / 3}, kRowAxis);
+    return BuildCutSegments<VerticalAxis>(ctx, lines, index);
 }
 
 int RecogniseLine(RegionContext* ctx, LineBox* lines, int index, int lineCount) {

@@ -1,10 +1,11 @@
 // The result ring and its delivery: which waiting entries may go out now,
-// turning entries into host callbacks, and appending with a flush when the
-// ring fills.
-#ifndef VORUDIZO_INTERFACE_DELIVERY_H
-#define VORUDIZO_INTERFACE_DELIVERY_H
+// turning entries into host callbacks, appending with a flush when the ring
+// fills, and the host's progress calls.
+#ifndef VORUDIZO_PIPELINE_DELIVERY_H
+#define VORUDIZO_PIPELINE_DELIVERY_H
 
 #include "direvadi.h"
+#include "vorudizo.h"
 
 namespace vorudizo {
 
@@ -25,6 +26,16 @@ void DeliverResults(RegionContext* ctx, int end, const ProgressCallbacks& callba
 // For code that appends entries itself: advances ringWrite by one, delivers
 // up to DeliveryBoundary when the ring became full, then wraps 200 to 0.
 void AdvanceRingWrite(RegionContext* ctx, const ProgressCallbacks& callbacks);
+
+// onProgress(stage, value); false when the host asks to cancel. A host
+// without the callback never cancels.
+inline bool ReportProgress(const ProgressCallbacks& cb, int stage, int value) {
+    return cb.onProgress == nullptr || cb.onProgress(stage, value, cb.userData) != 0;
+}
+// The last progress call of a region call, whose answer is not asked.
+inline void ReportFinished(const ProgressCallbacks& cb) {
+    if (cb.onProgress != nullptr) cb.onProgress(RECOG_STAGE_FINISHED, 0, cb.userData);
+}
 
 }  // namespace vorudizo
 

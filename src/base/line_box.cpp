@@ -1,10 +1,10 @@
 // Merging a line list into its first line, and release of a line array with
 // what its lines own.
-#include "lines/line_box.h"
+#include "base/line_box.h"
 
 #include <algorithm>
 
-#include "interface/memory.h"
+#include "base/memory.h"
 
 namespace vorudizo {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "interface/memory.h"
-#include "pipeline/refine.h"
+#include "base/memory.h"
+#include "lines/refine.h"
 #include "segment_fixture.h"
 
 namespace vorudizo::test {

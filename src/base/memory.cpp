@@ -1,5 +1,5 @@
 // The allocation gate and its failure injection.
-#include "interface/memory.h"
+#include "base/memory.h"
 
 #include <cstdlib>
 

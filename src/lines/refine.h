@@ -1,13 +1,13 @@
 // Line grouping and refinement: size classes by thickness, the flags of
-// every line, the character size and line gap, and the slope fit that
-// settles the run state.
-#ifndef VORUDIZO_PIPELINE_REFINE_H
-#define VORUDIZO_PIPELINE_REFINE_H
+// every line, the character size and line gap, the slope fit that settles
+// the run state, and the classification of lines found along a slant.
+#ifndef VORUDIZO_LINES_REFINE_H
+#define VORUDIZO_LINES_REFINE_H
 
 #include <cstdint>
 
+#include "base/line_box.h"
 #include "direvadi.h"
-#include "lines/line_box.h"
 
 namespace vorudizo {
 
@@ -29,6 +29,11 @@ int RefineSingleClass(RegionContext* ctx, LineBox* lines, int* lineCount, SizeCl
 int GroupAndRefineLines(RegionContext* ctx, LineBox* lines, int* lineCount, double factor);
 // 0, RECOG_NO_MEMORY, or the segment builder's status.
 int FitLineSlope(RegionContext* ctx, LineBox* lines, int index);
+// The slanted path's classification: flags the lines by the class nearest
+// the starting character size and settles charSize and lineGap; 0, or
+// RECOG_NO_LINE_CLASS with no class.
+int ClassifyLinesBySize(RegionContext* ctx, LineBox* lines, int lineCount, const SizeClass* classes,
+                        int classCount);
 
 }  // namespace vorudizo
 

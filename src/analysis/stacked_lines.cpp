@@ -1,7 +1,7 @@
 // The split of one thick line candidate into stacked text lines (vertical
 // text: columns side by side) by its character-sized ink components, and the
 // gap check that merges neighbours whose gap holds too much ink.
-#include "components/stacked_lines.h"
+#include "analysis/stacked_lines.h"
 
 #include <algorithm>
 #include <cassert>
@@ -9,9 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/memory.h"
+#include "base/region_context.h"
 #include "bitimage/bit_tables.h"
 #include "components/components.h"
-#include "interface/memory.h"
 
 namespace vorudizo {
 namespace {
@@ -50,7 +51,6 @@ struct SplitWork {
 };
 
 // Only the low byte of the direction is examined, as by the region call.
-bool IsHorizontalText(const RegionContext* ctx) { return (ctx->direction & 0xFF) != RECOG_VERTICAL; }
 
 bool Confident(RegionContext* ctx, int index) {
     int answer = 0;
@@ -252,7 +252,7 @@ void MergeInkedGaps(const RegionContext* ctx, const LineBox& l, int k, SplitWork
     constexpr int kManyBoxes = 10;       // boxes; above this the ratio limit is fixed
     constexpr int kManyBoxesLimit = 5;   // peak-to-gap ratio at or below which lines merge
     constexpr int kRunsPerBox = 8;       // long runs of the edge column per box that join lines
-    const bool isHorizontal = IsHorizontalText(ctx);
+    const bool isHorizontal = !IsVerticalText(ctx);
     LineBox* lines = work->found;
     int c = 1;
     while (c < work->foundCount) {
@@ -301,7 +301,7 @@ SplitOutcome SplitStackedLines(RegionContext* ctx, LineBox** lines, int lineInde
     assert(lineIndex >= 0 && lineIndex < *lineCount);
     const LineBox l = (*lines)[lineIndex];
     const Rect r = {l.left, l.top, l.right, l.bottom};
-    const bool isHorizontal = IsHorizontalText(ctx);
+    const bool isHorizontal = !IsVerticalText(ctx);
     Rows rows = ctx->rows;
 
     constexpr std::int64_t kMaxArea = 4000000;  // pixels

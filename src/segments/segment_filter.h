@@ -1,8 +1,8 @@
 // What every segment builder shares: dropping the previous segments, the run
 // scan along a line with its gap counting and box cap, the noise filter, the
 // speck merge and the hand-over of the kept boxes to the context.
-#ifndef VORUDIZO_PIPELINE_SEGMENT_FILTER_H
-#define VORUDIZO_PIPELINE_SEGMENT_FILTER_H
+#ifndef VORUDIZO_SEGMENTS_SEGMENT_FILTER_H
+#define VORUDIZO_SEGMENTS_SEGMENT_FILTER_H
 
 #include <cassert>
 #include <cstdint>
@@ -29,6 +29,12 @@ inline constexpr SegmentAxis kColumnAxis = {&SegmentBox::left,  &SegmentBox::rig
 inline constexpr SegmentAxis kRowAxis = {&SegmentBox::top,  &SegmentBox::bottom, &SegmentBox::height,
                                          &SegmentBox::left, &SegmentBox::right,  &SegmentBox::width};
 
+// The box fields of the scan along a text axis (bitimage/text_axis.h).
+template <class Axis>
+constexpr const SegmentAxis& BoxAxisOf() {
+    return Axis::kVertical ? kRowAxis : kColumnAxis;
+}
+
 // The rows (columns) across the line in which a position is tested and with
 // which a run opened there starts; half-open.
 struct AcrossBand {
@@ -42,9 +48,6 @@ struct NoiseLimits {
     int gap;
     int small;
 };
-
-// The text direction: only the low byte of the context's word counts.
-inline int TextDirection(const RegionContext* ctx) { return ctx->direction & 0xFF; }
 
 // Callers keep every line rectangle inside the image; an empty one reads
 // nothing. For asserts.

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "interface/delivery.h"
+#include "pipeline/delivery.h"
 #include "recording_host.h"
 
 namespace vorudizo {
