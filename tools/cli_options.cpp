@@ -3,8 +3,8 @@
 // text and the version.
 #include "cli_options.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -337,6 +337,20 @@ bool CollectPages(const CLI::App& app, const CommandLine& line, std::vector<Page
     return true;
 }
 
+// --format's list, or json alone without one; --json FILE and --text FILE
+// add their own format.
+bool ChooseFormats(const CommandLine& line, std::vector<OutputFormat>* formats, std::string* error) {
+    formats->clear();
+    if (!ParseFormats(line.formats, formats, error)) return false;
+    const auto add = [&](OutputFormat format) {
+        if (std::find(formats->begin(), formats->end(), format) == formats->end()) formats->push_back(format);
+    };
+    if (line.formats.empty() || !line.json.empty()) add(OutputFormat::Json);
+    if (!line.text.empty()) add(OutputFormat::Text);
+    std::sort(formats->begin(), formats->end());
+    return true;
+}
+
 bool ApplyCommandLine(const CommandLine& line, Options* options, std::string* error) {
     const auto fail = [&](std::string message) {
         *error = std::move(message);
@@ -357,15 +371,7 @@ bool ApplyCommandLine(const CommandLine& line, Options* options, std::string* er
     if (!line.jobs.empty() &&
         (!ParseNonNegativeInt(line.jobs, &options->jobs) || options->jobs < 1 || options->jobs > kMaxJobs))
         return fail("-j/--jobs " + Quoted(line.jobs) + ": expected a whole number from 1 to " + std::to_string(kMaxJobs));
-    options->formats.clear();
-    if (!ParseFormats(line.formats, &options->formats, error)) return false;
-    const auto add = [&](OutputFormat format) {
-        if (!Wants(*options, format)) options->formats.push_back(format);
-    };
-    if (line.formats.empty()) add(OutputFormat::Json);
-    if (!line.json.empty()) add(OutputFormat::Json);
-    if (!line.text.empty()) add(OutputFormat::Text);
-    std::sort(options->formats.begin(), options->formats.end());
+    if (!ChooseFormats(line, &options->formats, error)) return false;
     options->json = line.json;
     options->text = line.text;
     if (!line.out.empty()) options->outDir = line.out;
