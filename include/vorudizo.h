@@ -84,6 +84,26 @@ enum {
     RECOG_REGION_TOO_LARGE = -2
 };
 
+/** What each status above means, in a few words.
+ * @param status a status returned by any call of this library
+ * @return a static string, or NULL for any other value (a status of the
+ *         character-cut library). Inline in every host, so the library keeps
+ *         its four exports; safe from any thread. */
+static inline const char* RecogStatusText(int status)
+{
+    switch (status) {
+    case RECOG_OK: return "success";
+    case RECOG_ANALYSIS_FAILED: return "an analysis step failed";
+    case RECOG_NO_LINE_CLASS: return "no usable line size on a slanted path";
+    case RECOG_TOO_MANY_LINES: return "more lines than line finding can hold";
+    case RECOG_NO_MEMORY: return "memory was not available";
+    case RECOG_CANCELLED: return "cancelled";
+    case RECOG_BAD_REQUEST: return "the request was refused";
+    case RECOG_REGION_TOO_LARGE: return "the region is larger than a line box can carry";
+    default: return 0;
+    }
+}
+
 /** Notices of this library's own, passed to onNotice in result order among
  * those of the character-cut library (whose values are its own; the
  * stand-in's are below 0x100). */

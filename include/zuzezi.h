@@ -39,7 +39,11 @@
  * touches the line, and its pixels are kept.
  *
  * Threads: each thread has its own latest detection; the calls keep no other
- * state. Two threads must not erase in the same page at the same time.
+ * state. Two threads must not erase in the same page at the same time. What
+ * an erasure needs of a detection lives in the block of the list handed out,
+ * and the per-thread record is plain data: a thread's first call registers
+ * nothing with the runtime, so it cannot fail there, and a thread's end
+ * frees nothing the caller did not release.
  */
 #ifndef ZUZEZI_H
 #define ZUZEZI_H

@@ -14,7 +14,7 @@ namespace {
 // Gap widths in units of the node's character size (reduced pixels).
 constexpr double kMinCutGap = 0.9;   // narrower gaps never part blocks
 constexpr double kGapRatio = 1.8;    // ... wider ones do when this many times the typical gap
-constexpr double kSureCutGap = 2.0;  // and wider still always do
+constexpr double kSureCutGap = 1.5;  // and wider still always do
 constexpr double kRuleSpan = 0.6;    // part of the node a rule in a gap must run along
 constexpr double kAttachReach = 0.6; // small marks join a block this close
 constexpr int kLineShape = 2;        // a component this many times as long as thick shows its line's direction

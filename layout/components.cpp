@@ -81,7 +81,12 @@ int TypicalThickness(const std::vector<Box>& boxes) {
 bool FindComponents(Pix* reduced, std::vector<Component>* components, int* charSize) {
     components->clear();
     *charSize = 0;
-    BOXA* found = pixConnCompBB(reduced, kConnectivity);
+    // Owned here, so a failed allocation of the list below frees it too.
+    struct OwnedBoxes {
+        BOXA* boxes;
+        ~OwnedBoxes() { boxaDestroy(&boxes); }
+    } owned{pixConnCompBB(reduced, kConnectivity)};
+    BOXA* found = owned.boxes;
     if (found == nullptr) return false;
     const int count = boxaGetCount(found);
     components->reserve(count);
@@ -90,7 +95,6 @@ bool FindComponents(Pix* reduced, std::vector<Component>* components, int* charS
         boxaGetBoxGeometry(found, i, &x, &y, &w, &h);
         components->push_back(Component{Box{x, y, x + w, y + h}, ComponentKind::Text});
     }
-    boxaDestroy(&found);
 
     std::vector<Box> boxes;
     boxes.reserve(components->size());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "page_image.h"
+#include "page_layout.h"
 #include "page_recognition.h"
 #include "vorudizo.h"
 
@@ -35,6 +36,7 @@ struct PageJob {
 struct Options {
     std::vector<PageJob> pages;
     std::vector<Rect> regions;  // empty: the whole page
+    LayoutChoice layout = LayoutChoice::Auto;  // without regions: find the text blocks
     CallMode mode = CallMode::Region;
     Binarization binarization = Binarization::Otsu;
     std::string outDir = ".";

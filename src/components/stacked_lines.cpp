@@ -16,8 +16,8 @@
 namespace vorudizo {
 namespace {
 
-constexpr int kSplitReplaced = 1;
-constexpr int kSplitUnchanged = 2;
+constexpr SplitOutcome kSplitReplaced = SplitOutcome::Changed();
+constexpr SplitOutcome kSplitUnchanged = SplitOutcome::Unchanged();
 
 constexpr int kBoxChunk = 100;  // component boxes by which the array grows
 constexpr int kGapScale = 3;    // weight of the gap ink against three times the line's peak
@@ -296,7 +296,7 @@ void MergeInkedGaps(const RegionContext* ctx, const LineBox& l, int k, SplitWork
 
 }  // namespace
 
-int SplitStackedLines(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount) {
+SplitOutcome SplitStackedLines(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount) {
     assert(ctx != nullptr && lines != nullptr && *lines != nullptr && lineCount != nullptr);
     assert(lineIndex >= 0 && lineIndex < *lineCount);
     const LineBox l = (*lines)[lineIndex];
