@@ -75,6 +75,17 @@ const PageCase kPages[] = {
              b->Fill(Rect{x, 190, x + 3, 1510});
          }
      }},
+    {"ruled_columns_touching_their_rules_and_frame",
+     [](LayoutPageBuilder* b) {
+         // The rules run along the columns' edges and the frame 2 pixels
+         // from the text, so at any coarse scale they join the glyphs.
+         b->AddText(200, 200, kV, 12, 28, 40, 20, 3, 9);
+         for (int k = 0; k <= 12; ++k) {
+             const int x = 200 + k * 60 - 2;
+             b->Fill(Rect{x - 18, 196, x - 16, 200 + 28 * 43});
+         }
+         b->AddFrame(Rect{150, 197, 200 + 12 * 60 + 4, 200 + 28 * 43 + 4}, 3);
+     }},
     {"vertical_body_with_horizontal_caption",
      [](LayoutPageBuilder* b) {
          b->AddText(560, 120, kV, 9, 34, 40, 22, 2, 20);

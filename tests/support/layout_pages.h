@@ -1,6 +1,6 @@
 // Generated whole pages for the layout tests and benchmarks: blocks of
 // character-like glyphs (bars in a square cell, a different glyph in every
-// cell) written across or down, with pictures, frames, rules and page
+// cell, so no long straight run crosses a line) written across or down, with pictures, frames, rules and page
 // numbers, and the true blocks as they were drawn.
 #ifndef VORUDIZO_TESTS_SUPPORT_LAYOUT_PAGES_H
 #define VORUDIZO_TESTS_SUPPORT_LAYOUT_PAGES_H
@@ -43,7 +43,7 @@ public:
 
 private:
     void Set(int x, int y);
-    void DrawGlyph(int left, int top, int cell);
+    Rect DrawGlyph(int left, int top, int cell);
 
     int width_;
     int height_;
