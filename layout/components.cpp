@@ -132,6 +132,21 @@ bool FindComponents(Pix* reduced, Pix* rules, std::vector<Component>* components
             c.kind = glyph == 1 ? ComponentKind::Text : ComponentKind::Picture;
         }
     }
+    // What lies wholly inside a picture's box is part of it: the strokes of
+    // a drawing that its rules' removal left apart, its hatching, its dots.
+    std::vector<Box> pictures;
+    for (const Component& c : *components) {
+        if (c.kind == ComponentKind::Picture) pictures.push_back(c.box);
+    }
+    for (Component& c : *components) {
+        if (c.kind != ComponentKind::Text && c.kind != ComponentKind::Small) continue;
+        for (const Box& p : pictures) {
+            if (c.box.left >= p.left && c.box.top >= p.top && c.box.right <= p.right && c.box.bottom <= p.bottom) {
+                c.kind = ComponentKind::Picture;
+                break;
+            }
+        }
+    }
     return true;
 }
 
