@@ -60,6 +60,16 @@ const PageCase kPages[] = {
          b->AddText(420, 1140, kH, 1, 14, 24, 10, 2);
          b->AddText(100, 1260, kH, 8, 30, 32, 16, 3, 5);
      }},
+    {"caption_with_a_wide_space_under_hatched_line_art",
+     [](LayoutPageBuilder* b) {
+         b->AddText(100, 100, kH, 10, 30, 32, 16, 3);
+         b->AddLineArt(Rect{300, 640, 900, 1100}, 4);
+         for (int k = 0; k < 12; ++k) b->Fill(Rect{340 + k * 45, 700 + (k % 3) * 120, 370 + k * 45, 706 + (k % 3) * 120});
+         b->AddText(420, 1140, kH, 1, 3, 24, 10, 2);
+         b->AddText(420 + 3 * 26 + 34, 1140, kH, 1, 9, 24, 10, 2);
+         b->JoinLastBlocks();
+         b->AddText(100, 1260, kH, 8, 30, 32, 16, 3, 5);
+     }},
     {"vertical_text_in_a_frame_with_page_number",
      [](LayoutPageBuilder* b) {
          b->AddFrame(Rect{120, 120, 1120, 1520}, 6);

@@ -91,6 +91,12 @@ Rect LayoutPageBuilder::AddText(int left, int top, int direction, int lines, int
     return ink;
 }
 
+void LayoutPageBuilder::JoinLastBlocks() {
+    const TrueBlock last = blocks_.back();
+    blocks_.pop_back();
+    blocks_.back().rect = Union(blocks_.back().rect, last.rect);
+}
+
 void LayoutPageBuilder::AddFilledEllipse(const Rect& box) {
     const double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
     const double rx = (box.right - box.left) / 2.0, ry = (box.bottom - box.top) / 2.0;

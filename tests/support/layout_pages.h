@@ -29,6 +29,8 @@ public:
     // The block goes to the end of the reading order.
     Rect AddText(int left, int top, int direction, int lines, int cells, int cell, int lineGap,
                  int charGap, int lastCells = 0);
+    // The last two blocks are one (a line with a wider space in it).
+    void JoinLastBlocks();
     void AddFilledEllipse(const Rect& box);
     // A picture of lines: its outline and the two diagonals.
     void AddLineArt(const Rect& box, int stroke);
