@@ -161,6 +161,111 @@ int OfferLinePairs(RegionContext* ctx, int period, LineBox* lines, int* count, i
     return RECOG_OK;
 }
 
+bool ProfileHasInk(const ProfileEntry* profile, int n) {
+    for (int i = 0; i < n; ++i)
+        if (profile[i].inkCount != 0) return true;
+    return false;
+}
+
+// The maximal runs of ink entries at least kMinRunEntries long: what the
+// blank entries of the profile say about where lines lie, whatever the
+// spectrum says.
+constexpr int kMinRunEntries = 5;        // thinner runs are specks or rules, not text
+constexpr int kPeriodsPerRunSpacing = 4;  // a period over 4 run spacings is contradicted
+constexpr int kRunsPerPeriod = 4;         // a period over 4 times the thickest run is contradicted
+
+struct InkRuns {
+    int* first = nullptr;  // entry of each run's first ink entry
+    int* end = nullptr;    // entry after each run's last ink entry
+    int count = 0;
+
+    InkRuns() = default;
+    InkRuns(const InkRuns&) = delete;
+    InkRuns& operator=(const InkRuns&) = delete;
+    ~InkRuns() {
+        GateRelease(first);
+        GateRelease(end);
+    }
+};
+
+bool CollectInkRuns(const ProfileEntry* profile, int n, InkRuns* runs) {
+    const auto room = static_cast<std::size_t>(n / (kMinRunEntries + 1) + 1);
+    runs->first = GateAllocateArray<int>(room);
+    runs->end = GateAllocateArray<int>(room);
+    if (runs->first == nullptr || runs->end == nullptr) return false;
+    int start = -1;
+    for (int i = 0; i <= n; ++i) {
+        const bool ink = i < n && profile[i].inkCount != 0;
+        if (ink && start < 0) start = i;
+        if (ink || start < 0) continue;
+        if (i - start >= kMinRunEntries) {
+            runs->first[runs->count] = start;
+            runs->end[runs->count] = i;
+            ++runs->count;
+        }
+        start = -1;
+    }
+    return true;
+}
+
+// A period is contradicted by the blank entries when the runs of ink follow
+// each other (median start-to-start spacing) at well under the period, or
+// when even the thickest run is far thinner than it: the estimate is then a
+// multiple of the true pitch, as a mostly blank profile gives it, and its
+// cuts would put several lines into one stretch or none. Lines that touch
+// make runs thicker and farther apart, never the other way.
+bool PeriodContradicted(InkRuns* runs, int period) {
+    if (runs->count == 0) return false;
+    int thickest = 0;
+    for (int i = 0; i < runs->count; ++i) thickest = std::max(thickest, runs->end[i] - runs->first[i]);
+    if (period > kRunsPerPeriod * thickest) return true;
+    if (runs->count < 2) return false;
+    const int spacings = runs->count - 1;
+    int* spacing = GateAllocateArray<int>(static_cast<std::size_t>(spacings));
+    if (spacing == nullptr) return false;
+    for (int i = 0; i < spacings; ++i) spacing[i] = runs->first[i + 1] - runs->first[i];
+    std::nth_element(spacing, spacing + spacings / 2, spacing + spacings);
+    const int median = spacing[spacings / 2];
+    GateRelease(spacing);
+    return period > kPeriodsPerRunSpacing * median;
+}
+
+// Where a line of `work` (entries [near(line), far(line)) of the profile)
+// overlaps the run [s, e).
+template <typename Near, typename Far>
+bool RunCovered(const LineBox* work, int found, int s, int e, Near nearEdge, Far farEdge) {
+    for (int i = 0; i < found; ++i)
+        if (nearEdge(work[i]) < e && farEdge(work[i]) > s) return true;
+    return false;
+}
+
+// Puts `line` into work[0, *found) in the order of `key`.
+template <typename Key>
+void InsertInOrder(LineBox* work, int* found, const LineBox& line, Key key) {
+    int at = *found;
+    while (at > 0 && key(work[at - 1]) > key(line)) --at;
+    std::memmove(work + at + 1, work + at, sizeof(LineBox) * static_cast<std::size_t>(*found - at));
+    work[at] = line;
+    ++*found;
+}
+
+// The line of the run [s, e) of ink entries, as the run scan makes it.
+StretchInk MeasureRun(const ProfileEntry* profile, int s, int e) {
+    StretchInk ink;
+    for (int r = s; r < e; ++r) {
+        ink.first = std::min(ink.first, profile[r].inkFirst);
+        ink.end = std::max(ink.end, profile[r].inkEnd);
+        ink.peak = std::max(ink.peak, static_cast<std::uint32_t>(profile[r].inkCount));
+    }
+    return ink;
+}
+
+int CutIndexOf(const int* cuts, int cutCount, int entry) {
+    int k = 0;
+    while (k + 1 < cutCount && cuts[k + 1] <= entry) ++k;
+    return k;
+}
+
 }  // namespace
 
 int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, LineBox** lines, int* count,
@@ -169,6 +274,8 @@ int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, 
     assert(estimate != nullptr && resplit != nullptr);
     const int height = b - a;
     const int capacity = std::max(height, 1);
+    // A region without ink holds no line, whatever its size.
+    if (!ProfileHasInk(profile, height)) return HandOutLines(nullptr, 0, HandOut{}, lines, count);
     PitchPass pass;
     const int start =
         StartPitchPass(estimate, profile, height, ctx->region.bottom - ctx->region.top, capacity, &pass);
@@ -207,6 +314,37 @@ int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, 
         status = EraseLineUnderlines(ctx, profile, a, work, found, UnderlineThreshold(ctx, line, ink.sum));
         ++found;
     }
+    InkRuns runs;
+    if (status == RECOG_OK && !CollectInkRuns(profile, height, &runs)) status = RECOG_NO_MEMORY;
+    if (status == RECOG_OK && PeriodContradicted(&runs, period)) {
+        return FindLinesByRuns(ctx, profile, a, b, lines, count);
+    }
+    // A run of ink as thick as a line that no stretch kept (before the
+    // first cut, after the last, or trimmed away whole) is a line of its own.
+    for (int i = 0; i < runs.count && status == RECOG_OK; ++i) {
+        const int s = runs.first[i];
+        const int e = runs.end[i];
+        if (e - s < period / kRowLineShareOfPeriod) continue;
+        if (RunCovered(work, found, s, e, [a](const LineBox& l) { return l.top - a; },
+                       [a](const LineBox& l) { return l.bottom - a; }))
+            continue;
+        if (found == capacity) {
+            status = kFindTooManyLines;
+            break;
+        }
+        const StretchInk ink = MeasureRun(profile, s, e);
+        LineBox line{};
+        line.index = CutIndexOf(cuts, cutCount, s);
+        line.top = a + s;
+        line.bottom = a + e;
+        line.thickness = e - s;
+        line.left = ink.first;
+        line.right = ink.end;
+        line.length = line.right - line.left;
+        line.peakInk = static_cast<std::int32_t>(ink.peak);
+        InsertInOrder(work, &found, line, [](const LineBox& l) { return l.top; });
+        for (int j = 0; j < found; ++j) work[j].gapBefore = j == 0 ? work[j].top - a : work[j].top - work[j - 1].bottom;
+    }
     if (status == RECOG_OK && found > 1) {
         status = OfferLinePairs(ctx, period, work, &found, capacity, resplit);
     }
@@ -220,6 +358,7 @@ int FindColumnsWithSteps(RegionContext* ctx, ProfileEntry* profile, int rightEdg
     assert(estimate != nullptr);
     const int width = rightEdge - leftEdge;
     const int capacity = WorkCapacity(width);
+    if (!ProfileHasInk(profile, width)) return HandOutLines(nullptr, 0, HandOut{}, lines, count);
     PitchPass pass;
     const int start =
         StartPitchPass(estimate, profile, width, ctx->region.right - ctx->region.left, capacity, &pass);
@@ -251,6 +390,38 @@ int FindColumnsWithSteps(RegionContext* ctx, ProfileEntry* profile, int rightEdg
         line.length = line.bottom - line.top;
         line.peakInk = static_cast<std::int32_t>(ink.peak);
         work[found++] = line;
+    }
+    InkRuns runs;
+    if (status == RECOG_OK && !CollectInkRuns(profile, width, &runs)) status = RECOG_NO_MEMORY;
+    if (status == RECOG_OK && PeriodContradicted(&runs, period)) {
+        // The run scan reads the columns right to left.
+        std::reverse(profile, profile + width);
+        return FindColumnsByRuns(ctx, profile, rightEdge, leftEdge, lines, count);
+    }
+    for (int i = 0; i < runs.count && status == RECOG_OK; ++i) {
+        const int s = runs.first[i];
+        const int e = runs.end[i];
+        // As thick as a row line must be: a thinner run at a stretch's
+        // start is the fragment its trim cut off.
+        if (e - s < period / kRowLineShareOfPeriod) continue;
+        if (RunCovered(work, found, s, e, [leftEdge](const LineBox& l) { return l.left - leftEdge; },
+                       [leftEdge](const LineBox& l) { return l.right - leftEdge; }))
+            continue;
+        if (found == capacity) {
+            status = kFindTooManyLines;
+            break;
+        }
+        const StretchInk ink = MeasureRun(profile, s, e);
+        LineBox line{};
+        line.index = CutIndexOf(cuts, cutCount, s);
+        line.left = leftEdge + s;
+        line.right = leftEdge + e;
+        line.thickness = e - s;
+        line.top = ink.first;
+        line.bottom = ink.end;
+        line.length = line.bottom - line.top;
+        line.peakInk = static_cast<std::int32_t>(ink.peak);
+        InsertInOrder(work, &found, line, [](const LineBox& l) { return l.left; });
     }
     if (status == RECOG_OK) {
         HandOut rightToLeft;
