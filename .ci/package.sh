@@ -29,7 +29,11 @@ declare -A host_args=([page_host]=tests/abi/two_lines.pbm)
 cmake -S examples/installed -B "$scratch/cmake-host" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$scratch/cmake-host" >/dev/null
 export PKG_CONFIG_PATH=$libdir/pkgconfig
-[[ $(pkg-config --modversion vorudizo) == "$(sed -n 's/^#define VORUDIZO_VERSION_STRING "\(.*\)"/\1/p' include/vorudizo.h)" ]]
+header_version=$(sed -n 's/^#define VORUDIZO_VERSION_STRING "\([^"]*\)".*/\1/p' include/vorudizo.h)
+if [[ $(pkg-config --modversion vorudizo) != "$header_version" ]]; then
+  echo "vorudizo.pc says $(pkg-config --modversion vorudizo), vorudizo.h says '$header_version'" >&2
+  exit 1
+fi
 mkdir -p "$scratch/pc-host"
 for host in "${hosts[@]}"; do
   # shellcheck disable=SC2046
@@ -82,15 +86,18 @@ check_list() {  # package, expected list
 }
 check_list libvorudizo0 "$expect_runtime"
 check_list libvorudizo-dev "$expect_development"
-dpkg-deb -f "$(deb libvorudizo-dev)" Depends | grep -qx "libvorudizo0 (= $version)"
-dpkg-deb --fsys-tarfile "$(deb libvorudizo-dev)" | tar -xO ./$L/pkgconfig/vorudizo.pc | grep -qx 'prefix=/usr'
+dpkg-deb -f "$(deb libvorudizo-dev)" Depends | grep -qx "libvorudizo0 (= $version)" ||
+  { echo "libvorudizo-dev does not depend on libvorudizo0 (= $version)" >&2; exit 1; }
+dpkg-deb --fsys-tarfile "$(deb libvorudizo-dev)" | tar -xO ./$L/pkgconfig/vorudizo.pc | grep -qx 'prefix=/usr' ||
+  { echo "the packaged vorudizo.pc does not say prefix=/usr" >&2; exit 1; }
 
 # The tool's package holds what tools/ installs: the program and its manual.
 if grep -q '^ *install(' tools/CMakeLists.txt; then
   tool_files=$(contents "$(deb vorudizo-cli)")
   grep -qx 'usr/bin/vorudizo-cli' <<<"$tool_files" || { echo "vorudizo-cli: no usr/bin/vorudizo-cli" >&2; exit 1; }
   grep -q '^usr/share/man/man1/vorudizo-cli\.1' <<<"$tool_files" || { echo "vorudizo-cli: no manual page" >&2; exit 1; }
-  dpkg-deb -f "$(deb vorudizo-cli)" Depends | grep -q "libvorudizo0 (= $version)"
+  dpkg-deb -f "$(deb vorudizo-cli)" Depends | grep -q "libvorudizo0 (= $version)" ||
+    { echo "vorudizo-cli does not depend on libvorudizo0 (= $version)" >&2; exit 1; }
   echo "vorudizo-cli: the program and its manual"
 else
   echo "vorudizo-cli: tools/ has no install rules yet; the tool's package is not checked"

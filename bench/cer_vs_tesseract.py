@@ -9,7 +9,7 @@ Pages come from bench/quality/generate.py (text regions; each page draws its
 direction). For every page both programs run once, one after the other, each
 as its own process (so each pays for starting Tesseract), with
 OMP_THREAD_LIMIT=1 so that neither uses more than one core:
-  ours:   vorudizo-cli --engine tesseract --direction D --json - PAGE
+  ours:   vorudizo-cli --engine tesseract --direction D --text - PAGE
   theirs: tesseract PAGE - -l jpn --psm 3   (jpn_vert for vertical pages)
 The text of each is compared in reading order with the page's truth (lines
 joined, white space dropped, both sides NFKC-normalised so that full- and
@@ -70,15 +70,8 @@ def timed(cmd, env):
 
 
 def ours(cli, page, direction, env):
-    run, seconds = timed([cli, "--quiet", "--engine", "tesseract", "--direction", direction, "--json", "-", page], env)
-    text = []
-    for line in run.stdout.decode("utf-8").splitlines():
-        if not line.strip():
-            continue
-        for region in json.loads(line)["regions"]:
-            for l in region["lines"]:
-                text.extend(c["text"] for c in l["chars"])
-    return normalise("".join(text)), seconds, run.returncode
+    run, seconds = timed([cli, "--quiet", "--engine", "tesseract", "--direction", direction, "--text", "-", page], env)
+    return normalise(run.stdout.decode("utf-8")), seconds, run.returncode
 
 
 def theirs(page, direction, env):
