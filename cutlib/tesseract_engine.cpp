@@ -7,6 +7,8 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -60,6 +62,18 @@ Registry& TheRegistry() {
     return *registry;
 }
 
+// Tesseract's own parallel loops (OpenMP) spin-wait on every core. The
+// engine already runs one instance per calling thread, and hosts run many
+// regions or processes at once, where those spinning teams slow every call
+// several times over; so parallel regions run with one thread. The setting
+// is the calling thread's, so each thread makes it before it first
+// recognises; looked up at run time, since Tesseract may be built without
+// OpenMP.
+void KeepRecognitionSingleThreaded() {
+    using SetLevels = void (*)(int);
+    if (auto set = reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"))) set(0);
+}
+
 thread_local ThreadEngines* tEngines = nullptr;
 thread_local unsigned tGeneration = 0;
 
@@ -67,6 +81,7 @@ ThreadEngines& EnginesOfThisThread() {
     Registry& r = TheRegistry();
     const unsigned generation = r.generation.load();
     if (tEngines == nullptr || tGeneration != generation) {
+        KeepRecognitionSingleThreaded();
         auto engines = std::make_unique<ThreadEngines>();
         std::lock_guard<std::mutex> lock(r.mutex);
         tEngines = engines.get();
@@ -180,9 +195,11 @@ void Recognise(Api* api, const LineImage& image, tesseract::PageSegMode mode, st
     pixDestroy(&pix);
 }
 
+
 }  // namespace
 
 int Start(const std::string& dataFolder) {
+    KeepRecognitionSingleThreaded();
     // Loaded first, so that a missing language leaves the running engine be.
     auto engines = std::make_unique<ThreadEngines>();
     for (int d : {kHorizontal, kVertical}) {

@@ -27,9 +27,12 @@ DEFAULT_CLI = os.path.join(HERE, "..", "..", "build", "tools", "vorudizo-cli")
 
 
 class Tool:
-    def __init__(self, path):
+    def __init__(self, path, engine="placeholder"):
         self.path = path
         help_text = subprocess.run([path, "--help"], capture_output=True, text=True).stdout
+        # Segmentation is scored on boxes alone: the placeholder engine cuts
+        # characters without the cost of a recogniser.
+        self.engine_args = ["--engine", engine] if "--engine" in help_text and engine else []
         # The page-layout step, when the tool has it, is on by default; these
         # keep the region runs free of it and let it pick the direction.
         self.has_layout = "--layout" in help_text
@@ -38,7 +41,7 @@ class Tool:
 
     def run(self, image, json_path, saved_path, direction, rects=None):
         cmd = [self.path, "--quiet", "-j", "1", "--direction", direction, "--json", json_path,
-               "--save-image", saved_path]
+               "--save-image", saved_path] + self.engine_args
         for r in rects or []:
             cmd += ["--region", ",".join(str(v) for v in r)]
         cmd.append(image)
