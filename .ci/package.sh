@@ -47,6 +47,21 @@ for host in "${hosts[@]}"; do
   echo "$host against the installed library (find_package and pkg-config): $(tail -n 1 "$scratch/$host.pc.out")"
 done
 
+# The page-layout library links through its own module; a null page is refused.
+cat >"$scratch/layout_link.c" <<'C'
+#include <stddef.h>
+#include "vorudizo_layout.h"
+int main(void) {
+    LayoutResult result;
+    return LayoutFindBlocks(NULL, &result) == LAYOUT_BAD_REQUEST && result.blockCount == 0 ? 0 : 1;
+}
+C
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Werror "$scratch/layout_link.c" -o "$scratch/layout_link" \
+  $(pkg-config --cflags --libs vorudizo_layout) -Wl,-rpath,"$(pkg-config --variable=libdir vorudizo_layout)"
+"$scratch/layout_link" || { echo "the installed page-layout library did not refuse a null page" >&2; exit 1; }
+echo "vorudizo_layout against the installed library (pkg-config): links and runs"
+
 # 3. Debian packages and their file lists.
 rm -f "$build"/*.deb
 (cd "$build" && cpack -G DEB >"$scratch/cpack.log" 2>&1) || { cat "$scratch/cpack.log" >&2; exit 1; }
@@ -62,6 +77,8 @@ expect_runtime="$L/libdirevadi.so.0 -> libdirevadi.so.$version
 $L/libdirevadi.so.$version
 $L/libvorudizo.so.0 -> libvorudizo.so.$version
 $L/libvorudizo.so.$version
+$L/libvorudizo_layout.so.0 -> libvorudizo_layout.so.$version
+$L/libvorudizo_layout.so.$version
 $L/libzuzezi.so.0 -> libzuzezi.so.$version
 $L/libzuzezi.so.$version"
 expect_development="$L/cmake/vorudizo/vorudizoConfig.cmake
@@ -70,10 +87,13 @@ $L/cmake/vorudizo/vorudizoTargets-release.cmake
 $L/cmake/vorudizo/vorudizoTargets.cmake
 $L/libdirevadi.so -> libdirevadi.so.0
 $L/libvorudizo.so -> libvorudizo.so.0
+$L/libvorudizo_layout.so -> libvorudizo_layout.so.0
 $L/libzuzezi.so -> libzuzezi.so.0
 $L/pkgconfig/vorudizo.pc
+$L/pkgconfig/vorudizo_layout.pc
 usr/include/direvadi.h
 usr/include/vorudizo.h
+usr/include/vorudizo_layout.h
 usr/include/zuzezi.h"
 
 check_list() {  # package, expected list
