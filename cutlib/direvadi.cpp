@@ -7,7 +7,11 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(_WIN32)
+#define DIREVADI_API extern "C" __declspec(dllexport)
+#else
 #define DIREVADI_API extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace {
 

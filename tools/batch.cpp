@@ -78,15 +78,8 @@ int DefaultJobs() {
 }  // namespace
 
 std::string DescribeStatus(int status) {
-    switch (status) {
-    case RECOG_ANALYSIS_FAILED: return "an analysis step failed";
-    case RECOG_NO_LINE_CLASS: return "no usable line size on a slanted path";
-    case RECOG_TOO_MANY_LINES: return "more lines than line finding can hold";
-    case RECOG_NO_MEMORY: return "memory was not available";
-    case RECOG_CANCELLED: return "cancelled";
-    case RECOG_BAD_REQUEST: return "the request was refused";
-    default: return "a status of the character-cut library";
-    }
+    const char* text = RecogStatusText(status);
+    return text != nullptr ? text : "a status of the character-cut library";
 }
 
 namespace {
@@ -183,8 +176,12 @@ void ProcessOnePage(const PageJob& job, const Options& options, const EncodedIma
     result.page = several ? index + 1 : 0;
     result.width = page.width();
     result.height = page.height();
-    for (const Rect& r : regions) {
-        RegionResult region = RecogniseRegion(&page, r, job.direction, options.mode);
+    for (const PlannedRegion& planned : PlanRegions(page, options.regions.empty() ? std::vector<Rect>{} : regions,
+                                                    job.direction, options.layout)) {
+        const Rect& r = planned.rect;
+        RegionResult region = RecogniseRegion(&page, r, planned.direction, options.mode);
+        region.directionFound = planned.directionFound;
+        region.block = planned.block;
         if (region.status != RECOG_OK) {
             AddProblem(outcome, kExitRegionStatus,
                        where + "region " + RectText(r) + " failed with status " + std::to_string(region.status) +

@@ -39,6 +39,8 @@ bool ParseDirection(const std::string& text, int* direction) {
         *direction = RECOG_HORIZONTAL;
     } else if (text == "vertical") {
         *direction = RECOG_VERTICAL;
+    } else if (text == "auto") {
+        *direction = kAutoDirection;
     } else {
         return false;
     }
@@ -93,7 +95,7 @@ bool ReadListFile(const std::string& listPath, std::vector<PageJob>* pages, std:
         if (words.empty()) continue;
         const std::string where = listPath + ":" + std::to_string(lineNumber) + ": ";
         if (words.size() > 2) {
-            *error = where + "expected IMAGE [horizontal|vertical], found " + std::to_string(words.size()) + " fields";
+            *error = where + "expected IMAGE [horizontal|vertical|auto], found " + std::to_string(words.size()) + " fields";
             return false;
         }
         PageJob job;
@@ -101,7 +103,7 @@ bool ReadListFile(const std::string& listPath, std::vector<PageJob>* pages, std:
         job.path = image.is_absolute() || folder.empty() ? image.string() : (folder / image).string();
         job.direction = kUnsetDirection;
         if (words.size() == 2 && !ParseDirection(words[1], &job.direction)) {
-            *error = where + "unknown direction " + Quoted(words[1]) + " (horizontal or vertical)";
+            *error = where + "unknown direction " + Quoted(words[1]) + " (horizontal, vertical or auto)";
             return false;
         }
         pages->push_back(job);
@@ -252,7 +254,7 @@ struct CommandLine {
     std::vector<std::string> lists;
     std::vector<std::string> regions;
     std::vector<std::string> formats;
-    std::string direction, mode, binarize, jobs, json, text, overlay, saveImage, out;
+    std::string direction, layout, mode, binarize, jobs, json, text, overlay, saveImage, out;
     bool quiet = false, help = false, version = false;
 };
 
@@ -273,9 +275,13 @@ void DefineOptions(CLI::App* app, CommandLine* line) {
     const auto flag = [&](const char* names, bool* value, const char* help) {
         app->add_flag(names, *value, help)->disable_flag_override();
     };
-    single("--direction", &line->direction, "horizontal|vertical", "text direction of the pages (default horizontal)");
+    single("--direction", &line->direction, "horizontal|vertical|auto",
+           "text direction of the pages; auto (the default) finds it for each block or region from its ink");
+    single("--layout", &line->layout, "auto|none",
+           "auto (default): without --region, find the page's text blocks (pictures, frames and rules set "
+           "aside) and run one region per block in reading order; none: the whole page is one region");
     repeated("--region", &line->regions, "L,T,R,B",
-             "a region in pixels, right and bottom exclusive; repeat for several (default: the whole page). A "
+             "a region in pixels, right and bottom exclusive; repeat for several; skips the layout step (default: the page's text blocks). A "
              "region partly outside a page is clipped to it, with a warning; a page that a region misses "
              "entirely is reported and skipped, and the other pages go on");
     single("--mode", &line->mode, "region|line|char",
@@ -298,7 +304,7 @@ void DefineOptions(CLI::App* app, CommandLine* line) {
     single("--save-image", &line->saveImage, "FILE",
            "write the page as the library left it (format by the extension: .png, .tif, .pbm, ...; PNG otherwise)");
     repeated("--list", &line->lists, "FILE",
-             "more images, one per line: IMAGE [horizontal|vertical]; '#' starts a comment, relative paths are "
+             "more images, one per line: IMAGE [horizontal|vertical|auto]; '#' starts a comment, relative paths are "
              "taken from FILE's folder, a direction given here wins");
     single("-j,--jobs", &line->jobs, "N",
            "pages in parallel, one region call per thread at a time (default: the number of cores)");
@@ -356,9 +362,11 @@ bool ApplyCommandLine(const CommandLine& line, Options* options, std::string* er
         *error = std::move(message);
         return false;
     };
-    int direction = RECOG_HORIZONTAL;
+    int direction = kAutoDirection;
+    if (!line.layout.empty() && !ParseLayoutChoice(line.layout, &options->layout))
+        return fail("unknown layout " + Quoted(line.layout) + " (auto or none)");
     if (!line.direction.empty() && !ParseDirection(line.direction, &direction))
-        return fail("unknown direction " + Quoted(line.direction) + " (horizontal or vertical)");
+        return fail("unknown direction " + Quoted(line.direction) + " (horizontal, vertical or auto)");
     for (const std::string& text : line.regions) {
         Rect r{};
         if (!ParseRegion(text, &r, error)) return false;

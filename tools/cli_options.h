@@ -8,6 +8,7 @@
 
 #include "page_formats.h"
 #include "page_image.h"
+#include "page_layout.h"
 #include "page_recognition.h"
 #include "vorudizo.h"
 
@@ -39,6 +40,7 @@ struct PageJob {
 struct Options {
     std::vector<PageJob> pages;
     std::vector<Rect> regions;  // empty: the whole page
+    LayoutChoice layout = LayoutChoice::Auto;  // without regions: find the text blocks
     CallMode mode = CallMode::Region;
     Binarization binarization = Binarization::Otsu;
     std::string outDir = ".";

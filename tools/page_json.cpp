@@ -44,6 +44,16 @@ void WriteRegion(JsonWriter* json, const RegionResult& region) {
     WriteBox(json, "rect", region.rect);
     json->Key("direction");
     json->String(DirectionName(region.direction));
+    // Present only when they say something, so a region's shape is the same
+    // whether it came from --region or from a caller of RecogniseRegion.
+    if (region.directionFound) {
+        json->Key("direction_found");
+        json->Bool(true);
+    }
+    if (region.block > 0) {
+        json->Key("block");
+        json->Int(region.block);
+    }
     json->Key("status");
     json->Int(region.status);
     json->Key("lines");

@@ -163,7 +163,7 @@ class Page:
             self.add_nontext(np.ones((b - t, r - l), bool), l, t, kind)
 
     def save(self, png_path, labels_path):
-        Image.fromarray(~self.ink).save(png_path, optimize=True)
+        Image.fromarray(~self.ink).save(png_path, optimize=True, dpi=(300, 300))
         Image.fromarray(self.labels).save(labels_path)
 
 

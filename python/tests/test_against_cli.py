@@ -29,14 +29,16 @@ def test_sample_page_equals_cli(tmp_path, name, direction):
     assert sum(len(line.chars) for line in ours.regions[0].lines) > 0
 
 
-# Each mode on a region of a page, and two regions of one page in turn,
-# where the second sees what the first left (ruled.png has a rule to erase).
+# Each mode on a region of a page, two regions of one page in turn, where
+# the second sees what the first left (ruled.png has a rule to erase), and
+# regions reaching past the page.
 CASES = [
     ("horizontal.png", "horizontal", "line", [(20, 20, 700, 80)]),
     ("vertical.png", "vertical", "line", [(340, 30, 400, 500)]),
     ("horizontal.png", "horizontal", "char", [(20, 20, 80, 80)]),
     ("ruled.png", "horizontal", "region", [(0, 0, 720, 160), (0, 0, 720, 320)]),
     ("tall.png", "horizontal", "region", [(0, 0, 360, 840), (360, 0, 720, 840)]),
+    ("horizontal.png", "horizontal", "region", [(300, 100, 900, 200), (0, 200, 720, 5000)]),  # clipped
 ]
 
 

@@ -79,8 +79,9 @@ def test_bad_arrays_are_refused(image, error):
 @pytest.mark.parametrize("arguments", [
     {"region": (5, 0, 5, 7)},  # empty
     {"region": (6, 0, 2, 7)},  # inverted
-    {"region": (0, 0, 15, 7)},  # past the right edge
-    {"region": (-1, 0, 4, 7)},
+    {"region": (14, 0, 20, 7)},  # wholly right of the page
+    {"region": (0, 7, 14, 9)},  # wholly below it
+    {"region": (-1, 0, 4, 7)},  # a negative edge
     {"region": (0, 0, 4)},
     {"direction": "diagonal"},
     {"direction": 2},
@@ -115,8 +116,11 @@ def test_cancel_raises_with_status_and_what_was_delivered():
     assert stages[0] == (0, 6) and stages[-1][0] == 1
     assert len(caught.value.result.lines) == 1
 
-    unchecked = vorudizo.Page.open(SAMPLES / "horizontal.png").recognise(progress=lambda s, v: False, check=False)
-    assert unchecked.status == 15 and unchecked.lines == ()
+    # Any false answer but None cancels, numpy's included.
+    for answer in (0, np.False_):
+        unchecked = vorudizo.Page.open(SAMPLES / "horizontal.png").recognise(progress=lambda s, v: answer, check=False)
+        assert unchecked.status == 15 and unchecked.lines == ()
+    assert vorudizo.Page.open(SAMPLES / "horizontal.png").recognise(progress=lambda s, v: None).lines
 
 
 def test_error_in_progress_function_reaches_the_caller():

@@ -2,7 +2,6 @@
 set bit = ink, with a row-pointer table) and the region calls on it."""
 
 import ctypes
-import struct
 import threading
 import time
 from pathlib import Path
@@ -11,7 +10,7 @@ import numpy as np
 
 from . import _native
 from .errors import Cancelled, RecognitionError
-from .results import Box, Candidate, Char, LineCollector, PageResult, RegionResult
+from .results import Box, Delivery, PageResult, RegionResult
 
 DIRECTIONS = {"horizontal": 0, "vertical": 1}
 MODES = {"region": (0, 0), "line": (1, 0), "char": (1, 1)}
@@ -21,7 +20,7 @@ _GREY_LEVELS = 256
 _MID_GREY = 128  # threshold of a page with a single grey level
 # Weights that turn colour into grey; the command-line tool's image library uses the same.
 _RED_WEIGHT, _GREEN_WEIGHT, _BLUE_WEIGHT = np.float32(0.3), np.float32(0.5), np.float32(0.2)
-_CANDIDATE_LIST = struct.Struct("<5H5B")
+_CANDIDATE_LIST_SIZE = ctypes.sizeof(_native.CandidateList)
 
 
 def otsu_threshold(histogram):
@@ -139,53 +138,49 @@ class Page:
             left, top, right, bottom = (int(v) for v in region)
         except (TypeError, ValueError):
             raise ValueError(f"a region is (left, top, right, bottom), not {region!r}") from None
-        if not (0 <= left < right <= self.width and 0 <= top < bottom <= self.height):
-            raise ValueError(f"region {left},{top},{right},{bottom} is empty or lies outside the "
-                             f"{self.width} x {self.height} page")
-        return Box(left, top, right, bottom)
+        if min(left, top) < 0 or right <= left or bottom <= top:
+            raise ValueError(f"region {left},{top},{right},{bottom} is empty, inverted or has a negative edge")
+        # A region reaching past the page is clipped as the library clips it;
+        # the result's rect is the clipped one.
+        clipped = Box(left, top, min(right, self.width), min(bottom, self.height))
+        if clipped.right <= clipped.left or clipped.bottom <= clipped.top:
+            raise ValueError(f"region {left},{top},{right},{bottom} lies outside the {self.width} x {self.height} page")
+        return clipped
 
     def recognise(self, region=None, direction="horizontal", mode="region", progress=None, check=True):
         """Runs one region call over `region` (left, top, right, bottom; right
-        and bottom exclusive; default the whole page) and returns a
+        and bottom exclusive; default the whole page; clipped to the page) and returns a
         RegionResult. `progress(stage, value)` is called on this thread at
         stage 0 (value: the line count), 1 (a line done) and 2 (finished); a
-        false answer cancels. A non-zero status raises RecognitionError
+        false answer other than None cancels. A non-zero status raises RecognitionError
         (Cancelled for a cancel) unless check is false."""
         direction = _parse_choice(direction, DIRECTIONS, "direction")
         mode = _parse_choice(mode, MODES, "mode")
         rect = self._check_region(region)
         lib = _native.library()
-        collector = LineCollector()
+        delivery = Delivery()
+        events = delivery.events
 
         # One set of callback objects per call: nothing is shared between
-        # calls running at the same time on other threads.
+        # calls running at the same time on other threads. The callbacks only
+        # record; the records are built after the call.
         def on_mark(a, b, c, d, _user):
-            collector.mark(Box(a, b, c, d))
+            events.append((a, b, c, d))
 
         def on_notice(notice, _user):
-            collector.notices.append(notice)
+            delivery.notices.append(notice)
 
         def on_char(code, left, top, right, bottom, candidates, _extra, flag, _zero, _user, tag):
-            try:
-                found = []
-                if candidates:
-                    values = _CANDIDATE_LIST.unpack(ctypes.string_at(candidates, _CANDIDATE_LIST.size))
-                    for k in range(_native.CANDIDATE_SLOTS):
-                        # An empty slot holds code 0; the list has no holes before it.
-                        if values[k] == 0:
-                            break
-                        found.append(Candidate(values[k], values[_native.CANDIDATE_SLOTS + k]))
-                collector.char(Char(Box(left, top, right, bottom), code & 0xFFFF, tuple(found), flag, tag))
-            except BaseException as error:  # ctypes would print and drop it
-                collector.error = collector.error or error
+            # The list is valid only during this call.
+            packed = ctypes.string_at(candidates, _CANDIDATE_LIST_SIZE) if candidates else b""
+            events.append((code, left, top, right, bottom, packed, flag, tag))
 
         def on_progress(stage, value, _user):
-            if collector.error is not None:
-                return 0
             try:
-                return 0 if progress(stage, value) is False else 1
-            except BaseException as error:
-                collector.error = error
+                answer = progress(stage, value)
+                return 1 if answer is None or answer else 0
+            except BaseException as error:  # ctypes would print and drop it
+                delivery.error = error
                 return 0
 
         callbacks = _native.ProgressCallbacks(
@@ -204,9 +199,9 @@ class Page:
                 status = lib.RecogOneRegionEx(ctypes.byref(request), whole_line, whole_char)
             elapsed_ms = (time.perf_counter() - start) * 1000.0
             changed = not np.array_equal(before, self._bits)
-        if collector.error is not None:
-            raise collector.error
-        result = RegionResult(rect, direction, mode, status, collector.take_lines(), tuple(collector.notices),
+        if delivery.error is not None:
+            raise delivery.error
+        result = RegionResult(rect, direction, mode, status, delivery.lines(), tuple(delivery.notices),
                               changed, elapsed_ms)
         if status != _native.RECOG_OK and check:
             error = Cancelled if status == _native.RECOG_CANCELLED else RecognitionError

@@ -1,8 +1,11 @@
 """What a region call delivered, as plain records, and their JSON shape
 (the same keys as vorudizo-cli writes)."""
 
-from dataclasses import dataclass, field
-from typing import List, NamedTuple, Optional, Tuple
+import struct
+from dataclasses import dataclass
+from typing import NamedTuple, Tuple
+
+from ._native import CANDIDATE_SLOTS
 
 _SURROGATES = range(0xD800, 0xE000)
 
@@ -110,24 +113,47 @@ def _char_dict(ch):
             "candidates": [{"text": c.text, "score": c.score, "code": c.code} for c in ch.candidates]}
 
 
-@dataclass
-class LineCollector:
-    """Groups delivered characters into lines as the callbacks arrive."""
-    lines: List[list] = field(default_factory=list)  # [box, [Char...], opened_by_mark]
-    notices: List[int] = field(default_factory=list)
-    error: Optional[BaseException] = None  # raised inside a callback, re-raised after the call
+class Delivery:
+    """What the callbacks of one call delivered, kept raw while the call runs
+    (a callback only appends a tuple) and turned into lines afterwards."""
 
-    def mark(self, box):
-        self.lines.append([box, [], True])
+    _SLOTS = CANDIDATE_SLOTS
+    _CANDIDATE_LIST = struct.Struct(f"={_SLOTS}H{_SLOTS}B")  # CandidateList: the codes, then the scores
 
-    def char(self, ch):
-        if not self.lines:
-            self.lines.append([ch.box, [], False])
-        elif not self.lines[-1][2]:
-            b = self.lines[-1][0]
-            self.lines[-1][0] = Box(min(b.left, ch.box.left), min(b.top, ch.box.top),
-                                    max(b.right, ch.box.right), max(b.bottom, ch.box.bottom))
-        self.lines[-1][1].append(ch)
+    def __init__(self):
+        self.events = []  # (a, b, c, d) for a line mark, (code, box..., candidates, flag, tag) for a character
+        self.notices = []
+        self.error = None  # raised inside a callback, re-raised after the call
 
-    def take_lines(self):
-        return tuple(Line(box, tuple(chars)) for box, chars, _ in self.lines)
+    def _candidates(self, packed, cache):
+        found = cache.get(packed)
+        if found is None:
+            values = self._CANDIDATE_LIST.unpack(packed) if packed else ()
+            listed = []
+            for k in range(self._SLOTS if packed else 0):
+                # An empty slot holds code 0; the list has no holes before it.
+                if values[k] == 0:
+                    break
+                listed.append(Candidate(values[k], values[self._SLOTS + k]))
+            found = cache[packed] = tuple(listed)
+        return found
+
+    def lines(self):
+        """Each line mark opens a line whose box is the mark; the characters
+        after it belong to it. Characters before any mark form one leading
+        line whose box is their union."""
+        lines = []  # [box, chars, opened by a mark]
+        cache = {}
+        for event in self.events:
+            if len(event) == 4:
+                lines.append([Box(*event), [], True])
+                continue
+            code, left, top, right, bottom, packed, flag, tag = event
+            ch = Char(Box(left, top, right, bottom), code & 0xFFFF, self._candidates(packed, cache), flag, tag)
+            if not lines:
+                lines.append([ch.box, [], False])
+            elif not lines[-1][2]:
+                b = lines[-1][0]
+                lines[-1][0] = Box(min(b.left, left), min(b.top, top), max(b.right, right), max(b.bottom, bottom))
+            lines[-1][1].append(ch)
+        return tuple(Line(box, tuple(chars)) for box, chars, _ in lines)

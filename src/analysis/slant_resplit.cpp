@@ -32,11 +32,8 @@ bool ReplaceLine(LineBox** lines, int* lineCount, int lineIndex, const LineBox* 
 
 namespace {
 
-constexpr int kFailed = 0;
-constexpr int kChanged = 1;
-constexpr int kUnchanged = 2;
-constexpr int kSlantRises = 1;
-constexpr int kNoSlant = 3;
+constexpr SplitOutcome kChanged = SplitOutcome::Changed();
+constexpr SplitOutcome kUnchanged = SplitOutcome::Unchanged();
 
 // Moves the box's far edge (bottom when the text rises to the right, else
 // top; vertical text: right, else left) to the first row (column) within
@@ -95,7 +92,7 @@ bool OpenFarEdge(const RegionContext* ctx, Rect* box) {
 }
 
 // Cuts the opened box along the context's slant, which holds `step`.
-int CutAlongStep(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount, int step) {
+SplitOutcome CutAlongStep(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount, int step) {
     const LineBox& line = (*lines)[lineIndex];
     Rect box = {line.left, line.top, line.right, line.bottom};
     if (!OpenFarEdge(ctx, &box)) return SplitByGapTrace(ctx, lines, lineIndex, lineCount);
@@ -104,7 +101,7 @@ int CutAlongStep(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCo
     const bool vertical = IsVerticalText(ctx);
     const int entries = charSize + (vertical ? box.right - box.left : box.bottom - box.top);
     ProfileEntry* profile = GateAllocateZeroedArray<ProfileEntry>(static_cast<std::size_t>(entries));
-    if (profile == nullptr) return RECOG_NO_MEMORY;
+    if (profile == nullptr) return SplitOutcome::Passed(RECOG_NO_MEMORY);
     LineBox* found = nullptr;
     int k = 0;
     int status;
@@ -118,7 +115,7 @@ int CutAlongStep(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCo
     GateRelease(profile);
     if (status != RECOG_OK) {
         ReleaseLineArray(found, k);
-        return status;
+        return SplitOutcome::Passed(status);
     }
     if (k < 2) {
         ReleaseLineArray(found, k);
@@ -145,7 +142,7 @@ int CutAlongStep(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCo
     }
     if (!ReplaceLine(lines, lineCount, lineIndex, found, k)) {
         ReleaseLineArray(found, k);
-        return RECOG_NO_MEMORY;
+        return SplitOutcome::Passed(RECOG_NO_MEMORY);
     }
     GateRelease(found);
     return kChanged;
@@ -153,19 +150,19 @@ int CutAlongStep(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCo
 
 }  // namespace
 
-int ResplitAlongSlant(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount) {
+SplitOutcome ResplitAlongSlant(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount) {
     assert(lineIndex >= 0 && lineIndex < *lineCount);
     const LineBox& line = (*lines)[lineIndex];
     int step = 0;
-    const int answer = EstimateSlant(ctx, line.left, line.top, line.right, line.bottom, &step);
-    if (answer == kFailed) return kFailed;
-    if (answer == kNoSlant) return kUnchanged;
+    const SlantEstimate answer = EstimateSlant(ctx, line.left, line.top, line.right, line.bottom, &step);
+    if (answer == SlantEstimate::Failed) return SplitOutcome::Failed();
+    if (answer == SlantEstimate::None) return kUnchanged;
 
     // A straight region takes the sense of the first line that shows one;
     // elsewhere a line must lean the region's way.
     if ((ctx->flags & RunStraight) != 0) {
-        ctx->slantSign = answer == kSlantRises ? 1 : 0;
-    } else if ((answer == kSlantRises) != (ctx->slantSign != 0)) {
+        ctx->slantSign = answer == SlantEstimate::Sense1 ? 1 : 0;
+    } else if ((answer == SlantEstimate::Sense1) != (ctx->slantSign != 0)) {
         return kUnchanged;
     }
 
@@ -175,7 +172,7 @@ int ResplitAlongSlant(RegionContext* ctx, LineBox** lines, int lineIndex, int* l
     const int regionStep = ctx->slantStep;
     const int lineStep = std::max(step, 1);
     ctx->slantStep = lineStep;
-    const int result = CutAlongStep(ctx, lines, lineIndex, lineCount, lineStep);
+    const SplitOutcome result = CutAlongStep(ctx, lines, lineIndex, lineCount, lineStep);
     ctx->slantStep = regionStep;
     return result;
 }

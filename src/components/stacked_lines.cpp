@@ -16,8 +16,8 @@
 namespace vorudizo {
 namespace {
 
-constexpr int kSplitReplaced = 1;
-constexpr int kSplitUnchanged = 2;
+constexpr SplitOutcome kSplitReplaced = SplitOutcome::Changed();
+constexpr SplitOutcome kSplitUnchanged = SplitOutcome::Unchanged();
 
 constexpr int kBoxChunk = 100;  // component boxes by which the array grows
 constexpr int kGapScale = 3;    // weight of the gap ink against three times the line's peak
@@ -100,7 +100,16 @@ bool CollectComponents(bool isHorizontal, SplitWork* work, const Rect& inner) {
     if (work->boxes == nullptr) return false;
     int rejected = 0;
     Rect box;
-    while (TraceComponentBox(isHorizontal, work->rows, inner, &box) == 1) {
+    // Each search goes on from the row (column) where the last component
+    // started: everything before it is blank, as the start is the first ink
+    // in reading order and erasing only takes ink away.
+    Rect rest = inner;
+    while (TraceComponentBox(isHorizontal, work->rows, rest, &box) == 1) {
+        if (isHorizontal) {
+            rest.top = box.top;
+        } else {
+            rest.left = box.left;
+        }
         ClearRect(work->rows, box);
         const int h = box.bottom - box.top;
         const int w = box.right - box.left;
@@ -287,7 +296,7 @@ void MergeInkedGaps(const RegionContext* ctx, const LineBox& l, int k, SplitWork
 
 }  // namespace
 
-int SplitStackedLines(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount) {
+SplitOutcome SplitStackedLines(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount) {
     assert(ctx != nullptr && lines != nullptr && *lines != nullptr && lineCount != nullptr);
     assert(lineIndex >= 0 && lineIndex < *lineCount);
     const LineBox l = (*lines)[lineIndex];

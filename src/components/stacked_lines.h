@@ -3,14 +3,16 @@
 #ifndef VORUDIZO_COMPONENTS_STACKED_LINES_H
 #define VORUDIZO_COMPONENTS_STACKED_LINES_H
 
+#include "base/step_results.h"
 #include "direvadi.h"
 #include "lines/line_box.h"
 
 namespace vorudizo {
 
-// 1: line lineIndex was replaced by two or more lines in reading order
-// (*lines is a new array, *lineCount grew); 2: nothing changed. Never 0.
-int SplitStackedLines(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount);
+// Changed: line lineIndex was replaced by two or more lines in reading
+// order (*lines is a new array, *lineCount grew); otherwise Unchanged, also
+// when memory ran short. Never Failed.
+SplitOutcome SplitStackedLines(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount);
 
 }  // namespace vorudizo
 

@@ -23,6 +23,17 @@ std::uint8_t ScoreAt(const ResultItem& item, int index) {
     return reinterpret_cast<const std::uint8_t*>(&item)[kScoresOffset + 2 * index];
 }
 
+// The middle of [first, last], rounded up: a region of up to 65535 pixels
+// then lies within -32768 .. +32767 of it, edges included.
+int MiddleOf(int first, int last) { return first + static_cast<int>((static_cast<std::int64_t>(last) - first + 1) / 2); }
+
+// The number that the 16-bit mark value stands for modulo 65536 nearest
+// `middle`: the value itself when it lies within -32768 .. +32767 of it.
+int Unwrap(std::int16_t value, int middle) {
+    const auto offset = static_cast<std::uint16_t>(static_cast<std::uint16_t>(value) - static_cast<std::uint32_t>(middle));
+    return static_cast<int>(static_cast<std::int64_t>(middle) + static_cast<std::int16_t>(offset));
+}
+
 void ClearList(CandidateList& list) {
     for (int k = 0; k < kCandidates; ++k) {
         list.codes[k] = 0;
@@ -95,7 +106,10 @@ void DeliverOne(RegionContext* ctx, ResultItem& item, const ProgressCallbacks& c
     case ResultMark:
         if (cb.onMark != nullptr) {
             const auto* v = reinterpret_cast<const std::int16_t*>(item.scores);
-            cb.onMark(v[0], v[1], v[2], v[3], cb.userData);
+            const Rect& r = ctx->region;
+            const int midX = MiddleOf(r.left, r.right);
+            const int midY = MiddleOf(r.top, r.bottom);
+            cb.onMark(Unwrap(v[0], midX), Unwrap(v[1], midY), Unwrap(v[2], midX), Unwrap(v[3], midY), cb.userData);
         }
         break;
     case ResultBare:

@@ -12,13 +12,18 @@ struct GateState {
     std::int64_t live = 0;
     std::int64_t failAt = -1;    // request number that fails, -1 none
     bool failOnwards = false;    // every request from failAt on fails
+    std::size_t largest = 0;     // bytes a request may ask for, 0 any
 };
 
 thread_local GateState tState;
 
 // Counts the request and says whether it is to fail.
-bool TakeRequest() {
+bool TakeRequest(std::size_t bytes) {
     const std::uint64_t n = tState.requests++;
+    if (tState.largest != 0 && bytes > tState.largest) {
+        ++tState.refusals;
+        return true;
+    }
     if (tState.failAt < 0) return false;
     const auto at = static_cast<std::uint64_t>(tState.failAt);
     const bool refused = tState.failOnwards ? n >= at : n == at;
@@ -35,14 +40,14 @@ void* Granted(void* block) {
 }  // namespace
 
 void* GateAllocate(std::size_t bytes) {
-    if (TakeRequest()) return nullptr;
+    if (TakeRequest(bytes)) return nullptr;
     void* block = Granted(std::malloc(bytes == 0 ? 1 : bytes));
     if (block != nullptr) ++tState.live;
     return block;
 }
 
 void* GateAllocateZeroed(std::size_t bytes) {
-    if (TakeRequest()) return nullptr;
+    if (TakeRequest(bytes)) return nullptr;
     void* block = Granted(std::calloc(bytes == 0 ? 1 : bytes, 1));
     if (block != nullptr) ++tState.live;
     return block;
@@ -50,7 +55,7 @@ void* GateAllocateZeroed(std::size_t bytes) {
 
 void* GateResize(void* block, std::size_t bytes) {
     if (block == nullptr) return GateAllocate(bytes);
-    if (TakeRequest()) return nullptr;
+    if (TakeRequest(bytes)) return nullptr;
     return Granted(std::realloc(block, bytes == 0 ? 1 : bytes));
 }
 
@@ -73,7 +78,9 @@ void FailFrom(std::int64_t n) {
     FailRequest(n);
     tState.failOnwards = n >= 0;
 }
+void FailLargerThan(std::size_t bytes) { tState.largest = bytes; }
 void Reset() {
+    tState.largest = 0;
     tState.failAt = -1;
     tState.failOnwards = false;
     tState.requests = 0;

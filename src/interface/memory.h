@@ -41,7 +41,10 @@ std::int64_t LiveBlocks();
 void FailRequest(std::int64_t n);
 // Makes every request from the `n`-th on fail.
 void FailFrom(std::int64_t n);
-// Turns injection off and restarts the request count.
+// Makes every request for more than `bytes` fail, as on a machine where
+// no block that large can be had; 0 lifts the limit.
+void FailLargerThan(std::size_t bytes);
+// Turns injection (and the size limit) off and restarts the request count.
 void Reset();
 }  // namespace gate
 

@@ -18,7 +18,8 @@ StartParams gKeptStart = {0, 0, 0};
 
 // Checks what the host handed in before anything reads a pixel, and clips
 // the region to the image. Returns RECOG_OK with *empty set when there is
-// nothing to do, RECOG_BAD_REQUEST for an unusable request.
+// nothing to do, RECOG_BAD_REQUEST for an unusable request,
+// RECOG_REGION_TOO_LARGE for a region whose line boxes would wrap.
 int CheckRequest(const RegionRequest* request, Rect* clipped, bool* empty) {
     if (request == nullptr) return RECOG_BAD_REQUEST;
     const Rect r = request->region;
@@ -37,6 +38,12 @@ int CheckRequest(const RegionRequest* request, Rect* clipped, bool* empty) {
     clipped->right = r.right > width ? width : r.right;
     clipped->bottom = r.bottom > height ? height : r.bottom;
     *empty = clipped->right <= clipped->left || clipped->bottom <= clipped->top;
+    if (*empty) return RECOG_OK;
+    // Line marks carry 16 bits: beyond this extent their boxes would wrap.
+    if (clipped->right - clipped->left > RECOG_MAX_REGION_EXTENT ||
+        clipped->bottom - clipped->top > RECOG_MAX_REGION_EXTENT) {
+        return RECOG_REGION_TOO_LARGE;
+    }
     return RECOG_OK;
 }
 

@@ -35,9 +35,9 @@ int FindColumnsByRuns(RegionContext* ctx, ProfileEntry* profile, int rightEdge, 
 int FindSlantedLines(RegionContext* ctx, const ProfileEntry* profile, Rect rect, LineBox** lines, int* count);
 int FindSlantedColumns(RegionContext* ctx, const ProfileEntry* profile, Rect rect, LineBox** lines, int* count);
 
-// 1 when finding lines along (sense, step) gives more than `threshold`
-// lines at least 10 pixels thick, else 0 (also on any failure).
-int TrySlant(RegionContext ctx, int sense, int step, int threshold);
+// Whether finding lines along (sense, step) gives more than `threshold`
+// lines at least 10 pixels thick (false also on any failure).
+bool TrySlant(RegionContext ctx, int sense, int step, int threshold);
 
 }  // namespace vorudizo
 

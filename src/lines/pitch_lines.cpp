@@ -133,9 +133,9 @@ int StartPitchPass(PitchEstimateFn estimate, const ProfileEntry* profile, int en
     pass->work = GateAllocateZeroedArray<LineBox>(static_cast<std::size_t>(capacity));
     if (pass->work == nullptr) return RECOG_NO_MEMORY;
     const int n = std::min(length, entries);
-    const int answer = estimate(profile, n, &pass->cuts, &pass->cutCount, &pass->period);
-    if (answer == kPitchNoMemory) return RECOG_NO_MEMORY;
-    if (answer != 0) return kFindPitchFailed;
+    const PitchEstimate answer = estimate(profile, n, &pass->cuts, &pass->cutCount, &pass->period);
+    if (answer == PitchEstimate::NoMemory) return RECOG_NO_MEMORY;
+    if (answer == PitchEstimate::NoPeak) return kFindPitchFailed;
     for (int k = 0; k < pass->cutCount; ++k) assert(pass->cuts[k] >= 0 && pass->cuts[k] < n);
     return RECOG_OK;
 }
@@ -151,7 +151,7 @@ int OfferLinePairs(RegionContext* ctx, int period, LineBox* lines, int* count, i
     for (int k = 0; k + 1 < *count; ++k) {
         if (k > 0 && lines[k].gapBefore <= period) continue;
         LineBox three[3] = {};
-        if (resplit(ctx, period, lines + k, three) != 1) continue;
+        if (!resplit(ctx, period, lines + k, three)) continue;
         if (*count + 1 > capacity) return kFindTooManyLines;
         std::memmove(lines + k + 3, lines + k + 2, sizeof(LineBox) * static_cast<std::size_t>(*count - k - 2));
         std::memcpy(lines + k, three, sizeof three);

@@ -8,14 +8,15 @@
 #include "direvadi.h"
 #include "lines/line_box.h"
 #include "lines/profile.h"
+#include "pitch/line_pitch.h"
 
 namespace vorudizo {
 
-// The shape of EstimateLinePitch: 0 with a new cut array (released by the
-// finder), kPitchFailed or kPitchNoMemory.
-using PitchEstimateFn = int (*)(const ProfileEntry* profile, int n, int** cuts, int* count, int* period);
-// The shape of ResplitLinePair: 1 when three lines were written to `three`.
-using PairResplitFn = int (*)(RegionContext* ctx, int period, const LineBox* pair, LineBox* three);
+// The shape of EstimateLinePitch; a found cut array is released by the
+// finder.
+using PitchEstimateFn = PitchEstimate (*)(const ProfileEntry* profile, int n, int** cuts, int* count, int* period);
+// The shape of ResplitLinePair: true when three lines were written to `three`.
+using PairResplitFn = bool (*)(RegionContext* ctx, int period, const LineBox* pair, LineBox* three);
 
 int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, LineBox** lines, int* count,
                        PitchEstimateFn estimate, PairResplitFn resplit);

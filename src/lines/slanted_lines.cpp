@@ -91,14 +91,14 @@ int FindSlantedColumns(RegionContext* ctx, const ProfileEntry* profile, Rect rec
     return HandOutRuns(work, found, HandOut{}, lines, count);
 }
 
-int TrySlant(RegionContext ctx, int sense, int step, int threshold) {
+bool TrySlant(RegionContext ctx, int sense, int step, int threshold) {
     ctx.slantSign = sense == 1 ? 1 : 0;
     ctx.slantStep = step == 0 ? 1 : step;
     const bool vertical = (ctx.direction & 0xFF) == RECOG_VERTICAL;
     Rect rect = ctx.region;
     const int entries = vertical ? rect.right - rect.left : rect.bottom - rect.top;
     ProfileEntry* profile = GateAllocateZeroedArray<ProfileEntry>(std::max(entries, 1));
-    if (profile == nullptr) return 0;
+    if (profile == nullptr) return false;
 
     LineBox* lines = nullptr;
     int count = 0;
@@ -111,12 +111,12 @@ int TrySlant(RegionContext ctx, int sense, int step, int threshold) {
         status = FindSlantedLines(&ctx, profile, rect, &lines, &count);
     }
     GateRelease(profile);
-    if (status != RECOG_OK) return 0;
+    if (status != RECOG_OK) return false;
 
     int thick = 0;
     for (int i = 0; i < count; ++i) thick += lines[i].thickness >= kTrialMinThickness;
     GateRelease(lines);
-    return thick > threshold ? 1 : 0;
+    return thick > threshold;
 }
 
 }  // namespace vorudizo

@@ -62,9 +62,9 @@ int CeilDiv(int a, int b) { return (a + b - 1) / b; }
 
 }  // namespace
 
-int DeskewRegion(RegionContext* ctx, int orientation, int step) {
+bool DeskewRegion(RegionContext* ctx, int orientation, int step) {
     assert(step > 0);
-    if (step <= 0) return 0;
+    if (step <= 0) return false;
     const Rect r = ctx->region;
     const int H = r.bottom - r.top;
     const int W = r.right - r.left;
@@ -74,7 +74,7 @@ int DeskewRegion(RegionContext* ctx, int orientation, int step) {
     // One block: the row table, then the rows.
     const std::size_t tableBytes = sizeof(std::uint8_t*) * static_cast<std::size_t>(H);
     auto* block = static_cast<std::uint8_t*>(GateAllocateZeroed(tableBytes + static_cast<std::size_t>(H) * B));
-    if (block == nullptr) return 0;
+    if (block == nullptr) return false;
     Scratch sc;
     sc.rows = reinterpret_cast<std::uint8_t**>(block);
     for (int y = 0; y < H; ++y) sc.rows[y] = block + tableBytes + static_cast<std::size_t>(y) * B;
@@ -142,7 +142,7 @@ int DeskewRegion(RegionContext* ctx, int orientation, int step) {
         }
     }
     GateRelease(block);
-    return 1;
+    return true;
 }
 
 int ClassifyLinesBySize(RegionContext* ctx, LineBox* lines, int lineCount, const SizeClass* classes,

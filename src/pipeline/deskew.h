@@ -11,9 +11,9 @@ namespace vorudizo {
 
 // Straightens text that rises or falls one pixel every `step` pixels
 // (orientation 1 or 2) by moving step x step blocks of the region by whole
-// pixels. 1 when straightened, 0 when its scratch memory is not available
-// (the page is then untouched).
-int DeskewRegion(RegionContext* ctx, int orientation, int step);
+// pixels. False when its scratch memory is not available (the page is then
+// untouched).
+bool DeskewRegion(RegionContext* ctx, int orientation, int step);
 
 // Flags the lines by the class nearest the starting character size and
 // settles charSize and lineGap; 0, or RECOG_NO_LINE_CLASS with no class.

@@ -50,17 +50,21 @@ Review ReviewLine(RegionContext* ctx, LineBox** lines, int* count, int i) {
     if (!straight && !(ctx->flags & RunSlanted)) return Review::Done;
 
     const DriverSteps& steps = ActiveDriverSteps();
-    int answer = straight ? steps.splitTallLine(ctx, lines, i, count) : steps.splitSlantedTallLine(ctx, lines, i, count);
-    if (answer == 0) return Review::Failed;
-    if (answer != 2) return Review::Revisit;
-    answer = steps.resplitAlongSlant(ctx, lines, i, count);
-    if (answer == 0) return Review::Failed;
-    if (answer == 1) return Review::Revisit;
+    // A status that the tall split hands up makes the line be examined
+    // again, as a change does; one the re-split hands up moves on to the
+    // component split, as no change does.
+    const SplitOutcome tall =
+        straight ? steps.splitTallLine(ctx, lines, i, count) : steps.splitSlantedTallLine(ctx, lines, i, count);
+    if (tall.failed()) return Review::Failed;
+    if (!tall.unchanged()) return Review::Revisit;
+    const SplitOutcome resplit = steps.resplitAlongSlant(ctx, lines, i, count);
+    if (resplit.failed()) return Review::Failed;
+    if (resplit.changed()) return Review::Revisit;
 
     const int before = *count;
-    answer = steps.splitStackedLines(ctx, lines, i, count);
-    if (answer == 0) return Review::Failed;
-    if (answer == 1) {
+    const SplitOutcome stacked = steps.splitStackedLines(ctx, lines, i, count);
+    if (stacked.failed()) return Review::Failed;
+    if (stacked.changed()) {
         const int c = ctx->charSize;
         const int tallLimit = straight && !IsVertical(ctx) ? 2 * c : 3 * c / 2;
         const int last = i + (*count - before);

@@ -181,16 +181,18 @@ int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
         const int thickest = ThickestLine(st.lines, st.count);
         const LineBox t = st.lines[thickest];
         std::uint64_t refusals = GateRefusals();
-        status = steps.splitTallLine(ctx, &st.lines, thickest, &st.count);
-        if (status == 0) return FailedStepStatus(refusals);
-        if (status != 2) break;
+        const SplitOutcome tall = steps.splitTallLine(ctx, &st.lines, thickest, &st.count);
+        if (tall.failed()) return FailedStepStatus(refusals);
+        // A changed list, and a status the split handed up, go straight to
+        // the line-level driver.
+        if (!tall.unchanged()) break;
 
         int step = 0;
         refusals = GateRefusals();
-        const int orientation = steps.estimateSlant(ctx, t.left, t.top, t.right, t.bottom, &step);
-        if (orientation == 0) return FailedStepStatus(refusals);
-        const bool slanted = orientation == 1 || orientation == 2;
-        if (slanted && steps.trySlant(*ctx, orientation, step, CountThickLines(st.lines, st.count)) == 1) {
+        const SlantEstimate slant = steps.estimateSlant(ctx, t.left, t.top, t.right, t.bottom, &step);
+        if (slant == SlantEstimate::Failed) return FailedStepStatus(refusals);
+        const int orientation = SenseNumber(slant);
+        if (IsSlant(slant) && steps.trySlant(*ctx, orientation, step, CountThickLines(st.lines, st.count))) {
             const int along = axis == Horizontal ? t.right - t.left : t.bottom - t.top;
             if (step != 0 && once && along / step >= kMinDeskewSlices) {
                 once = false;
@@ -215,9 +217,9 @@ int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
         }
 
         refusals = GateRefusals();
-        status = steps.splitStackedLines(ctx, &st.lines, thickest, &st.count);
-        if (status == 0) return FailedStepStatus(refusals);
-        if (status == 1) {
+        const SplitOutcome stacked = steps.splitStackedLines(ctx, &st.lines, thickest, &st.count);
+        if (stacked.failed()) return FailedStepStatus(refusals);
+        if (stacked.changed()) {
             // The horizontal driver starts the measurements over; the
             // vertical one refines from where it stands.
             if (axis == Horizontal) RestartRun(ctx);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 
 #include "drawn_image.h"
@@ -237,9 +238,79 @@ TEST(SharedLibraryHost, RulesAndUnderlinesAreErasedInsideTheRegionOnly) {
     }
 }
 
+// A line of two 30-pixel characters `length` pixels apart end to end, from
+// (5, 5) on, across or down the page.
+DrawnImage LongLine(int length, bool vertical) {
+    const int along = length + 10;
+    DrawnImage page(vertical ? 40 : along, vertical ? along : 40);
+    for (const int a : {5, 5 + length - 30}) {
+        if (vertical) {
+            page.fill(5, a, 35, a + 30);
+        } else {
+            page.fill(a, 5, a + 30, 35);
+        }
+    }
+    return page;
+}
+
+TEST(SharedLibraryHost, LineBoxesAreExactUpToTheLargestRegionAndLargerRegionsAreRefused) {
+    struct Case {
+        int length;  // pixels from the first character's start to the last one's end
+        int regionOffset;  // the region starts this far along the page
+        int status;
+    };
+    const Case cases[] = {
+        {40000, 0, RECOG_OK},
+        {40000, 3, RECOG_OK},  // a region that starts past column 0 is measured from its own centre
+        {65000, 0, RECOG_OK},
+        {65530, 2, RECOG_REGION_TOO_LARGE},  // 65,538 pixels along
+    };
+    for (const Case& c : cases) {
+        for (int direction : {RECOG_HORIZONTAL, RECOG_VERTICAL}) {
+            const bool vertical = direction == RECOG_VERTICAL;
+            DrawnImage page = LongLine(c.length, vertical);
+            const int along = c.length + 10;
+            Rect region = vertical ? Rect{0, c.regionOffset, 40, along} : Rect{c.regionOffset, 0, along, 40};
+            if (c.status != RECOG_OK) region = vertical ? Rect{0, 0, 40, along} : Rect{0, 0, along, 40};
+            RecordingHost host;
+            RegionRequest request = MakeRequest(page, region, direction);
+            request.callbacks = host.Callbacks();
+            ASSERT_EQ(RecogOneRegion(&request), c.status) << c.length << " direction " << direction;
+            const std::string what = std::to_string(c.length) + (vertical ? " vertical" : " horizontal");
+            if (c.status != RECOG_OK) {
+                EXPECT_TRUE(host.events().empty()) << what << ": " << host.Sequence();
+                continue;
+            }
+            const auto marks = host.Of(HostEvent::Mark);
+            ASSERT_EQ(marks.size(), 1u) << what << ": " << host.Sequence();
+            const int end = 5 + c.length;
+            EXPECT_EQ(marks[0].a, 5) << what;
+            EXPECT_EQ(marks[0].b, 5) << what;
+            EXPECT_EQ(marks[0].c, vertical ? 35 : end) << what;
+            EXPECT_EQ(marks[0].d, vertical ? end : 35) << what;
+            const auto chars = host.Of(HostEvent::Char);
+            ASSERT_EQ(chars.size(), 2u) << what;
+            EXPECT_EQ(vertical ? chars[1].d : chars[1].c, end) << what;
+        }
+    }
+}
+
 TEST(SharedLibraryHost, BadRequestsGetTheDocumentedStatus) {
     EXPECT_EQ(RecogOneRegion(nullptr), RECOG_BAD_REQUEST);
     EXPECT_EQ(RecogStart(nullptr), RECOG_BAD_REQUEST);
+}
+
+// The status texts come from the public header, without a fifth export:
+// each status of the library has its own, any other value has none.
+TEST(StatusText, EveryStatusOfTheLibraryHasItsOwnTextAndNoOtherValueHasOne) {
+    const int statuses[] = {RECOG_OK,        RECOG_ANALYSIS_FAILED, RECOG_NO_LINE_CLASS, RECOG_TOO_MANY_LINES,
+                            RECOG_NO_MEMORY, RECOG_CANCELLED,       RECOG_BAD_REQUEST,   RECOG_REGION_TOO_LARGE};
+    std::set<std::string> texts;
+    for (const int s : statuses) {
+        ASSERT_NE(RecogStatusText(s), nullptr) << s;
+        EXPECT_TRUE(texts.insert(RecogStatusText(s)).second) << s << " shares its text";
+    }
+    for (const int other : {5, 14, 16, -3, 0x100}) EXPECT_EQ(RecogStatusText(other), nullptr) << other;
 }
 
 }  // namespace

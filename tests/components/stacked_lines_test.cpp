@@ -20,6 +20,7 @@
 #include "fake_cutlib.h"
 #include "interface/memory.h"
 #include "lines/line_box.h"
+#include "step_codes.h"
 
 namespace vorudizo {
 namespace {
@@ -84,7 +85,7 @@ std::string Describe(const LineBox& l) {
            std::to_string(l.length);
 }
 
-struct SplitOutcome {
+struct StackedSplit {
     int result = 0;
     std::vector<std::string> lines;  // the lines that replaced the candidate
 };
@@ -106,9 +107,9 @@ protected:
     // bit as before, the neighbours kept with their cut lists, the array
     // untouched with result 2, and nothing leaked once the array is given
     // back. `prepare` may give the context segments or fail an allocation.
-    SplitOutcome Split(DrawnImage& page, const LineBox& candidate, int direction,
+    StackedSplit Split(DrawnImage& page, const LineBox& candidate, int direction,
                        const std::function<void(RegionContext*)>& prepare = nullptr) {
-        SplitOutcome out;
+        StackedSplit out;
         const std::int64_t live = gate::LiveBlocks();
         {
             TestContext ctx(page, direction);
@@ -128,7 +129,7 @@ protected:
             LineBox* const array = lines;
             const std::vector<std::uint8_t> image = page.bytes();
 
-            out.result = SplitStackedLines(ctx.get(), &lines, 1, &count);
+            out.result = test::Code(SplitStackedLines(ctx.get(), &lines, 1, &count));
             gate::FailRequest(-1);
 
             EXPECT_EQ(page.bytes(), image) << "the image must be as it was";
@@ -176,7 +177,7 @@ DrawnImage TwoColumns() {
 
 TEST_F(StackedLinesTest, TwoRowsBecomeTwoLinesTopToBottom) {
     DrawnImage page = TwoRows();
-    const SplitOutcome out = Split(page, Candidate(page, false, Rect{0, 0, 280, 60}), RECOG_HORIZONTAL);
+    const StackedSplit out = Split(page, Candidate(page, false, Rect{0, 0, 280, 60}), RECOG_HORIZONTAL);
     ASSERT_EQ(out.result, 1);
     // The first line starts at the candidate's top, the last ends at its
     // bottom; they part at the first blank row below the upper characters.
@@ -188,7 +189,7 @@ TEST_F(StackedLinesTest, TwoRowsBecomeTwoLinesTopToBottom) {
 
 TEST_F(StackedLinesTest, TwoColumnsBecomeTwoLinesRightToLeft) {
     DrawnImage page = TwoColumns();
-    const SplitOutcome out = Split(page, Candidate(page, true, Rect{0, 0, 60, 280}), RECOG_VERTICAL);
+    const StackedSplit out = Split(page, Candidate(page, true, Rect{0, 0, 60, 280}), RECOG_VERTICAL);
     ASSERT_EQ(out.result, 1);
     // Columns keep their own edges and the candidate's rows.
     EXPECT_EQ(out.lines, (std::vector<std::string>{
@@ -208,7 +209,7 @@ TEST_F(StackedLinesTest, ThreeRowsPartAtTheRowOfLeastInk) {
         page.fill(x, 24, x + 1, 30);
         page.fill(x, 31, x + 1, 37);
     }
-    const SplitOutcome out = Split(page, Candidate(page, false, Rect{0, 0, 280, 92}), RECOG_HORIZONTAL);
+    const StackedSplit out = Split(page, Candidate(page, false, Rect{0, 0, 280, 92}), RECOG_HORIZONTAL);
     ASSERT_EQ(out.result, 1);
     EXPECT_EQ(out.lines, (std::vector<std::string>{
                              "rows 0..30 cols 0..280 thick 30 len 280",
@@ -224,7 +225,7 @@ TEST_F(StackedLinesTest, SlopedRowsAreFollowedFarFromTheImageEdge) {
     DrawnImage page(1100, 104);
     DrawLine(page, false, 804, 30, 10, 20, 28, -2);
     DrawLine(page, false, 804, 80, 10, 20, 28, -2);
-    const SplitOutcome out = Split(page, Candidate(page, false, Rect{800, 0, 1090, 102}), RECOG_HORIZONTAL);
+    const StackedSplit out = Split(page, Candidate(page, false, Rect{800, 0, 1090, 102}), RECOG_HORIZONTAL);
     ASSERT_EQ(out.result, 1);
     EXPECT_EQ(out.lines, (std::vector<std::string>{
                              "rows 0..50 cols 800..1090 thick 50 len 290",
@@ -360,7 +361,7 @@ TEST_F(StackedLinesTest, CandidatesThatStayWhole) {
     };
     for (const KeptCase& c : cases) {
         DrawnImage page = c.draw();
-        const SplitOutcome out =
+        const StackedSplit out =
             Split(page, Candidate(page, c.vertical, c.rect), c.vertical ? RECOG_VERTICAL : RECOG_HORIZONTAL);
         EXPECT_EQ(out.result, c.result) << c.name;
     }
@@ -371,7 +372,7 @@ TEST_F(StackedLinesTest, HugeCandidateIsLeftWithoutLookingAtIt) {
     DrawLine(page, false, 4, 4, 10);
     DrawLine(page, false, 4, 36, 10);
     const std::uint64_t requests = gate::RequestCount();
-    const SplitOutcome out = Split(page, Candidate(page, false, Rect{0, 0, 2000, 2001}), RECOG_HORIZONTAL,
+    const StackedSplit out = Split(page, Candidate(page, false, Rect{0, 0, 2000, 2001}), RECOG_HORIZONTAL,
                                    [](RegionContext* ctx) {
                                        ctx->segments = GateAllocateZeroedArray<SegmentBox>(3);
                                        ctx->segmentCount = 3;
@@ -418,7 +419,7 @@ TEST_F(StackedLinesTest, ConfidentSegmentsKeepTheCandidate) {
             return c.status;
         };
         DrawnImage page = TwoRows();
-        const SplitOutcome out = Split(page, Candidate(page, false, Rect{0, 0, 280, 60}), RECOG_HORIZONTAL,
+        const StackedSplit out = Split(page, Candidate(page, false, Rect{0, 0, 280, 60}), RECOG_HORIZONTAL,
                                        [&c](RegionContext* ctx) {
                                            const int n = static_cast<int>(c.segments.size());
                                            ctx->segments = GateAllocateArray<SegmentBox>(kSegmentCapacity);
@@ -465,7 +466,7 @@ TEST_F(StackedLinesTest, EveryAllocationFailureLeavesEverythingAsItWas) {
         ASSERT_GT(requests, 0);
         for (int n = 0; n < requests; ++n) {
             DrawnImage fresh = c.draw();
-            const SplitOutcome out = Split(fresh, candidate, direction, [n](RegionContext*) {
+            const StackedSplit out = Split(fresh, candidate, direction, [n](RegionContext*) {
                 gate::FailRequest(kOwnRequests + n);
             });
             EXPECT_EQ(out.result, 2) << c.name << ", request " << n << " failing";

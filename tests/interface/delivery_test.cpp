@@ -233,6 +233,34 @@ TEST(DeliverResults, MarkValuesAreSignExtended) {
     EXPECT_EQ(marks[0].d, -32768);
 }
 
+// The 16-bit values stand for the numbers nearest the region's middle, so
+// a line box on a page or region past 32,767 pixels comes out whole.
+TEST(DeliverResults, MarkValuesAreTheBoxNearestTheRegion) {
+    struct Case {
+        Rect region;
+        std::vector<int> box;  // as the line lies on the page
+    };
+    const Case cases[] = {
+        {{0, 0, 40010, 40}, {5, 5, 40005, 35}},
+        {{0, 0, 65535, 65535}, {0, 32768, 65535, 65535}},
+        {{50000, 70000, 51000, 71000}, {50010, 70020, 50990, 70100}},
+        {{100, 100, 300, 300}, {90, 95, 310, 320}},  // a little past the region
+    };
+    for (const Case& c : cases) {
+        Ring r;
+        r.ctx.region = c.region;
+        RecordingHost host;
+        ResultItem& mark = r.Add(ResultMark);
+        std::int16_t values[4];
+        for (int i = 0; i < 4; ++i) values[i] = static_cast<std::int16_t>(c.box[i]);
+        std::memcpy(mark.scores, values, sizeof values);
+        DeliverResults(&r.ctx, r.ctx.ringWrite, host.Callbacks());
+        const auto marks = host.Of(HostEvent::Mark);
+        ASSERT_EQ(marks.size(), 1u);
+        EXPECT_EQ((std::vector<int>{marks[0].a, marks[0].b, marks[0].c, marks[0].d}), c.box) << c.region.right;
+    }
+}
+
 TEST(DeliverResults, WrapsFrom199To0) {
     Ring r;
     RecordingHost host;

@@ -55,16 +55,17 @@ struct PitchScript {
 };
 PitchScript gPitch;
 
-int ScriptedPitch(const ProfileEntry*, int n, int** cuts, int* count, int* period) {
+PitchEstimate ScriptedPitch(const ProfileEntry*, int n, int** cuts, int* count, int* period) {
     gPitch.seenLength = n;
-    if (gPitch.answer != 0) return gPitch.answer;
+    if (gPitch.answer == kPitchFailed) return PitchEstimate::NoPeak;
+    if (gPitch.answer == kPitchNoMemory) return PitchEstimate::NoMemory;
     int* out = GateAllocateArray<int>(gPitch.cuts.size() + 1);
-    if (out == nullptr) return kPitchNoMemory;
+    if (out == nullptr) return PitchEstimate::NoMemory;
     std::copy(gPitch.cuts.begin(), gPitch.cuts.end(), out);
     *cuts = out;
     *count = static_cast<int>(gPitch.cuts.size());
     *period = gPitch.period;
-    return 0;
+    return PitchEstimate::Found;
 }
 
 struct PairScript {
@@ -77,10 +78,10 @@ struct PairScript {
 };
 PairScript gPair;
 
-int ScriptedResplit(RegionContext*, int period, const LineBox* pair, LineBox* three) {
+bool ScriptedResplit(RegionContext*, int period, const LineBox* pair, LineBox* three) {
     gPair.offered.push_back(pair[0].index);
     gPair.periods.push_back(period);
-    if (!gPair.always && pair[0].index != gPair.splitAt) return 0;
+    if (!gPair.always && pair[0].index != gPair.splitAt) return false;
     for (int i = 0; i < 3; ++i) {
         three[i] = LineBox{};
         three[i].index = 100 + i;
@@ -91,7 +92,7 @@ int ScriptedResplit(RegionContext*, int period, const LineBox* pair, LineBox* th
     three[0].flags = LineTallHead;
     three[1].flags = LineSmall;
     three[2].flags = LineNormal;
-    return 1;
+    return true;
 }
 
 class SpectrumLines : public testing::Test {

@@ -162,6 +162,9 @@ TEST_F(RefineTest, TheSlopeFitSettlesTheRun) {
         level.push_back(Rect{16 * k, 6, 16 * k + 8, 14});
     }
     std::vector<Rect> five(level.begin(), level.begin() + 5);
+    // Six segments are the fewest a fit takes.
+    std::vector<Rect> sixRising(rising.begin(), rising.begin() + 6);
+    std::vector<Rect> fiveRising(rising.begin(), rising.begin() + 5);
     // Tops rise 1 per 16 columns, bottoms 1 per 8: the flatter edge counts.
     std::vector<Rect> shrinking;
     for (int k = 0; k < 7; ++k) shrinking.push_back(Rect{16 * k, 20 - k, 16 * k + 8, 40 - 2 * k});
@@ -186,6 +189,8 @@ TEST_F(RefineTest, TheSlopeFitSettlesTheRun) {
     } cases[] = {
         {"five segments", false, five, 20, RunStraight, 0, 0},
         {"rising", false, rising, 20, RunSlopeFitted, 16, 1},
+        {"six rising segments", false, sixRising, 20, RunSlopeFitted, 16, 1},
+        {"five rising segments", false, fiveRising, 20, RunStraight, 0, 0},
         {"falling", false, falling, 20, RunSlopeFitted, 16, 0},
         {"level", false, level, 20, RunStraight, 0, 0},
         {"rising tops, steeper bottoms", false, shrinking, 48, RunSlopeFitted, 16, 1},
@@ -237,6 +242,43 @@ TEST_F(RefineTest, TooFewNormalLinesGiveUpWithTheSizeOfTheChosenClass) {
         EXPECT_EQ(ctx->charSize, 30) << c.what;
         EXPECT_EQ(ctx->flags, RunUnsettled) << c.what;
         EXPECT_EQ(gate::RequestCount(), requests) << c.what;  // no slope fit
+    }
+}
+
+TEST_F(RefineTest, TheSizeClassAndTheSizeOnGivingUpStopAtTheirLimits) {
+    // Each pair of cases lies on both sides of one limit: text classes are
+    // thicker than 10 rows, a class of 19 rows or more may set the size in
+    // place of the first text class, and giving up takes the size of the
+    // chosen class only under 76 rows.
+    struct Case {
+        const char* what;
+        int charSize;
+        std::vector<int> thicknesses;
+        int size;  // charSize afterwards
+    } cases[] = {
+        {"no class above 10 rows: nothing changes", 15, {10, 3}, 15},
+        {"a class of 11 rows is text; one line of it gives up", 15, {11, 3}, 11},
+        {"a class of 19 rows, nearer the size, is chosen", 20, {11, 19}, 19},
+        {"a class of 18 rows is not", 20, {11, 18}, 11},
+        {"giving up on a class of 75 rows takes its size", 38, {75, 200, 5}, 75},
+        {"giving up on a class of 76 rows keeps the size", 38, {76, 200, 5}, 38},
+    };
+    for (const Case& c : cases) {
+        DrawnImage image(60, 400);
+        TestContext ctx(image, RECOG_HORIZONTAL, c.charSize);
+        std::vector<LineBox> lines;
+        int top = 0;
+        for (int t : c.thicknesses) {
+            lines.push_back(MakeLine(0, top, 50, top + t));
+            top += t + 4;
+        }
+        int count = static_cast<int>(lines.size());
+        std::vector<SizeClass> classes(lines.size());
+        int classCount = 0;
+        GroupLinesBySize(ctx.get(), lines.data(), count, classes.data(), &classCount);
+        ASSERT_EQ(classCount, count) << c.what << ": one class per line";
+        EXPECT_EQ(RefineLines(ctx.get(), lines.data(), &count, classes.data(), classCount, 1.5), RECOG_OK) << c.what;
+        EXPECT_EQ(ctx->charSize, c.size) << c.what;
     }
 }
 

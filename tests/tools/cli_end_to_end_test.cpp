@@ -125,7 +125,7 @@ TEST_F(Cli, EveryModeWritesThePromisedJsonShape) {
     for (const ShapeCase& c : cases) {
         SCOPED_TRACE(std::string(c.image) + " " + c.mode);
         const CliRun run =
-            RunCli({"--quiet", "--mode", c.mode, "--direction", c.direction, "--out", Out(), Sample(c.image)});
+            RunCli({"--quiet", "--layout", "none", "--mode", c.mode, "--direction", c.direction, "--out", Out(), Sample(c.image)});
         ASSERT_EQ(run.exitCode, kExitOk) << run.err;
         EXPECT_EQ(run.err, "");
         const fs::path json = fs::path(Out()) / (fs::path(c.image).stem().string() + ".json");
@@ -397,7 +397,9 @@ fs::path WriteTwoPageTiff(const fs::path& path) {
 
 TEST_F(Cli, EveryPageOfAMultiPageTiffIsDoneWithItsNumberInItsName) {
     const fs::path tiff = WriteTwoPageTiff(dir_ / "scan.tif");
-    const CliRun run = RunCli({"--out", Out(), "--format", "json,txt", "--overlay", Out() + "/{name}.png", tiff.string()});
+    // The pages are one region each, and each finds its own direction.
+    const CliRun run = RunCli({"--out", Out(), "--layout", "none", "--format", "json,txt", "--overlay",
+                               Out() + "/{name}.png", tiff.string()});
     ASSERT_EQ(run.exitCode, kExitOk) << run.err;
     EXPECT_EQ(run.err.rfind("pages 2, regions 2, ", 0), 0u) << run.err;
     const std::pair<int, int> sizes[] = {{720, 372}, {424, 528}};
@@ -405,7 +407,8 @@ TEST_F(Cli, EveryPageOfAMultiPageTiffIsDoneWithItsNumberInItsName) {
         SCOPED_TRACE(p);
         const std::string name = "scan-p" + std::to_string(p);
         const JsonValue page = ParseOrFail(ReadFile(fs::path(Out()) / (name + ".json")));
-        ExpectPageShape(page, tiff.string(), sizes[p - 1].first, sizes[p - 1].second, "horizontal");
+        ExpectPageShape(page, tiff.string(), sizes[p - 1].first, sizes[p - 1].second,
+                        p == 1 ? "horizontal" : "vertical");
         ASSERT_TRUE(page.Find("page") && page.Find("page")->IsInt());
         EXPECT_EQ(page.Find("page")->number, p);
         EXPECT_TRUE(fs::exists(fs::path(Out()) / (name + ".txt")));
@@ -521,8 +524,8 @@ TEST_F(Cli, ListFileRunsInParallelGiveTheSameJsonInInputOrder) {
     ASSERT_EQ(parallel.exitCode, kExitOk) << parallel.err;
     const auto serialLines = Lines(serial.out);
     const auto parallelLines = Lines(parallel.out);
-    ASSERT_EQ(serialLines.size(), 6u);
-    ASSERT_EQ(parallelLines.size(), 6u);
+    ASSERT_EQ(serialLines.size(), 7u);
+    ASSERT_EQ(parallelLines.size(), 7u);
     for (size_t i = 0; i < serialLines.size(); ++i) {
         EXPECT_EQ(WithoutTimings(serialLines[i]), WithoutTimings(parallelLines[i])) << "page " << i;
         const JsonValue page = ParseOrFail(serialLines[i]);
@@ -531,11 +534,57 @@ TEST_F(Cli, ListFileRunsInParallelGiveTheSameJsonInInputOrder) {
     }
 }
 
+// samples/page.png: a running head, a vertical body, a picture with a
+// horizontal caption under it and a page number. Without --region the tool
+// runs one region per text block in reading order, each in its own
+// direction unless one is given; --layout none and --region run as before.
+TEST_F(Cli, WholePagesRunAsTextBlocksInReadingOrder) {
+    struct Expected {
+        int block;
+        const char* direction;
+    };
+    const struct {
+        std::vector<std::string> options;
+        std::vector<Expected> regions;
+        bool found;  // directions found from the ink
+    } cases[] = {
+        {{}, {{1, "horizontal"}, {2, "vertical"}, {3, "horizontal"}, {4, "horizontal"}}, true},
+        {{"--direction", "vertical"}, {{1, "vertical"}, {2, "vertical"}, {3, "vertical"}, {4, "vertical"}}, false},
+        {{"--layout", "none"}, {{0, "vertical"}}, true},
+        {{"--region", "600,100,1000,600"}, {{0, "vertical"}}, true},
+        {{"--region", "0,400,400,560", "--layout", "auto"}, {{0, "horizontal"}}, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--quiet", "--json", "-"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(Sample("page.png"));
+        SCOPED_TRACE(c.options.empty() ? "defaults" : c.options[0] + " " + c.options[1]);
+        const CliRun run = RunCli(args);
+        ASSERT_EQ(run.exitCode, kExitOk) << run.err;
+        const JsonValue page = ParseOrFail(run.out);
+        const auto& regions = page.Find("regions")->items;
+        ASSERT_EQ(regions.size(), c.regions.size());
+        for (size_t i = 0; i < regions.size(); ++i) {
+            const JsonValue* block = regions[i].Find("block");
+            EXPECT_EQ(block ? static_cast<int>(block->number) : 0, c.regions[i].block) << "region " << i;
+            EXPECT_EQ(regions[i].Find("direction")->text, c.regions[i].direction) << "region " << i;
+            EXPECT_EQ(regions[i].Find("direction_found") != nullptr, c.found) << "region " << i;
+            EXPECT_FALSE(regions[i].Find("lines")->items.empty()) << "region " << i;
+        }
+        if (c.regions.size() == 4) {
+            // The body's block holds its seven columns and nothing of the picture.
+            const JsonValue* rect = regions[1].Find("rect");
+            EXPECT_EQ(regions[1].Find("lines")->items.size(), 7u);
+            EXPECT_GT(rect->items[0].number, 400);
+        }
+    }
+}
+
 TEST_F(Cli, HelpNamesEveryOptionAndExitCodeAndTheRunReportsOnlyWhenAsked) {
     const CliRun help = RunCli({"--help"});
     EXPECT_EQ(help.exitCode, kExitOk);
     for (const char* option : {"--direction", "--region", "--mode", "--json", "--overlay", "--out", "-j N", "--quiet",
-                               "--save-image", "--binarize", "--list", "--help", "--version"})
+                               "--save-image", "--binarize", "--list", "--layout", "--help", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     for (const char* code : {"  0  ", "  1  ", "  2  ", "  3  ", "  4  ", "  5  "})
         EXPECT_NE(help.out.find(code), std::string::npos) << "exit code" << code;
