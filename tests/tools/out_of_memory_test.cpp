@@ -1,8 +1,9 @@
 // The tool when memory runs out: every allocation of a page, and then of a
 // whole run, is made to fail in turn. The page fails with its own code and
-// a message (or the run does without what it could not have), nothing escapes as an exception (above all not through the
-// library's frames, which a failing callback would unwind), and the other
-// pages of the run are still done.
+// a message (or the run does without what it could not have), nothing
+// escapes as an exception, and the other pages of the run are still done.
+// An exception from a callback would unwind through the library's frames
+// and leak its blocks, which the sanitizer build of these tests reports.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
