@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "direvadi.h"
 #include "overlay.h"
 #include "page_json.h"
 #include "progress_bar.h"
@@ -73,6 +74,21 @@ bool WriteTextFile(const std::string& path, const std::string& text, std::string
 int DefaultJobs() {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : static_cast<int>(cores);
+}
+
+// What the user can do about a refused start of the cut library.
+std::string DescribeStartStatus(int status) {
+    switch (status) {
+    case DIREVADI_STATUS_NO_JPN:
+        return ": Tesseract's Japanese data (jpn) is missing; install the Debian package tesseract-ocr-jpn";
+    case DIREVADI_STATUS_NO_JPN_VERT:
+        return ": Tesseract's vertical Japanese data (jpn_vert) is missing; install the Debian package "
+               "tesseract-ocr-jpn-vert";
+    case DIREVADI_STATUS_NO_ENGINE:
+        return ": this build has no Tesseract engine (install libtesseract-dev and rebuild, or use "
+               "--engine placeholder)";
+    default: return "";
+    }
 }
 
 }  // namespace
@@ -296,10 +312,13 @@ int RunBatch(const Options& options) {
     };
     std::vector<std::thread> workers;
     workers.reserve(threads);
-    StartParams params = {sizeof(StartParams), 0, 0};
-    const int startStatus = RecogStart(&params);
+    DirevadiStartParams params = {};
+    params.base.word0 = sizeof params;
+    params.base.word2 = options.engine == Engine::Tesseract ? DIREVADI_ENGINE_TESSERACT : DIREVADI_ENGINE_GETA;
+    const int startStatus = RecogStart(&params.base);
     if (startStatus != RECOG_OK) {
-        std::fprintf(stderr, "%s: RecogStart failed with status %d\n", kProgramName, startStatus);
+        std::fprintf(stderr, "%s: RecogStart failed with status %d%s\n", kProgramName, startStatus,
+                     DescribeStartStatus(startStatus).c_str());
         return kExitRegionStatus;
     }
 

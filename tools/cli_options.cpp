@@ -258,6 +258,7 @@ struct CommandLine {
     std::vector<std::string> regions;
     std::vector<std::string> formats;
     std::string direction, layout, mode, binarize, jobs, json, text, overlay, saveImage, out;
+    std::string engine;
     bool quiet = false, help = false, version = false;
 };
 
@@ -291,6 +292,10 @@ void DefineOptions(CLI::App* app, CommandLine* line) {
            "region: find the lines of each region (default); line: each region is one text line; char: one "
            "character");
     single("--binarize", &line->binarize, "otsu|sauvola", "how grey and colour pages become 1-bit (default otsu)");
+    single("--engine", &line->engine, "placeholder|tesseract",
+           kDefaultEngine == Engine::Tesseract
+               ? "how characters are read: Tesseract (jpn, jpn_vert; the default) or placeholders U+3013"
+               : "how characters are read: placeholders U+3013 (the default) or Tesseract, which this build lacks");
     single("--out", &line->out, "DIR", "folder of the default output files (default: the current folder; created when missing)");
     single("--json", &line->json, "FILE|-",
            "where a page's JSON goes (default DIR/NAME.json); - is standard output, one line per page in the order given");
@@ -379,6 +384,13 @@ bool ApplyCommandLine(const CommandLine& line, Options* options, std::string* er
         return fail("unknown mode " + Quoted(line.mode) + " (region, line or char)");
     if (!line.binarize.empty() && !ParseBinarization(line.binarize, &options->binarization))
         return fail("unknown binarisation " + Quoted(line.binarize) + " (otsu or sauvola)");
+    if (line.engine == "placeholder") {
+        options->engine = Engine::Placeholder;
+    } else if (line.engine == "tesseract") {
+        options->engine = Engine::Tesseract;
+    } else if (!line.engine.empty()) {
+        return fail("unknown engine " + Quoted(line.engine) + " (placeholder or tesseract)");
+    }
     if (!line.jobs.empty() &&
         (!ParseNonNegativeInt(line.jobs, &options->jobs) || options->jobs < 1 || options->jobs > kMaxJobs))
         return fail("-j/--jobs " + Quoted(line.jobs) + ": expected a whole number from 1 to " + std::to_string(kMaxJobs));

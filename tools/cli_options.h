@@ -37,8 +37,17 @@ struct PageJob {
     int direction = RECOG_HORIZONTAL;
 };
 
+// The cut library's engine: placeholders only, or Tesseract.
+enum class Engine { Placeholder, Tesseract };
+#ifdef VORUDIZO_CLI_TESSERACT
+inline constexpr Engine kDefaultEngine = Engine::Tesseract;
+#else
+inline constexpr Engine kDefaultEngine = Engine::Placeholder;
+#endif
+
 struct Options {
     std::vector<PageJob> pages;
+    Engine engine = kDefaultEngine;
     std::vector<Rect> regions;  // empty: the whole page
     LayoutChoice layout = LayoutChoice::Auto;  // without regions: find the text blocks
     CallMode mode = CallMode::Region;

@@ -7,15 +7,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/memory.h"
+#include "base/region_context.h"
 #include "bitimage/pixel_tests.h"
-#include "interface/memory.h"
-#include "interface/region_call.h"
 #include "lines/line_finding.h"
 #include "lines/profile.h"
+#include "lines/refine.h"
+#include "lines/rules.h"
 #include "pipeline/deskew.h"
 #include "pipeline/driver_steps.h"
 #include "pipeline/line_level.h"
-#include "pipeline/refine.h"
 
 namespace vorudizo {
 
@@ -118,7 +119,7 @@ int FindStraightLines(RegionContext* ctx, DriverState& st, Axis axis) {
         return FindColumnsByRuns(ctx, st.profile, r.right, r.left, &st.lines, &st.count);
     }
     BuildColumnProfile(ctx->rows, st.profile, r);
-    return FindColumns(ctx, st.profile, r.right, r.left, &st.lines, &st.count);
+    return FindColumnsBySpectrum(ctx, st.profile, r.right, r.left, &st.lines, &st.count);
 }
 
 // Finds the lines again along the adopted slant.
@@ -158,6 +159,8 @@ int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
         r.bottom = bottom;
     }
     if (r.left >= r.right || r.top >= r.bottom) return RECOG_OK;
+    // Specks would count as ink in every profile and segment from here on.
+    EraseRegionSpecks(ctx);
 
     const int extent = axis == Horizontal ? r.bottom - r.top : r.right - r.left;
     const double factor = axis == Horizontal && extent >= kTallRegionRows ? kTallRegionFactor : kSmallRegionFactor;

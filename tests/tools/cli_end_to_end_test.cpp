@@ -183,8 +183,8 @@ TEST_F(Cli, RegionModeFindsTheSampleLines) {
 }
 
 TEST_F(Cli, CharModeGivesOneLineWithOneCharacterPerRegion) {
-    const CliRun run = RunCli({"--quiet", "--mode", "char", "--region", "40,40,72,72", "--region", "100,100,140,130",
-                               "--json", "-", Sample("horizontal.png")});
+    const CliRun run = RunCli({"--quiet", "--engine", "placeholder", "--mode", "char", "--region", "40,40,72,72",
+                               "--region", "100,100,140,130", "--json", "-", Sample("horizontal.png")});
     ASSERT_EQ(run.exitCode, kExitOk) << run.err;
     const JsonValue page = ParseOrFail(run.out);
     const auto& regions = page.Find("regions")->items;

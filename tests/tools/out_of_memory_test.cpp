@@ -173,8 +173,12 @@ private:
 TEST_F(OutOfMemory, EveryFailedAllocationOfARunIsAMessageAndTheCodeAndTheOtherPageGoesOn) {
     const std::string first = (fs::path(kSamples) / "horizontal.png").string();
     const std::string second = (fs::path(kSamples) / "punctuation.png").string();
-    const std::vector<std::string> args = {"--quiet", "-j", "1",    "--mode", "line", "--region",
-                                           "30,30,690,80", "--json", (dir_ / "{name}.json").string(), first, second};
+    // The placeholder engine: Tesseract's own allocations are not the tool's.
+    const std::vector<std::string> args = {"--quiet",      "-j",     "1",
+                                           "--engine",     "placeholder",
+                                           "--mode",       "line",   "--region",
+                                           "30,30,690,80", "--json", (dir_ / "{name}.json").string(),
+                                           first,          second};
     long failures = 0;
     for (long n = 0; n < kSweepLimit; ++n) {
         fs::remove(dir_ / "horizontal.json");
