@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "line_cells.h"
@@ -74,7 +75,7 @@ int ShapeConfident(const SegmentBox& s, int c) {
 
 }  // namespace
 
-DIREVADI_API int LoadCutLibrary(const StartParams* params) {
+static int LoadWith(const StartParams* params) {
     if (params == nullptr) return DIREVADI_STATUS_BAD_PARAMS;
     Settings next;
     next.engine = params->word2;
@@ -114,7 +115,7 @@ DIREVADI_API int FreeCutLibrary(const StartParams* /*kept*/) {
     return 0;
 }
 
-DIREVADI_API int RecogOneLine(RegionContext* ctx) {
+static int RecogniseOneLine(RegionContext* ctx) {
     if (!RingIsUsable(ctx)) return DIREVADI_STATUS_BAD_PARAMS;
 #ifdef DIREVADI_WITH_TESSERACT
     if (gSettings.engine == DIREVADI_ENGINE_TESSERACT) {
@@ -125,7 +126,7 @@ DIREVADI_API int RecogOneLine(RegionContext* ctx) {
     return RecogniseWithPlaceholders(ctx);
 }
 
-DIREVADI_API int IsRecognizable(RegionContext* ctx, int index, int* answer) {
+static int AnswerRecognizable(RegionContext* ctx, int index, int* answer) {
     if (!IndexIsValid(ctx, index) || answer == nullptr) return DIREVADI_STATUS_BAD_INDEX;
 #ifdef DIREVADI_WITH_TESSERACT
     if (gSettings.engine == DIREVADI_ENGINE_TESSERACT) {
@@ -141,7 +142,7 @@ DIREVADI_API int IsRecognizable(RegionContext* ctx, int index, int* answer) {
     return 0;
 }
 
-DIREVADI_API int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer) {
+static int AnswerConfident(RegionContext* ctx, int index, int* answer) {
     if (!IndexIsValid(ctx, index) || answer == nullptr) return DIREVADI_STATUS_BAD_INDEX;
 #ifdef DIREVADI_WITH_TESSERACT
     if (gSettings.engine == DIREVADI_ENGINE_TESSERACT) {
@@ -155,4 +156,32 @@ DIREVADI_API int IsRecognizableWithProbability(RegionContext* ctx, int index, in
 #endif
     *answer = ShapeConfident(ctx->segments[index], ctx->charSize);
     return 0;
+}
+
+// No exception leaves a call of this library, since it would unwind the
+// caller's C frames: memory running out answers RECOG_NO_MEMORY, the status
+// the region calls pass up for it.
+template <typename Call>
+static int WithoutExceptions(Call call) noexcept {
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        return RECOG_NO_MEMORY;
+    }
+}
+
+DIREVADI_API int LoadCutLibrary(const StartParams* params) {
+    return WithoutExceptions([&] { return LoadWith(params); });
+}
+
+DIREVADI_API int RecogOneLine(RegionContext* ctx) {
+    return WithoutExceptions([&] { return RecogniseOneLine(ctx); });
+}
+
+DIREVADI_API int IsRecognizable(RegionContext* ctx, int index, int* answer) {
+    return WithoutExceptions([&] { return AnswerRecognizable(ctx, index, answer); });
+}
+
+DIREVADI_API int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer) {
+    return WithoutExceptions([&] { return AnswerConfident(ctx, index, answer); });
 }
