@@ -38,7 +38,7 @@ enum {
      * row table with a non-empty region, or a non-positive image size. */
     RECOG_BAD_REQUEST = -1,
     /* The region, clipped to the image, is wider or taller than
-     * RECOG_MAX_REGION_EXTENT pixels (see onMark below). */
+     * RECOG_MAX_REGION_EXTENT pixels (see Line boxes below). */
     RECOG_REGION_TOO_LARGE = -2
 };
 
@@ -118,7 +118,8 @@ typedef struct ProgressCallbacks {
 /* One region of a 1-bit page. Pixel (x, y) is the bit 0x80 >> (x & 7) of
  * byte rows[y][x >> 3]; a set bit is ink. Each row holds (imageWidth + 7) / 8
  * bytes. The library writes into the rows: a straightened region stays
- * straightened and erased rules stay erased. */
+ * straightened and erased rules stay erased. It never changes a pixel
+ * outside the region (clipped to the image). */
 typedef struct RegionRequest {
     int32_t imageWidth;   /* pixels */
     int32_t imageHeight;  /* rows */
