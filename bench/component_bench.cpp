@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#include "components/stacked_lines.h"
-#include "interface/memory.h"
+#include "analysis/stacked_lines.h"
+#include "base/memory.h"
 #include "punctuation/mark_array.h"
 #include "punctuation/punctuation_marks.h"
 #include "synthetic_page.h"
@@ -59,7 +59,7 @@ void BM_StackedSplitOfASpeckledColumn(benchmark::State& state) {
         for (int x = 12; x + 3 < 308; x += 6) Fill(pristine, x, y, x + 3, y + 3);
     BenchPage page = pristine;
     page.Relink();
-    int result = 0;
+    bool changed = false;
     for (auto _ : state) {
         state.PauseTiming();
         page.bits = pristine.bits;
@@ -73,13 +73,14 @@ void BM_StackedSplitOfASpeckledColumn(benchmark::State& state) {
         lines[0].length = height;
         int count = 1;
         state.ResumeTiming();
-        result = SplitStackedLines(&ctx, &lines, 0, &count);
-        benchmark::DoNotOptimize(result);
+        const SplitOutcome outcome = SplitStackedLines(&ctx, &lines, 0, &count);
+        benchmark::DoNotOptimize(outcome);
+        changed = outcome.changed();
         state.PauseTiming();
         ReleaseLineArray(lines, count);
         state.ResumeTiming();
     }
-    state.counters["result"] = result;
+    state.counters["changed"] = changed;
 }
 BENCHMARK(BM_StackedSplitOfASpeckledColumn)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 

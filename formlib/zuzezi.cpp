@@ -8,7 +8,11 @@
 #include <new>
 #include <vector>
 
+#if defined(_WIN32)
+#define ZUZEZI_API extern "C" __declspec(dllexport)
+#else
 #define ZUZEZI_API extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace {
 
