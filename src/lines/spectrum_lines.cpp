@@ -161,6 +161,31 @@ int OfferLinePairs(RegionContext* ctx, int period, LineBox* lines, int* count, i
     return RECOG_OK;
 }
 
+// The stretch between two cuts trimmed to its ink and measured; false when
+// it is thinner than `minThickness` or holds no ink.
+bool MeasureLineStretch(const ProfileEntry* profile, int length, int s, int e, Axis axis, bool dense,
+                        int minThickness, Stretch* stretch, StretchInk* ink) {
+    *stretch = TrimStretch(profile, length, s, e, axis, dense);
+    if (stretch->u - stretch->t < minThickness) return false;
+    *ink = MeasureStretch(profile, *stretch);
+    return ink->any;
+}
+
+// The line of stretch k: across the reading direction the stretch counted
+// from `origin`, along it the extent of its ink.
+LineBox StretchLine(int k, const Stretch& stretch, const StretchInk& ink, int origin, bool columns) {
+    LineBox line{};
+    line.index = k;
+    (columns ? line.left : line.top) = origin + stretch.t;
+    (columns ? line.right : line.bottom) = origin + stretch.u;
+    line.thickness = stretch.u - stretch.t;
+    (columns ? line.top : line.left) = ink.first;
+    (columns ? line.bottom : line.right) = ink.end;
+    line.length = ink.end - ink.first;
+    line.peakInk = static_cast<std::int32_t>(ink.peak);
+    return line;
+}
+
 }  // namespace
 
 int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, LineBox** lines, int* count,
@@ -174,35 +199,26 @@ int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, 
         StartPitchPass(estimate, profile, height, ctx->region.bottom - ctx->region.top, capacity, &pass);
     if (start != RECOG_OK) return start;
     LineBox* work = pass.work;
-    const int* cuts = pass.cuts;
-    const int cutCount = pass.cutCount;
     const int period = pass.period;
 
     int found = 0;
     int status = RECOG_OK;
-    for (int k = 0; k + 1 < cutCount && status == RECOG_OK; ++k) {
-        const int s = cuts[k];
-        const int e = cuts[k + 1];
+    for (int k = 0; k + 1 < pass.cutCount && status == RECOG_OK; ++k) {
+        const int s = pass.cuts[k];
+        const int e = pass.cuts[k + 1];
         const bool dense = MeanInkOfStretch(profile, s, e) > period / kDenseShareOfPeriod;
-        const Stretch stretch = TrimStretch(profile, height, s, e, Axis::Rows, dense);
-        const int h = stretch.u - stretch.t;
-        if (h < period / kRowLineShareOfPeriod) continue;
-        const StretchInk ink = MeasureStretch(profile, stretch);
-        if (!ink.any) continue;
+        Stretch stretch;
+        StretchInk ink;
+        if (!MeasureLineStretch(profile, height, s, e, Axis::Rows, dense, period / kRowLineShareOfPeriod, &stretch,
+                                &ink)) {
+            continue;
+        }
         if (found == capacity) {
             status = kFindTooManyLines;
             break;
         }
-        LineBox line{};
-        line.index = k;
-        line.top = a + stretch.t;
-        line.bottom = a + stretch.u;
-        line.thickness = h;
+        LineBox line = StretchLine(k, stretch, ink, a, false);
         line.gapBefore = found == 0 ? stretch.t : line.top - work[found - 1].bottom;
-        line.left = ink.first;
-        line.right = ink.end;
-        line.length = line.right - line.left;
-        line.peakInk = static_cast<std::int32_t>(ink.peak);
         work[found] = line;
         status = EraseLineUnderlines(ctx, profile, a, work, found, UnderlineThreshold(ctx, line, ink.sum));
         ++found;
@@ -225,32 +241,21 @@ int FindColumnsWithSteps(RegionContext* ctx, ProfileEntry* profile, int rightEdg
         StartPitchPass(estimate, profile, width, ctx->region.right - ctx->region.left, capacity, &pass);
     if (start != RECOG_OK) return start;
     LineBox* work = pass.work;
-    const int* cuts = pass.cuts;
-    const int cutCount = pass.cutCount;
-    const int period = pass.period;
 
     int found = 0;
     int status = RECOG_OK;
-    for (int k = 0; k + 1 < cutCount; ++k) {
-        const Stretch stretch = TrimStretch(profile, width, cuts[k], cuts[k + 1], Axis::Columns, true);
-        const int h = stretch.u - stretch.t;
-        if (h < period / kColumnLineShareOfPeriod) continue;
-        const StretchInk ink = MeasureStretch(profile, stretch);
-        if (!ink.any) continue;
+    for (int k = 0; k + 1 < pass.cutCount; ++k) {
+        Stretch stretch;
+        StretchInk ink;
+        if (!MeasureLineStretch(profile, width, pass.cuts[k], pass.cuts[k + 1], Axis::Columns, true,
+                                pass.period / kColumnLineShareOfPeriod, &stretch, &ink)) {
+            continue;
+        }
         if (found == capacity) {
             status = kFindTooManyLines;
             break;
         }
-        LineBox line{};
-        line.index = k;
-        line.left = leftEdge + stretch.t;
-        line.right = leftEdge + stretch.u;
-        line.thickness = h;
-        line.top = ink.first;
-        line.bottom = ink.end;
-        line.length = line.bottom - line.top;
-        line.peakInk = static_cast<std::int32_t>(ink.peak);
-        work[found++] = line;
+        work[found++] = StretchLine(k, stretch, ink, leftEdge, true);
     }
     if (status == RECOG_OK) {
         HandOut rightToLeft;

@@ -24,7 +24,7 @@ constexpr std::uint16_t kRightSingleQuote = 0x2019;
 constexpr std::uint16_t kDoubleQuote = 0x22;
 
 
-enum class Review { Failed, Revisit, Done };
+enum class Review { Failed, Revisit, Done, GivenUp };
 
 // Removes line i in place.
 void RemoveLine(LineBox* lines, int* count, int i) {
@@ -83,6 +83,20 @@ struct VisitCounter {
     }
 };
 
+// One visit of index i by the review loop of both forms: GivenUp once the
+// index has had its ten visits, else the review's answer. On failure
+// *status holds what the region call returns and the segments are gone.
+Review VisitLine(RegionContext* ctx, LineBox** lines, int* count, int i, VisitCounter* counter, int* status) {
+    if (counter->Exhausted(i)) return Review::GivenUp;
+    const std::uint64_t refusals = GateRefusals();
+    const Review r = ReviewLine(ctx, lines, count, i);
+    if (r == Review::Failed) {
+        ReleaseSegments(ctx);
+        *status = FailedStepStatus(refusals);
+    }
+    return r;
+}
+
 // A full copy of the page, taken before marks are erased and written back
 // on every exit after it was taken.
 struct SavedImage {
@@ -139,17 +153,10 @@ int RunHorizontalLines(RegionContext* ctx, LineBox** lines, int* count, const Pr
     if (!StartLines(ctx, *lines, *count, cb)) return RECOG_CANCELLED;
     VisitCounter counter;
     for (int i = 0; i < *count;) {
-        if (counter.Exhausted(i)) {
-            ++i;
-            continue;
-        }
-        const std::uint64_t refusals = GateRefusals();
-        const Review r = ReviewLine(ctx, lines, count, i);
-        if (r == Review::Failed) {
-            ReleaseSegments(ctx);
-            return FailedStepStatus(refusals);
-        }
-        if (r == Review::Done) ++i;
+        int failure = RECOG_OK;
+        const Review r = VisitLine(ctx, lines, count, i, &counter, &failure);
+        if (r == Review::Failed) return failure;
+        if (r == Review::Done || r == Review::GivenUp) ++i;
     }
 
     MarkArray marks;
@@ -208,16 +215,13 @@ int RunVerticalLines(RegionContext* ctx, LineBox** lines, int* count, const Prog
     if (!StartLines(ctx, *lines, *count, cb)) return RECOG_CANCELLED;
     VisitCounter counter;
     for (int i = 0; i < *count;) {
-        if (counter.Exhausted(i)) {
+        int failure = RECOG_OK;
+        const Review r = VisitLine(ctx, lines, count, i, &counter, &failure);
+        if (r == Review::Failed) return failure;
+        if (r == Review::GivenUp) {
             NoticeGivenUpLine(ctx, (*lines)[i], cb);  // not recognised
             ++i;
             continue;
-        }
-        const std::uint64_t refusals = GateRefusals();
-        const Review r = ReviewLine(ctx, lines, count, i);
-        if (r == Review::Failed) {
-            ReleaseSegments(ctx);
-            return FailedStepStatus(refusals);
         }
         if (r == Review::Revisit) continue;
         const int status = RecogniseLine(ctx, *lines, i, *count);
