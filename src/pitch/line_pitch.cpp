@@ -52,6 +52,21 @@ void FillPrefixSums(const double* v, int n, double* sums) {
     }
 }
 
+// The arrays of a cut search over n entries: the prefix sums of v (held by
+// `work`) and room for n + 2 cuts, the two ends included, which go to the
+// caller. False, with nothing held, when memory is not available.
+bool StartCutSearch(WorkBlocks* work, const double* v, int n, double** sums, int** found) {
+    *sums = work->Take<double>(static_cast<std::size_t>(n));
+    *found = GateAllocateArray<int>(static_cast<std::size_t>(n) + 2);
+    if (*sums == nullptr || *found == nullptr) {
+        GateRelease(*found);
+        *found = nullptr;
+        return false;
+    }
+    FillPrefixSums(v, n, *sums);
+    return true;
+}
+
 // The inclusive span [lo, hi] of `reach` entries each side of entry i.
 struct Span {
     int lo;
@@ -118,13 +133,9 @@ int FindCandidateCuts(const double* q, int n, int pitch, int** cuts, int* count)
     constexpr double kEndReach = 0.8;  // of a pitch
     assert(n >= 1);
     WorkBlocks work;
-    double* sums = work.Take<double>(static_cast<std::size_t>(n));
-    int* found = GateAllocateArray<int>(static_cast<std::size_t>(n) + 2);
-    if (sums == nullptr || found == nullptr) {
-        GateRelease(found);
-        return kPitchNoMemory;
-    }
-    FillPrefixSums(q, n, sums);
+    double* sums = nullptr;
+    int* found = nullptr;
+    if (!StartCutSearch(&work, q, n, &sums, &found)) return kPitchNoMemory;
     const double reach = pitch * kValleyReach;
     int k = 0;
     for (int i = 0; i < n; ++i) {
@@ -148,13 +159,9 @@ int FindCuts(const double* x, const double* r, int n, int period, int** cuts, in
     constexpr double kSpreadPadding = 0.1;          // entries added to the spread's width
     assert(n >= 1);
     WorkBlocks work;
-    double* sums = work.Take<double>(static_cast<std::size_t>(n));
-    int* found = GateAllocateArray<int>(static_cast<std::size_t>(n) + 2);
-    if (sums == nullptr || found == nullptr) {
-        GateRelease(found);
-        return kPitchNoMemory;
-    }
-    FillPrefixSums(x, n, sums);
+    double* sums = nullptr;
+    int* found = nullptr;
+    if (!StartCutSearch(&work, x, n, &sums, &found)) return kPitchNoMemory;
     const double reach = period * kValleyReach;
     const double shift = period * kShiftReach;
     const int spread = period > kLongPeriod ? kLongPeriodSpread : period / kSpreadDivisor;
