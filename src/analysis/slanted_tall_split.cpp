@@ -157,6 +157,7 @@ struct SlantedTallSplit {
     }
 
     SplitOutcome Examine();
+    int ScanStroke(int from, int length, int d, int inkLines) const;
     SplitOutcome ScanHeadStroke(int tallIndex, const Rect& headRect);
     SplitOutcome TryTail(const Rect& headRect);
     SplitOutcome ReplaceLine();
@@ -205,25 +206,26 @@ SplitOutcome SlantedTallSplit::Examine() {
     return ScanHeadStroke(tallIndex, headRect);
 }
 
-// The head-stroke scan over an unrecognised tall leading segment, in slices
-// of slantStep with the band moving along the slant: where a full stroke
-// gives way to the ink of the text lines, the lines start.
-SplitOutcome SlantedTallSplit::ScanHeadStroke(int tallIndex, const Rect& headRect) {
-    const int inkLines = CountSlantedInkLines(headRect);
-    const int spanStart = AlongStart(axis, Segment(tallIndex));
-    const int spanEnd = AlongStart(axis, Segment(tallIndex + 1));
-    const int lastEnd = AlongEnd(axis, Segment(LastSegment()));
+// The stroke scan of both ends: from `from` over `length` positions towards
+// larger ones (d = +1, the head) or smaller ones (d = -1, the tail), in
+// slices of slantStep with the band moving one pixel along the slant per
+// slice. The ink beside each sampled position rises to a best count; the
+// scan stops at the first position whose ink falls to inkLines or below
+// once the best exceeds the stroke threshold. Answers the position where it
+// stopped or ran out. Forward a slice's last position is not sampled,
+// backward it is.
+int SlantedTallSplit::ScanStroke(int from, int length, int d, int inkLines) const {
     const int step = ctx->slantStep;
-    AcrossBand band = BandAt(spanStart);
-    int best = tall::CountInkBeside(ctx, axis, band.first, band.end, spanStart + 1);
-
-    const int slices = (spanEnd - spanStart + step - 1) / step;
-    int at = spanStart + 1;
+    AcrossBand band = BandAt(from);
+    int best = tall::CountInkBeside(ctx, axis, band.first, band.end, from + d);
+    const int slices = (length + step - 1) / step;
+    int at = from + d;
     bool stopped = false;
     for (int j = 0; j < slices && !stopped; ++j) {
-        const int sliceStart = spanStart + j * step;
-        const int sliceEnd = j == slices - 1 ? spanEnd : sliceStart + step;
-        for (at = sliceStart + 1; at < sliceEnd; at += kScanStride) {
+        const int sliceStart = from + d * j * step;
+        const int sliceEnd = j == slices - 1 ? from + d * length : sliceStart + d * step;
+        const int stop = d > 0 ? sliceEnd : sliceEnd - 1;
+        for (at = sliceStart + d; (stop - at) * d > 0; at += d * kScanStride) {
             const int c = tall::CountInkBeside(ctx, axis, band.first, band.end, at);
             if (c > best) {
                 best = c;
@@ -232,8 +234,20 @@ SplitOutcome SlantedTallSplit::ScanHeadStroke(int tallIndex, const Rect& headRec
                 break;
             }
         }
-        if (!stopped) MoveBand(&band, sign);
+        if (!stopped) MoveBand(&band, d * sign);
     }
+    return at;
+}
+
+// The head-stroke scan over an unrecognised tall leading segment, in slices
+// of slantStep with the band moving along the slant: where a full stroke
+// gives way to the ink of the text lines, the lines start.
+SplitOutcome SlantedTallSplit::ScanHeadStroke(int tallIndex, const Rect& headRect) {
+    const int inkLines = CountSlantedInkLines(headRect);
+    const int spanStart = AlongStart(axis, Segment(tallIndex));
+    const int spanEnd = AlongStart(axis, Segment(tallIndex + 1));
+    const int lastEnd = AlongEnd(axis, Segment(LastSegment()));
+    const int at = ScanStroke(spanStart, spanEnd - spanStart, 1, inkLines);
 
     const int start = std::min(at + 1, lastEnd);
     Rect rect = BandRect(start, lastEnd);
@@ -277,27 +291,7 @@ SplitOutcome SlantedTallSplit::TryTail(const Rect& headRect) {
     // vertical text the tall segment's own rows only.
     const int spanStart =
         axis.vertical ? AlongStart(axis, Segment(tailIndex)) : AlongStart(axis, Segment(tailIndex - 1));
-    const int step = ctx->slantStep;
-    AcrossBand band = BandAt(spanEnd);
-    int best = tall::CountInkBeside(ctx, axis, band.first, band.end, spanEnd - 1);
-
-    const int slices = (spanEnd - spanStart + step - 1) / step;
-    int at = spanEnd - 1;
-    bool stopped = false;
-    for (int j = 0; j < slices && !stopped; ++j) {
-        const int sliceStart = spanEnd - j * step;
-        const int sliceEnd = j == slices - 1 ? spanStart : sliceStart - step;
-        for (at = sliceStart - 1; at >= sliceEnd; at -= kScanStride) {
-            const int c = tall::CountInkBeside(ctx, axis, band.first, band.end, at);
-            if (c > best) {
-                best = c;
-            } else if (c <= inkLines && best > threshold) {
-                stopped = true;
-                break;
-            }
-        }
-        if (!stopped) MoveBand(&band, -sign);
-    }
+    const int at = ScanStroke(spanEnd, spanEnd - spanStart, -1, inkLines);
 
     const int end = std::max(at - 1, first);
     Rect rect = BandRect(first, end);
