@@ -148,9 +148,9 @@ bool StartLines(RegionContext* ctx, const LineBox* lines, int count, const Progr
     return true;
 }
 
-int RunHorizontalLines(RegionContext* ctx, LineBox** lines, int* count, const ProgressCallbacks& cb) {
-    const int total = *count;
-    if (!StartLines(ctx, *lines, *count, cb)) return RECOG_CANCELLED;
+// Both forms start after StartLines; `total` is the entry count of lines,
+// which caps the progress values.
+int RunHorizontalLines(RegionContext* ctx, LineBox** lines, int* count, int total, const ProgressCallbacks& cb) {
     VisitCounter counter;
     for (int i = 0; i < *count;) {
         int failure = RECOG_OK;
@@ -210,9 +210,7 @@ void NoticeGivenUpLine(RegionContext* ctx, const LineBox& line, const ProgressCa
     DeliverResults(ctx, DeliveryBoundary(ctx), cb);
 }
 
-int RunVerticalLines(RegionContext* ctx, LineBox** lines, int* count, const ProgressCallbacks& cb) {
-    const int total = *count;
-    if (!StartLines(ctx, *lines, *count, cb)) return RECOG_CANCELLED;
+int RunVerticalLines(RegionContext* ctx, LineBox** lines, int* count, int total, const ProgressCallbacks& cb) {
     VisitCounter counter;
     for (int i = 0; i < *count;) {
         int failure = RECOG_OK;
@@ -355,8 +353,10 @@ void MergeQuotePairs(RegionContext* ctx) {
 }
 
 int RunLineLevel(RegionContext* ctx, LineBox** lines, int* count, const ProgressCallbacks& callbacks) {
-    return IsVerticalText(ctx) ? RunVerticalLines(ctx, lines, count, callbacks)
-                           : RunHorizontalLines(ctx, lines, count, callbacks);
+    const int total = *count;
+    if (!StartLines(ctx, *lines, *count, callbacks)) return RECOG_CANCELLED;
+    return IsVerticalText(ctx) ? RunVerticalLines(ctx, lines, count, total, callbacks)
+                               : RunHorizontalLines(ctx, lines, count, total, callbacks);
 }
 
 }  // namespace vorudizo
