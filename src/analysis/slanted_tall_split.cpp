@@ -34,41 +34,14 @@ bool SameLine(const LineBox& a, const LineBox& b) {
 
 // One examination of line `lineIndex` under the context's slant. Owns the
 // profile and the lines found last; both go when it ends.
-struct SlantedTallSplit {
-    RegionContext* ctx;
-    const tall::SplitAxis& axis;
-    LineBox** lines;
-    int lineIndex;
-    int* lineCount;
-    const LineBox line;  // the starting box, as it was on entry
-    int sign;            // across shift per slantStep along: +1 down (right), -1 up (left)
-    int threshold;       // stroke coverage that marks a real stroke, rows (columns)
-    ProfileEntry* profile = nullptr;
+struct SlantedTallSplit : tall::SplitWork {
+    int sign;  // across shift per slantStep along: +1 down (right), -1 up (left)
     int profileLength = 0;
-    LineBox* found = nullptr;
-    int foundCount = 0;
 
     SlantedTallSplit(RegionContext* c, const tall::SplitAxis& a, LineBox** l, int index, int* count)
-        : ctx(c), axis(a), lines(l), lineIndex(index), lineCount(count), line((*l)[index]) {
-        sign = ctx->slantSign != 0 ? -1 : 1;
-        threshold = tall::StrokeThreshold(ctx, line);
-    }
-    SlantedTallSplit(const SlantedTallSplit&) = delete;
-    SlantedTallSplit& operator=(const SlantedTallSplit&) = delete;
-    ~SlantedTallSplit() {
-        DiscardFound();
-        GateRelease(profile);
-    }
+        : SplitWork(c, a, l, index, count), sign(c->slantSign != 0 ? -1 : 1) {}
 
-    const SegmentBox& Segment(int i) const { return ctx->segments[i]; }
-    int LastSegment() const { return ctx->segmentCount - 1; }
     int AcrossLimit() const { return axis.vertical ? ctx->imageWidth : ctx->imageHeight; }
-
-    void DiscardFound() {
-        ReleaseLineArray(found, foundCount);
-        found = nullptr;
-        foundCount = 0;
-    }
 
     // The line's rows (columns) moved to along position p, kept on the page
     // and at least one pixel thick.
