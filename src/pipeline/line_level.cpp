@@ -76,6 +76,7 @@ Review ReviewLine(RegionContext* ctx, LineBox** lines, int* count, int i) {
 struct VisitCounter {
     int index = -1;
     int visits = 0;
+    int failure = RECOG_OK;
     bool Exhausted(int i) {
         visits = i == index ? visits + 1 : 1;
         index = i;
@@ -84,15 +85,16 @@ struct VisitCounter {
 };
 
 // One visit of index i by the review loop of both forms: GivenUp once the
-// index has had its ten visits, else the review's answer. On failure
-// *status holds what the region call returns and the segments are gone.
-Review VisitLine(RegionContext* ctx, LineBox** lines, int* count, int i, VisitCounter* counter, int* status) {
+// index has had its ten visits, else the review's answer. On failure the
+// counter's `failure` holds what the region call returns and the segments
+// are gone.
+Review VisitLine(RegionContext* ctx, LineBox** lines, int* count, int i, VisitCounter* counter) {
     if (counter->Exhausted(i)) return Review::GivenUp;
     const std::uint64_t refusals = GateRefusals();
     const Review r = ReviewLine(ctx, lines, count, i);
     if (r == Review::Failed) {
         ReleaseSegments(ctx);
-        *status = FailedStepStatus(refusals);
+        counter->failure = FailedStepStatus(refusals);
     }
     return r;
 }
@@ -153,9 +155,8 @@ bool StartLines(RegionContext* ctx, const LineBox* lines, int count, const Progr
 int RunHorizontalLines(RegionContext* ctx, LineBox** lines, int* count, int total, const ProgressCallbacks& cb) {
     VisitCounter counter;
     for (int i = 0; i < *count;) {
-        int failure = RECOG_OK;
-        const Review r = VisitLine(ctx, lines, count, i, &counter, &failure);
-        if (r == Review::Failed) return failure;
+        const Review r = VisitLine(ctx, lines, count, i, &counter);
+        if (r == Review::Failed) return counter.failure;
         if (r == Review::Done || r == Review::GivenUp) ++i;
     }
 
@@ -213,9 +214,8 @@ void NoticeGivenUpLine(RegionContext* ctx, const LineBox& line, const ProgressCa
 int RunVerticalLines(RegionContext* ctx, LineBox** lines, int* count, int total, const ProgressCallbacks& cb) {
     VisitCounter counter;
     for (int i = 0; i < *count;) {
-        int failure = RECOG_OK;
-        const Review r = VisitLine(ctx, lines, count, i, &counter, &failure);
-        if (r == Review::Failed) return failure;
+        const Review r = VisitLine(ctx, lines, count, i, &counter);
+        if (r == Review::Failed) return counter.failure;
         if (r == Review::GivenUp) {
             NoticeGivenUpLine(ctx, (*lines)[i], cb);  // not recognised
             ++i;
