@@ -104,7 +104,11 @@ int NextInkAfterBlank(int p, int bound, int d, Inked inked) {
 }
 
 // The start edge (reference the line's top; vertical text its right edge)
-// moved onto the first ink along the slant of a fitted slope.
+// moved onto the first ink along the slant of a fitted slope. It stands
+// beside ClosingReference, alike in form: at each edge every case runs its
+// search the other way, to other bounds, onto an edge that is inclusive at
+// one end and exclusive at the other, so one written for both would only
+// hide the four cases in flags.
 int StartReference(const RegionContext* ctx, const LineBox& line) {
     const bool vertical = IsVerticalText(ctx);
     if ((ctx->flags & RunSlopeFitted) == 0) return vertical ? line.right : line.top;

@@ -22,7 +22,11 @@ inline constexpr SplitOutcome kSplitChanged = SplitOutcome::Changed();
 inline constexpr SplitOutcome kSplitUnchanged = SplitOutcome::Unchanged();
 
 // Which fields of a segment, a rectangle and a line run along the reading
-// direction and which across it.
+// direction and which across it. The splits choose it at run time, once per
+// call: their walks go through the segment builders and the line finders,
+// not over pixels, so a table serves them where the pixel walks take the
+// compile-time axes (bitimage/text_axis.h). Its field lists mirror
+// SegmentAxis for the other two records.
 struct SplitAxis {
     bool vertical;
     SegmentAxis segment;
