@@ -198,10 +198,8 @@ struct CutLines {
 
     // Gives everything back; `result` passes through.
     SplitOutcome Abandon(SplitOutcome result) {
-        ReleaseLineArray(lines, count);
+        ReleaseLineArray(&lines, &count);
         GateRelease(open);
-        lines = nullptr;
-        count = 0;
         open = nullptr;
         return result;
     }

@@ -40,7 +40,7 @@ struct SplitWork {
     SplitWork& operator=(const SplitWork&) = delete;
     ~SplitWork() {
         RestoreImage();
-        ReleaseLineArray(found, foundCount);
+        ReleaseLineArray(&found, &foundCount);
     }
 
     void RestoreImage() {

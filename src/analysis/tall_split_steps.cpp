@@ -115,9 +115,7 @@ SplitWork::~SplitWork() {
 }
 
 void SplitWork::DiscardFound() {
-    ReleaseLineArray(found, foundCount);
-    found = nullptr;
-    foundCount = 0;
+    ReleaseLineArray(&found, &foundCount);
 }
 
 }  // namespace vorudizo::tall

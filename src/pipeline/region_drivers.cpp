@@ -45,9 +45,7 @@ struct DriverState {
         profile = nullptr;
     }
     void ReleaseLines() {
-        ReleaseLineArray(lines, count);
-        lines = nullptr;
-        count = 0;
+        ReleaseLineArray(&lines, &count);
     }
 };
 
