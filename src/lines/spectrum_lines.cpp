@@ -161,29 +161,109 @@ int OfferLinePairs(RegionContext* ctx, int period, LineBox* lines, int* count, i
     return RECOG_OK;
 }
 
-// The stretch between two cuts trimmed to its ink and measured; false when
-// it is thinner than `minThickness` or holds no ink.
-bool MeasureLineStretch(const ProfileEntry* profile, int length, int s, int e, Axis axis, bool dense,
-                        int minThickness, Stretch* stretch, StretchInk* ink) {
-    *stretch = TrimStretch(profile, length, s, e, axis, dense);
-    if (stretch->u - stretch->t < minThickness) return false;
-    *ink = MeasureStretch(profile, *stretch);
-    return ink->any;
+bool ProfileHasInk(const ProfileEntry* profile, int n) {
+    for (int i = 0; i < n; ++i)
+        if (profile[i].inkCount != 0) return true;
+    return false;
 }
 
-// The line of stretch k: across the reading direction the stretch counted
-// from `origin`, along it the extent of its ink.
-LineBox StretchLine(int k, const Stretch& stretch, const StretchInk& ink, int origin, bool columns) {
-    LineBox line{};
-    line.index = k;
-    (columns ? line.left : line.top) = origin + stretch.t;
-    (columns ? line.right : line.bottom) = origin + stretch.u;
-    line.thickness = stretch.u - stretch.t;
-    (columns ? line.top : line.left) = ink.first;
-    (columns ? line.bottom : line.right) = ink.end;
-    line.length = ink.end - ink.first;
-    line.peakInk = static_cast<std::int32_t>(ink.peak);
-    return line;
+// The maximal runs of ink entries at least kMinRunEntries long: what the
+// blank entries of the profile say about where lines lie, whatever the
+// spectrum says.
+constexpr int kMinRunEntries = 5;        // thinner runs are specks or rules, not text
+constexpr int kPeriodsPerRunSpacing = 4;  // a period over 4 run spacings is contradicted
+constexpr int kRunsPerPeriod = 4;         // a period over 4 times the thickest run is contradicted
+
+struct InkRuns {
+    int* first = nullptr;  // entry of each run's first ink entry
+    int* end = nullptr;    // entry after each run's last ink entry
+    int count = 0;
+
+    InkRuns() = default;
+    InkRuns(const InkRuns&) = delete;
+    InkRuns& operator=(const InkRuns&) = delete;
+    ~InkRuns() {
+        GateRelease(first);
+        GateRelease(end);
+    }
+};
+
+bool CollectInkRuns(const ProfileEntry* profile, int n, InkRuns* runs) {
+    const auto room = static_cast<std::size_t>(n / (kMinRunEntries + 1) + 1);
+    runs->first = GateAllocateArray<int>(room);
+    runs->end = GateAllocateArray<int>(room);
+    if (runs->first == nullptr || runs->end == nullptr) return false;
+    int start = -1;
+    for (int i = 0; i <= n; ++i) {
+        const bool ink = i < n && profile[i].inkCount != 0;
+        if (ink && start < 0) start = i;
+        if (ink || start < 0) continue;
+        if (i - start >= kMinRunEntries) {
+            runs->first[runs->count] = start;
+            runs->end[runs->count] = i;
+            ++runs->count;
+        }
+        start = -1;
+    }
+    return true;
+}
+
+// A period is contradicted by the blank entries when the runs of ink follow
+// each other (median start-to-start spacing) at well under the period, or
+// when even the thickest run is far thinner than it: the estimate is then a
+// multiple of the true pitch, as a mostly blank profile gives it, and its
+// cuts would put several lines into one stretch or none. Lines that touch
+// make runs thicker and farther apart, never the other way.
+bool PeriodContradicted(InkRuns* runs, int period) {
+    if (runs->count == 0) return false;
+    int thickest = 0;
+    for (int i = 0; i < runs->count; ++i) thickest = std::max(thickest, runs->end[i] - runs->first[i]);
+    if (period > kRunsPerPeriod * thickest) return true;
+    if (runs->count < 2) return false;
+    const int spacings = runs->count - 1;
+    int* spacing = GateAllocateArray<int>(static_cast<std::size_t>(spacings));
+    if (spacing == nullptr) return false;
+    for (int i = 0; i < spacings; ++i) spacing[i] = runs->first[i + 1] - runs->first[i];
+    std::nth_element(spacing, spacing + spacings / 2, spacing + spacings);
+    const int median = spacing[spacings / 2];
+    GateRelease(spacing);
+    return period > kPeriodsPerRunSpacing * median;
+}
+
+// Where a line of `work` (entries [near(line), far(line)) of the profile)
+// overlaps the run [s, e).
+template <typename Near, typename Far>
+bool RunCovered(const LineBox* work, int found, int s, int e, Near nearEdge, Far farEdge) {
+    for (int i = 0; i < found; ++i)
+        if (nearEdge(work[i]) < e && farEdge(work[i]) > s) return true;
+    return false;
+}
+
+// Puts `line` into work[0, *found) in the order of `key`.
+template <typename Key>
+void InsertInOrder(LineBox* work, int* found, const LineBox& line, Key key) {
+    int at = *found;
+    while (at > 0 && key(work[at - 1]) > key(line)) --at;
+    std::memmove(work + at + 1, work + at, sizeof(LineBox) * static_cast<std::size_t>(*found - at));
+    work[at] = line;
+    ++*found;
+}
+
+// The line of the run [s, e) of ink entries, as the run scan makes it.
+StretchInk MeasureRun(const ProfileEntry* profile, int s, int e) {
+    StretchInk ink;
+    for (int r = s; r < e; ++r) {
+        ink.first = std::min(ink.first, profile[r].inkFirst);
+        ink.end = std::max(ink.end, profile[r].inkEnd);
+        ink.peak = std::max(ink.peak, static_cast<std::uint32_t>(profile[r].inkCount));
+    }
+    return ink;
+}
+
+int CutIndexOf(const int* cuts, int cutCount, int entry) {
+    int k = 0;
+    while (k + 1 < cutCount && cuts[k + 1] <= entry) ++k;
+    return k;
 }
 
 }  // namespace
@@ -194,34 +274,76 @@ int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, 
     assert(estimate != nullptr && resplit != nullptr);
     const int height = b - a;
     const int capacity = std::max(height, 1);
+    // A region without ink holds no line, whatever its size.
+    if (!ProfileHasInk(profile, height)) return HandOutLines(nullptr, 0, HandOut{}, lines, count);
     PitchPass pass;
     const int start =
         StartPitchPass(estimate, profile, height, ctx->region.bottom - ctx->region.top, capacity, &pass);
     if (start != RECOG_OK) return start;
     LineBox* work = pass.work;
+    const int* cuts = pass.cuts;
+    const int cutCount = pass.cutCount;
     const int period = pass.period;
 
     int found = 0;
     int status = RECOG_OK;
-    for (int k = 0; k + 1 < pass.cutCount && status == RECOG_OK; ++k) {
-        const int s = pass.cuts[k];
-        const int e = pass.cuts[k + 1];
+    for (int k = 0; k + 1 < cutCount && status == RECOG_OK; ++k) {
+        const int s = cuts[k];
+        const int e = cuts[k + 1];
         const bool dense = MeanInkOfStretch(profile, s, e) > period / kDenseShareOfPeriod;
-        Stretch stretch;
-        StretchInk ink;
-        if (!MeasureLineStretch(profile, height, s, e, Axis::Rows, dense, period / kRowLineShareOfPeriod, &stretch,
-                                &ink)) {
-            continue;
-        }
+        const Stretch stretch = TrimStretch(profile, height, s, e, Axis::Rows, dense);
+        const int h = stretch.u - stretch.t;
+        if (h < period / kRowLineShareOfPeriod) continue;
+        const StretchInk ink = MeasureStretch(profile, stretch);
+        if (!ink.any) continue;
         if (found == capacity) {
             status = kFindTooManyLines;
             break;
         }
-        LineBox line = StretchLine(k, stretch, ink, a, false);
+        LineBox line{};
+        line.index = k;
+        line.top = a + stretch.t;
+        line.bottom = a + stretch.u;
+        line.thickness = h;
         line.gapBefore = found == 0 ? stretch.t : line.top - work[found - 1].bottom;
+        line.left = ink.first;
+        line.right = ink.end;
+        line.length = line.right - line.left;
+        line.peakInk = static_cast<std::int32_t>(ink.peak);
         work[found] = line;
         status = EraseLineUnderlines(ctx, profile, a, work, found, UnderlineThreshold(ctx, line, ink.sum));
         ++found;
+    }
+    InkRuns runs;
+    if (status == RECOG_OK && !CollectInkRuns(profile, height, &runs)) status = RECOG_NO_MEMORY;
+    if (status == RECOG_OK && PeriodContradicted(&runs, period)) {
+        return FindLinesByRuns(ctx, profile, a, b, lines, count);
+    }
+    // A run of ink as thick as a line that no stretch kept (before the
+    // first cut, after the last, or trimmed away whole) is a line of its own.
+    for (int i = 0; i < runs.count && status == RECOG_OK; ++i) {
+        const int s = runs.first[i];
+        const int e = runs.end[i];
+        if (e - s < period / kRowLineShareOfPeriod) continue;
+        if (RunCovered(work, found, s, e, [a](const LineBox& l) { return l.top - a; },
+                       [a](const LineBox& l) { return l.bottom - a; }))
+            continue;
+        if (found == capacity) {
+            status = kFindTooManyLines;
+            break;
+        }
+        const StretchInk ink = MeasureRun(profile, s, e);
+        LineBox line{};
+        line.index = CutIndexOf(cuts, cutCount, s);
+        line.top = a + s;
+        line.bottom = a + e;
+        line.thickness = e - s;
+        line.left = ink.first;
+        line.right = ink.end;
+        line.length = line.right - line.left;
+        line.peakInk = static_cast<std::int32_t>(ink.peak);
+        InsertInOrder(work, &found, line, [](const LineBox& l) { return l.top; });
+        for (int j = 0; j < found; ++j) work[j].gapBefore = j == 0 ? work[j].top - a : work[j].top - work[j - 1].bottom;
     }
     if (status == RECOG_OK && found > 1) {
         status = OfferLinePairs(ctx, period, work, &found, capacity, resplit);
@@ -236,26 +358,70 @@ int FindColumnsWithSteps(RegionContext* ctx, ProfileEntry* profile, int rightEdg
     assert(estimate != nullptr);
     const int width = rightEdge - leftEdge;
     const int capacity = WorkCapacity(width);
+    if (!ProfileHasInk(profile, width)) return HandOutLines(nullptr, 0, HandOut{}, lines, count);
     PitchPass pass;
     const int start =
         StartPitchPass(estimate, profile, width, ctx->region.right - ctx->region.left, capacity, &pass);
     if (start != RECOG_OK) return start;
     LineBox* work = pass.work;
+    const int* cuts = pass.cuts;
+    const int cutCount = pass.cutCount;
+    const int period = pass.period;
 
     int found = 0;
     int status = RECOG_OK;
-    for (int k = 0; k + 1 < pass.cutCount; ++k) {
-        Stretch stretch;
-        StretchInk ink;
-        if (!MeasureLineStretch(profile, width, pass.cuts[k], pass.cuts[k + 1], Axis::Columns, true,
-                                pass.period / kColumnLineShareOfPeriod, &stretch, &ink)) {
-            continue;
-        }
+    for (int k = 0; k + 1 < cutCount; ++k) {
+        const Stretch stretch = TrimStretch(profile, width, cuts[k], cuts[k + 1], Axis::Columns, true);
+        const int h = stretch.u - stretch.t;
+        if (h < period / kColumnLineShareOfPeriod) continue;
+        const StretchInk ink = MeasureStretch(profile, stretch);
+        if (!ink.any) continue;
         if (found == capacity) {
             status = kFindTooManyLines;
             break;
         }
-        work[found++] = StretchLine(k, stretch, ink, leftEdge, true);
+        LineBox line{};
+        line.index = k;
+        line.left = leftEdge + stretch.t;
+        line.right = leftEdge + stretch.u;
+        line.thickness = h;
+        line.top = ink.first;
+        line.bottom = ink.end;
+        line.length = line.bottom - line.top;
+        line.peakInk = static_cast<std::int32_t>(ink.peak);
+        work[found++] = line;
+    }
+    InkRuns runs;
+    if (status == RECOG_OK && !CollectInkRuns(profile, width, &runs)) status = RECOG_NO_MEMORY;
+    if (status == RECOG_OK && PeriodContradicted(&runs, period)) {
+        // The run scan reads the columns right to left.
+        std::reverse(profile, profile + width);
+        return FindColumnsByRuns(ctx, profile, rightEdge, leftEdge, lines, count);
+    }
+    for (int i = 0; i < runs.count && status == RECOG_OK; ++i) {
+        const int s = runs.first[i];
+        const int e = runs.end[i];
+        // As thick as a row line must be: a thinner run at a stretch's
+        // start is the fragment its trim cut off.
+        if (e - s < period / kRowLineShareOfPeriod) continue;
+        if (RunCovered(work, found, s, e, [leftEdge](const LineBox& l) { return l.left - leftEdge; },
+                       [leftEdge](const LineBox& l) { return l.right - leftEdge; }))
+            continue;
+        if (found == capacity) {
+            status = kFindTooManyLines;
+            break;
+        }
+        const StretchInk ink = MeasureRun(profile, s, e);
+        LineBox line{};
+        line.index = CutIndexOf(cuts, cutCount, s);
+        line.left = leftEdge + s;
+        line.right = leftEdge + e;
+        line.thickness = e - s;
+        line.top = ink.first;
+        line.bottom = ink.end;
+        line.length = line.bottom - line.top;
+        line.peakInk = static_cast<std::int32_t>(ink.peak);
+        InsertInOrder(work, &found, line, [](const LineBox& l) { return l.left; });
     }
     if (status == RECOG_OK) {
         HandOut rightToLeft;

@@ -13,6 +13,7 @@
 #include "lines/line_finding.h"
 #include "lines/profile.h"
 #include "lines/refine.h"
+#include "lines/rules.h"
 #include "pipeline/deskew.h"
 #include "pipeline/driver_steps.h"
 #include "pipeline/line_level.h"
@@ -234,6 +235,8 @@ Next AnalyseThickestLine(RegionContext* ctx, DriverState& st, Axis axis, double 
 // by side.
 int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
     if (!PrepareRegion(ctx, axis)) return RECOG_OK;
+    // Specks would count as ink in every profile and segment from here on.
+    EraseRegionSpecks(ctx);
     const Rect& r = ctx->region;
     const int extent = axis == Horizontal ? r.bottom - r.top : r.right - r.left;
     const double factor = axis == Horizontal && extent >= kTallRegionRows ? kTallRegionFactor : kSmallRegionFactor;

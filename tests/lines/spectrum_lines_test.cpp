@@ -325,6 +325,59 @@ TEST_F(SpectrumLines, StretchesAreTrimmedToTheirInkAndTheirFragments) {
     }
 }
 
+// The blank entries have the last word over the pitch: no ink is no line
+// (the estimator is not even asked), a pitch far above what the runs of ink
+// show gives way to the run scan, and a run as thick as a line that no
+// stretch kept becomes a line of its own. Lines as [near, far) entries, in
+// the order handed out (columns right to left).
+struct AgreementCase {
+    const char* name;
+    std::string profile;
+    std::vector<int> cuts;
+    int period;
+    std::vector<std::pair<int, int>> rows, cols;
+};
+
+TEST_F(SpectrumLines, TheInkedEntriesOverruleTheirPitch) {
+    const std::string run10(10, '#');
+    const std::string gap5(5, '.');
+    const AgreementCase cases[] = {
+        {"no ink: no line", std::string(600, '.'), {0, 300, 599}, 30, {}, {}},
+        {"three runs 15 apart under a pitch of 90: the run scan",
+         gap5 + run10 + gap5 + run10 + gap5 + run10 + std::string(60, '.'), {0, 99}, 90,
+         {{5, 15}, {20, 30}, {35, 45}}, {{35, 45}, {20, 30}, {5, 15}}},
+        {"one run of 20 under a pitch of 90: the run scan",
+         std::string(40, '.') + std::string(20, '#') + std::string(40, '.'), {0, 30, 99}, 90, {{40, 60}}, {{40, 60}}},
+        {"a run after the last cut", gap5 + std::string(20, '#') + std::string(20, '.') + std::string(15, '#') + gap5,
+         {0, 40}, 30, {{4, 25}, {45, 60}}, {{45, 60}, {4, 25}}},
+        {"a run after the last cut thinner than a third of the pitch stays out",
+         gap5 + std::string(20, '#') + std::string(20, '.') + std::string(9, '#') + gap5, {0, 40}, 30, {{4, 25}},
+         {{4, 25}}},
+    };
+    for (const AgreementCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        gPitch.cuts = c.cuts;
+        gPitch.period = c.period;
+        gPitch.seenLength = -1;
+        std::vector<ProfileEntry> profile = DrawnProfile(c.profile);
+        ASSERT_EQ(FindRows(profile), 0);
+        std::vector<std::pair<int, int>> got;
+        for (int i = 0; i < count_; ++i) got.emplace_back(lines_[i].top, lines_[i].bottom);
+        EXPECT_EQ(got, c.rows);
+        if (c.rows.empty()) EXPECT_EQ(gPitch.seenLength, -1);
+        GateRelease(lines_);
+        lines_ = nullptr;
+
+        profile = DrawnProfile(c.profile);
+        ASSERT_EQ(FindCols(profile), 0);
+        got.clear();
+        for (int i = 0; i < count_; ++i) got.emplace_back(lines_[i].left, lines_[i].right);
+        EXPECT_EQ(got, c.cols);
+        GateRelease(lines_);
+        lines_ = nullptr;
+    }
+}
+
 TEST_F(SpectrumLines, RecordsCarryTheSegmentNumberGapsAndInkExtent) {
     std::vector<ProfileEntry> profile = DrawnProfile(
         "....############.........##.....####################.......############......");
@@ -353,7 +406,9 @@ TEST_F(SpectrumLines, RecordsCarryTheSegmentNumberGapsAndInkExtent) {
 }
 
 TEST_F(SpectrumLines, TheEstimatorSeesTheRegionHeightButNeverMoreThanTheProfile) {
-    std::vector<ProfileEntry> profile = DrawnProfile(std::string(600, '.'));
+    // One line 30 rows thick in the middle: ink, so the estimator is asked.
+    std::vector<ProfileEntry> profile =
+        DrawnProfile(std::string(300, '.') + std::string(30, '#') + std::string(270, '.'));
     gPitch.cuts = {0, 500};
     const int top = 10;
     struct RegionCase {
@@ -402,7 +457,8 @@ TEST_F(SpectrumLines, SuccessReplacesTheCallersArrayAlsoWithNoLine) {
     EXPECT_EQ(count_, 1);
     EXPECT_EQ(gate::LiveBlocks(), live);  // the old array went, the new one came
 
-    gPitch.cuts = {};  // no stretch at all
+    gPitch.cuts = {};  // no stretch at all, and ink too thin to be a line of its own
+    profile = DrawnProfile("....++++......................");
     ASSERT_EQ(FindCols(profile), 0);
     EXPECT_EQ(lines_, nullptr);
     EXPECT_EQ(count_, 0);
