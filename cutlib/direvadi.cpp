@@ -46,8 +46,9 @@ bool IndexIsValid(const RegionContext* ctx, int index) {
 int RecogniseWithPlaceholders(RegionContext* ctx) {
     const std::vector<Span> spans = SpansOf(*ctx);
     std::vector<BoxEntry> entries(spans.size());
+    const LineMetrics metrics = MeasureLine(*ctx, spans);
     if (!spans.empty()) {
-        const std::vector<int> starts = JoinIntoCells(spans, MeasureLine(*ctx, spans));
+        const std::vector<int> starts = JoinIntoCells(spans, metrics);
         for (size_t g = 0; g < starts.size(); ++g) {
             const int first = starts[g];
             const int last = g + 1 < starts.size() ? starts[g + 1] - 1 : static_cast<int>(spans.size()) - 1;
@@ -55,7 +56,7 @@ int RecogniseWithPlaceholders(RegionContext* ctx) {
             for (int i = first + 1; i <= last; ++i) entries[i] = {BoxEntry::Joined, -1, 0, last};
         }
     }
-    return WriteLineEntries(ctx, entries, {}, static_cast<std::uint8_t>(gSettings.placeholderScore));
+    return WriteLineEntries(ctx, entries, {}, metrics.charSize, static_cast<std::uint8_t>(gSettings.placeholderScore));
 }
 
 // The shape rules of the placeholder engine.

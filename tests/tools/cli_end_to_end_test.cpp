@@ -182,6 +182,39 @@ TEST_F(Cli, RegionModeFindsTheSampleLines) {
     }
 }
 
+#ifdef VORUDIZO_CLI_TESSERACT
+// With Tesseract, the default engine, the sample page's first line is read
+// as it was rendered; without its language data the tool says which
+// package to install.
+TEST_F(Cli, TheDefaultEngineReadsTheSampleText) {
+    const CliRun run = RunCli({"--quiet", "--json", "-", Sample("horizontal.png")});
+    ASSERT_EQ(run.exitCode, kExitOk) << run.err;
+    const JsonValue page = ParseOrFail(run.out);
+    const JsonValue& line = page.Find("regions")->items[0].Find("lines")->items[0];
+    std::string text;
+    for (const JsonValue& ch : line.Find("chars")->items) text += ch.Find("text")->text;
+    EXPECT_EQ(text, "春の雨が上がると、川沿いの道に若葉の匂い");
+}
+
+TEST_F(Cli, MissingLanguageDataNamesThePackageToInstall) {
+    const fs::path empty = dir_ / "no-tessdata";
+    fs::create_directories(empty);
+    const char* previous = std::getenv("TESSDATA_PREFIX");
+    const std::string kept = previous != nullptr ? previous : "";
+    setenv("TESSDATA_PREFIX", empty.c_str(), 1);
+    const CliRun run = RunCli({"--quiet", "--json", "-", Sample("horizontal.png")});
+    if (previous != nullptr) {
+        setenv("TESSDATA_PREFIX", kept.c_str(), 1);
+    } else {
+        unsetenv("TESSDATA_PREFIX");
+    }
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("install the Debian package tesseract-ocr-jpn"), std::string::npos) << run.err;
+    EXPECT_EQ(RunCli({"--quiet", "--engine", "placeholder", "--json", "-", Sample("horizontal.png")}).exitCode, kExitOk)
+        << "the placeholder engine needs no data";
+}
+#endif
+
 TEST_F(Cli, CharModeGivesOneLineWithOneCharacterPerRegion) {
     const CliRun run = RunCli({"--quiet", "--engine", "placeholder", "--mode", "char", "--region", "40,40,72,72",
                                "--region", "100,100,140,130", "--json", "-", Sample("horizontal.png")});
