@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/ensure-packages.sh
 
-ensure_packages cmake g++ make pkg-config libleptonica-dev libgtest-dev libgmock-dev libbenchmark-dev
+ensure_packages cmake g++ make pkg-config libleptonica-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
 build=${DEMO_BUILD_DIR:-build}
 out=${DEMO_OUT_DIR:-out}
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -12,9 +12,17 @@ if [[ "${1:-}" == "--sanitize" ]]; then
   cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DVORUDIZO_SANITIZE=ON -DVORUDIZO_BUILD_BENCH=OFF)
 fi
 
-ensure_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libleptonica-dev \
+ensure_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libleptonica-dev libcli11-dev libxml2-dev \
   python3 python3-numpy python3-pil fonts-noto-cjk fonts-ipafont
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$build_dir" "${cmake_args[@]}" >/dev/null
 cmake --build "$build_dir" -j"$jobs"
 ctest --test-dir "$build_dir" --output-on-failure -j"$jobs"
+
+# The Python package's tests (pytest) over this build, from the source tree;
+# .ci/python.sh runs them on a copy installed with pip.
+if [[ $build_dir == build ]]; then
+  ensure_packages python3 python3-numpy python3-pil python3-pytest python3-distributed
+  library=$PWD/$build_dir/libvorudizo.so
+  (cd python && VORUDIZO_LIBRARY=$library PYTHONPATH=. /usr/bin/python3 -m pytest -q -p no:cacheprovider tests)
+fi

@@ -207,12 +207,57 @@ Pix* PixFromPackedPage(const PackedPage& page) {
     return pix;
 }
 
-LoadResult LoadPage(const std::string& path, Binarization method, PackedPage* page, std::string* detail) {
+namespace {
+
+constexpr size_t kReadChunk = 1 << 16;  // bytes
+// Leptonica tells formats apart by the first 12 bytes and reads no image
+// shorter than that.
+constexpr size_t kShortestImage = 12;  // bytes
+
+bool IsTiff(int format) {
+    switch (format) {
+    case IFF_TIFF:
+    case IFF_TIFF_PACKBITS:
+    case IFF_TIFF_RLE:
+    case IFF_TIFF_G3:
+    case IFF_TIFF_G4:
+    case IFF_TIFF_LZW:
+    case IFF_TIFF_ZIP:
+    case IFF_TIFF_JPEG: return true;
+    default: return false;
+    }
+}
+
+bool ReadWholeStream(std::FILE* file, std::vector<std::uint8_t>* bytes) {
+    bytes->clear();
+    for (;;) {
+        const size_t used = bytes->size();
+        bytes->resize(used + kReadChunk);
+        const size_t got = std::fread(bytes->data() + used, 1, kReadChunk, file);
+        bytes->resize(used + got);
+        if (got < kReadChunk) return std::ferror(file) == 0;
+    }
+}
+
+std::string SizeText(long long width, long long height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+}  // namespace
+
+LoadResult ReadEncodedImage(const std::string& path, EncodedImage* image, std::string* detail) {
+    if (path == kStandardInput) {
+        if (!ReadWholeStream(stdin, &image->bytes)) {
+            *detail = std::string("cannot read standard input: ") + std::strerror(errno);
+            return LoadResult::Unreadable;
+        }
+        return InspectEncodedImage(image, detail);
+    }
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (!std::filesystem::exists(status)) {
         *detail = "no such file";
-        return LoadResult::Missing;
+        return LoadResult::Unreadable;
     }
     if (std::filesystem::is_directory(status)) {
         *detail = "is a folder, not an image";
@@ -223,17 +268,86 @@ LoadResult LoadPage(const std::string& path, Binarization method, PackedPage* pa
         *detail = std::string("cannot open: ") + std::strerror(errno);
         return LoadResult::Unreadable;
     }
-    std::fclose(file);
-    PixHolder pix(pixRead(path.c_str()));
-    if (pix.pix == nullptr) {
-        *detail = "cannot read the image (not PNG, TIFF, PBM/PGM/PPM or JPEG, or damaged)";
+    struct Closer {
+        std::FILE* file;
+        ~Closer() { std::fclose(file); }
+    } closer{file};
+    if (!ReadWholeStream(file, &image->bytes)) {
+        *detail = std::string("cannot read: ") + std::strerror(errno);
         return LoadResult::Unreadable;
     }
+    return InspectEncodedImage(image, detail);
+}
+
+LoadResult InspectEncodedImage(EncodedImage* image, std::string* detail) {
+    constexpr const char* kNotAnImage = "cannot read the image (not PNG, TIFF, PBM/PGM/PPM or JPEG, or damaged)";
+    if (image->bytes.size() < kShortestImage) {
+        *detail = kNotAnImage;
+        return LoadResult::Unreadable;
+    }
+    l_int32 format = IFF_UNKNOWN;
+    if (findFileFormatBuffer(image->bytes.data(), &format) != 0 || format == IFF_UNKNOWN) {
+        *detail = kNotAnImage;
+        return LoadResult::Unreadable;
+    }
+    image->format = format;
+    image->pages = 1;
+    if (IsTiff(format)) {
+        std::FILE* file = fopenReadFromMemory(image->bytes.data(), image->bytes.size());
+        l_int32 count = 0;
+        const bool counted = file != nullptr && tiffGetCount(file, &count) == 0 && count > 0;
+        if (file != nullptr) std::fclose(file);
+        if (!counted) {
+            *detail = kNotAnImage;
+            return LoadResult::Unreadable;
+        }
+        image->pages = count;
+    }
+    return LoadResult::Ok;
+}
+
+LoadResult DecodePage(const EncodedImage& image, int index, Binarization method, long long maxPixels,
+                      PackedPage* page, std::string* detail) {
+    assert(index >= 0 && index < image.pages);
+    constexpr const char* kDamaged = "cannot read the image (not PNG, TIFF, PBM/PGM/PPM or JPEG, or damaged)";
+    const l_uint8* data = image.bytes.data();
+    const size_t size = image.bytes.size();
+    l_int32 width = 0, height = 0, bps = 0, spp = 0, other = 0, format = 0, resolution = 0;
+    const bool tiff = IsTiff(image.format);
+    const bool header = tiff ? readHeaderMemTiff(data, size, index, &width, &height, &bps, &spp, &resolution, &other,
+                                                 &format) == 0
+                             : pixReadHeaderMem(data, size, &format, &width, &height, &bps, &spp, &other) == 0;
+    if (!header || width <= 0 || height <= 0) {
+        *detail = kDamaged;
+        return LoadResult::Unreadable;
+    }
+    const auto tooLarge = [&](long long w, long long h) {
+        *detail = "the image is " + SizeText(w, h) + " pixels, over the limit of " + std::to_string(maxPixels) +
+                  " pixels per page";
+        return LoadResult::TooLarge;
+    };
+    if (static_cast<long long>(width) * height > maxPixels) return tooLarge(width, height);
+    PixHolder pix(tiff ? pixReadMemTiff(data, size, index) : pixReadMem(data, size));
+    if (pix.pix == nullptr) {
+        *detail = kDamaged;
+        return LoadResult::Unreadable;
+    }
+    // The decoder, not the header, has the last word on the size.
+    const long long decodedWidth = pixGetWidth(pix.pix);
+    const long long decodedHeight = pixGetHeight(pix.pix);
+    if (decodedWidth * decodedHeight > maxPixels) return tooLarge(decodedWidth, decodedHeight);
     if (!PackedPageFromPix(pix.pix, method, page)) {
         *detail = "cannot convert the image to 1-bit";
         return LoadResult::Unreadable;
     }
     return LoadResult::Ok;
+}
+
+LoadResult LoadPage(const std::string& path, Binarization method, PackedPage* page, std::string* detail) {
+    EncodedImage image;
+    const LoadResult read = ReadEncodedImage(path, &image, detail);
+    if (read != LoadResult::Ok) return read;
+    return DecodePage(image, 0, method, kMaxPagePixels, page, detail);
 }
 
 bool SavePage(const PackedPage& page, const std::string& path) {

@@ -52,10 +52,39 @@ Pix* PixFromPackedPage(const PackedPage& page);
 // below it are ink. A histogram with a single grey value gives the middle.
 int OtsuThreshold(const std::vector<double>& histogram);
 
-enum class LoadResult { Ok, Missing, Unreadable };
+// The largest page the tool decodes, in pixels (16,384 x 16,384). The size
+// an image declares in its header is checked against it before any pixel is
+// decoded, so a short file cannot make the tool allocate gigabytes.
+inline constexpr long long kMaxPagePixels = 16384LL * 16384LL;
 
-// Reads the first image of `path` (PNG, TIFF, PBM/PGM/PPM, JPEG, and what
-// else Leptonica reads) into a page. *detail says what went wrong.
+enum class LoadResult { Ok, Unreadable, TooLarge };
+
+// An image file as read, before decoding: its bytes, Leptonica's format
+// number and how many pages it holds (more than one only for TIFF).
+struct EncodedImage {
+    std::vector<std::uint8_t> bytes;
+    int format = 0;
+    int pages = 1;
+};
+
+// Stands for standard input where an image path is expected.
+inline constexpr const char* kStandardInput = "-";
+
+// Reads the whole file at `path` ("-" is standard input), recognises its
+// format from its bytes and counts its pages; decodes no pixel.
+LoadResult ReadEncodedImage(const std::string& path, EncodedImage* image, std::string* detail);
+
+// The same for bytes already in memory.
+LoadResult InspectEncodedImage(EncodedImage* image, std::string* detail);
+
+// Decodes page `index` (0-based) of an inspected image: its declared size is
+// checked against maxPixels first (TooLarge, with *detail naming the limit).
+LoadResult DecodePage(const EncodedImage& image, int index, Binarization method, long long maxPixels,
+                      PackedPage* page, std::string* detail);
+
+// Reads the first page of `path` (PNG, TIFF, PBM/PGM/PPM, JPEG, and what
+// else Leptonica reads) into a page, within kMaxPagePixels. *detail says
+// what went wrong.
 LoadResult LoadPage(const std::string& path, Binarization method, PackedPage* page, std::string* detail);
 
 // Writes the page as a 1-bit image in the format its extension names (PNG

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace vorudizo::cli {
@@ -13,16 +14,9 @@ namespace {
 
 constexpr int kCandidateSlots = 5;  // slots of a CandidateList
 
-void OnMark(int a, int b, int c, int d, void* user) {
-    static_cast<LineCollector*>(user)->OnMark(Rect{a, b, c, d});
-}
-
-void OnNotice(int notice, void* user) { static_cast<LineCollector*>(user)->OnNotice(notice); }
-
-void OnChar(int code, int left, int top, int right, int bottom, const CandidateList* list, const std::uint8_t*, int,
-            int, void* user, std::uint32_t) {
+void RecordChar(LineCollector* collector, int code, const Rect& box, const CandidateList* list) {
     CharResult ch;
-    ch.box = Rect{left, top, right, bottom};
+    ch.box = box;
     ch.code = static_cast<std::uint16_t>(code);
     if (list != nullptr) {
         for (int k = 0; k < kCandidateSlots; ++k) {
@@ -31,7 +25,34 @@ void OnChar(int code, int left, int top, int right, int bottom, const CandidateL
             ch.candidates.push_back(Candidate{list->codes[k], list->scores[k]});
         }
     }
-    static_cast<LineCollector*>(user)->OnChar(std::move(ch));
+    collector->OnChar(std::move(ch));
+}
+
+// No exception may leave a callback: the library's frames cannot be unwound.
+template <typename Record>
+void Guarded(void* user, Record record) noexcept {
+    auto* collector = static_cast<LineCollector*>(user);
+    if (collector->failed) return;
+    try {
+        record(collector);
+    } catch (const std::bad_alloc&) {
+        collector->failed = true;
+    }
+}
+
+int OnProgress(int, int, void* user) { return static_cast<LineCollector*>(user)->failed ? 0 : 1; }
+
+void OnMark(int a, int b, int c, int d, void* user) {
+    Guarded(user, [&](LineCollector* collector) { collector->OnMark(Rect{a, b, c, d}); });
+}
+
+void OnNotice(int notice, void* user) {
+    Guarded(user, [&](LineCollector* collector) { collector->OnNotice(notice); });
+}
+
+void OnChar(int code, int left, int top, int right, int bottom, const CandidateList* list, const std::uint8_t*, int,
+            int, void* user, std::uint32_t) {
+    Guarded(user, [&](LineCollector* collector) { RecordChar(collector, code, Rect{left, top, right, bottom}, list); });
 }
 
 int WholeLineFlag(CallMode mode) { return mode == CallMode::Region ? 0 : 1; }
@@ -43,6 +64,13 @@ Rect UnionBox(const Rect& a, const Rect& b) {
     return Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
                 std::max(a.bottom, b.bottom)};
 }
+
+Rect ClipToPage(const Rect& region, int width, int height) {
+    return Rect{std::max(region.left, 0), std::max(region.top, 0), std::min(region.right, width),
+                std::min(region.bottom, height)};
+}
+
+bool IsEmpty(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 void LineCollector::OnMark(const Rect& box) {
     LineResult line;
@@ -73,6 +101,7 @@ RegionResult RecogniseRegion(PackedPage* page, const Rect& rect, int direction, 
     request.region = rect;
     request.direction = direction;
     request.callbacks.userData = &collector;
+    request.callbacks.onProgress = OnProgress;
     request.callbacks.onMark = OnMark;
     request.callbacks.onNotice = OnNotice;
     request.callbacks.onChar = OnChar;
@@ -89,6 +118,7 @@ RegionResult RecogniseRegion(PackedPage* page, const Rect& rect, int direction, 
     result.mode = mode;
     result.status = status;
     result.elapsedMs = std::chrono::duration<double, std::milli>(end - start).count();
+    if (collector.failed) throw std::bad_alloc();
     result.imageChanged = page->bytes() != before;
     result.lines = collector.TakeLines();
     result.notices = collector.TakeNotices();

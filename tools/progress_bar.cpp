@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace vorudizo::cli {
 
@@ -66,18 +67,22 @@ std::string ProgressText(int done, int total, double seconds, int columns) {
 ProgressBar::ProgressBar(std::FILE* out, bool enabled, int total)
     : out_(out), enabled_(enabled), total_(total), columns_(enabled ? TerminalColumns(out) : kDefaultColumns) {}
 
-void ProgressBar::Update(int done, double seconds) {
+void ProgressBar::Update(int done, double seconds) noexcept {
     if (!enabled_) return;
-    last_ = ProgressText(done, total_, seconds, columns_);
+    try {
+        last_ = ProgressText(done, total_, seconds, columns_);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
     std::fputs(kClearLine, out_);
     std::fputs(last_.c_str(), out_);
     std::fflush(out_);
     drawn_ = true;
 }
 
-void ProgressBar::Print(const std::string& line) {
+void ProgressBar::Print(std::initializer_list<const char*> parts) noexcept {
     Clear();
-    std::fputs(line.c_str(), out_);
+    for (const char* part : parts) std::fputs(part, out_);
     std::fputc('\n', out_);
     if (drawn_) {
         std::fputs(last_.c_str(), out_);

@@ -4,6 +4,7 @@
 #define VORUDIZO_TOOLS_PROGRESS_BAR_H
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 namespace vorudizo::cli {
@@ -28,8 +29,11 @@ std::string ProgressText(int done, int total, double seconds, int columns);
 class ProgressBar {
 public:
     ProgressBar(std::FILE* out, bool enabled, int total);
-    void Update(int done, double seconds);
-    void Print(const std::string& line);  // line without its newline
+    // Neither call throws: a bar that cannot be drawn is left out.
+    void Update(int done, double seconds) noexcept;
+    // Prints the parts as one line; allocates nothing, so a message can be
+    // written when memory has run out.
+    void Print(std::initializer_list<const char*> parts) noexcept;
     void Finish();                        // clears the bar
 
 private:

@@ -8,15 +8,16 @@
 
 #include "analysis/line_analysis.h"
 #include "analysis/slant_steps.h"
-#include "interface/memory.h"
+#include "base/memory.h"
+#include "base/region_context.h"
 
 namespace vorudizo {
 
 namespace {
 
-constexpr int kFailed = 0;
-constexpr int kChanged = 1;
-constexpr int kUnchanged = 2;
+constexpr SplitOutcome kFailed = SplitOutcome::Failed();
+constexpr SplitOutcome kChanged = SplitOutcome::Changed();
+constexpr SplitOutcome kUnchanged = SplitOutcome::Unchanged();
 constexpr int kMaxCutLines = 100;  // cut lines one split can record
 // Radians (80 degrees, with pi taken as 3.14): a gap whose atan(charSize /
 // slope) lies below it rises more than about 10 degrees and is not text.
@@ -194,7 +195,7 @@ struct CutLines {
     CutSpan* open = nullptr;
 
     // Gives everything back; `result` passes through.
-    int Abandon(int result) {
+    SplitOutcome Abandon(SplitOutcome result) {
         ReleaseLineArray(lines, count);
         GateRelease(open);
         lines = nullptr;
@@ -211,7 +212,7 @@ struct CutLines {
 
 }  // namespace
 
-int SplitByGapTrace(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount) {
+SplitOutcome SplitByGapTrace(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount) {
     assert(lineIndex >= 0 && lineIndex < *lineCount);
     const LineBox line = (*lines)[lineIndex];
     const bool vertical = IsVerticalText(ctx);

@@ -7,12 +7,12 @@
 
 #include "analysis/line_analysis.h"
 #include "analysis/tall_split_steps.h"
+#include "base/memory.h"
 #include "bitimage/pixel_tests.h"
-#include "interface/memory.h"
 #include "lines/line_finding.h"
 #include "lines/profile.h"
-#include "pipeline/segment_filter.h"
-#include "pipeline/slanted_segments.h"
+#include "segments/segment_filter.h"
+#include "segments/slanted_segments.h"
 
 namespace vorudizo {
 
@@ -156,14 +156,14 @@ struct SlantedTallSplit {
         return status == RECOG_OK;
     }
 
-    int Examine();
-    int ScanHeadStroke(int tallIndex, const Rect& headRect);
-    int TryTail(const Rect& headRect);
-    int ReplaceLine();
-    int KeepHead(int tallIndex);
+    SplitOutcome Examine();
+    SplitOutcome ScanHeadStroke(int tallIndex, const Rect& headRect);
+    SplitOutcome TryTail(const Rect& headRect);
+    SplitOutcome ReplaceLine();
+    SplitOutcome KeepHead(int tallIndex);
 };
 
-int SlantedTallSplit::Examine() {
+SplitOutcome SlantedTallSplit::Examine() {
     const int last = LastSegment();
     const int first = AlongStart(axis, Segment(0));
     const int lastEnd = AlongEnd(axis, Segment(last));
@@ -197,7 +197,7 @@ int SlantedTallSplit::Examine() {
 
     int answer = 0;
     const int status = IsRecognizable(ctx, tallIndex, &answer);
-    if (status != 0) return status;
+    if (status != 0) return SplitOutcome::Passed(status);
     if (answer != 0) return KeepHead(tallIndex);
     const SegmentBox& tallSegment = Segment(tallIndex);
     // A mark at least twice as long as it is tall spans no lines.
@@ -208,7 +208,7 @@ int SlantedTallSplit::Examine() {
 // The head-stroke scan over an unrecognised tall leading segment, in slices
 // of slantStep with the band moving along the slant: where a full stroke
 // gives way to the ink of the text lines, the lines start.
-int SlantedTallSplit::ScanHeadStroke(int tallIndex, const Rect& headRect) {
+SplitOutcome SlantedTallSplit::ScanHeadStroke(int tallIndex, const Rect& headRect) {
     const int inkLines = CountSlantedInkLines(headRect);
     const int spanStart = AlongStart(axis, Segment(tallIndex));
     const int spanEnd = AlongStart(axis, Segment(tallIndex + 1));
@@ -245,7 +245,7 @@ int SlantedTallSplit::ScanHeadStroke(int tallIndex, const Rect& headRect) {
 // The tail test, after the lines beside the head came out as one: a tall
 // trailing segment (taller than a quarter of the head band) may hold the
 // lines before it together.
-int SlantedTallSplit::TryTail(const Rect& headRect) {
+SplitOutcome SlantedTallSplit::TryTail(const Rect& headRect) {
     const int last = LastSegment();
     constexpr int kQuarterShift = 2;  // a tail segment need only be taller than a quarter of the band
     const int quarter = tall::AcrossExtent(axis, headRect) >> kQuarterShift;
@@ -308,7 +308,7 @@ int SlantedTallSplit::TryTail(const Rect& headRect) {
 
 // The found lines take the examined line's place, unless they are all
 // listed already.
-int SlantedTallSplit::ReplaceLine() {
+SplitOutcome SlantedTallSplit::ReplaceLine() {
     if (foundCount == 0) return kSplitUnchanged;
     const LineBox* old = *lines;
     const int count = *lineCount;
@@ -323,7 +323,7 @@ int SlantedTallSplit::ReplaceLine() {
 
 // The tall leading character becomes a line of its own, its band grown to
 // its ink; the found lines follow, the outermost one grown the same way.
-int SlantedTallSplit::KeepHead(int tallIndex) {
+SplitOutcome SlantedTallSplit::KeepHead(int tallIndex) {
     // Without lines beside the head there is nothing to put after it, and
     // the head alone would drop the rest of the line: keep the line.
     if (foundCount == 0) return kSplitUnchanged;
@@ -361,7 +361,7 @@ int SlantedTallSplit::KeepHead(int tallIndex) {
 
 }  // namespace
 
-int SplitSlantedTallLine(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount) {
+SplitOutcome SplitSlantedTallLine(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount) {
     assert(ctx != nullptr && lines != nullptr && *lines != nullptr && lineCount != nullptr);
     assert(lineIndex >= 0 && lineIndex < *lineCount);
     if (ctx->slantStep == 0) ctx->slantStep = 1;
@@ -373,7 +373,7 @@ int SplitSlantedTallLine(RegionContext* ctx, LineBox** lines, int lineIndex, int
     const int position = lineIndex == 0 ? kFirstLine : lineIndex == *lineCount - 1 ? kLastLine : kInnerLine;
     const int status =
         axis.vertical ? BuildSlantedRowSegments(ctx, box, position) : BuildSlantedColumnSegments(ctx, box, position);
-    if (status != RECOG_OK) return status;
+    if (status != RECOG_OK) return SplitOutcome::Passed(status);
     if (ctx->segmentCount == 0) return kSplitUnchanged;
     split.profileLength = std::max(ctx->charSize + tall::AcrossExtent(axis, box), 1);
     split.profile = GateAllocateZeroedArray<ProfileEntry>(static_cast<std::size_t>(split.profileLength));

@@ -6,17 +6,19 @@
 
 #include <cstdint>
 
+#include "base/line_box.h"
+#include "base/region_context.h"
+#include "base/step_results.h"
 #include "direvadi.h"
-#include "lines/line_box.h"
-#include "pipeline/segment_filter.h"
+#include "segments/segment_filter.h"
 
 // The helpers live in their own namespace so that names as plain as
 // RenumberLines stay clear of other steps of line analysis.
 namespace vorudizo::tall {
 
-constexpr int kSplitFailed = 0;
-constexpr int kSplitChanged = 1;
-constexpr int kSplitUnchanged = 2;
+inline constexpr SplitOutcome kSplitFailed = SplitOutcome::Failed();
+inline constexpr SplitOutcome kSplitChanged = SplitOutcome::Changed();
+inline constexpr SplitOutcome kSplitUnchanged = SplitOutcome::Unchanged();
 
 // Which fields of a segment, a rectangle and a line run along the reading
 // direction and which across it.
@@ -88,8 +90,8 @@ void RepairGapsAround(const SplitAxis& axis, LineBox* lines, int count, int firs
 // Line `at` of the caller's array gives way to found[0, k), flagged by size,
 // with the gaps to their neighbours repaired. kSplitChanged, or kSplitFailed
 // (the caller's array untouched) when memory is not available.
-int ReplaceBySizedLines(const RegionContext* ctx, const SplitAxis& axis, LineBox** lines, int* lineCount, int at,
-                        LineBox* found, int k);
+SplitOutcome ReplaceBySizedLines(const RegionContext* ctx, const SplitAxis& axis, LineBox** lines, int* lineCount,
+                                 int at, LineBox* found, int k);
 
 // Rows of [first, end) with ink in column at - 1, at or at + 1 (horizontal),
 // or columns of [first, end) with ink in row at - 1, at or at + 1

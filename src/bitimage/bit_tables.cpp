@@ -38,6 +38,9 @@ void InitBitTables() {
 namespace {
 // Load hook: the tables exist before any exported function runs. The
 // priority puts it ahead of ordinary static constructors of this library.
+// The ELF loader runs it when the library is mapped; in vorudizo.dll the C
+// runtime's DLL entry point runs it on process attach, before any export
+// can be reached.
 __attribute__((constructor(101))) void BuildBitTablesAtLoad() { InitBitTables(); }
 }  // namespace
 

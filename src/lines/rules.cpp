@@ -9,30 +9,101 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/memory.h"
+#include "bitimage/pixel_tests.h"
 #include "zuzezi.h"
 
 namespace vorudizo {
 namespace {
 
-// Detects the lines of `orientation` in `search` and erases every one at
-// least minLength long, measured the caller's way; the list goes back to the
-// form library whatever the detection answered. Returns the lines erased.
-int EraseFoundLines(RegionContext* ctx, const Rect& search, int orientation, int minLength) {
+// The pixels of a found line's box that lie outside the region, saved
+// before the form library erases the line and put back after it: the form
+// library clears whole ink runs across the line, which may reach past the
+// search rectangle and past the region the host gave. One bit per pixel of
+// the box, row by row; null when the box lies inside the region.
+class OutsidePixels {
+public:
+    OutsidePixels(const RegionContext* ctx, const ZuzeziLine& line, const Rect& region)
+        : ctx_(ctx), region_(region),
+          box_{std::max(line.left, 0), std::max(line.top, 0), std::min(line.right, ctx->imageWidth),
+               std::min(line.bottom, ctx->imageHeight)} {}
+    OutsidePixels(const OutsidePixels&) = delete;
+    OutsidePixels& operator=(const OutsidePixels&) = delete;
+    ~OutsidePixels() { GateRelease(bits_); }
+
+    // False when the pixels could not be saved.
+    bool Save() {
+        if (!ReachesOutside()) return true;
+        const std::size_t pixels = static_cast<std::size_t>(box_.right - box_.left) * (box_.bottom - box_.top);
+        bits_ = static_cast<std::uint8_t*>(GateAllocateZeroed((pixels + 7) / 8));
+        if (bits_ == nullptr) return false;
+        std::size_t i = 0;
+        for (int y = box_.top; y < box_.bottom; ++y) {
+            for (int x = box_.left; x < box_.right; ++x, ++i) {
+                if (PixelIsInk(ctx_->rows, x, y)) bits_[i >> 3] = static_cast<std::uint8_t>(bits_[i >> 3] | (0x80 >> (i & 7)));
+            }
+        }
+        return true;
+    }
+    void Restore() const {
+        if (bits_ == nullptr) return;
+        std::size_t i = 0;
+        for (int y = box_.top; y < box_.bottom; ++y) {
+            for (int x = box_.left; x < box_.right; ++x, ++i) {
+                const bool inside = x >= region_.left && x < region_.right && y >= region_.top && y < region_.bottom;
+                if (inside) continue;
+                std::uint8_t& byte = ctx_->rows[y][x >> 3];
+                const auto mask = static_cast<std::uint8_t>(0x80 >> (x & 7));
+                byte = (bits_[i >> 3] & (0x80 >> (i & 7))) != 0 ? byte | mask : byte & ~mask;
+            }
+        }
+    }
+
+private:
+    bool ReachesOutside() const {
+        if (box_.left >= box_.right || box_.top >= box_.bottom) return false;
+        return box_.left < region_.left || box_.top < region_.top || box_.right > region_.right ||
+               box_.bottom > region_.bottom;
+    }
+
+    const RegionContext* ctx_;
+    Rect region_;
+    Rect box_;
+    std::uint8_t* bits_ = nullptr;
+};
+
+// Detects the lines of `orientation` in `search`, clipped to the region, and
+// erases every one at least minLength long, measured the caller's way, from
+// the region only; the list goes back to the form library whatever the
+// detection answered. *erased counts the lines erased. 0, or 4 when the
+// pixels outside the region could not be saved around an erasure.
+int EraseFoundLines(RegionContext* ctx, const Rect& search, int orientation, int minLength, int* erased) {
+    *erased = 0;
+    const Rect& region = ctx->region;
+    const Rect clipped = {std::max(search.left, region.left), std::max(search.top, region.top),
+                          std::min(search.right, region.right), std::min(search.bottom, region.bottom)};
+    if (clipped.left >= clipped.right || clipped.top >= clipped.bottom) return RECOG_OK;
     ZuzeziLine* found = nullptr;
     std::int32_t count = 0;
     const int status =
-        DetectUnderLine(ctx->rows, ctx->imageWidth, ctx->imageHeight, search, &found, &count, orientation, minLength);
-    int erased = 0;
+        DetectUnderLine(ctx->rows, ctx->imageWidth, ctx->imageHeight, clipped, &found, &count, orientation, minLength);
+    int result = RECOG_OK;
     if (status == 0 && count > 0 && found != nullptr) {
-        for (int j = 0; j < count; ++j) {
+        for (int j = 0; j < count && result == RECOG_OK; ++j) {
             const ZuzeziLine& line = found[j];
             const int length = orientation == ZUZEZI_HORIZONTAL ? line.right - line.left : line.bottom - line.top;
             if (length < minLength) continue;
-            if (EraseUnderLine(ctx->rows, ctx->imageWidth, ctx->imageHeight, j) == 0) ++erased;
+            OutsidePixels outside(ctx, line, region);
+            if (!outside.Save()) {
+                result = RECOG_NO_MEMORY;
+                break;
+            }
+            if (EraseUnderLine(ctx->rows, ctx->imageWidth, ctx->imageHeight, j) == 0) ++*erased;
+            outside.Restore();
         }
     }
     ReleaseUnderLine(found);
-    return erased;
+    return result;
 }
 
 constexpr int kMinRuledExtent = 300;   // profile entries (rows, columns) a region needs to be examined
@@ -109,24 +180,27 @@ bool IsRuleRow(const ProfileEntry& e, int threshold, int denseThreshold) {
 
 }  // namespace
 
-void EraseRegionRules(RegionContext* ctx, ProfileEntry* profile, int first, int end, int orientation) {
+int EraseRegionRules(RegionContext* ctx, ProfileEntry* profile, int first, int end, int orientation) {
     assert(orientation == ZUZEZI_VERTICAL || orientation == ZUZEZI_HORIZONTAL);
     const bool verticalText = orientation == ZUZEZI_HORIZONTAL;
     const int n = verticalText ? first - end : end - first;
-    if (n < kMinRuledExtent) return;
+    if (n < kMinRuledExtent) return RECOG_OK;
     int minFirst = 0;
     int maxEnd = 0;
-    if (!LooksRuled(profile, n, &minFirst, &maxEnd)) return;
+    if (!LooksRuled(profile, n, &minFirst, &maxEnd)) return RECOG_OK;
 
     // first and end are the region's top and bottom, or its right and left edge.
     const Rect search = verticalText ? Rect{end, minFirst, first, maxEnd} : Rect{minFirst, first, maxEnd, end};
-    if (EraseFoundLines(ctx, search, orientation, n / kRuleShareOfRegion) == 0) return;
+    int erased = 0;
+    const int status = EraseFoundLines(ctx, search, orientation, n / kRuleShareOfRegion, &erased);
+    if (erased == 0) return status;
     std::memset(profile, 0, sizeof(ProfileEntry) * static_cast<std::size_t>(n));
     if (verticalText) {
         BuildColumnProfileReversed(ctx->rows, profile, search);
     } else {
         BuildRowProfile(ctx->rows, profile, search);
     }
+    return status;
 }
 
 int EraseLineUnderlines(RegionContext* ctx, const ProfileEntry* profile, int regionTop, LineBox* lines, int index,
@@ -144,17 +218,111 @@ int EraseLineUnderlines(RegionContext* ctx, const ProfileEntry* profile, int reg
         if (!topRule) topRule = IsRuleRow(profile[line.top + i - regionTop], threshold, denseThreshold);
     }
 
+    // Both searches are clipped to the region, which lies inside the page.
     const int minLength = kUnderlineThicknesses * line.thickness;
+    int erased = 0;
     if (bottomRule) {
-        const Rect below = {line.left, std::max(line.bottom - k - kRuleMargin, 0), line.right + 1,
-                            std::min(line.bottom + kRuleMargin, ctx->imageHeight)};
-        EraseFoundLines(ctx, below, ZUZEZI_HORIZONTAL, minLength);
+        const Rect below = {line.left, line.bottom - k - kRuleMargin, line.right + 1, line.bottom + kRuleMargin};
+        const int status = EraseFoundLines(ctx, below, ZUZEZI_HORIZONTAL, minLength, &erased);
+        if (status != RECOG_OK) return status;
     }
     if (topRule) {
-        const Rect above = {line.left, std::max(line.top - kRuleMargin, 0), line.right + 1, line.top + k + kRuleMargin};
-        EraseFoundLines(ctx, above, ZUZEZI_HORIZONTAL, minLength);
+        const Rect above = {line.left, line.top - kRuleMargin, line.right + 1, line.top + k + kRuleMargin};
+        return EraseFoundLines(ctx, above, ZUZEZI_HORIZONTAL, minLength, &erased);
     }
-    return 0;
+    return RECOG_OK;
+}
+
+namespace {
+
+// The box of the 8-connected ink around (x, y) when it fits in a
+// kSpeckSide square and has blank all around it within the clearance, all
+// inside `r`; false otherwise.
+bool FindSpeck(Rows rows, const Rect& r, int x, int y, Rect* box) {
+    constexpr int kMaxPixels = kSpeckSide * kSpeckSide;
+    int stackX[kMaxPixels];
+    int stackY[kMaxPixels];
+    bool seen[kSpeckSide * 2 + 1][kSpeckSide * 2 + 1] = {};  // around (x, y)
+    int depth = 0;
+    Rect b{x, y, x + 1, y + 1};
+    stackX[depth] = x;
+    stackY[depth++] = y;
+    seen[kSpeckSide][kSpeckSide] = true;
+    while (depth > 0) {
+        --depth;
+        const int px = stackX[depth];
+        const int py = stackY[depth];
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int nx = px + dx;
+                const int ny = py + dy;
+                if (nx < r.left || nx >= r.right || ny < r.top || ny >= r.bottom) continue;
+                if (!PixelIsInk(rows, nx, ny)) continue;
+                const int sx = nx - x + kSpeckSide;
+                const int sy = ny - y + kSpeckSide;
+                if (sx < 0 || sy < 0 || sx > 2 * kSpeckSide || sy > 2 * kSpeckSide) return false;
+                if (seen[sy][sx]) continue;
+                seen[sy][sx] = true;
+                b = Rect{std::min(b.left, nx), std::min(b.top, ny), std::max(b.right, nx + 1),
+                         std::max(b.bottom, ny + 1)};
+                if (b.right - b.left > kSpeckSide || b.bottom - b.top > kSpeckSide) return false;
+                if (depth == kMaxPixels) return false;
+                stackX[depth] = nx;
+                stackY[depth++] = ny;
+            }
+        }
+    }
+    const int x0 = std::max(b.left - kSpeckClearance, r.left);
+    const int x1 = std::min(b.right + kSpeckClearance, r.right);
+    const int y0 = std::max(b.top - kSpeckClearance, r.top);
+    const int y1 = std::min(b.bottom + kSpeckClearance, r.bottom);
+    for (int yy = y0; yy < y1; ++yy) {
+        for (int xx = x0; xx < x1; ++xx) {
+            const bool inside = xx >= b.left && xx < b.right && yy >= b.top && yy < b.bottom;
+            if (!inside && PixelIsInk(rows, xx, yy)) return false;
+        }
+    }
+    *box = b;
+    return true;
+}
+
+}  // namespace
+
+int EraseRegionSpecks(RegionContext* ctx) {
+    Rect r = ctx->region;
+    r.left = std::max(r.left, 0);
+    r.top = std::max(r.top, 0);
+    r.right = std::min(r.right, ctx->imageWidth);
+    r.bottom = std::min(r.bottom, ctx->imageHeight);
+    Rows rows = ctx->rows;
+    int erased = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) {
+            if ((x & 7) == 0 && x + 8 <= r.right && rows[y][x >> 3] == 0) {
+                x += 7;
+                continue;
+            }
+            if (!PixelIsInk(rows, x, y)) continue;
+            // Only the first pixel of a component in row order starts a
+            // search: nothing to its left or in the row above beside it.
+            const bool left = x > r.left && PixelIsInk(rows, x - 1, y);
+            bool above = false;
+            if (y > r.top) {
+                for (int dx = -1; dx <= 1 && !above; ++dx) {
+                    const int nx = x + dx;
+                    above = nx >= r.left && nx < r.right && PixelIsInk(rows, nx, y - 1);
+                }
+            }
+            if (left || above) continue;
+            Rect box{};
+            if (!FindSpeck(rows, r, x, y, &box)) continue;
+            for (int yy = box.top; yy < box.bottom; ++yy)
+                for (int xx = box.left; xx < box.right; ++xx)
+                    rows[yy][xx >> 3] = static_cast<std::uint8_t>(rows[yy][xx >> 3] & ~(0x80 >> (xx & 7)));
+            ++erased;
+        }
+    }
+    return erased;
 }
 
 }  // namespace vorudizo

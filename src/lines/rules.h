@@ -3,8 +3,8 @@
 #ifndef VORUDIZO_LINES_RULES_H
 #define VORUDIZO_LINES_RULES_H
 
+#include "base/line_box.h"
 #include "direvadi.h"
-#include "lines/line_box.h"
 #include "lines/profile.h"
 
 namespace vorudizo {
@@ -13,13 +13,27 @@ namespace vorudizo {
 // and end = region top and bottom); 1: horizontal rules across vertical text
 // (right-to-left column profile, first and end = right and left edge).
 // May erase rules from the page and rebuild the profile in place.
-void EraseRegionRules(RegionContext* ctx, ProfileEntry* profile, int first, int end, int orientation);
+// Both searches and erasures here stay inside the context's region: no
+// pixel outside it changes. 0, or 4 when memory to keep the pixels outside
+// the region around an erasure is not available.
+int EraseRegionRules(RegionContext* ctx, ProfileEntry* profile, int first, int end, int orientation);
 
 // Looks for an underline or overline at the edges of horizontal line
 // `index` and erases it from the page; `profile` is the region's row profile
-// starting at row regionTop. Always 0.
+// starting at row regionTop. 0 or 4, as above.
 int EraseLineUnderlines(RegionContext* ctx, const ProfileEntry* profile, int regionTop, LineBox* lines, int index,
                         int threshold);
+
+// Erases the specks of the region from the page: ink of at most
+// kSpeckSide x kSpeckSide pixels with no other ink within kSpeckClearance
+// pixels around it, as scanners leave it. Such ink is no part of any
+// character at 300 dpi (the smallest full stop or dot is larger, or close to
+// its character), and left in place it makes, joins and stretches lines.
+// Only pixels inside the region are read or changed. Returns the number of
+// specks erased.
+constexpr int kSpeckSide = 3;       // pixels
+constexpr int kSpeckClearance = 2;  // pixels of blank around a speck
+int EraseRegionSpecks(RegionContext* ctx);
 
 }  // namespace vorudizo
 

@@ -2,7 +2,8 @@
 #include "pipeline/driver_steps.h"
 
 #include "analysis/line_analysis.h"
-#include "components/stacked_lines.h"
+#include "analysis/stacked_lines.h"
+#include "base/memory.h"
 #include "lines/line_finding.h"
 #include "punctuation/punctuation_marks.h"
 
@@ -15,6 +16,10 @@ const DriverSteps kDefaultSteps = {
 };
 const DriverSteps* gOverride = nullptr;
 }  // namespace
+
+int FailedStepStatus(std::uint64_t refusalsBefore) {
+    return GateRefusals() != refusalsBefore ? RECOG_NO_MEMORY : RECOG_ANALYSIS_FAILED;
+}
 
 const DriverSteps& ActiveDriverSteps() { return gOverride != nullptr ? *gOverride : kDefaultSteps; }
 const DriverSteps& DefaultDriverSteps() { return kDefaultSteps; }

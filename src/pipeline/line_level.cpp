@@ -6,12 +6,12 @@
 #include <cassert>
 #include <cstring>
 
+#include "base/memory.h"
+#include "base/region_context.h"
 #include "bitimage/pixel_tests.h"
-#include "interface/delivery.h"
-#include "interface/memory.h"
-#include "interface/region_call.h"
+#include "pipeline/delivery.h"
 #include "pipeline/driver_steps.h"
-#include "pipeline/segments.h"
+#include "segments/segments.h"
 
 namespace vorudizo {
 
@@ -23,11 +23,6 @@ constexpr std::uint16_t kLeftSingleQuote = 0x2018;
 constexpr std::uint16_t kRightSingleQuote = 0x2019;
 constexpr std::uint16_t kDoubleQuote = 0x22;
 
-bool IsVertical(const RegionContext* ctx) { return (ctx->direction & 0xFF) == RECOG_VERTICAL; }
-
-bool Progress(const ProgressCallbacks& cb, int stage, int value) {
-    return cb.onProgress == nullptr || cb.onProgress(stage, value, cb.userData) != 0;
-}
 
 enum class Review { Failed, Revisit, Done };
 
@@ -50,19 +45,23 @@ Review ReviewLine(RegionContext* ctx, LineBox** lines, int* count, int i) {
     if (!straight && !(ctx->flags & RunSlanted)) return Review::Done;
 
     const DriverSteps& steps = ActiveDriverSteps();
-    int answer = straight ? steps.splitTallLine(ctx, lines, i, count) : steps.splitSlantedTallLine(ctx, lines, i, count);
-    if (answer == 0) return Review::Failed;
-    if (answer != 2) return Review::Revisit;
-    answer = steps.resplitAlongSlant(ctx, lines, i, count);
-    if (answer == 0) return Review::Failed;
-    if (answer == 1) return Review::Revisit;
+    // A status that the tall split hands up makes the line be examined
+    // again, as a change does; one the re-split hands up moves on to the
+    // component split, as no change does.
+    const SplitOutcome tall =
+        straight ? steps.splitTallLine(ctx, lines, i, count) : steps.splitSlantedTallLine(ctx, lines, i, count);
+    if (tall.failed()) return Review::Failed;
+    if (!tall.unchanged()) return Review::Revisit;
+    const SplitOutcome resplit = steps.resplitAlongSlant(ctx, lines, i, count);
+    if (resplit.failed()) return Review::Failed;
+    if (resplit.changed()) return Review::Revisit;
 
     const int before = *count;
-    answer = steps.splitStackedLines(ctx, lines, i, count);
-    if (answer == 0) return Review::Failed;
-    if (answer == 1) {
+    const SplitOutcome stacked = steps.splitStackedLines(ctx, lines, i, count);
+    if (stacked.failed()) return Review::Failed;
+    if (stacked.changed()) {
         const int c = ctx->charSize;
-        const int tallLimit = straight && !IsVertical(ctx) ? 2 * c : 3 * c / 2;
+        const int tallLimit = straight && !IsVerticalText(ctx) ? 2 * c : 3 * c / 2;
         const int last = i + (*count - before);
         for (int j = i; j <= last && j < *count; ++j) {
             LineBox& part = (*lines)[j];
@@ -113,13 +112,13 @@ void EraseMark(RegionContext* ctx, const PunctMark& m) {
     const int bottom = m.bottom < ctx->imageHeight - 1 ? m.bottom : ctx->imageHeight - 1;
     for (int y = top; y <= bottom; ++y) {
         std::uint8_t* row = ctx->rows[y];
-        for (int x = left; x <= right; ++x) row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] & ~(0x80 >> (x & 7)));
+        for (int x = left; x <= right; ++x) ClearBit(row, x);
     }
 }
 
 int Finish(RegionContext* ctx, const ProgressCallbacks& cb) {
     if (ctx->ringWrite != ctx->ringRead) DeliverResults(ctx, ctx->ringWrite, cb);
-    if (cb.onProgress != nullptr) cb.onProgress(RECOG_STAGE_FINISHED, 0, cb.userData);
+    ReportFinished(cb);
     ReleaseSegments(ctx);
     return RECOG_OK;
 }
@@ -127,7 +126,7 @@ int Finish(RegionContext* ctx, const ProgressCallbacks& cb) {
 // Stage 0 with the entry count and the ink start, where both forms begin;
 // false when the host cancelled.
 bool StartLines(RegionContext* ctx, const LineBox* lines, int count, const ProgressCallbacks& cb) {
-    if (!Progress(cb, RECOG_STAGE_START, count)) {
+    if (!ReportProgress(cb, RECOG_STAGE_START, count)) {
         ReleaseSegments(ctx);
         return false;
     }
@@ -144,10 +143,11 @@ int RunHorizontalLines(RegionContext* ctx, LineBox** lines, int* count, const Pr
             ++i;
             continue;
         }
+        const std::uint64_t refusals = GateRefusals();
         const Review r = ReviewLine(ctx, lines, count, i);
         if (r == Review::Failed) {
             ReleaseSegments(ctx);
-            return RECOG_ANALYSIS_FAILED;
+            return FailedStepStatus(refusals);
         }
         if (r == Review::Done) ++i;
     }
@@ -178,7 +178,7 @@ int RunHorizontalLines(RegionContext* ctx, LineBox** lines, int* count, const Pr
         }
         MergeQuotePairs(ctx);
         DeliverResults(ctx, DeliveryBoundary(ctx), cb);
-        if (!Progress(cb, RECOG_STAGE_LINE_DONE, v + 1 < total ? v + 1 : total)) {
+        if (!ReportProgress(cb, RECOG_STAGE_LINE_DONE, v + 1 < total ? v + 1 : total)) {
             status = RECOG_CANCELLED;
             break;
         }
@@ -190,19 +190,34 @@ int RunHorizontalLines(RegionContext* ctx, LineBox** lines, int* count, const Pr
     return status;
 }
 
+// Tells the host of a line given up: an entry that carries only the notice,
+// in the ring after the entries of the lines before, delivered at once (an
+// entry of kind 5 lets everything waiting go).
+void NoticeGivenUpLine(RegionContext* ctx, const LineBox& line, const ProgressCallbacks& cb) {
+    ResultItem& item = ctx->ring[ctx->ringWrite];
+    std::memset(&item, 0, sizeof item);
+    item.kind = ResultFlush;
+    item.notice = RECOG_NOTICE_LINE_GIVEN_UP;
+    item.box = {line.left, line.top, line.right, line.bottom};
+    AdvanceRingWrite(ctx, cb);
+    DeliverResults(ctx, DeliveryBoundary(ctx), cb);
+}
+
 int RunVerticalLines(RegionContext* ctx, LineBox** lines, int* count, const ProgressCallbacks& cb) {
     const int total = *count;
     if (!StartLines(ctx, *lines, *count, cb)) return RECOG_CANCELLED;
     VisitCounter counter;
     for (int i = 0; i < *count;) {
         if (counter.Exhausted(i)) {
-            ++i;  // the line is given up, not recognised
+            NoticeGivenUpLine(ctx, (*lines)[i], cb);  // not recognised
+            ++i;
             continue;
         }
+        const std::uint64_t refusals = GateRefusals();
         const Review r = ReviewLine(ctx, lines, count, i);
         if (r == Review::Failed) {
             ReleaseSegments(ctx);
-            return RECOG_ANALYSIS_FAILED;
+            return FailedStepStatus(refusals);
         }
         if (r == Review::Revisit) continue;
         const int status = RecogniseLine(ctx, *lines, i, *count);
@@ -211,7 +226,7 @@ int RunVerticalLines(RegionContext* ctx, LineBox** lines, int* count, const Prog
             return status;
         }
         DeliverResults(ctx, DeliveryBoundary(ctx), cb);
-        if (!Progress(cb, RECOG_STAGE_LINE_DONE, i + 1 < total ? i + 1 : total)) {
+        if (!ReportProgress(cb, RECOG_STAGE_LINE_DONE, i + 1 < total ? i + 1 : total)) {
             ReleaseSegments(ctx);
             return RECOG_CANCELLED;
         }
@@ -228,7 +243,7 @@ bool IsSingleQuote(std::uint16_t code) {
 
 int ComputeInkStart(RegionContext* ctx, const LineBox* lines, int count) {
     const Rect& r = ctx->region;
-    const bool vertical = IsVertical(ctx);
+    const bool vertical = IsVerticalText(ctx);
     const int lo = vertical ? r.top : r.left;
     const int hi = vertical ? r.bottom : r.right;
     bool found = false;
@@ -336,7 +351,7 @@ void MergeQuotePairs(RegionContext* ctx) {
 }
 
 int RunLineLevel(RegionContext* ctx, LineBox** lines, int* count, const ProgressCallbacks& callbacks) {
-    return IsVertical(ctx) ? RunVerticalLines(ctx, lines, count, callbacks)
+    return IsVerticalText(ctx) ? RunVerticalLines(ctx, lines, count, callbacks)
                            : RunHorizontalLines(ctx, lines, count, callbacks);
 }
 

@@ -7,15 +7,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/memory.h"
+#include "base/region_context.h"
 #include "bitimage/pixel_tests.h"
-#include "interface/memory.h"
-#include "interface/region_call.h"
 #include "lines/line_finding.h"
 #include "lines/profile.h"
+#include "lines/refine.h"
+#include "lines/rules.h"
 #include "pipeline/deskew.h"
 #include "pipeline/driver_steps.h"
 #include "pipeline/line_level.h"
-#include "pipeline/refine.h"
 
 namespace vorudizo {
 
@@ -118,7 +119,7 @@ int FindStraightLines(RegionContext* ctx, DriverState& st, Axis axis) {
         return FindColumnsByRuns(ctx, st.profile, r.right, r.left, &st.lines, &st.count);
     }
     BuildColumnProfile(ctx->rows, st.profile, r);
-    return FindColumns(ctx, st.profile, r.right, r.left, &st.lines, &st.count);
+    return FindColumnsBySpectrum(ctx, st.profile, r.right, r.left, &st.lines, &st.count);
 }
 
 // Finds the lines again along the adopted slant.
@@ -158,6 +159,8 @@ int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
         r.bottom = bottom;
     }
     if (r.left >= r.right || r.top >= r.bottom) return RECOG_OK;
+    // Specks would count as ink in every profile and segment from here on.
+    EraseRegionSpecks(ctx);
 
     const int extent = axis == Horizontal ? r.bottom - r.top : r.right - r.left;
     const double factor = axis == Horizontal && extent >= kTallRegionRows ? kTallRegionFactor : kSmallRegionFactor;
@@ -180,15 +183,19 @@ int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
 
         const int thickest = ThickestLine(st.lines, st.count);
         const LineBox t = st.lines[thickest];
-        status = steps.splitTallLine(ctx, &st.lines, thickest, &st.count);
-        if (status == 0) return RECOG_ANALYSIS_FAILED;
-        if (status != 2) break;
+        std::uint64_t refusals = GateRefusals();
+        const SplitOutcome tall = steps.splitTallLine(ctx, &st.lines, thickest, &st.count);
+        if (tall.failed()) return FailedStepStatus(refusals);
+        // A changed list, and a status the split handed up, go straight to
+        // the line-level driver.
+        if (!tall.unchanged()) break;
 
         int step = 0;
-        const int orientation = steps.estimateSlant(ctx, t.left, t.top, t.right, t.bottom, &step);
-        if (orientation == 0) return RECOG_ANALYSIS_FAILED;
-        const bool slanted = orientation == 1 || orientation == 2;
-        if (slanted && steps.trySlant(*ctx, orientation, step, CountThickLines(st.lines, st.count)) == 1) {
+        refusals = GateRefusals();
+        const SlantEstimate slant = steps.estimateSlant(ctx, t.left, t.top, t.right, t.bottom, &step);
+        if (slant == SlantEstimate::Failed) return FailedStepStatus(refusals);
+        const int orientation = SenseNumber(slant);
+        if (IsSlant(slant) && steps.trySlant(*ctx, orientation, step, CountThickLines(st.lines, st.count))) {
             const int along = axis == Horizontal ? t.right - t.left : t.bottom - t.top;
             if (step != 0 && once && along / step >= kMinDeskewSlices) {
                 once = false;
@@ -212,9 +219,10 @@ int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
             break;
         }
 
-        status = steps.splitStackedLines(ctx, &st.lines, thickest, &st.count);
-        if (status == 0) return RECOG_ANALYSIS_FAILED;
-        if (status == 1) {
+        refusals = GateRefusals();
+        const SplitOutcome stacked = steps.splitStackedLines(ctx, &st.lines, thickest, &st.count);
+        if (stacked.failed()) return FailedStepStatus(refusals);
+        if (stacked.changed()) {
             // The horizontal driver starts the measurements over; the
             // vertical one refines from where it stands.
             if (axis == Horizontal) RestartRun(ctx);

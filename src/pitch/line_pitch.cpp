@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "interface/memory.h"
+#include "base/memory.h"
 #include "pitch/fft.h"
 #include "pitch/line_pitch_steps.h"
 
@@ -349,12 +349,12 @@ int SelectPitchBin(double* smoothed, int n, const double* magnitudes, int magnit
     return result;
 }
 
-int EstimateLinePitch(const ProfileEntry* profile, int n, int** cuts, int* count, int* period) {
+PitchEstimate EstimateLinePitch(const ProfileEntry* profile, int n, int** cuts, int* count, int* period) {
     constexpr double kInverseLn2 = 1.4426950408889634;
     constexpr double kSmoothWeight = 0.2;     // per entry of the four-entry sum
     constexpr int kMaxProfileLength = 1 << 29;  // entries; keeps the transform length an int
     assert(cuts != nullptr && count != nullptr && period != nullptr);
-    if (profile == nullptr || n < 1 || n > kMaxProfileLength) return kPitchFailed;
+    if (profile == nullptr || n < 1 || n > kMaxProfileLength) return PitchEstimate::NoPeak;
     const int fftLength = static_cast<int>(std::pow(2.0, std::ceil(std::log(static_cast<double>(n)) * kInverseLn2)));
     const auto entries = static_cast<std::size_t>(n);
 
@@ -365,7 +365,7 @@ int EstimateLinePitch(const ProfileEntry* profile, int n, int** cuts, int* count
     double* magnitudes = work.Take<double>(entries);
     double* r = work.Take<double>(entries);
     if (x == nullptr || s == nullptr || spectrum == nullptr || magnitudes == nullptr || r == nullptr) {
-        return kPitchNoMemory;
+        return PitchEstimate::NoMemory;
     }
 
     for (int i = 0; i < n; ++i) x[i] = profile[i].inkCount;
@@ -377,7 +377,8 @@ int EstimateLinePitch(const ProfileEntry* profile, int n, int** cuts, int* count
     for (int k = 0; k < n; ++k) magnitudes[k] = std::fabs(spectrum[k].re) + std::fabs(spectrum[k].im);
 
     const int bin = SelectPitchBin(s, n, magnitudes, n / 2, spectrum, fftLength);
-    if (bin < 0) return bin;
+    if (bin == kPitchNoMemory) return PitchEstimate::NoMemory;
+    if (bin < 0) return PitchEstimate::NoPeak;
     const int pitch = static_cast<int>(PeriodOfBin(bin, fftLength));
 
     BandPassAtBin(spectrum, fftLength, bin);
@@ -386,14 +387,14 @@ int EstimateLinePitch(const ProfileEntry* profile, int n, int** cuts, int* count
 
     int* found = nullptr;
     int foundCount = 0;
-    if (FindCuts(x, r, n, pitch, &found, &foundCount) != kCutsFound) return kPitchNoMemory;
+    if (FindCuts(x, r, n, pitch, &found, &foundCount) != kCutsFound) return PitchEstimate::NoMemory;
     RefineCuts(x, n, found, foundCount, pitch);
     foundCount = FilterCuts(x, found, foundCount);
 
     *cuts = found;
     *count = foundCount;
     *period = pitch;
-    return 0;
+    return PitchEstimate::Found;
 }
 
 }  // namespace vorudizo

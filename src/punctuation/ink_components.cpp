@@ -4,9 +4,10 @@
 #include "punctuation/ink_components.h"
 
 #include <cassert>
+#include <climits>
 #include <utility>
 
-#include "interface/memory.h"
+#include "base/memory.h"
 
 namespace vorudizo {
 
@@ -93,11 +94,38 @@ int RemoveComponents(InkComponent* components, int count, Drop drop) {
 
 }  // namespace
 
-int LabelComponents(Rows rows, const Rect& rect, InkComponent* components, int* count, int key) {
-    assert(count != nullptr && *count >= 0);
-    const int capacity = *count;
+namespace {
+
+// Room for the records of one labelling: a fixed array, or one that grows
+// through the gate as components are opened.
+struct ComponentStore {
+    InkComponent** array;
+    int* capacity;
+    bool grows;
+
+    // Room for record n; false when the array cannot grow.
+    bool Reserve(int n) {
+        if (n < *capacity) return true;
+        if (!grows) return false;
+        constexpr int kFirstRecords = 64;
+        const long long wanted = *capacity == 0 ? kFirstRecords : 2LL * *capacity;
+        const int next = wanted > INT_MAX / static_cast<int>(sizeof(InkComponent))
+                             ? INT_MAX / static_cast<int>(sizeof(InkComponent))
+                             : static_cast<int>(wanted);
+        if (next <= n) return false;
+        auto* grown = static_cast<InkComponent*>(GateResize(*array, sizeof(InkComponent) * static_cast<std::size_t>(next)));
+        if (grown == nullptr) return false;
+        *array = grown;
+        *capacity = next;
+        return true;
+    }
+};
+
+// Labels rect into the store, stopping once `limit` components are open.
+// 0 and the number kept in *count, or 4.
+int Label(Rows rows, const Rect& rect, ComponentStore store, int limit, int* count, int key) {
     const int width = rect.right - rect.left;
-    if (width <= 0 || rect.bottom <= rect.top || capacity == 0) {
+    if (width <= 0 || rect.bottom <= rect.top || limit == 0) {
         *count = 0;
         return 0;
     }
@@ -115,9 +143,11 @@ int LabelComponents(Rows rows, const Rect& rect, InkComponent* components, int* 
 
     int found = 0;
     bool full = false;
-    for (int y = rect.top; y < rect.bottom && !full; ++y) {
+    bool failed = false;
+    for (int y = rect.top; y < rect.bottom && !full && !failed; ++y) {
         CutRowIntoRuns(rows, rect.left, rect.right, y, runs);
         ClearCells(current, cellCount);
+        InkComponent* components = *store.array;
         for (const Run* run = runs; run->length > 0; ++run) {
             if (run->value != key) continue;
             const int first = run->start - rect.left;
@@ -143,9 +173,14 @@ int LabelComponents(Rows rows, const Rect& rect, InkComponent* components, int* 
                 }
             }
             if (n == kEmptyCell) {
+                if (!store.Reserve(found)) {
+                    failed = true;
+                    break;
+                }
+                components = *store.array;
                 n = found++;
                 components[n] = InkComponent{run->start, y, lastColumn, y, 1, n, static_cast<std::uint8_t>(key), 0};
-                if (found == capacity) {
+                if (found == limit) {
                     full = true;
                     break;
                 }
@@ -156,11 +191,27 @@ int LabelComponents(Rows rows, const Rect& rect, InkComponent* components, int* 
     }
     GateRelease(cells);
     GateRelease(runs);
+    if (failed) return kNoMemory;
 
+    InkComponent* components = *store.array;
     found = RemoveComponents(components, found, [](const InkComponent& c) { return c.merged != 0; });
     found = RemoveComponents(components, found, [](const InkComponent& c) { return c.right == c.left; });
     *count = found;
     return 0;
+}
+
+}  // namespace
+
+int LabelComponents(Rows rows, const Rect& rect, InkComponent* components, int* count, int key) {
+    assert(count != nullptr && *count >= 0);
+    int capacity = *count;
+    return Label(rows, rect, ComponentStore{&components, &capacity, false}, capacity, count, key);
+}
+
+int LabelComponentsGrowing(Rows rows, const Rect& rect, InkComponent** components, int* capacity, int limit,
+                           int* count, int key) {
+    assert(components != nullptr && capacity != nullptr && count != nullptr && limit >= 0);
+    return Label(rows, rect, ComponentStore{components, capacity, true}, limit, count, key);
 }
 
 }  // namespace vorudizo

@@ -31,6 +31,15 @@ struct InkComponent {
 // cannot be had (*count and the array are then as they were).
 int LabelComponents(Rows rows, const Rect& rect, InkComponent* components, int* count, int key);
 
+// The same labelling into an array that grows with the components found, so
+// that its size follows the ink rather than the rectangle: *components (null,
+// or a gate block of *capacity records) grows through the gate and stays the
+// caller's, to release, on every return. Labelling stops once `limit`
+// components are open, as LabelComponents does at a full array of `limit`.
+// 0, or 4 when the scratch rows or a larger array cannot be had.
+int LabelComponentsGrowing(Rows rows, const Rect& rect, InkComponent** components, int* capacity, int limit,
+                           int* count, int key);
+
 }  // namespace vorudizo
 
 #endif

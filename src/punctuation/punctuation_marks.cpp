@@ -8,7 +8,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "interface/memory.h"
+#include "base/memory.h"
 
 namespace vorudizo {
 
@@ -224,18 +224,22 @@ int FindPunctuationMarks(MarkArray* marks, RegionContext* ctx, LineBox* lines, i
         // A line under four pixels has room for no record and can hold no
         // component of mark size.
         if (records == 0) continue;
-        const int capacity = records > INT_MAX ? INT_MAX : static_cast<int>(records);
-        InkComponent* components = GateAllocateZeroedArray<InkComponent>(static_cast<std::size_t>(capacity));
-        if (components == nullptr) return kNoMemory;
-        int count = capacity;
-        if (LabelComponents(ctx->rows, r, components, &count, 1) == 0) {
-            count = FilterBySize(components, count, h);
-            count = RemoveStackedPairs(components, count);
-            count = KeepFreeStanding(ctx->rows, r, components, count);
-            if (count > 0) {
-                std::sort(components, components + count, CompareComponentLefts);
-                AppendMarks(marks, ctx->rows, r, components, count);
-            }
+        // Labelling stops at one record per kLineAreaPerComponent pixels;
+        // the array itself grows with the components found.
+        const int limit = records > INT_MAX ? INT_MAX : static_cast<int>(records);
+        InkComponent* components = nullptr;
+        int capacity = 0;
+        int count = 0;
+        if (LabelComponentsGrowing(ctx->rows, r, &components, &capacity, limit, &count, 1) != 0) {
+            GateRelease(components);
+            return kNoMemory;
+        }
+        count = FilterBySize(components, count, h);
+        count = RemoveStackedPairs(components, count);
+        count = KeepFreeStanding(ctx->rows, r, components, count);
+        if (count > 0) {
+            std::sort(components, components + count, CompareComponentLefts);
+            AppendMarks(marks, ctx->rows, r, components, count);
         }
         GateRelease(components);
         JoinApostrophePairs(marks, first);

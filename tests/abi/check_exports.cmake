@@ -1,4 +1,5 @@
-# Fails unless the shared library defines exactly the four exported calls.
+# Fails unless the shared library defines exactly the expected exported calls
+# (EXPECTED, sorted; by default the four of libvorudizo).
 execute_process(COMMAND nm -D --defined-only ${LIB} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIB}")
@@ -10,7 +11,11 @@ foreach(line IN LISTS lines)
   list(APPEND names ${name})
 endforeach()
 list(SORT names)
-set(expected RecogEnd RecogOneRegion RecogOneRegionEx RecogStart)
+if(DEFINED EXPECTED)
+  set(expected ${EXPECTED})
+else()
+  set(expected RecogEnd RecogOneRegion RecogOneRegionEx RecogStart)
+endif()
 if(NOT names STREQUAL expected)
   message(FATAL_ERROR "exported: ${names}\nexpected: ${expected}")
 endif()

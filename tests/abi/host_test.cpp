@@ -3,6 +3,10 @@
 // one U+3013 character with the region's box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <string>
+
 #include "drawn_image.h"
 #include "recording_host.h"
 #include "text_page.h"
@@ -176,9 +180,137 @@ TEST(SharedLibraryHost, UnderlinedLineLosesItsUnderlineAndKeepsItsCharacters) {
     EXPECT_EQ(host.Of(HostEvent::Char).size(), 5u) << host.Sequence();
 }
 
+// The pixels of `page` outside `region` that differ from `before`, as
+// "(x,y)" entries.
+std::string ChangedOutside(const DrawnImage& page, const DrawnImage& before, const Rect& region) {
+    std::string changed;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            const bool inside = x >= region.left && x < region.right && y >= region.top && y < region.bottom;
+            if (!inside && page.ink(x, y) != before.ink(x, y))
+                changed += "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+        }
+    }
+    return changed;
+}
+
+TEST(SharedLibraryHost, RulesAndUnderlinesAreErasedInsideTheRegionOnly) {
+    // A line of five characters with an underline (or overline) that runs on
+    // past the region's edges; the rule is three rows thick so that it can
+    // also be cut by the region's top or bottom edge.
+    struct Case {
+        const char* what;
+        int ruleTop;  // rows ruleTop .. ruleTop + 2
+        Rect region;
+    };
+    const Case cases[] = {
+        {"underline past the left and right edges", 20, {10, 1, 120, 27}},
+        {"underline cut by the bottom edge", 20, {10, 1, 120, 22}},
+        {"overline past the left and right edges", 0, {10, 0, 120, 20}},
+        {"overline cut by the top edge", 0, {10, 2, 120, 20}},
+        {"line ending at the right edge", 20, {0, 1, 114, 27}},
+    };
+    for (const Case& c : cases) {
+        DrawnImage page(140, 28);
+        for (int i = 0; i < 5; ++i) {
+            const int x = 6 + 22 * i;
+            page.fill(x, 4, x + 16, 6);
+            page.fill(x, 16, x + 16, 18);
+            page.fill(x, 4, x + 2, 18);
+            page.fill(x + 14, 4, x + 16, 18);
+        }
+        // A stroke joins the rule to the line, as a descender (ascender) does.
+        if (c.ruleTop > 4) {
+            page.fill(36, 18, 38, c.ruleTop);
+        } else {
+            page.fill(36, c.ruleTop + 3, 38, 4);
+        }
+        page.fill(0, c.ruleTop, 140, c.ruleTop + 3);
+        const DrawnImage before = page;
+        RecordingHost host;
+        RegionRequest request = MakeRequest(page, c.region);
+        request.callbacks = host.Callbacks();
+        ASSERT_EQ(RecogOneRegion(&request), RECOG_OK) << c.what;
+        EXPECT_EQ(ChangedOutside(page, before, c.region), "") << c.what << "\n" << page.picture();
+        // Inside the region the rule is gone away from the joining stroke.
+        const int inside = std::max(c.ruleTop, c.region.top);
+        EXPECT_FALSE(page.ink(60, inside)) << c.what << "\n" << page.picture();
+    }
+}
+
+// A line of two 30-pixel characters `length` pixels apart end to end, from
+// (5, 5) on, across or down the page.
+DrawnImage LongLine(int length, bool vertical) {
+    const int along = length + 10;
+    DrawnImage page(vertical ? 40 : along, vertical ? along : 40);
+    for (const int a : {5, 5 + length - 30}) {
+        if (vertical) {
+            page.fill(5, a, 35, a + 30);
+        } else {
+            page.fill(a, 5, a + 30, 35);
+        }
+    }
+    return page;
+}
+
+TEST(SharedLibraryHost, LineBoxesAreExactUpToTheLargestRegionAndLargerRegionsAreRefused) {
+    struct Case {
+        int length;  // pixels from the first character's start to the last one's end
+        int regionOffset;  // the region starts this far along the page
+        int status;
+    };
+    const Case cases[] = {
+        {40000, 0, RECOG_OK},
+        {40000, 3, RECOG_OK},  // a region that starts past column 0 is measured from its own centre
+        {65000, 0, RECOG_OK},
+        {65530, 2, RECOG_REGION_TOO_LARGE},  // 65,538 pixels along
+    };
+    for (const Case& c : cases) {
+        for (int direction : {RECOG_HORIZONTAL, RECOG_VERTICAL}) {
+            const bool vertical = direction == RECOG_VERTICAL;
+            DrawnImage page = LongLine(c.length, vertical);
+            const int along = c.length + 10;
+            Rect region = vertical ? Rect{0, c.regionOffset, 40, along} : Rect{c.regionOffset, 0, along, 40};
+            if (c.status != RECOG_OK) region = vertical ? Rect{0, 0, 40, along} : Rect{0, 0, along, 40};
+            RecordingHost host;
+            RegionRequest request = MakeRequest(page, region, direction);
+            request.callbacks = host.Callbacks();
+            ASSERT_EQ(RecogOneRegion(&request), c.status) << c.length << " direction " << direction;
+            const std::string what = std::to_string(c.length) + (vertical ? " vertical" : " horizontal");
+            if (c.status != RECOG_OK) {
+                EXPECT_TRUE(host.events().empty()) << what << ": " << host.Sequence();
+                continue;
+            }
+            const auto marks = host.Of(HostEvent::Mark);
+            ASSERT_EQ(marks.size(), 1u) << what << ": " << host.Sequence();
+            const int end = 5 + c.length;
+            EXPECT_EQ(marks[0].a, 5) << what;
+            EXPECT_EQ(marks[0].b, 5) << what;
+            EXPECT_EQ(marks[0].c, vertical ? 35 : end) << what;
+            EXPECT_EQ(marks[0].d, vertical ? end : 35) << what;
+            const auto chars = host.Of(HostEvent::Char);
+            ASSERT_EQ(chars.size(), 2u) << what;
+            EXPECT_EQ(vertical ? chars[1].d : chars[1].c, end) << what;
+        }
+    }
+}
+
 TEST(SharedLibraryHost, BadRequestsGetTheDocumentedStatus) {
     EXPECT_EQ(RecogOneRegion(nullptr), RECOG_BAD_REQUEST);
     EXPECT_EQ(RecogStart(nullptr), RECOG_BAD_REQUEST);
+}
+
+// The status texts come from the public header, without a fifth export:
+// each status of the library has its own, any other value has none.
+TEST(StatusText, EveryStatusOfTheLibraryHasItsOwnTextAndNoOtherValueHasOne) {
+    const int statuses[] = {RECOG_OK,        RECOG_ANALYSIS_FAILED, RECOG_NO_LINE_CLASS, RECOG_TOO_MANY_LINES,
+                            RECOG_NO_MEMORY, RECOG_CANCELLED,       RECOG_BAD_REQUEST,   RECOG_REGION_TOO_LARGE};
+    std::set<std::string> texts;
+    for (const int s : statuses) {
+        ASSERT_NE(RecogStatusText(s), nullptr) << s;
+        EXPECT_TRUE(texts.insert(RecogStatusText(s)).second) << s << " shares its text";
+    }
+    for (const int other : {5, 14, 16, -3, 0x100}) EXPECT_EQ(RecogStatusText(other), nullptr) << other;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "drawn_image.h"
 #include "fake_formlib.h"
+#include "base/memory.h"
 #include "line_expect.h"
 #include "lines/profile.h"
 #include "lines/rules.h"
@@ -211,14 +212,15 @@ struct LinePage {
     LineBox line{};
     std::vector<ProfileEntry> profile;
 
-    LinePage(int top, int thickness, const std::vector<int>& ruleRows, int height) : page(48, height) {
+    LinePage(int top, int thickness, const std::vector<int>& ruleRows, int height, int inkRight = 44)
+        : page(48, height) {
         const int bottom = top + thickness;
-        for (int x = 4; x < 44; ++x) {
+        for (int x = 4; x < inkRight; ++x) {
             if ((x - 4) % 6 >= 2 && (x - 4) % 6 < 4) page.fill(x, top, x + 1, bottom);
         }
         for (int r : ruleRows) {
             const int y = r >= 0 ? top + r : bottom + r;
-            page.fill(4, y, 44, y + 1);
+            page.fill(4, y, inkRight, y + 1);
         }
         profile.assign(height, ProfileEntry{});
         BuildRowProfile(page.rows(), profile.data(), Rect{0, 0, page.width(), height});
@@ -233,9 +235,10 @@ struct LinePage {
         }
         line.length = line.right - line.left;
     }
-    void Run(int threshold) {
-        RegionContext ctx = ContextFor(page);
-        EXPECT_EQ(EraseLineUnderlines(&ctx, profile.data(), 0, &line, 0, threshold), 0);
+    void Run(int threshold) { EXPECT_EQ(RunIn(Rect{0, 0, page.width(), page.height()}, threshold), 0); }
+    int RunIn(const Rect& region, int threshold) {
+        RegionContext ctx = ContextFor(page, region);
+        return EraseLineUnderlines(&ctx, profile.data(), 0, &line, 0, threshold);
     }
 };
 
@@ -281,6 +284,7 @@ TEST_F(RulesTest, UnderlineSearchesAreClippedToThePage) {
         std::vector<int> ruleRows;
         int height;
         Rect search;
+        int inkRight = 44;  // characters and rule end here
     };
     const Case cases[] = {
         // Line rows 4..12 (k = 1) on a 20-row page: no clipping.
@@ -290,10 +294,12 @@ TEST_F(RulesTest, UnderlineSearchesAreClippedToThePage) {
         {"below, at the page's bottom", 4, {-1}, 12, {4, 9, 45, 12}},
         // The line starts at row 1: the search starts at row 0.
         {"above, at the page's top", 1, {0}, 20, {4, 0, 45, 4}},
+        // Characters up to the page's last column: the search ends there.
+        {"below, at the page's right edge", 4, {-1}, 20, {4, 9, 48, 14}, 48},
     };
     for (const Case& c : cases) {
         test::ResetFakeForm();
-        LinePage lp(c.top, 8, c.ruleRows, c.height);
+        LinePage lp(c.top, 8, c.ruleRows, c.height, c.inkRight);
         lp.Run(60);
         ASSERT_EQ(FakeForm().detections.size(), 1u) << c.what;
         const Rect& s = FakeForm().detections[0].search;
@@ -301,6 +307,53 @@ TEST_F(RulesTest, UnderlineSearchesAreClippedToThePage) {
         EXPECT_EQ(s.top, c.search.top) << c.what;
         EXPECT_EQ(s.right, c.search.right) << c.what;
         EXPECT_EQ(s.bottom, c.search.bottom) << c.what;
+    }
+}
+
+// The form library may report (and clear) a line wider and thicker than the
+// search: its runs are whole runs of the page. Whatever it reports, the
+// search it is given lies inside the region and no pixel outside the region
+// changes, at either pair of edges; without memory to keep those pixels the
+// line stays and the answer is 4.
+TEST_F(RulesTest, UnderlineSearchAndErasureStayInsideTheRegion) {
+    struct Case {
+        const char* what;
+        std::vector<int> ruleRows;
+        Rect region;
+        ZuzeziLine found;
+        bool memory;
+    };
+    // Line rows 4..12 of a 48 x 20 page, characters in columns 4..43.
+    const Case cases[] = {
+        {"right and bottom edges", {-1}, {0, 2, 44, 14}, FoundLine(0, 11, 48, 16), true},
+        {"left and top edges", {0}, {4, 4, 48, 20}, FoundLine(0, 1, 48, 6), true},
+        {"no memory to keep the outside", {-1}, {0, 2, 44, 14}, FoundLine(0, 11, 48, 16), false},
+    };
+    for (const Case& c : cases) {
+        test::ResetFakeForm();
+        LinePage lp(4, 8, c.ruleRows, 20);
+        lp.page.fill(c.found.left, c.found.top, c.found.right, c.found.bottom);
+        const DrawnImage before = lp.page;
+        FakeForm().lines = {c.found};
+        if (!c.memory) gate::FailRequest(0);
+        EXPECT_EQ(lp.RunIn(c.region, 60), c.memory ? 0 : RECOG_NO_MEMORY) << c.what;
+        gate::Reset();
+        ASSERT_EQ(FakeForm().detections.size(), 1u) << c.what;
+        const Rect& s = FakeForm().detections[0].search;
+        EXPECT_TRUE(s.left >= c.region.left && s.top >= c.region.top && s.right <= c.region.right &&
+                    s.bottom <= c.region.bottom)
+            << c.what << ": search " << s.left << "," << s.top << "," << s.right << "," << s.bottom;
+        const Rect& r = c.region;
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 0; x < 48; ++x) {
+                const bool inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+                const bool inBox = x >= c.found.left && x < c.found.right && y >= c.found.top && y < c.found.bottom;
+                const bool erased = c.memory && inside && inBox;
+                EXPECT_EQ(lp.page.ink(x, y), erased ? false : before.ink(x, y))
+                    << c.what << " at " << x << "," << y << "\n" << lp.page.picture();
+            }
+        }
+        EXPECT_EQ(FakeForm().sequence, c.memory ? "DER" : "DR") << c.what;
     }
 }
 
@@ -327,6 +380,45 @@ TEST_F(RulesTest, NothingIsErasedWhenTheDetectionFails) {
     lp.Run(60);
     EXPECT_EQ(FakeForm().sequence, "DR");
     EXPECT_EQ(lp.page.bytes(), before);
+}
+
+// Specks: 8-connected ink of at most 3 x 3 pixels with two blank pixels all
+// around goes; anything larger, or within two pixels of other ink (a dot
+// beside its stroke), stays. Only the region (columns 1 .. 28, rows 1 .. 10)
+// is read and changed: the ink at its corners and right of it is outside.
+TEST(SpeckErasure, OnlyLoneInkOfThreePixelsOrLessGoes) {
+    const std::vector<std::string> drawn = {
+        "#..............................",
+        "..#....##......###......####...",
+        "...............###.............",
+        ".......##......###.............",
+        "...............................",
+        "..####.........................",
+        "..####.......#.#...........#.##",
+        "..####.........................",
+        "..####................#........",
+        ".....................#.........",
+        "....................#..........",
+        "#..............................",
+    };
+    const std::vector<std::string> expected = {
+        "#..............................",
+        ".......##...............####...",
+        "...............................",
+        ".......##......................",
+        "...............................",
+        "..####.........................",
+        "..####.......#.#.............##",
+        "..####.........................",
+        "..####.........................",
+        "...............................",
+        "...............................",
+        "#..............................",
+    };
+    DrawnImage page(drawn);
+    RegionContext ctx = ContextFor(page, Rect{1, 1, 29, 11});
+    EXPECT_EQ(EraseRegionSpecks(&ctx), 4);
+    EXPECT_EQ(page.text(), expected) << page.picture();
 }
 
 }  // namespace

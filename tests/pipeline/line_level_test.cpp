@@ -9,11 +9,12 @@
 
 #include "drawn_image.h"
 #include "fake_cutlib.h"
-#include "interface/memory.h"
-#include "interface/region_call.h"
+#include "base/memory.h"
+#include "base/region_context.h"
 #include "pipeline/driver_steps.h"
 #include "pipeline/line_level.h"
 #include "recording_host.h"
+#include "step_codes.h"
 
 namespace vorudizo {
 namespace {
@@ -89,12 +90,12 @@ struct Steps {
         };
         s.splitTallLine = [](RegionContext*, LineBox**, int, int*) {
             ++splitTallCalls;
-            return splitTallAnswer;
+            return test::SplitFromCode(splitTallAnswer);
         };
         s.splitSlantedTallLine = s.splitTallLine;
-        s.resplitAlongSlant = [](RegionContext*, LineBox**, int, int*) { return 2; };
+        s.resplitAlongSlant = [](RegionContext*, LineBox**, int, int*) { return SplitOutcome::Unchanged(); };
         s.splitStackedLines = [](RegionContext*, LineBox** lines, int index, int* count) {
-            if (stackedAnswer != 1) return stackedAnswer;
+            if (stackedAnswer != 1) return test::SplitFromCode(stackedAnswer);
             stackedAnswer = 2;  // one split: the new lines are not split again
             // Replace line `index` by stacked lines of the scripted thicknesses.
             const int n = static_cast<int>(stackedThicknesses.size());
@@ -110,7 +111,7 @@ struct Steps {
             GateRelease(*lines);
             *lines = next;
             *count += n - 1;
-            return 1;
+            return SplitOutcome::Changed();
         };
         return s;
     }
@@ -320,10 +321,27 @@ TEST_F(LineLevelTest, TallLineThatKeepsChangingIsVisitedTenTimesInARow) {
         r.SetLines({Line(10, 10, 90, 90, LineTall)});
         ASSERT_EQ(r.Run(), 0);
         EXPECT_EQ(Steps::splitTallCalls, 10);
-        // Horizontal text still recognises the line; vertical text gives it up.
+        // Horizontal text still recognises the line; vertical text gives it
+        // up, and tells the host so.
         EXPECT_EQ(FakeCut().lineCalls.size(), direction == RECOG_HORIZONTAL ? 1u : 0u);
+        EXPECT_EQ(r.host.Sequence(), direction == RECOG_HORIZONTAL ? "P0:1 M P1:1 C P2:0" : "P0:1 N P2:0");
         test::ResetFakeCut();
     }
+}
+
+TEST_F(LineLevelTest, GivenUpColumnIsNoticedInReadingOrder) {
+    // Three columns, the middle one tall and split forever: the notice comes
+    // after everything of the first column and before the third's results.
+    Steps::splitTallAnswer = 1;
+    DrawnImage page(200, 100);
+    for (int x : {150, 90, 20}) page.fill(x, 10, x + 20, 90);
+    Region r(page, RECOG_VERTICAL, RunStraight);
+    r.SetLines({Line(150, 10, 170, 90), Line(80, 10, 120, 90, LineTall), Line(20, 10, 40, 90)});
+    ASSERT_EQ(r.Run(), 0);
+    EXPECT_EQ(r.host.Sequence(), "P0:3 M P1:1 C N M P1:3 C P2:0");
+    const auto notices = r.host.Of(HostEvent::Notice);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].code, RECOG_NOTICE_LINE_GIVEN_UP);
 }
 
 TEST_F(LineLevelTest, ReviewOnlyRunsUnderASettledOrSlantedRun) {
@@ -349,6 +367,41 @@ TEST_F(LineLevelTest, FailedReviewEndsWithStatus1) {
     r.SetLines({Line(10, 10, 90, 90, LineTall)});
     EXPECT_EQ(r.Run(), RECOG_ANALYSIS_FAILED);
     EXPECT_EQ(r.host.Sequence(), "P0:1");
+}
+
+// A refused allocation inside a review step is memory, not analysis: the
+// real tall split over a head mark before two lines of small text, with
+// every one of its requests refused in turn, in both run states it serves.
+TEST_F(LineLevelTest, AllocationRefusedInsideATallLineReviewGivesStatus4) {
+    DriverSteps real = DefaultDriverSteps();
+    real.findPunctuationMarks = [](MarkArray*, RegionContext*, LineBox*, int) { return 0; };
+    OverrideDriverStepsForTesting(&real);
+    DrawnImage page(100, 40);
+    page.fill(2, 2, 22, 38);  // the tall head
+    for (int j = 0; j < 6; ++j) page.fill(26 + 6 * j, j % 2 ? 24 : 6, 30 + 6 * j, j % 2 ? 32 : 14);
+    for (const std::uint16_t runState : {RunStraight, RunSlanted}) {
+        const auto run = [&](std::int64_t failAt) {
+            test::ResetFakeCut();
+            FakeCut().confident = 0;
+            Region r(page, RECOG_HORIZONTAL, runState);
+            r.ctx.charSize = 10;
+            r.ctx.slantStep = 1000;
+            r.SetLines({Line(2, 2, 60, 38, LineTall)});
+            gate::Reset();
+            gate::FailRequest(failAt);
+            return r.Run();
+        };
+        ASSERT_EQ(run(-1), 0);
+        const auto total = static_cast<std::int64_t>(gate::RequestCount());
+        int refusedInReview = 0;
+        for (std::int64_t n = 0; n < total; ++n) {
+            const int status = run(n);
+            EXPECT_TRUE(status == 0 || status == RECOG_NO_MEMORY) << "run " << runState << " request " << n << ": " << status;
+            refusedInReview += status == RECOG_NO_MEMORY;
+        }
+        EXPECT_GT(refusedInReview, 0) << "run " << runState;
+    }
+    gate::Reset();
 }
 
 TEST_F(LineLevelTest, LinesOfAStackedSplitAreFlaggedByThickness) {

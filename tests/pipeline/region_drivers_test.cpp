@@ -10,9 +10,10 @@
 
 #include "drawn_image.h"
 #include "fake_cutlib.h"
-#include "interface/memory.h"
+#include "base/memory.h"
 #include "pipeline/driver_steps.h"
 #include "recording_host.h"
+#include "step_codes.h"
 #include "text_page.h"
 #include "vorudizo.h"
 
@@ -99,7 +100,7 @@ TEST_F(RegionDriverTest, LinesWithin76PixelsBothWaysAreOneLine) {
         int span;  // rows from the first line's top to the last line's bottom
         std::size_t lines;
     };
-    for (const Case c : {Case{70, 1u}, Case{80, 2u}}) {
+    for (const Case c : {Case{70, 1u}, Case{75, 1u}, Case{76, 2u}, Case{80, 2u}}) {
         DrawnImage page(80, c.span + 10);
         page.fill(5, 5, 65, 25);                    // 60 columns wide
         page.fill(5, 5 + c.span - 20, 45, 5 + c.span);
@@ -159,6 +160,7 @@ struct Script {
     static inline int trySlant = 0;
     static inline int estimateCalls = 0;
     static inline int splitStackedCalls = 0;
+    static inline bool memoryRefused = false;  // a failing step had a request refused
     static void Reset() {
         splitTallLine = 2;
         splitStackedLines = 2;
@@ -167,22 +169,32 @@ struct Script {
         trySlant = 0;
         estimateCalls = 0;
         splitStackedCalls = 0;
+        memoryRefused = false;
+    }
+    // A step's answer 0, after its one allocation was refused when the
+    // script says so.
+    static int Failing(int answer) {
+        if (answer == 0 && memoryRefused) {
+            gate::FailRequest(0);
+            EXPECT_EQ(GateAllocate(64), nullptr);
+        }
+        return answer;
     }
     static DriverSteps Steps() {
         DriverSteps steps = DefaultDriverSteps();
-        steps.splitTallLine = [](RegionContext*, LineBox**, int, int*) { return splitTallLine; };
+        steps.splitTallLine = [](RegionContext*, LineBox**, int, int*) { return test::SplitFromCode(Failing(splitTallLine)); };
         steps.splitStackedLines = [](RegionContext*, LineBox**, int, int*) {
             ++splitStackedCalls;
-            return splitStackedLines;
+            return test::SplitFromCode(Failing(splitStackedLines));
         };
         steps.estimateSlant = [](RegionContext*, int, int, int, int, int* step) {
             // Answers a slant on the first call only, as a straightened
             // region has none left.
-            if (estimateCalls++ > 0) return 3;
+            if (estimateCalls++ > 0) return SlantEstimate::None;
             if (estimateSlant == 1 || estimateSlant == 2) *step = slantStep;
-            return estimateSlant;
+            return test::SlantFromCode(Failing(estimateSlant));
         };
-        steps.trySlant = [](RegionContext, int, int, int) { return trySlant; };
+        steps.trySlant = [](RegionContext, int, int, int) { return trySlant == 1; };
         return steps;
     }
 };
@@ -257,12 +269,103 @@ TEST_F(RegionDriverTest, ConfirmedSlantOnAShortLineIsAdoptedNotStraightened) {
     EXPECT_EQ(ctx.slantSign, 0);
 }
 
-TEST_F(RegionDriverTest, AnalysisFailuresOfTheThickestLineEndTheRegionWithStatus1) {
+// The thresholds of the drivers at their edges: each case sits on one side
+// of a limit, so moving the limit by one changes the outcome of a case.
+TEST_F(RegionDriverTest, ALineOfTenRowsIsTextAndOneOfNineIsNot) {
+    for (const int thickness : {9, 10}) {
+        DrawnImage page = TextPage{1, 8, thickness, 6, 8, 4, false}.Draw();
+        RecordingHost host;
+        test::ResetFakeCut();
+        EXPECT_EQ(Run(page, RECOG_HORIZONTAL, host), 0);
+        EXPECT_EQ(host.Of(HostEvent::Mark).size(), thickness >= 10 ? 1u : 0u)
+            << thickness << " rows: " << host.Sequence();
+    }
+}
+
+TEST_F(RegionDriverTest, StraighteningNeedsTenSlicesOfTheStepAlongTheThickestLine) {
+    // The thickest line of SlantedPage spans columns 8 to 386: 378 / 37 = 10
+    // slices, 378 / 38 = 9.
+    struct Case {
+        int step;
+        bool straightened;
+    };
+    for (const Case c : {Case{37, true}, Case{38, false}}) {
+        Script::Reset();
+        Script::estimateSlant = 2;
+        Script::slantStep = c.step;
+        Script::trySlant = 1;
+        const DriverSteps steps = Script::Steps();
+        OverrideDriverStepsForTesting(&steps);
+        test::ResetFakeCut();
+        DrawnImage page = SlantedPage(20);
+        const DrawnImage before = page;
+        RecordingHost host;
+        ASSERT_EQ(Run(page, RECOG_HORIZONTAL, host), 0) << "step " << c.step;
+        EXPECT_EQ(!(page == before), c.straightened) << "step " << c.step;
+        ASSERT_FALSE(FakeCut().lineCalls.empty()) << "step " << c.step;
+        EXPECT_EQ(FakeCut().lineCalls[0].context.flags == RunSlanted, !c.straightened) << "step " << c.step;
+    }
+}
+
+// Thicknesses of the lines that the line-level driver reviews as tall.
+struct TallReview {
+    static inline std::vector<int> thicknesses;
+    static DriverSteps Steps() {
+        DriverSteps steps = DefaultDriverSteps();
+        steps.splitTallLine = [](RegionContext*, LineBox** lines, int i, int*) {
+            thicknesses.push_back((*lines)[i].thickness);
+            return SplitOutcome::Unchanged();
+        };
+        steps.resplitAlongSlant = [](RegionContext*, LineBox**, int, int*) { return SplitOutcome::Unchanged(); };
+        steps.splitStackedLines = [](RegionContext*, LineBox**, int, int*) { return SplitOutcome::Unchanged(); };
+        return steps;
+    }
+};
+
+TEST_F(RegionDriverTest, FromFiveHundredRowsTheTallLimitIsTwiceTheLineSizeBelowItOneAndAHalf) {
+    // Four lines of equal thickness set the line size. Below 500 rows a line
+    // is tall above 1.5 x 32 = 48 rows: 49 is, 47 is not (1.4 and 1.6 would
+    // swap them). From 500 rows the pitch finder measures each line one row
+    // thicker and the limit is 2 x 31 = 62 for lines drawn 30 rows thick:
+    // the line drawn 62 rows thick (63) is tall, the one drawn 60 rows thick
+    // (61) is not (2.1 and 1.9 would swap them), and a row less of region
+    // makes both tall.
+    struct Case {
+        int height;
+        std::vector<int> drawn;
+        std::vector<int> tall;
+    };
+    const Case cases[] = {
+        {400, {32, 32, 32, 32, 49, 47}, {49}},
+        {499, {30, 30, 30, 30, 60, 62}, {60, 62}},
+        {500, {30, 30, 30, 30, 60, 62}, {63}},
+    };
+    for (const Case& c : cases) {
+        DrawnImage page(260, c.height);
+        int top = 20;
+        for (const int thickness : c.drawn) {
+            for (int k = 0; k < 8; ++k) page.fill(10 + k * 30, top, 10 + k * 30 + 22, top + thickness);
+            top += thickness + 24;
+        }
+        TallReview::thicknesses.clear();
+        const DriverSteps steps = TallReview::Steps();
+        OverrideDriverStepsForTesting(&steps);
+        RecordingHost host;
+        ASSERT_EQ(Run(page, RECOG_HORIZONTAL, host), 0) << c.height;
+        EXPECT_EQ(TallReview::thicknesses, c.tall) << c.height << " rows";
+    }
+}
+
+// A step's failure is an analysis failure (1) unless memory ran out in it (4).
+TEST_F(RegionDriverTest, FailuresOfTheThickestLineEndTheRegionWith1OrWith4WhenMemoryRanOut) {
     struct Case {
         int splitTall, estimate, splitStacked;
+        bool memoryRefused;
     };
-    for (const Case c : {Case{0, 3, 2}, Case{2, 0, 2}, Case{2, 3, 0}}) {
+    for (const Case c : {Case{0, 3, 2, false}, Case{2, 0, 2, false}, Case{2, 3, 0, false}, Case{0, 3, 2, true},
+                         Case{2, 0, 2, true}, Case{2, 3, 0, true}}) {
         Script::Reset();
+        Script::memoryRefused = c.memoryRefused;
         Script::splitTallLine = c.splitTall;
         Script::estimateSlant = c.estimate;
         Script::splitStackedLines = c.splitStacked;
@@ -275,8 +378,8 @@ TEST_F(RegionDriverTest, AnalysisFailuresOfTheThickestLineEndTheRegionWithStatus
             page.fill(10, 10, 110, 70);
             if (direction == RECOG_VERTICAL) page = DrawnImage(120, 120), page.fill(10, 10, 70, 110);
             RecordingHost host;
-            EXPECT_EQ(Run(page, direction, host), RECOG_ANALYSIS_FAILED)
-                << c.splitTall << c.estimate << c.splitStacked << " direction " << direction;
+            EXPECT_EQ(Run(page, direction, host), c.memoryRefused ? RECOG_NO_MEMORY : RECOG_ANALYSIS_FAILED)
+                << c.splitTall << c.estimate << c.splitStacked << c.memoryRefused << " direction " << direction;
             EXPECT_TRUE(host.events().empty());
             EXPECT_EQ(gate::LiveBlocks(), 0);
         }

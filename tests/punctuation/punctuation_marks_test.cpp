@@ -15,7 +15,7 @@
 
 #include "drawn_image.h"
 #include "fake_cutlib.h"
-#include "interface/memory.h"
+#include "base/memory.h"
 #include "pipeline/driver_steps.h"
 #include "punctuation/punctuation_marks.h"
 #include "recording_host.h"
@@ -368,6 +368,28 @@ TEST(FindPunctuationMarks, FailedComponentArrayEndsWith4AndKeepsTheMarksOfEarlie
     }
     EXPECT_TRUE(keptFirstLine);
     gate::Reset();
+}
+
+// The component records follow the ink, not the line's area: a long line
+// with two characters and a full stop between them (one record per four
+// pixels of area would be 1.1 MB) finds its mark where no block over
+// 256 KB can be had (the scratch rows of the labelling take 96 KB).
+TEST(FindPunctuationMarks, LongSparseLineNeedsMemoryForItsInkOnly) {
+    for (const int left : {20, 6000}) {
+        DrawnImage page(8000, kLineRows);
+        page.fill(left, 0, left + 20, kLineRows);
+        page.fill(left + 40, 0, left + 60, kLineRows);
+        page.fill(left + 28, 15, left + 32, 19);
+        gate::Reset();
+        gate::FailLargerThan(256 * 1024);
+        int status = -1;
+        const std::vector<std::string> marks = FindMarks(page, {LineAt(0, 0, page.width(), page.height())}, &status);
+        gate::Reset();
+        EXPECT_EQ(status, 0) << left;
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "ff0e %d,15,%d,18", left + 28, left + 31);
+        EXPECT_EQ(marks, std::vector<std::string>{expected}) << left;
+    }
 }
 
 TEST(PunctuationEndToEnd, CommaBetweenCharactersComesBackAsItsOwnCharacter) {
