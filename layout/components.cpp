@@ -23,13 +23,6 @@ constexpr double kLargeGlyphSide = 4.5;  // ... unless no longer than a large gl
 constexpr double kGlyphMinDensity = 0.15;  // ink per box pixel of a large glyph
 constexpr double kGlyphMaxDensity = 0.75;
 constexpr double kGlyphMaxCore = 0.5;    // part of the ink left by a 3x3 erosion
-constexpr int kConnectivity = 8;
-
-// Owned boxes, so a failed allocation of the component list frees them too.
-struct OwnedBoxes {
-    BOXA* boxes;
-    ~OwnedBoxes() { boxaDestroy(&boxes); }
-};
 
 // A thick component that may still be one large character (a heading's):
 // glyph-sized, neither solid nor a thin outline. Returns -1 when memory was
@@ -87,27 +80,14 @@ int TypicalThickness(const std::vector<Box>& boxes) {
 bool FindComponents(Pix* reduced, Pix* rules, std::vector<Component>* components, int* charSize) {
     components->clear();
     *charSize = 0;
-    OwnedBoxes owned{pixConnCompBB(reduced, kConnectivity)};
-    BOXA* found = owned.boxes;
-    if (found == nullptr) return false;
-    const int count = boxaGetCount(found);
-    components->reserve(count);
-    for (int i = 0; i < count; ++i) {
-        l_int32 x = 0, y = 0, w = 0, h = 0;
-        boxaGetBoxGeometry(found, i, &x, &y, &w, &h);
-        components->push_back(Component{Box{x, y, x + w, y + h}, ComponentKind::Text});
-    }
+    std::vector<Box> found;
+    LabelComponentBoxes(reduced, &found);
+    components->reserve(found.size());
+    for (const Box& b : found) components->push_back(Component{b, ComponentKind::Text});
 
     const size_t textAndPictures = components->size();
-    {
-        OwnedBoxes ruleBoxes{pixConnCompBB(rules, kConnectivity)};
-        if (ruleBoxes.boxes == nullptr) return false;
-        for (int i = 0; i < boxaGetCount(ruleBoxes.boxes); ++i) {
-            l_int32 x = 0, y = 0, w = 0, h = 0;
-            boxaGetBoxGeometry(ruleBoxes.boxes, i, &x, &y, &w, &h);
-            components->push_back(Component{Box{x, y, x + w, y + h}, ComponentKind::Rule});
-        }
-    }
+    LabelComponentBoxes(rules, &found);
+    for (const Box& b : found) components->push_back(Component{b, ComponentKind::Rule});
     std::vector<Box> boxes;
     boxes.reserve(textAndPictures);
     for (size_t i = 0; i < textAndPictures; ++i) boxes.push_back((*components)[i].box);

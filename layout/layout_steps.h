@@ -53,6 +53,10 @@ Pix* CopyPageToPix(const LayoutPage& page, const Rect& rect);
 // pixels is, so characters of a line merge while wider gaps stay open.
 Pix* ReducePage(Pix* page);
 
+// The boxes of the 8-connected components of a 1-bit image, in no fixed
+// order. Throws std::bad_alloc when memory was not available.
+void LabelComponentBoxes(Pix* pix, std::vector<Box>* boxes);
+
 // The thickness (shorter side) below which half of the boxes' length
 // (longer side) lies; boxes shorter than two pixels are left out. 0 when
 // none is left.
