@@ -11,7 +11,7 @@ namespace vorudizo::layout {
 
 namespace {
 
-// Thresholds in units of the page's character size (the median thickness of
+// Thresholds in units of the page's character size (the typical thickness of
 // the components, reduced pixels) unless a unit is given.
 constexpr double kSmallSide = 0.35;      // longer side below this: a mark, a speck
 constexpr int kMinSmallSide = 2;         // reduced pixels

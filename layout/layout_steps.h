@@ -1,7 +1,8 @@
 // The steps of page layout, in the order LayoutFindBlocks runs them: the page
-// as a Leptonica image and its 4x reduction, the components of the reduced
-// page sorted into text and non-text, the cut of the text into blocks with
-// their reading order, and the writing direction of one block.
+// as a Leptonica image and its 4x reduction, the rules taken out of it, the
+// components of the reduced page sorted into text and non-text, the cut of
+// the text into blocks with their reading order, and the refinement of each
+// block on the full page (its rectangle and writing direction).
 #ifndef VORUDIZO_LAYOUT_LAYOUT_STEPS_H
 #define VORUDIZO_LAYOUT_LAYOUT_STEPS_H
 
@@ -40,7 +41,7 @@ struct Component {
 struct Block {
     Box reduced;
     std::vector<int> members;  // components
-    int charSize = 0;  // reduced pixels, the median thickness of its components
+    int charSize = 0;  // the typical thickness of its components: reduced pixels while cutting, page pixels after
     Rect rect{};
     int direction = RECOG_HORIZONTAL;
 };
@@ -67,10 +68,10 @@ int TypicalThickness(const std::vector<Box>& boxes);
 // Returns their pixels, or null when memory was not available.
 Pix* RemoveRules(Pix* reduced);
 
-// Components of the reduced page (8-connected) with their kinds. Returns
-// false when memory was not available. *charSize is the median thickness
-// of the text components, in reduced pixels (0 without text).
-// `rules`: what RemoveRules took out; its components are rules.
+// Components of the reduced page (8-connected) with their kinds, and the
+// components of `rules` (what RemoveRules took out) as rules. Returns false
+// when memory was not available. *charSize is the typical thickness of the
+// page's components, in reduced pixels (0 without any).
 bool FindComponents(Pix* reduced, Pix* rules, std::vector<Component>* components, int* charSize);
 
 // Cuts the text components into blocks at wide white gaps and at rules,

@@ -1,4 +1,5 @@
-// The host's 1-bit rows as a Leptonica image, and its 4x reduction.
+// The host's 1-bit rows as a Leptonica image, its 4x reduction, and the
+// removal of rules from the reduced page by morphology.
 #include <leptonica/allheaders.h>
 
 #include <algorithm>
