@@ -69,10 +69,22 @@ int TypicalThickness(const std::vector<Box>& boxes);
 Pix* RemoveRules(Pix* reduced);
 
 // Components of the reduced page (8-connected) with their kinds, and the
-// components of `rules` (what RemoveRules took out) as rules. Returns false
+// components of `rules` (what RemoveRules took out) as rules. `pictures`:
+// the boxes of the pictures found before the rules were taken out; the
+// pieces inside one are part of it unless they are mostly text. Returns false
 // when memory was not available. *charSize is the typical thickness of the
 // page's components, in reduced pixels (0 without any).
-bool FindComponents(Pix* reduced, Pix* rules, std::vector<Component>* components, int* charSize);
+bool FindComponents(Pix* reduced, Pix* rules, const std::vector<Box>& pictures, std::vector<Component>* components,
+                    int* charSize);
+
+// The boxes of the components of the reduced page, before its rules are
+// taken out, that are pictures by their size against the page's text.
+bool FindPictureAreas(Pix* reduced, std::vector<Box>* pictures);
+
+// Which way the lines of `members` run by the shape of their long
+// components (a line's characters merge in the reduction): RECOG_HORIZONTAL,
+// RECOG_VERTICAL, or -1 when the shapes do not say.
+int VoteLineDirection(const std::vector<Component>& components, const std::vector<int>& members);
 
 // Cuts the text components into blocks at wide white gaps and at rules,
 // decides each block's direction on the full page and returns the blocks in
@@ -80,8 +92,9 @@ bool FindComponents(Pix* reduced, Pix* rules, std::vector<Component>* components
 std::vector<Block> CutIntoBlocks(const std::vector<Component>& components, const LayoutPage& page);
 
 // The writing direction of the ink inside `rect` of the full page.
-// charSize: the character cell in page pixels, 0 when unknown.
-int DecideDirection(const LayoutPage& page, const Rect& rect, int charSize);
+// charSize: the character cell in page pixels, 0 when unknown; lineVote:
+// what VoteLineDirection said, which wins when it says something.
+int DecideDirection(const LayoutPage& page, const Rect& rect, int charSize, int lineVote);
 
 // The full-page bounds of the ink of a block's components: each edge is
 // found within the reduced pixel it lies in, from the components that reach

@@ -102,6 +102,17 @@ const PageCase kPages[] = {
          b->AddLineArt(Rect{90, 300, 450, 800}, 5);
          b->AddText(110, 840, kH, 2, 10, 28, 10, 2, 4);
      }},
+    {"caption_with_a_space_level_with_the_body_and_a_page_number_of_digits",
+     [](LayoutPageBuilder* b) {
+         // The caption shares its rows with the body's last characters, so
+         // its space is first seen beside the body, not in a line alone.
+         b->AddText(600, 120, kV, 8, 30, 40, 24, 2, 30);
+         b->AddLineArt(Rect{90, 300, 500, 1160}, 4);
+         b->AddText(110, 1180, kH, 1, 2, 28, 10, 2);
+         b->AddText(110 + 2 * 30 + 40, 1180, kH, 1, 7, 28, 10, 2);
+         b->JoinLastBlocks();
+         b->AddDigits(580, 1500, 3, 24, 6);
+     }},
     {"vertical_heading_beside_body",
      [](LayoutPageBuilder* b) {
          b->AddText(1020, 160, kV, 1, 7, 64, 20, 8);
