@@ -20,6 +20,7 @@ constexpr double kOneLine = 3.0;     // a node no thicker that nothing parts acr
 constexpr double kInLineCut = 3.0;   // ... which parts only at gaps this wide (spaces stay inside)
 constexpr double kAttachReach = 0.6; // small marks join a block this close
 constexpr double kDominantGap = 0.5; // of the widest cut: narrower cuts wait for the parts
+constexpr size_t kFewGaps = 3;       // fewer gaps than this in a node: the page's line gap is the typical one
 
 enum Axis { kAcrossRows = 0, kAcrossColumns = 1 };  // a cut along white rows stacks its parts
 
@@ -66,6 +67,16 @@ public:
             if (components_[i].kind == ComponentKind::Text) text.push_back(i);
         }
         if (text.empty()) return {};
+        // The page's gap between lines: the typical gap of the axis that
+        // has the most (lines stack across it), for nodes with too few gaps
+        // of their own to tell a line gap from a block gap.
+        {
+            const Box page = Bounds(text);
+            std::vector<int> rows, columns;
+            for (const Gap& g : FindGaps(text, page, kAcrossRows)) rows.push_back(g.width());
+            for (const Gap& g : FindGaps(text, page, kAcrossColumns)) columns.push_back(g.width());
+            lineGap_ = Median(rows.size() >= columns.size() ? rows : columns);
+        }
         const int root = Cut(std::move(text));
         AttachSmallMarks();
         for (Block& b : blocks_) Refine(&b);
@@ -131,7 +142,7 @@ private:
             widths.push_back(g.width());
             ruled += g.ruled ? 1 : 0;
         }
-        const double typical = Median(widths);
+        const double typical = gaps.size() >= kFewGaps ? Median(widths) : lineGap_;
         const double threshold = lineThickness > 0 ? kInLineCut * lineThickness
                                               : std::max(kMinCutGap * cell, std::min(kGapRatio * typical, kSureCutGap * cell));
         const bool rulesPart = ruled > 0 && 2 * ruled <= std::max<int>(2, static_cast<int>(gaps.size()));
@@ -268,6 +279,7 @@ private:
     const std::vector<Component>& components_;
     const LayoutPage& page_;
     std::vector<Box> rules_;
+    int lineGap_ = 0;  // reduced pixels
     std::vector<Node> nodes_;
     std::vector<Block> blocks_;
 };

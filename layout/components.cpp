@@ -23,6 +23,7 @@ constexpr double kLargeGlyphSide = 4.5;  // ... unless no longer than a large gl
 constexpr double kGlyphMinDensity = 0.15;  // ink per box pixel of a large glyph
 constexpr double kGlyphMaxDensity = 0.75;
 constexpr double kGlyphMaxCore = 0.5;    // part of the ink left by a 3x3 erosion
+constexpr double kPictureKeepsInk = 0.5;    // part of its ink a picture keeps without its rules
 constexpr double kTextShareOfPicture = 0.6;  // of the pieces' box area: a picture that is mostly text is text
 constexpr int kLineShape = 3;            // a component this many times as long as thick shows its line's direction
 constexpr double kVoteMargin = 2.0;      // one way's area must be this many times the other's
@@ -119,18 +120,19 @@ int SizeOf(const std::vector<Component>& components, size_t count) {
 
 }  // namespace
 
-bool FindPictureAreas(Pix* reduced, std::vector<Box>* pictures) {
+bool FindPictureAreas(Pix* reduced, Pix* rules, std::vector<Box>* pictures) {
     pictures->clear();
     std::vector<Box> found;
-    LabelComponentBoxes(reduced, &found);
+    std::vector<double> kept;
+    LabelComponentBoxes(reduced, &found, rules, &kept);
     std::vector<Component> components;
     components.reserve(found.size());
     for (const Box& b : found) components.push_back(Component{b, ComponentKind::Text});
     const int size = SizeOf(components, components.size());
     if (size == 0) return true;
     if (!Classify(reduced, size, &components, 0, components.size())) return false;
-    for (const Component& c : components) {
-        if (c.kind == ComponentKind::Picture) pictures->push_back(c.box);
+    for (size_t i = 0; i < components.size(); ++i) {
+        if (components[i].kind == ComponentKind::Picture && kept[i] >= kPictureKeepsInk) pictures->push_back(components[i].box);
     }
     return true;
 }

@@ -43,9 +43,10 @@ int FindRectComponents(const LayoutPage& page, const Rect& rect, std::vector<Com
     if (images.reduced == nullptr) return LAYOUT_NO_MEMORY;
     pixDestroy(&images.page);
     std::vector<Box> pictures;
-    if (!FindPictureAreas(images.reduced, &pictures)) return LAYOUT_NO_MEMORY;
-    images.rules = RemoveRules(images.reduced);
+    images.rules = FindRules(images.reduced);
     if (images.rules == nullptr) return LAYOUT_NO_MEMORY;
+    if (!FindPictureAreas(images.reduced, images.rules, &pictures)) return LAYOUT_NO_MEMORY;
+    pixSubtract(images.reduced, images.reduced, images.rules);
     return FindComponents(images.reduced, images.rules, pictures, components, charSize) ? LAYOUT_OK
                                                                                          : LAYOUT_NO_MEMORY;
 }

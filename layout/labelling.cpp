@@ -64,9 +64,23 @@ void AppendRowRuns(const l_uint32* line, int words, int width, int row, std::vec
     if (!runs->empty() && runs->back().row == row) runs->back().end = std::min(runs->back().end, width);
 }
 
+// Pixels of [start, end) of a row that are ink.
+int CountInk(const l_uint32* line, int start, int end) {
+    int count = 0;
+    for (int x = start; x < end;) {
+        const int word = x >> 5;
+        const int from = x & 31;
+        const int to = std::min(32, from + (end - x));
+        const l_uint32 bits = (from == 0 ? ~0u : (~0u >> from)) & (to == 32 ? ~0u : ~(~0u >> to));
+        count += __builtin_popcount(line[word] & bits);
+        x += to - from;
+    }
+    return count;
+}
+
 }  // namespace
 
-void LabelComponentBoxes(Pix* pix, std::vector<Box>* boxes) {
+void LabelComponentBoxes(Pix* pix, std::vector<Box>* boxes, Pix* mask, std::vector<double>* kept) {
     boxes->clear();
     const int width = pixGetWidth(pix);
     const int height = pixGetHeight(pix);
@@ -93,17 +107,31 @@ void LabelComponentBoxes(Pix* pix, std::vector<Box>* boxes) {
         }
     }
     std::vector<int> boxOf(runs.size(), -1);
+    std::vector<long long> ink, masked;
+    const l_uint32* maskData = mask != nullptr ? pixGetData(mask) : nullptr;
+    const int maskWpl = mask != nullptr ? pixGetWpl(mask) : 0;
     for (size_t i = 0; i < runs.size(); ++i) {
         const int root = FindRoot(parent, static_cast<int>(i));
         const Run& r = runs[i];
         if (boxOf[root] < 0) {
             boxOf[root] = static_cast<int>(boxes->size());
             boxes->push_back(Box{r.start, r.row, r.end, r.row + 1});
-        } else {
-            Box& b = (*boxes)[boxOf[root]];
-            b.left = std::min(b.left, r.start);
-            b.right = std::max(b.right, r.end);
-            b.bottom = r.row + 1;
+            ink.push_back(0);
+            masked.push_back(0);
+        }
+        if (maskData != nullptr) {
+            ink[boxOf[root]] += r.end - r.start;
+            masked[boxOf[root]] += CountInk(maskData + static_cast<size_t>(r.row) * maskWpl, r.start, r.end);
+        }
+        Box& b = (*boxes)[boxOf[root]];
+        b.left = std::min(b.left, r.start);
+        b.right = std::max(b.right, r.end);
+        b.bottom = r.row + 1;
+    }
+    if (kept != nullptr) {
+        kept->resize(boxes->size());
+        for (size_t b = 0; b < boxes->size(); ++b) {
+            (*kept)[b] = ink[b] > 0 ? 1.0 - static_cast<double>(masked[b]) / ink[b] : 1.0;
         }
     }
 }

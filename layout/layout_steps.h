@@ -55,18 +55,20 @@ Pix* CopyPageToPix(const LayoutPage& page, const Rect& rect);
 Pix* ReducePage(Pix* page);
 
 // The boxes of the 8-connected components of a 1-bit image, in no fixed
-// order. Throws std::bad_alloc when memory was not available.
-void LabelComponentBoxes(Pix* pix, std::vector<Box>* boxes);
+// order. With `mask` (the same size), *kept gets, per box, how many of its
+// pixels are not in the mask (may be null otherwise). Throws
+// std::bad_alloc when memory was not available.
+void LabelComponentBoxes(Pix* pix, std::vector<Box>* boxes, Pix* mask = nullptr, std::vector<double>* kept = nullptr);
 
 // The thickness (shorter side) below which half of the boxes' length
 // (longer side) lies; boxes shorter than two pixels are left out. 0 when
 // none is left.
 int TypicalThickness(const std::vector<Box>& boxes);
 
-// Takes the long thin straight lines (rules, the sides of frames and
-// tables) out of the reduced page, so text that touches them stays text.
-// Returns their pixels, or null when memory was not available.
-Pix* RemoveRules(Pix* reduced);
+// The long thin straight lines of the reduced page (rules, the sides of
+// frames and tables), which the caller takes out so that text touching
+// them stays text. Null when memory was not available.
+Pix* FindRules(Pix* reduced);
 
 // Components of the reduced page (8-connected) with their kinds, and the
 // components of `rules` (what RemoveRules took out) as rules. `pictures`:
@@ -77,9 +79,10 @@ Pix* RemoveRules(Pix* reduced);
 bool FindComponents(Pix* reduced, Pix* rules, const std::vector<Box>& pictures, std::vector<Component>* components,
                     int* charSize);
 
-// The boxes of the components of the reduced page, before its rules are
-// taken out, that are pictures by their size against the page's text.
-bool FindPictureAreas(Pix* reduced, std::vector<Box>* pictures);
+// The boxes of the components of the reduced page, before its `rules`
+// are taken out, that are pictures by their size against the page's text
+// and keep most of their ink without the rules (a frame is all rules).
+bool FindPictureAreas(Pix* reduced, Pix* rules, std::vector<Box>* pictures);
 
 // Which way the lines of `members` run by the shape of their long
 // components (a line's characters merge in the reduction): RECOG_HORIZONTAL,

@@ -75,7 +75,7 @@ Pix* ThinLongRuns(Pix* reduced, int length, bool horizontal) {
 
 }  // namespace
 
-Pix* RemoveRules(Pix* reduced) {
+Pix* FindRules(Pix* reduced) {
     const int shorter = std::min(pixGetWidth(reduced), pixGetHeight(reduced));
     const int length = std::max(kMinRuleLength, shorter / kRuleLengthDivisor);
     Pix* rules = ThinLongRuns(reduced, length, true);
@@ -87,7 +87,6 @@ Pix* RemoveRules(Pix* reduced) {
     }
     pixOr(rules, rules, down);
     pixDestroy(&down);
-    pixSubtract(reduced, reduced, rules);
     return rules;
 }
 

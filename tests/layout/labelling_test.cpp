@@ -73,6 +73,21 @@ TEST(LabelComponentBoxes, DrawnFixtures) {
     }
 }
 
+TEST(LabelComponentBoxes, CountsWhatAMaskLeavesOfEachComponent) {
+    Pix* pix = PixFromRows({"####..##", "........", "#.......", "#......."});
+    Pix* mask = PixFromRows({"##.....#", "........", "#.......", "#......."});
+    std::vector<Box> boxes;
+    std::vector<double> kept;
+    LabelComponentBoxes(pix, &boxes, mask, &kept);
+    ASSERT_EQ(boxes.size(), 3u);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const double expected = boxes[i].left == 6 ? 0.5 : boxes[i].top == 2 ? 0.0 : 0.5;
+        EXPECT_DOUBLE_EQ(kept[i], expected) << "box at " << boxes[i].left << "," << boxes[i].top;
+    }
+    pixDestroy(&mask);
+    pixDestroy(&pix);
+}
+
 TEST(LabelComponentBoxes, SameBoxesAsLeptonicaOnRandomImages) {
     std::mt19937 random(5);
     for (const int width : {1, 31, 32, 33, 95, 200}) {

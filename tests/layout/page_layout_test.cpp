@@ -76,6 +76,15 @@ const PageCase kPages[] = {
          b->AddText(200, 200, kV, 14, 30, 40, 24, 2, 11);
          b->AddText(590, 1580, kH, 1, 2, 28, 10, 2);
      }},
+    {"frame_around_a_body_and_its_drawing",
+     [](LayoutPageBuilder* b) {
+         // The frame's box holds everything; taking out its sides must not
+         // make the whole of it a picture.
+         b->AddFrame(Rect{80, 80, 1160, 1680}, 4);
+         b->AddLineArt(Rect{130, 130, 470, 1300}, 4);
+         b->AddText(560, 130, kV, 9, 30, 40, 24, 2, 12);
+         b->AddText(150, 1340, kH, 1, 8, 28, 10, 2);
+     }},
     {"ruled_vertical_columns",
      [](LayoutPageBuilder* b) {
          b->AddFrame(Rect{150, 150, 1090, 1550}, 8);
