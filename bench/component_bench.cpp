@@ -77,7 +77,7 @@ void BM_StackedSplitOfASpeckledColumn(benchmark::State& state) {
         benchmark::DoNotOptimize(outcome);
         changed = outcome.changed();
         state.PauseTiming();
-        ReleaseLineArray(lines, count);
+        ReleaseLineArray(&lines, &count);
         state.ResumeTiming();
     }
     state.counters["changed"] = changed;
