@@ -180,7 +180,7 @@ TEST(StandInRecogOneLine, MemoryRunningOutGivesFourAndNoExceptionAndLeavesTheRin
     int status = -1;
     EXPECT_NO_THROW(status = RecogOneLine(&f.ctx));
     gRefuseMemory = false;
-    EXPECT_EQ(status, DIREVADI_STATUS_NO_MEMORY);
+    EXPECT_EQ(status, RECOG_NO_MEMORY);
     EXPECT_EQ(f.ctx.ringWrite, 0);
     EXPECT_EQ(f.ring[0].kind, 42);
 }
