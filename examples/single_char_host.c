@@ -17,20 +17,20 @@ struct Tally {
     int lastStage;
 };
 
-static int OnProgress(int stage, int value, void* user) {
+static int VORUDIZO_CALL OnProgress(int stage, int value, void* user) {
     struct Tally* t = (struct Tally*)user;
     t->lastStage = stage;
     printf("progress stage %d value %d\n", stage, value);
     return 1;
 }
 
-static void OnMark(int a, int b, int c, int d, void* user) {
+static void VORUDIZO_CALL OnMark(int a, int b, int c, int d, void* user) {
     ((struct Tally*)user)->marks++;
     printf("line mark [%d, %d, %d, %d)\n", a, b, c, d);
 }
 
-static void OnChar(int code, int left, int top, int right, int bottom, const CandidateList* list,
-                   const uint8_t* extra, int charFlag, int zero, void* user, uint32_t tag) {
+static void VORUDIZO_CALL OnChar(int code, int left, int top, int right, int bottom, const CandidateList* list,
+                                 const uint8_t* extra, int charFlag, int zero, void* user, uint32_t tag) {
     (void)extra;
     (void)zero;
     ((struct Tally*)user)->chars++;

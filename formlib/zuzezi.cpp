@@ -80,24 +80,57 @@ struct TracedLine {
     std::vector<Span> spans;  // one per position from `start`
 };
 
+// A handed-out list and what its erasures need, in one block: the header,
+// the ZuzeziLine array the caller sees, then per line its first position
+// and spans. The caller's release frees it all, so nothing of a detection
+// outlives its list.
+struct SpanExtent {
+    int32_t begin;
+    int32_t end;  // begin == end at a break
+};
+struct TraceRecord {
+    int32_t start;      // first position along
+    int32_t spanCount;  // one span per position from start
+    int64_t firstSpan;  // index into the block's spans
+};
+struct ListBlock {
+    int64_t lineCount;
+    int64_t spanCount;
+    // Followed by ZuzeziLine[lineCount], TraceRecord[lineCount], SpanExtent[spanCount].
+};
+static_assert(sizeof(ListBlock) % alignof(ZuzeziLine) == 0 && sizeof(TraceRecord) % alignof(SpanExtent) == 0,
+              "the list and the spans follow their predecessors without padding");
+
+ZuzeziLine* ListOf(ListBlock* block) { return reinterpret_cast<ZuzeziLine*>(block + 1); }
+ListBlock* BlockOf(ZuzeziLine* list) { return reinterpret_cast<ListBlock*>(list) - 1; }
+TraceRecord* TracesOf(ListBlock* block) {
+    // The records start at the next 8-byte boundary after the list; the
+    // block has 8 bytes of room for that.
+    auto* end = reinterpret_cast<unsigned char*>(ListOf(block) + block->lineCount);
+    const size_t pad = (8 - reinterpret_cast<uintptr_t>(end) % 8) % 8;
+    return reinterpret_cast<TraceRecord*>(end + pad);
+}
+SpanExtent* SpansOf(ListBlock* block) { return reinterpret_cast<SpanExtent*>(TracesOf(block) + block->lineCount); }
+
 // What EraseUnderLine may refer to: the calling thread's latest detection.
+// Plain data only, so that a thread needs nothing done at its end (a
+// thread_local with a destructor is registered with the runtime on first
+// use, and a failed registration ends the process).
 struct Detection {
-    bool valid = false;
-    uint8_t** rows = nullptr;
-    int width = 0;
-    int height = 0;
-    bool horizontal = true;
-    std::vector<TracedLine> lines;
-    const ZuzeziLine* list = nullptr;  // as handed out, to know when it is released
+    bool valid;
+    uint8_t** rows;
+    int width;
+    int height;
+    bool horizontal;
+    ListBlock* block;  // the latest list's block; null when it found nothing
 };
 
-thread_local Detection tLatest;
+thread_local Detection tLatest = {false, nullptr, 0, 0, true, nullptr};
 
 void ForgetLatest() {
     tLatest.valid = false;
     tLatest.rows = nullptr;
-    tLatest.lines.clear();
-    tLatest.list = nullptr;
+    tLatest.block = nullptr;
 }
 
 void CollectRuns(const Page& page, int alongBegin, int alongEnd, int acrossBegin, int acrossEnd, RunTable* table) {
@@ -269,13 +302,28 @@ int Detect(const Page& page, Rect search, int minLength, ZuzeziLine** lines, int
     }
 
     ZuzeziLine* list = nullptr;
+    ListBlock* block = nullptr;
     if (!boxes.empty()) {
-        list = static_cast<ZuzeziLine*>(std::malloc(boxes.size() * sizeof(ZuzeziLine)));
-        if (list == nullptr) return ZUZEZI_STATUS_NO_MEMORY;
+        size_t spans = 0;
+        for (const TracedLine& line : found) spans += line.spans.size();
+        const size_t n = boxes.size();
+        const size_t bytes = sizeof(ListBlock) + n * sizeof(ZuzeziLine) + 8 + n * sizeof(TraceRecord) +
+                             spans * sizeof(SpanExtent);
+        block = static_cast<ListBlock*>(std::malloc(bytes));
+        if (block == nullptr) return ZUZEZI_STATUS_NO_MEMORY;
+        block->lineCount = static_cast<int64_t>(n);
+        block->spanCount = static_cast<int64_t>(spans);
+        list = ListOf(block);
         std::copy(boxes.begin(), boxes.end(), list);
+        TraceRecord* traces = TracesOf(block);
+        SpanExtent* extents = SpansOf(block);
+        int64_t next = 0;
+        for (size_t i = 0; i < n; ++i) {
+            traces[i] = {found[i].start, static_cast<int32_t>(found[i].spans.size()), next};
+            for (const Span& sp : found[i].spans) extents[next++] = {sp.begin, sp.end};
+        }
     }
-    tLatest.lines = std::move(found);
-    tLatest.list = list;
+    tLatest.block = block;
     tLatest.valid = true;
     *lines = list;
     *count = static_cast<int32_t>(boxes.size());
@@ -320,14 +368,16 @@ ZUZEZI_API int DetectUnderLine(uint8_t** rows, int32_t imageWidth, int32_t image
 ZUZEZI_API int EraseUnderLine(uint8_t** rows, int32_t imageWidth, int32_t imageHeight, int32_t index) {
     if (rows == nullptr || imageWidth <= 0 || imageHeight <= 0) return ZUZEZI_STATUS_BAD_ARGUMENT;
     if (!tLatest.valid || rows != tLatest.rows || imageWidth != tLatest.width || imageHeight != tLatest.height ||
-        index < 0 || static_cast<size_t>(index) >= tLatest.lines.size()) {
+        tLatest.block == nullptr || index < 0 || index >= tLatest.block->lineCount) {
         return ZUZEZI_STATUS_BAD_INDEX;
     }
     const Page page = {rows, imageWidth, imageHeight, tLatest.horizontal};
-    const TracedLine& line = tLatest.lines[static_cast<size_t>(index)];
+    const TraceRecord& line = TracesOf(tLatest.block)[index];
+    const SpanExtent* spans = SpansOf(tLatest.block) + line.firstSpan;
     const int limit = page.AcrossLimit();
     int p = line.start;
-    for (const Span& s : line.spans) {
+    for (int i = 0; i < line.spanCount; ++i) {
+        const SpanExtent& s = spans[i];
         if (s.end > s.begin) {
             const bool strokeBefore = s.begin > 0 && page.Ink(p, s.begin - 1);
             const bool strokeAfter = s.end < limit && page.Ink(p, s.end);
@@ -342,6 +392,7 @@ ZUZEZI_API int EraseUnderLine(uint8_t** rows, int32_t imageWidth, int32_t imageH
 
 ZUZEZI_API void ReleaseUnderLine(ZuzeziLine* lines) {
     if (lines == nullptr) return;
-    if (lines == tLatest.list) ForgetLatest();
-    std::free(lines);
+    ListBlock* block = BlockOf(lines);
+    if (block == tLatest.block) ForgetLatest();
+    std::free(block);
 }

@@ -1,5 +1,6 @@
-/*
- * zuzezi.h: the form library's calls: detection of straight horizontal or
+/**
+ * @file zuzezi.h
+ * @brief The form library's calls: detection of straight horizontal or
  * vertical lines (rules, underlines) in a rectangle of a 1-bit page, erasure
  * of one found line by index, and release of a list of found lines.
  *
@@ -38,7 +39,11 @@
  * touches the line, and its pixels are kept.
  *
  * Threads: each thread has its own latest detection; the calls keep no other
- * state. Two threads must not erase in the same page at the same time.
+ * state. Two threads must not erase in the same page at the same time. What
+ * an erasure needs of a detection lives in the block of the list handed out,
+ * and the per-thread record is plain data: a thread's first call registers
+ * nothing with the runtime, so it cannot fail there, and a thread's end
+ * frees nothing the caller did not release.
  */
 #ifndef ZUZEZI_H
 #define ZUZEZI_H
@@ -51,64 +56,83 @@
 extern "C" {
 #endif
 
-/* Orientation argument of DetectUnderLine. */
-enum { ZUZEZI_VERTICAL = 0, ZUZEZI_HORIZONTAL = 1 };
-
+/** Orientation argument of DetectUnderLine. */
 enum {
-    ZUZEZI_MAX_THICKNESS = 8,     /* pixels across a line standing alone */
-    ZUZEZI_THICKNESS_PLAY = 2,    /* pixels a line alone may swell by */
-    ZUZEZI_MAX_BREAK = 3,         /* blank positions a line may bridge */
-    ZUZEZI_MIN_INK_TENTHS = 9,    /* inked positions per ten of length */
-    ZUZEZI_MIN_RUN_PER_PIXEL = 10 /* pixels along per pixel of drift across */
+    ZUZEZI_VERTICAL = 0,  /**< lines running down the page */
+    ZUZEZI_HORIZONTAL = 1 /**< lines running across the page */
 };
 
-/* Statuses; 0 is success. */
+/** The fixed thresholds of the detection rule above. */
 enum {
-    ZUZEZI_OK = 0,
-    ZUZEZI_STATUS_BAD_ARGUMENT = 0x201, /* null pointer, size <= 0, unknown orientation,
-                                           minimum length < 1, inverted rectangle */
-    ZUZEZI_STATUS_NO_MEMORY = 0x202,
-    ZUZEZI_STATUS_BAD_INDEX = 0x203 /* no such line in this thread's latest detection,
-                                       or that detection was made in another page */
+    ZUZEZI_MAX_THICKNESS = 8,     /**< pixels across a line standing alone */
+    ZUZEZI_THICKNESS_PLAY = 2,    /**< pixels a line alone may swell by */
+    ZUZEZI_MAX_BREAK = 3,         /**< blank positions a line may bridge */
+    ZUZEZI_MIN_INK_TENTHS = 9,    /**< inked positions per ten of length */
+    ZUZEZI_MIN_RUN_PER_PIXEL = 10 /**< pixels along per pixel of drift across */
 };
 
-/* One found line: seven int32. The box is half-open like Rect: left and top
+/** Statuses; 0 is success. */
+enum {
+    ZUZEZI_OK = 0,                      /**< success */
+    ZUZEZI_STATUS_BAD_ARGUMENT = 0x201, /**< null pointer, size <= 0, unknown orientation,
+                                             minimum length < 1, inverted rectangle */
+    ZUZEZI_STATUS_NO_MEMORY = 0x202,    /**< an allocation failed */
+    ZUZEZI_STATUS_BAD_INDEX = 0x203     /**< no such line in this thread's latest detection,
+                                             or that detection was made in another page */
+};
+
+/** One found line: seven int32. The box is half-open like Rect: left and top
  * inclusive, right and bottom exclusive, and it covers every span of the
  * line, those carried through crossings included. */
 typedef struct ZuzeziLine {
-    int32_t left;
-    int32_t top;
-    int32_t right;
-    int32_t bottom;
-    int32_t thickness; /* mean extent across of the positions where the line stands
-                          alone, pixels, rounded to nearest */
-    int32_t drift;     /* centre's shift across from its first to its last inked
-                          position, pixels; positive: down (horizontal lines) or to
-                          the right (vertical lines) */
-    int32_t inkLength; /* positions along the line that hold its ink (length minus
-                          its breaks) */
+    int32_t left;      /**< first column */
+    int32_t top;       /**< first row */
+    int32_t right;     /**< column after the last */
+    int32_t bottom;    /**< row after the last */
+    int32_t thickness; /**< mean extent across of the positions where the line stands
+                            alone, pixels, rounded to nearest */
+    int32_t drift;     /**< centre's shift across from its first to its last inked
+                            position, pixels; positive: down (horizontal lines) or to
+                            the right (vertical lines) */
+    int32_t inkLength; /**< positions along the line that hold its ink (length minus
+                            its breaks) */
 } ZuzeziLine;
 
-/* Finds the lines of `orientation` (ZUZEZI_HORIZONTAL or ZUZEZI_VERTICAL)
+/** Finds the lines of `orientation` (ZUZEZI_HORIZONTAL or ZUZEZI_VERTICAL)
  * at least minLength pixels long inside `search`, which is clipped to the
  * page (a rectangle wholly outside finds nothing). On every call with valid
  * list and count pointers, *lines and *count are set first to null and 0;
  * on success *lines is a new array of *count lines (null when none), ordered
  * by the position along where each line starts, then across, which the
  * caller hands back to ReleaseUnderLine. Every call, also a refused one,
- * replaces the calling thread's latest detection. */
+ * replaces the calling thread's latest detection.
+ * @param rows the page's row-pointer table, read only
+ * @param imageWidth page width, pixels
+ * @param imageHeight page height, rows
+ * @param search the rectangle to search, half-open
+ * @param[out] lines the new array of found lines, or null
+ * @param[out] count the number of found lines
+ * @param orientation ZUZEZI_HORIZONTAL or ZUZEZI_VERTICAL
+ * @param minLength the shortest line reported, pixels, >= 1
+ * @return ZUZEZI_OK or a ZUZEZI_STATUS_* */
 int DetectUnderLine(uint8_t** rows, int32_t imageWidth, int32_t imageHeight, Rect search, ZuzeziLine** lines,
                     int32_t* count, int32_t orientation, int32_t minLength);
 
-/* Erases line `index` of the calling thread's latest detection from the
+/** Erases line `index` of the calling thread's latest detection from the
  * page, which must be the one that detection was made in (same row table
  * and size). Anything else returns a non-zero status and touches nothing.
- * Erasing a line twice changes nothing the second time. */
+ * Erasing a line twice changes nothing the second time.
+ * @param rows the page's row-pointer table; the line's pixels are cleared
+ * @param imageWidth page width, pixels
+ * @param imageHeight page height, rows
+ * @param index a line of the latest detection's list
+ * @return ZUZEZI_OK or a ZUZEZI_STATUS_* */
 int EraseUnderLine(uint8_t** rows, int32_t imageWidth, int32_t imageHeight, int32_t index);
 
-/* Frees a list handed out by DetectUnderLine (null is allowed). Releasing
+/** Frees a list handed out by DetectUnderLine (null is allowed). Releasing
  * the latest list also forgets the latest detection, so its lines can no
- * longer be erased. */
+ * longer be erased.
+ * @param lines the list, which the caller no longer uses */
 void ReleaseUnderLine(ZuzeziLine* lines);
 
 #ifdef __cplusplus

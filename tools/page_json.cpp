@@ -1,5 +1,5 @@
 // Writes a page's results in the tool's JSON shape:
-// {"image", "width", "height", "regions": [{"rect", "direction", "status",
+// {"image", ["page",] "width", "height", "regions": [{"rect", "direction", "status",
 //  "lines": [{"box", "chars": [{"box", "code", "text", "candidates"}]}], ...}]}
 #include "page_json.h"
 
@@ -99,6 +99,10 @@ std::string PageJson(const PageResult& page) {
     json.BeginObject();
     json.Key("image");
     json.String(page.image);
+    if (page.page > 0) {
+        json.Key("page");
+        json.Int(page.page);
+    }
     json.Key("width");
     json.Int(page.width);
     json.Key("height");

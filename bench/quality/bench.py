@@ -35,10 +35,13 @@ class Tool:
         self.has_layout = "--layout" in help_text
         direction_help = help_text.split("--direction", 1)[-1].split("\n")[:2]
         self.has_auto_direction = "--direction" in help_text and "auto" in " ".join(direction_help)
+        # Segments are scored with the placeholder engine, with whose shape
+        # rules the floors were set; bench/cer_vs_tesseract.py measures text.
+        self.engine = ["--engine", "placeholder"] if "--engine" in help_text else []
 
     def run(self, image, json_path, saved_path, direction, rects=None):
         cmd = [self.path, "--quiet", "-j", "1", "--direction", direction, "--json", json_path,
-               "--save-image", saved_path]
+               "--save-image", saved_path] + self.engine
         for r in rects or []:
             cmd += ["--region", ",".join(str(v) for v in r)]
         cmd.append(image)
@@ -282,7 +285,7 @@ def main():
                 table = page_summary(rows)
                 print_page_table(table)
                 if not use_tess:
-                    print("(Tesseract not installed: its columns are left out)")
+                    print("(Tesseract " + ("left out" if args.tesseract == "off" else "not installed") + ")")
         for r in rows:
             if "error" in r:
                 print(f"not run: {r.get('name', r['case'])}: {r['error']}", file=sys.stderr)

@@ -6,28 +6,28 @@
 #ifndef VORUDIZO_ANALYSIS_LINE_ANALYSIS_H
 #define VORUDIZO_ANALYSIS_LINE_ANALYSIS_H
 
+#include "base/line_box.h"
+#include "base/step_results.h"
 #include "direvadi.h"
-#include "lines/line_box.h"
 
 namespace vorudizo {
 
-// The splitting steps: 0 failure; 1 the list changed at lineIndex (*lines
-// and *lineCount may be new); 2 unchanged; any other value a status of the
-// character-cut library passed through (SplitSlantedTallLine also passes up
-// its segment builder's 4).
-int SplitTallLine(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount);
-int SplitSlantedTallLine(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount);
-// ResplitAlongSlant also answers 4 when its own memory ran out (the line
-// stays) and passes a line finder's status through.
-int ResplitAlongSlant(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount);
+// The splitting steps. Changed: the list changed at lineIndex (*lines and
+// *lineCount may be new). Passed: a status of the character-cut library
+// (SplitSlantedTallLine also hands up its segment builder's 4).
+SplitOutcome SplitTallLine(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount);
+SplitOutcome SplitSlantedTallLine(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount);
+// ResplitAlongSlant hands up 4 when its own memory ran out (the line stays)
+// and a line finder's status.
+SplitOutcome ResplitAlongSlant(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount);
 // Replaces the line by cut lines (LineHasCuts) whose cutList holds, per
-// chunk of charSize pixels along the line, the bounds across it: 1 changed,
-// 2 unchanged, 0 no memory or more than 100 cut lines.
-int SplitByGapTrace(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount);
+// chunk of charSize pixels along the line, the bounds across it; Failed when
+// memory ran out or more than 100 cut lines would be needed.
+SplitOutcome SplitByGapTrace(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount);
 
-// Slant of the box [left, right) x [top, bottom): 1 or 2 a slant in one of
-// the two senses with *step set, 3 none (*step untouched), 0 no memory.
-int EstimateSlant(RegionContext* ctx, int left, int top, int right, int bottom, int* step);
+// Slant of the box [left, right) x [top, bottom): one of the two senses with
+// *step set, None (*step untouched), or Failed when memory ran out.
+SlantEstimate EstimateSlant(RegionContext* ctx, int left, int top, int right, int bottom, int* step);
 
 }  // namespace vorudizo
 

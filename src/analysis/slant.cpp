@@ -6,7 +6,8 @@
 
 #include "analysis/line_analysis.h"
 #include "analysis/slant_steps.h"
-#include "interface/memory.h"
+#include "base/memory.h"
+#include "base/region_context.h"
 
 namespace vorudizo {
 
@@ -65,13 +66,6 @@ int DetourAround(const GapGrid& grid, int cell, int pos) {
 
 namespace {
 
-// The senses: horizontal text rising to the right (the gap's left end
-// lies lower) or falling; in vertical text the gap's top end lies right of
-// its bottom end, or left of it.
-constexpr int kSlantRises = 1;
-constexpr int kSlantFalls = 2;
-constexpr int kNoSlant = 3;
-constexpr int kNoMemory = 0;
 constexpr int kLastPass = 2000;  // passes are counted from 0; pathological boxes stop here
 
 // The traced position of every cell; nothing stops a walk but the box.
@@ -129,22 +123,22 @@ int StepBetween(int length, int nearEnd, int farEnd) {
 
 }  // namespace
 
-int EstimateSlant(RegionContext* ctx, int left, int top, int right, int bottom, int* step) {
+SlantEstimate EstimateSlant(RegionContext* ctx, int left, int top, int right, int bottom, int* step) {
     assert(left <= right && top <= bottom);
     const int charSize = ctx->charSize;
-    if (charSize == 0) return kNoSlant;
+    if (charSize == 0) return SlantEstimate::None;
     const bool vertical = IsVerticalText(ctx);
     const int length = vertical ? bottom - top : right - left;
     const int n = length / charSize;
-    if (n < 2) return kNoSlant;
+    if (n < 2) return SlantEstimate::None;
     int* buf = GateAllocateArray<int>(static_cast<std::size_t>(n));
-    if (buf == nullptr) return kNoMemory;
+    if (buf == nullptr) return SlantEstimate::Failed;
     const int start = vertical ? right : top;
     for (int k = 0; k < n; ++k) buf[k] = start;
     constexpr int kFewestHorizontalCells = 4;  // cells of a horizontal box worth tracing
     if (!vertical && n < kFewestHorizontalCells) {
         GateRelease(buf);
-        return kNoSlant;
+        return SlantEstimate::None;
     }
 
     const GapGrid grid = MakeGapGrid(ctx, left, top, right, bottom, charSize);
@@ -152,16 +146,16 @@ int EstimateSlant(RegionContext* ctx, int left, int top, int right, int bottom, 
     const int cursorStart = vertical ? right : top + 1;
     GapCursor first{0, cursorStart, true};
     GapCursor last{n - 1, cursorStart, true};
-    int answer = kNoSlant;
+    SlantEstimate answer = SlantEstimate::None;
     if (TraceSlantedGap(grid, gaps, &first, &last)) {
         // A gap that runs along the far edge is the box's own border.
         const int farEdgeRoom = vertical ? std::min(buf[0], buf[n - 1]) - left : bottom - std::max(buf[0], buf[n - 1]);
         if (farEdgeRoom > (charSize >> 1) && first.pos != last.pos) {
             if (first.pos > last.pos) {
-                answer = kSlantRises;
+                answer = SlantEstimate::Sense1;
                 *step = StepBetween(length, buf[0], buf[n - 1]);
             } else {
-                answer = kSlantFalls;
+                answer = SlantEstimate::Sense2;
                 *step = StepBetween(length, buf[n - 1], buf[0]);
             }
         }

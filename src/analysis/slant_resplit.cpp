@@ -7,7 +7,8 @@
 
 #include "analysis/line_analysis.h"
 #include "analysis/slant_steps.h"
-#include "interface/memory.h"
+#include "base/memory.h"
+#include "base/region_context.h"
 #include "lines/line_finding.h"
 #include "lines/profile.h"
 
@@ -32,70 +33,60 @@ bool ReplaceLine(LineBox** lines, int* lineCount, int lineIndex, const LineBox* 
 
 namespace {
 
-constexpr int kFailed = 0;
-constexpr int kChanged = 1;
-constexpr int kUnchanged = 2;
-constexpr int kSlantRises = 1;
-constexpr int kNoSlant = 3;
+constexpr SplitOutcome kChanged = SplitOutcome::Changed();
+constexpr SplitOutcome kUnchanged = SplitOutcome::Unchanged();
 
 // Moves the box's far edge (bottom when the text rises to the right, else
 // top; vertical text: right, else left) to the first row (column) within
 // half a character whose slanted path is free of ink. False when the path
 // stays inked all that way: the lines run into each other there. Meeting
 // the region's (the image's) edge first leaves the box as it is.
+// The two searches of OpenFarEdge: from *edge towards larger positions, an
+// edge that is exclusive (the free position becomes it), or towards smaller
+// ones, an edge that is inclusive (the position after the free one becomes
+// it). Both stop at `bound` and after `half` positions.
+template <typename Inked>
+bool OpenForward(int* edge, int half, int bound, Inked inked) {
+    const int limit = *edge + half;
+    int p = *edge;
+    for (; p < limit && p < bound; ++p) {
+        if (!inked(p)) {
+            *edge = p;
+            return true;
+        }
+    }
+    return p != limit;
+}
+
+template <typename Inked>
+bool OpenBackward(int* edge, int half, int bound, Inked inked) {
+    const int limit = *edge - half;
+    int p = *edge;
+    for (; p > limit && p >= bound; --p) {
+        if (!inked(p)) {
+            *edge = p + 1;
+            return true;
+        }
+    }
+    return p != limit;
+}
+
 bool OpenFarEdge(const RegionContext* ctx, Rect* box) {
     const int half = ctx->charSize >> 1;
     const Rect& region = ctx->region;
     const bool rising = ctx->slantSign != 0;
     if (IsVerticalText(ctx)) {
         auto inked = [&](int x) { return SlantedColumnHasInk(ctx, box->top, box->bottom, x) != 0; };
-        if (rising) {
-            const int limit = box->right + half;
-            int x = box->right;
-            for (; x < limit && x < region.right; ++x) {
-                if (!inked(x)) {
-                    box->right = x;
-                    return true;
-                }
-            }
-            return x != limit;
-        }
-        const int limit = box->left - half;
-        int x = box->left;
-        for (; x > limit && x >= region.left; --x) {
-            if (!inked(x)) {
-                box->left = x + 1;
-                return true;
-            }
-        }
-        return x != limit;
+        return rising ? OpenForward(&box->right, half, region.right, inked)
+                      : OpenBackward(&box->left, half, region.left, inked);
     }
     auto inked = [&](int y) { return SlantedRowHasInk(ctx, box->left, box->right, y) != 0; };
-    if (rising) {
-        const int limit = box->bottom + half;
-        int y = box->bottom;
-        for (; y < limit && y < region.bottom; ++y) {
-            if (!inked(y)) {
-                box->bottom = y;
-                return true;
-            }
-        }
-        return y != limit;
-    }
     // Upward only the image's top row bounds the search.
-    const int limit = box->top - half;
-    int y = box->top;
-    for (; y > limit && y >= 0; --y) {
-        if (!inked(y)) {
-            box->top = y + 1;
-            return true;
-        }
-    }
-    return y != limit;
+    return rising ? OpenForward(&box->bottom, half, region.bottom, inked) : OpenBackward(&box->top, half, 0, inked);
 }
 
 // Cuts the opened box along the context's slant, which holds `step`.
-int CutAlongStep(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount, int step) {
+SplitOutcome CutAlongStep(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount, int step) {
     const LineBox& line = (*lines)[lineIndex];
     Rect box = {line.left, line.top, line.right, line.bottom};
     if (!OpenFarEdge(ctx, &box)) return SplitByGapTrace(ctx, lines, lineIndex, lineCount);
@@ -104,7 +95,7 @@ int CutAlongStep(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCo
     const bool vertical = IsVerticalText(ctx);
     const int entries = charSize + (vertical ? box.right - box.left : box.bottom - box.top);
     ProfileEntry* profile = GateAllocateZeroedArray<ProfileEntry>(static_cast<std::size_t>(entries));
-    if (profile == nullptr) return RECOG_NO_MEMORY;
+    if (profile == nullptr) return SplitOutcome::Passed(RECOG_NO_MEMORY);
     LineBox* found = nullptr;
     int k = 0;
     int status;
@@ -117,11 +108,11 @@ int CutAlongStep(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCo
     }
     GateRelease(profile);
     if (status != RECOG_OK) {
-        ReleaseLineArray(found, k);
-        return status;
+        ReleaseLineArray(&found, &k);
+        return SplitOutcome::Passed(status);
     }
     if (k < 2) {
-        ReleaseLineArray(found, k);
+        ReleaseLineArray(&found, &k);
         return SplitByGapTrace(ctx, lines, lineIndex, lineCount);
     }
 
@@ -140,12 +131,12 @@ int CutAlongStep(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCo
     }
     // Only small and tall pieces: the cut did not find the text lines.
     if (!ownSlant) {
-        ReleaseLineArray(found, k);
+        ReleaseLineArray(&found, &k);
         return kUnchanged;
     }
     if (!ReplaceLine(lines, lineCount, lineIndex, found, k)) {
-        ReleaseLineArray(found, k);
-        return RECOG_NO_MEMORY;
+        ReleaseLineArray(&found, &k);
+        return SplitOutcome::Passed(RECOG_NO_MEMORY);
     }
     GateRelease(found);
     return kChanged;
@@ -153,19 +144,19 @@ int CutAlongStep(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCo
 
 }  // namespace
 
-int ResplitAlongSlant(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount) {
+SplitOutcome ResplitAlongSlant(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount) {
     assert(lineIndex >= 0 && lineIndex < *lineCount);
     const LineBox& line = (*lines)[lineIndex];
     int step = 0;
-    const int answer = EstimateSlant(ctx, line.left, line.top, line.right, line.bottom, &step);
-    if (answer == kFailed) return kFailed;
-    if (answer == kNoSlant) return kUnchanged;
+    const SlantEstimate answer = EstimateSlant(ctx, line.left, line.top, line.right, line.bottom, &step);
+    if (answer == SlantEstimate::Failed) return SplitOutcome::Failed();
+    if (answer == SlantEstimate::None) return kUnchanged;
 
     // A straight region takes the sense of the first line that shows one;
     // elsewhere a line must lean the region's way.
     if ((ctx->flags & RunStraight) != 0) {
-        ctx->slantSign = answer == kSlantRises ? 1 : 0;
-    } else if ((answer == kSlantRises) != (ctx->slantSign != 0)) {
+        ctx->slantSign = answer == SlantEstimate::Sense1 ? 1 : 0;
+    } else if ((answer == SlantEstimate::Sense1) != (ctx->slantSign != 0)) {
         return kUnchanged;
     }
 
@@ -175,7 +166,7 @@ int ResplitAlongSlant(RegionContext* ctx, LineBox** lines, int lineIndex, int* l
     const int regionStep = ctx->slantStep;
     const int lineStep = std::max(step, 1);
     ctx->slantStep = lineStep;
-    const int result = CutAlongStep(ctx, lines, lineIndex, lineCount, lineStep);
+    const SplitOutcome result = CutAlongStep(ctx, lines, lineIndex, lineCount, lineStep);
     ctx->slantStep = regionStep;
     return result;
 }

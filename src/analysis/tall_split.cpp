@@ -6,13 +6,13 @@
 
 #include "analysis/line_analysis.h"
 #include "analysis/tall_split_steps.h"
+#include "base/memory.h"
 #include "bitimage/pixel_tests.h"
-#include "interface/memory.h"
 #include "lines/line_finding.h"
 #include "lines/profile.h"
-#include "pipeline/refine.h"
-#include "pipeline/segment_filter.h"
-#include "pipeline/segments.h"
+#include "lines/refine.h"
+#include "segments/segment_filter.h"
+#include "segments/segments.h"
 
 namespace vorudizo {
 
@@ -36,39 +36,13 @@ bool RegroupLines(RegionContext* ctx, LineBox* lines, int* count) {
 // One examination of line `lineIndex`. `rect` is where lines are found: its
 // across edges stay those of the line, its along edges follow the segments.
 // Owns the profile and the lines found last; both go when it ends.
-struct TallLineSplit {
-    RegionContext* ctx;
-    const tall::SplitAxis& axis;
-    LineBox** lines;
-    int lineIndex;
-    int* lineCount;
-    const LineBox line;  // as it was on entry
+struct TallLineSplit : tall::SplitWork {
     Rect rect;
-    int half;       // half the line's extent across the reading direction
-    int threshold;  // stroke coverage that marks a real stroke, rows (columns)
-    ProfileEntry* profile = nullptr;
-    LineBox* found = nullptr;
-    int foundCount = 0;
+    int half;  // half the line's extent across the reading direction
 
     TallLineSplit(RegionContext* c, const tall::SplitAxis& a, LineBox** l, int index, int* count)
-        : ctx(c), axis(a), lines(l), lineIndex(index), lineCount(count), line((*l)[index]), rect(tall::LineRect(line)) {
+        : SplitWork(c, a, l, index, count), rect(tall::LineRect(line)) {
         half = (line.*axis.lineAcrossEnd - line.*axis.lineAcrossStart) >> 1;
-        threshold = tall::StrokeThreshold(ctx, line);
-    }
-    TallLineSplit(const TallLineSplit&) = delete;
-    TallLineSplit& operator=(const TallLineSplit&) = delete;
-    ~TallLineSplit() {
-        DiscardFound();
-        GateRelease(profile);
-    }
-
-    const SegmentBox& Segment(int i) const { return ctx->segments[i]; }
-    int LastSegment() const { return ctx->segmentCount - 1; }
-
-    void DiscardFound() {
-        ReleaseLineArray(found, foundCount);
-        found = nullptr;
-        foundCount = 0;
     }
 
     void FillProfile() {
@@ -93,15 +67,15 @@ struct TallLineSplit {
         return RunFinder();
     }
 
-    int Examine();
+    SplitOutcome Examine();
     bool FollowersConfident(int tallIndex);
-    int ScanHeadStroke(int tallIndex);
-    int TryTail();
-    int ReplaceLine();
-    int KeepHead(int tallIndex);
+    SplitOutcome ScanHeadStroke(int tallIndex);
+    SplitOutcome TryTail();
+    SplitOutcome ReplaceLine();
+    SplitOutcome KeepHead(int tallIndex);
 };
 
-int TallLineSplit::Examine() {
+SplitOutcome TallLineSplit::Examine() {
     const int last = LastSegment();
     // Narrowing: the line's box may reach beyond its segments.
     if (rect.*axis.alongStart < AlongStart(axis, Segment(0)) || rect.*axis.alongEnd > AlongEnd(axis, Segment(last))) {
@@ -148,7 +122,7 @@ int TallLineSplit::Examine() {
     if ((AcrossSize(axis, tallSegment) >> 1) >= AlongSize(axis, tallSegment)) return TryTail();
     int answer = 0;
     const int status = IsRecognizable(ctx, tallIndex, &answer);
-    if (status != 0) return status;
+    if (status != 0) return SplitOutcome::Passed(status);
     if (answer != 0) return KeepHead(tallIndex);
     return ScanHeadStroke(tallIndex);
 }
@@ -170,7 +144,7 @@ bool TallLineSplit::FollowersConfident(int tallIndex) {
 // The head-stroke scan over an unrecognised tall leading segment: a stroke
 // that covers most of the line's rows (columns) marks a mark that spans the
 // lines; one that never does leaves the decision to the tail test.
-int TallLineSplit::ScanHeadStroke(int tallIndex) {
+SplitOutcome TallLineSplit::ScanHeadStroke(int tallIndex) {
     const int first = line.*axis.lineAcrossStart;
     const int end = line.*axis.lineAcrossEnd;
     const int inkLines = axis.vertical ? CountInkColumnsInRect(ctx->rows, rect) : CountInkRowsInRect(ctx->rows, rect);
@@ -196,7 +170,7 @@ int TallLineSplit::ScanHeadStroke(int tallIndex) {
 
 // The tail test: the lines before the last tall segment, cut where the
 // stroke of that segment ends.
-int TallLineSplit::TryTail() {
+SplitOutcome TallLineSplit::TryTail() {
     const int last = LastSegment();
     int tailIndex = 0;
     for (int i = last; i >= 0; --i) {
@@ -236,7 +210,7 @@ int TallLineSplit::TryTail() {
 }
 
 // The found lines take the examined line's place.
-int TallLineSplit::ReplaceLine() {
+SplitOutcome TallLineSplit::ReplaceLine() {
     const LineBox* old = *lines;
     const int count = *lineCount;
     if ((ctx->flags & RunUnsettled) != 0) {
@@ -258,7 +232,7 @@ int TallLineSplit::ReplaceLine() {
 
 // The tall leading character becomes a line of its own (the examined line,
 // narrowed to the segments up to the character), the found lines follow it.
-int TallLineSplit::KeepHead(int tallIndex) {
+SplitOutcome TallLineSplit::KeepHead(int tallIndex) {
     const SegmentBox& tallSegment = Segment(tallIndex);
     LineBox head = line;
     head.*axis.lineAlongStart = AlongStart(axis, Segment(0));
@@ -323,7 +297,7 @@ int TallLineSplit::KeepHead(int tallIndex) {
 
 }  // namespace
 
-int SplitTallLine(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount) {
+SplitOutcome SplitTallLine(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount) {
     assert(ctx != nullptr && lines != nullptr && *lines != nullptr && lineCount != nullptr);
     assert(lineIndex >= 0 && lineIndex < *lineCount);
     const tall::SplitAxis& axis = tall::SplitAxisOf(ctx);

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "base/memory.h"
 #include "bitimage/pixel_tests.h"
-#include "interface/memory.h"
 
 namespace vorudizo::tall {
 
@@ -94,8 +94,8 @@ int CountInkBeside(const RegionContext* ctx, const SplitAxis& axis, int first, i
     return count;
 }
 
-int ReplaceBySizedLines(const RegionContext* ctx, const SplitAxis& axis, LineBox** lines, int* lineCount, int at,
-                        LineBox* found, int k) {
+SplitOutcome ReplaceBySizedLines(const RegionContext* ctx, const SplitAxis& axis, LineBox** lines, int* lineCount,
+                                 int at, LineBox* found, int k) {
     SetSizeFlags(ctx, found, k);
     const int freshCount = *lineCount + k - 1;
     LineBox* fresh = SpliceLines(*lines, *lineCount, at, nullptr, found, k);
@@ -103,6 +103,19 @@ int ReplaceBySizedLines(const RegionContext* ctx, const SplitAxis& axis, LineBox
     RepairGapsAround(axis, fresh, freshCount, at, k);
     AdoptLines(lines, lineCount, fresh, freshCount, at);
     return kSplitChanged;
+}
+
+SplitWork::SplitWork(RegionContext* c, const SplitAxis& a, LineBox** l, int index, int* count)
+    : ctx(c), axis(a), lines(l), lineIndex(index), lineCount(count), line((*l)[index]),
+      threshold(StrokeThreshold(c, (*l)[index])) {}
+
+SplitWork::~SplitWork() {
+    DiscardFound();
+    GateRelease(profile);
+}
+
+void SplitWork::DiscardFound() {
+    ReleaseLineArray(&found, &foundCount);
 }
 
 }  // namespace vorudizo::tall

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "interface/memory.h"
+#include "base/memory.h"
 #include "lines/line_work.h"
 #include "lines/rules.h"
 
@@ -30,12 +30,23 @@ int UnderlineThreshold(int sum, int thickness, int length) {
     return std::min(mean * kMeanRowScale / ratio, (kLengthShareNum * length) / kLengthShareDen);
 }
 
-// Hands out what the walk found and releases the work array.
-int HandOutRuns(LineBox* work, int found, LineBox** lines, int* count) {
-    const int status = HandOutLines(work, found, HandOut{}, lines, count);
-    GateRelease(work);
-    return status;
-}
+// The work array of a run scan, taken before the region's rules are
+// erased; `status` tells when either failed (no array is held then).
+struct RunScan {
+    LineBox* work = nullptr;
+    int capacity = 0;
+    int found = 0;
+    int status = RECOG_OK;
+
+    bool Start(RegionContext* ctx, ProfileEntry* profile, int from, int to, int rulesKind, int entries) {
+        work = TakeWorkArray(entries, &capacity);
+        status = work == nullptr ? RECOG_NO_MEMORY : EraseRegionRules(ctx, profile, from, to, rulesKind);
+        if (status == RECOG_OK) return true;
+        GateRelease(work);
+        work = nullptr;
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -48,66 +59,36 @@ int FindLines(RegionContext* ctx, ProfileEntry* profile, int a, int b, LineBox**
 int FindLinesByRuns(RegionContext* ctx, ProfileEntry* profile, int a, int b, LineBox** lines, int* count) {
     assert(a <= b);
     const int rows = b - a;
-    const int capacity = WorkCapacity(rows);
-    LineBox* work = GateAllocateZeroedArray<LineBox>(capacity);
-    if (work == nullptr) return RECOG_NO_MEMORY;
-
-    const int rules = EraseRegionRules(ctx, profile, a, b, kRulesBesideText);
-    if (rules != RECOG_OK) {
-        GateRelease(work);
-        return rules;
-    }
+    RunScan scan;
+    if (!scan.Start(ctx, profile, a, b, kRulesBesideText, rows)) return scan.status;
 
     auto closeLine = [&](const RunTally& run, int endEntry, LineBox& line, int* failure) {
         if (run.thickness < kMinLineRows) return RunVerdict::Dropped;
-        line.top = a + run.first;
-        line.bottom = a + endEntry;
-        line.thickness = run.thickness;
-        line.left = run.acrossMin;
-        line.right = run.acrossMax;
-        line.length = line.right - line.left;
-        line.peakInk = run.peak;
+        PlaceRun(line, run, endEntry, a, false);
         const int threshold = UnderlineThreshold(run.sum, run.thickness, line.length);
-        *failure = EraseLineUnderlines(ctx, profile, a, work, line.index, threshold);
+        *failure = EraseLineUnderlines(ctx, profile, a, scan.work, line.index, threshold);
         return *failure != 0 ? RunVerdict::Failed : RunVerdict::Accepted;
     };
-    int found = 0;
-    const int status = WalkRuns(profile, rows, work, capacity, &found, closeLine);
+    const int status = WalkRuns(profile, rows, scan.work, scan.capacity, &scan.found, closeLine);
     if (status != 0) {
-        GateRelease(work);
+        GateRelease(scan.work);
         return status;
     }
-    return HandOutRuns(work, found, lines, count);
+    return HandOutRuns(scan.work, scan.found, HandOut{}, lines, count);
 }
 
 int FindColumnsByRuns(RegionContext* ctx, ProfileEntry* profile, int rightEdge, int leftEdge, LineBox** lines,
                       int* count) {
     assert(leftEdge <= rightEdge);
     const int columns = rightEdge - leftEdge;
-    const int capacity = WorkCapacity(columns);
-    LineBox* work = GateAllocateZeroedArray<LineBox>(capacity);
-    if (work == nullptr) return RECOG_NO_MEMORY;
-
-    const int rules = EraseRegionRules(ctx, profile, rightEdge, leftEdge, kRulesAcrossText);
-    if (rules != RECOG_OK) {
-        GateRelease(work);
-        return rules;
-    }
-
-    // Entry i is column rightEdge - 1 - i: a run of entries [first, end)
-    // covers the columns [rightEdge - end, rightEdge - first).
-    int found = 0;
-    WalkRuns(profile, columns, work, capacity, &found, [&](const RunTally& run, int endEntry, LineBox& line, int*) {
-        line.right = rightEdge - run.first;
-        line.left = rightEdge - endEntry;
-        line.thickness = run.thickness;
-        line.top = run.acrossMin;
-        line.bottom = run.acrossMax;
-        line.length = line.bottom - line.top;
-        line.peakInk = run.peak;
-        return RunVerdict::Accepted;
-    });
-    return HandOutRuns(work, found, lines, count);
+    RunScan scan;
+    if (!scan.Start(ctx, profile, rightEdge, leftEdge, kRulesAcrossText, columns)) return scan.status;
+    WalkRuns(profile, columns, scan.work, scan.capacity, &scan.found,
+             [&](const RunTally& run, int endEntry, LineBox& line, int*) {
+                 PlaceRun(line, run, endEntry, rightEdge, true);
+                 return RunVerdict::Accepted;
+             });
+    return HandOutRuns(scan.work, scan.found, HandOut{}, lines, count);
 }
 
 }  // namespace vorudizo

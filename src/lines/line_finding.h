@@ -4,8 +4,8 @@
 #ifndef VORUDIZO_LINES_LINE_FINDING_H
 #define VORUDIZO_LINES_LINE_FINDING_H
 
+#include "base/line_box.h"
 #include "direvadi.h"
-#include "lines/line_box.h"
 #include "lines/profile.h"
 
 namespace vorudizo {
@@ -22,11 +22,11 @@ int FindLinesByRuns(RegionContext* ctx, ProfileEntry* profile, int a, int b, Lin
 // The spectrum path of FindLines (b - a >= 500).
 int FindLinesBySpectrum(RegionContext* ctx, ProfileEntry* profile, int a, int b, LineBox** lines, int* count);
 
-// Vertical text. FindColumns takes a left-to-right profile (500 columns or
-// more), FindColumnsByRuns a right-to-left one; both are handed the right
-// and the left edge.
-int FindColumns(RegionContext* ctx, ProfileEntry* profile, int rightEdge, int leftEdge, LineBox** lines,
-                int* count);
+// Vertical text. FindColumnsBySpectrum takes a left-to-right profile (500
+// columns or more), FindColumnsByRuns a right-to-left one; both are handed
+// the right and the left edge.
+int FindColumnsBySpectrum(RegionContext* ctx, ProfileEntry* profile, int rightEdge, int leftEdge,
+                          LineBox** lines, int* count);
 int FindColumnsByRuns(RegionContext* ctx, ProfileEntry* profile, int rightEdge, int leftEdge, LineBox** lines,
                       int* count);
 
@@ -35,9 +35,9 @@ int FindColumnsByRuns(RegionContext* ctx, ProfileEntry* profile, int rightEdge, 
 int FindSlantedLines(RegionContext* ctx, const ProfileEntry* profile, Rect rect, LineBox** lines, int* count);
 int FindSlantedColumns(RegionContext* ctx, const ProfileEntry* profile, Rect rect, LineBox** lines, int* count);
 
-// 1 when finding lines along (sense, step) gives more than `threshold`
-// lines at least 10 pixels thick, else 0 (also on any failure).
-int TrySlant(RegionContext ctx, int sense, int step, int threshold);
+// Whether finding lines along (sense, step) gives more than `threshold`
+// lines at least 10 pixels thick (false also on any failure).
+bool TrySlant(RegionContext ctx, int sense, int step, int threshold);
 
 }  // namespace vorudizo
 

@@ -7,19 +7,19 @@
 #include <cassert>
 #include <cstdint>
 
-#include "interface/memory.h"
-#include "interface/region_call.h"
+#include "base/memory.h"
+#include "base/region_context.h"
 #include "lines/line_finding.h"
 #include "lines/profile.h"
-#include "pipeline/refine.h"
-#include "pipeline/segments.h"
+#include "lines/refine.h"
+#include "segments/segments.h"
 
 namespace vorudizo {
 namespace {
 
-constexpr int kResplitFailed = 0;
-constexpr int kResplitReplaced = 1;
-constexpr int kResplitUnchanged = 2;
+constexpr SplitOutcome kResplitFailed = SplitOutcome::Failed();
+constexpr SplitOutcome kResplitReplaced = SplitOutcome::Changed();
+constexpr SplitOutcome kResplitUnchanged = SplitOutcome::Unchanged();
 
 constexpr int kPairGapShare = 3;        // a pair is merged when the gap is at most period / 3 rows
 constexpr int kPairLines = 3;           // the head and two lines of text replace the pair
@@ -56,7 +56,7 @@ int FindTallSegment(const RegionContext* ctx, int half) {
 
 }  // namespace
 
-int ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* count) {
+SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* count) {
     assert(boxes != nullptr && *boxes != nullptr && index >= 0 && index < *count);
     const LineBox box = (*boxes)[index];
     const int rows = box.bottom - box.top;
@@ -100,7 +100,7 @@ int ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* count) {
     const int recogStatus = IsRecognizable(ctx, head, &answer);
     if (recogStatus != 0 || answer == 0) {
         GateRelease(found);
-        return recogStatus != 0 ? recogStatus : kResplitUnchanged;
+        return recogStatus != 0 ? SplitOutcome::Passed(recogStatus) : kResplitUnchanged;
     }
 
     LineBox headLine = box;
@@ -140,13 +140,13 @@ int ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* count) {
     return kResplitReplaced;
 }
 
-int ResplitLinePair(RegionContext* ctx, int period, const LineBox* pair, LineBox* three) {
+bool ResplitLinePair(RegionContext* ctx, int period, const LineBox* pair, LineBox* three) {
     const LineBox& upper = pair[0];
     const LineBox& lower = pair[1];
-    if (lower.gapBefore > period / kPairGapShare) return 0;
+    if (lower.gapBefore > period / kPairGapShare) return false;
 
     LineBox* box = GateAllocateZeroedArray<LineBox>(kPairLines);
-    if (box == nullptr) return 0;
+    if (box == nullptr) return false;
     box[0].gapBefore = upper.gapBefore;
     box[0].top = upper.top;
     box[0].bottom = lower.bottom;
@@ -165,7 +165,7 @@ int ResplitLinePair(RegionContext* ctx, int period, const LineBox* pair, LineBox
     const bool split = box[0].flags == LineTallHead && count == kPairLines;
     if (split) std::copy(box, box + kPairLines, three);
     GateRelease(box);
-    return split ? 1 : 0;
+    return split;
 }
 
 }  // namespace vorudizo

@@ -3,17 +3,18 @@
 #ifndef VORUDIZO_LINES_LINE_PAIR_H
 #define VORUDIZO_LINES_LINE_PAIR_H
 
+#include "base/line_box.h"
+#include "base/step_results.h"
 #include "direvadi.h"
-#include "lines/line_box.h"
 
 namespace vorudizo {
 
-// pair points at two consecutive lines; 1 when three lines were written to
-// `three`, 0 when the pair stays as it is.
-int ResplitLinePair(RegionContext* ctx, int period, const LineBox* pair, LineBox* three);
+// pair points at two consecutive lines; true when three lines were written
+// to `three`, false when the pair stays as it is.
+bool ResplitLinePair(RegionContext* ctx, int period, const LineBox* pair, LineBox* three);
 
-// 0 failure, 1 *boxes replaced, 2 unchanged, other: an IsRecognizable status.
-int ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* count);
+// Changed: *boxes replaced; Passed: an IsRecognizable status.
+SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* count);
 
 }  // namespace vorudizo
 

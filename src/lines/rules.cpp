@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/memory.h"
 #include "bitimage/pixel_tests.h"
-#include "interface/memory.h"
 #include "zuzezi.h"
 
 namespace vorudizo {
@@ -231,6 +231,98 @@ int EraseLineUnderlines(RegionContext* ctx, const ProfileEntry* profile, int reg
         return EraseFoundLines(ctx, above, ZUZEZI_HORIZONTAL, minLength, &erased);
     }
     return RECOG_OK;
+}
+
+namespace {
+
+// The box of the 8-connected ink around (x, y) when it fits in a
+// kSpeckSide square and has blank all around it within the clearance, all
+// inside `r`; false otherwise.
+bool FindSpeck(Rows rows, const Rect& r, int x, int y, Rect* box) {
+    constexpr int kMaxPixels = kSpeckSide * kSpeckSide;
+    int stackX[kMaxPixels];
+    int stackY[kMaxPixels];
+    bool seen[kSpeckSide * 2 + 1][kSpeckSide * 2 + 1] = {};  // around (x, y)
+    int depth = 0;
+    Rect b{x, y, x + 1, y + 1};
+    stackX[depth] = x;
+    stackY[depth++] = y;
+    seen[kSpeckSide][kSpeckSide] = true;
+    while (depth > 0) {
+        --depth;
+        const int px = stackX[depth];
+        const int py = stackY[depth];
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int nx = px + dx;
+                const int ny = py + dy;
+                if (nx < r.left || nx >= r.right || ny < r.top || ny >= r.bottom) continue;
+                if (!PixelIsInk(rows, nx, ny)) continue;
+                const int sx = nx - x + kSpeckSide;
+                const int sy = ny - y + kSpeckSide;
+                if (sx < 0 || sy < 0 || sx > 2 * kSpeckSide || sy > 2 * kSpeckSide) return false;
+                if (seen[sy][sx]) continue;
+                seen[sy][sx] = true;
+                b = Rect{std::min(b.left, nx), std::min(b.top, ny), std::max(b.right, nx + 1),
+                         std::max(b.bottom, ny + 1)};
+                if (b.right - b.left > kSpeckSide || b.bottom - b.top > kSpeckSide) return false;
+                if (depth == kMaxPixels) return false;
+                stackX[depth] = nx;
+                stackY[depth++] = ny;
+            }
+        }
+    }
+    const int x0 = std::max(b.left - kSpeckClearance, r.left);
+    const int x1 = std::min(b.right + kSpeckClearance, r.right);
+    const int y0 = std::max(b.top - kSpeckClearance, r.top);
+    const int y1 = std::min(b.bottom + kSpeckClearance, r.bottom);
+    for (int yy = y0; yy < y1; ++yy) {
+        for (int xx = x0; xx < x1; ++xx) {
+            const bool inside = xx >= b.left && xx < b.right && yy >= b.top && yy < b.bottom;
+            if (!inside && PixelIsInk(rows, xx, yy)) return false;
+        }
+    }
+    *box = b;
+    return true;
+}
+
+}  // namespace
+
+int EraseRegionSpecks(RegionContext* ctx) {
+    Rect r = ctx->region;
+    r.left = std::max(r.left, 0);
+    r.top = std::max(r.top, 0);
+    r.right = std::min(r.right, ctx->imageWidth);
+    r.bottom = std::min(r.bottom, ctx->imageHeight);
+    Rows rows = ctx->rows;
+    int erased = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) {
+            if ((x & 7) == 0 && x + 8 <= r.right && rows[y][x >> 3] == 0) {
+                x += 7;
+                continue;
+            }
+            if (!PixelIsInk(rows, x, y)) continue;
+            // Only the first pixel of a component in row order starts a
+            // search: nothing to its left or in the row above beside it.
+            const bool left = x > r.left && PixelIsInk(rows, x - 1, y);
+            bool above = false;
+            if (y > r.top) {
+                for (int dx = -1; dx <= 1 && !above; ++dx) {
+                    const int nx = x + dx;
+                    above = nx >= r.left && nx < r.right && PixelIsInk(rows, nx, y - 1);
+                }
+            }
+            if (left || above) continue;
+            Rect box{};
+            if (!FindSpeck(rows, r, x, y, &box)) continue;
+            for (int yy = box.top; yy < box.bottom; ++yy)
+                for (int xx = box.left; xx < box.right; ++xx)
+                    rows[yy][xx >> 3] = static_cast<std::uint8_t>(rows[yy][xx >> 3] & ~(0x80 >> (xx & 7)));
+            ++erased;
+        }
+    }
+    return erased;
 }
 
 }  // namespace vorudizo

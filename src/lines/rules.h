@@ -3,8 +3,8 @@
 #ifndef VORUDIZO_LINES_RULES_H
 #define VORUDIZO_LINES_RULES_H
 
+#include "base/line_box.h"
 #include "direvadi.h"
-#include "lines/line_box.h"
 #include "lines/profile.h"
 
 namespace vorudizo {
@@ -23,6 +23,17 @@ int EraseRegionRules(RegionContext* ctx, ProfileEntry* profile, int first, int e
 // starting at row regionTop. 0 or 4, as above.
 int EraseLineUnderlines(RegionContext* ctx, const ProfileEntry* profile, int regionTop, LineBox* lines, int index,
                         int threshold);
+
+// Erases the specks of the region from the page: ink of at most
+// kSpeckSide x kSpeckSide pixels with no other ink within kSpeckClearance
+// pixels around it, as scanners leave it. Such ink is no part of any
+// character at 300 dpi (the smallest full stop or dot is larger, or close to
+// its character), and left in place it makes, joins and stretches lines.
+// Only pixels inside the region are read or changed. Returns the number of
+// specks erased.
+constexpr int kSpeckSide = 3;       // pixels
+constexpr int kSpeckClearance = 2;  // pixels of blank around a speck
+int EraseRegionSpecks(RegionContext* ctx);
 
 }  // namespace vorudizo
 

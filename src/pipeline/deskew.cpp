@@ -1,5 +1,5 @@
-// The one-time straightening of a region and the size classification of
-// lines found along a slant.
+// The one-time straightening of a region: its pixels lifted into a scratch
+// image and written back in blocks of step x step pixels.
 #include "pipeline/deskew.h"
 
 #include <cassert>
@@ -7,18 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "interface/memory.h"
-#include "interface/region_call.h"
+#include "base/memory.h"
+#include "bitimage/pixel_tests.h"
 
 namespace vorudizo {
 
 namespace {
-
-bool BitAt(const std::uint8_t* row, int x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
-void SetBit(std::uint8_t* row, int x) { row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] | (0x80 >> (x & 7))); }
-void ClearBit(std::uint8_t* row, int x) {
-    row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] & ~(0x80 >> (x & 7)));
-}
 
 struct Scratch {
     std::uint8_t** rows;
@@ -27,7 +21,7 @@ struct Scratch {
 
 bool RowSpanHasInk(const std::uint8_t* row, int x0, int x1) {
     for (int x = x0; x < x1; ++x)
-        if (BitAt(row, x)) return true;
+        if (BitIsSet(row, x)) return true;
     return false;
 }
 
@@ -51,7 +45,7 @@ bool SlantedColumnPathHasInk(const Scratch& sc, int f, int step, int columnMove)
         const int end = y + step < sc.s.bottom ? y + step : sc.s.bottom;
         if (column >= sc.s.left && column < sc.s.right) {
             for (int yy = y; yy < end; ++yy)
-                if (BitAt(sc.rows[yy], column)) return true;
+                if (BitIsSet(sc.rows[yy], column)) return true;
         }
         column += columnMove;
     }
@@ -60,37 +54,31 @@ bool SlantedColumnPathHasInk(const Scratch& sc, int f, int step, int columnMove)
 
 int CeilDiv(int a, int b) { return (a + b - 1) / b; }
 
-}  // namespace
-
-int DeskewRegion(RegionContext* ctx, int orientation, int step) {
-    assert(step > 0);
-    if (step <= 0) return 0;
-    const Rect r = ctx->region;
-    const int H = r.bottom - r.top;
-    const int W = r.right - r.left;
-    const int byteOrigin = r.left / 8;
-    const int B = r.right / 8 - byteOrigin + 1;  // bytes per scratch row
-
-    // One block: the row table, then the rows.
-    const std::size_t tableBytes = sizeof(std::uint8_t*) * static_cast<std::size_t>(H);
-    auto* block = static_cast<std::uint8_t*>(GateAllocateZeroed(tableBytes + static_cast<std::size_t>(H) * B));
-    if (block == nullptr) return 0;
-    Scratch sc;
-    sc.rows = reinterpret_cast<std::uint8_t**>(block);
-    for (int y = 0; y < H; ++y) sc.rows[y] = block + tableBytes + static_cast<std::size_t>(y) * B;
-    sc.s = {r.left % 8, 0, r.right - 8 * byteOrigin, H};
-
-    // Lift the region's pixels into the scratch image and clear them.
-    for (int y = 0; y < H; ++y) {
+// Moves the region's pixels into the scratch image, keeping their bit
+// positions within the byte, and clears them on the page.
+void LiftRegion(RegionContext* ctx, const Scratch& sc, int byteOrigin) {
+    const Rect& r = ctx->region;
+    for (int y = 0; y < r.bottom - r.top; ++y) {
         std::uint8_t* page = ctx->rows[r.top + y];
         for (int x = r.left; x < r.right; ++x) {
-            if (BitAt(page, x)) {
+            if (BitIsSet(page, x)) {
                 SetBit(sc.rows[y], x - 8 * byteOrigin);
                 ClearBit(page, x);
             }
         }
     }
+}
 
+// The scratch pixel that lands on the region's top-left corner: from the
+// first inked slanted row and column, projected on the slant.
+struct Origin {
+    int row;     // B0
+    int column;  // W0
+    int shift;   // h: +1 or -1 per block
+};
+
+Origin FindOrigin(const Scratch& sc, int orientation, int step) {
+    const int H = sc.s.bottom - sc.s.top;
     float g = 1.0f / static_cast<float>(step);
     int h, e, f;
     if (orientation == 1) {
@@ -115,9 +103,17 @@ int DeskewRegion(RegionContext* ctx, int orientation, int step) {
     const float u = 1.0f / (g * g + 1.0f);
     const int b0 = static_cast<int>((static_cast<float>(f) * g + static_cast<float>(e)) * u);
     const int w0 = static_cast<int>((static_cast<float>(f) - static_cast<float>(e) * g) * u);
+    return Origin{b0, w0, h};
+}
 
+// Writes the scratch pixels back in blocks of step x step, each block moved
+// by whole pixels from the origin; a source outside the scratch image
+// copies nothing.
+void WriteBlocksBack(RegionContext* ctx, const Scratch& sc, const Origin& o, int step) {
+    const Rect& r = ctx->region;
+    const int W = r.right - r.left;
     const int columnBlocks = CeilDiv(W, step);
-    const int rowBlocks = CeilDiv(H, step);
+    const int rowBlocks = CeilDiv(r.bottom - r.top, step);
     for (int i = 0; i < rowBlocks; ++i) {
         const int yEnd = i == rowBlocks - 1 ? r.bottom : r.top + (i + 1) * step;
         for (int y = r.top + i * step; y < yEnd; ++y) {
@@ -125,9 +121,9 @@ int DeskewRegion(RegionContext* ctx, int orientation, int step) {
             for (int k = 0; k < columnBlocks; ++k) {
                 const int xk = r.left + k * step;
                 const int len = k == columnBlocks - 1 ? W - (columnBlocks - 1) * step : step;
-                const int srcRow = b0 + (y - r.top) + k * h;
+                const int srcRow = o.row + (y - r.top) + k * o.shift;
                 if (srcRow < sc.s.top || srcRow >= sc.s.bottom) continue;
-                int srcStart = w0 + (xk - r.left) - i * h;
+                int srcStart = o.column + (xk - r.left) - i * o.shift;
                 int srcEnd = srcStart + len;
                 int pageStart = xk;
                 if (srcStart < sc.s.left) {
@@ -137,60 +133,36 @@ int DeskewRegion(RegionContext* ctx, int orientation, int step) {
                 if (srcEnd > sc.s.right) srcEnd = sc.s.right;
                 const std::uint8_t* src = sc.rows[srcRow];
                 for (int sx = srcStart, px = pageStart; sx < srcEnd; ++sx, ++px)
-                    if (BitAt(src, sx)) SetBit(page, px);
+                    if (BitIsSet(src, sx)) SetBit(page, px);
             }
         }
     }
-    GateRelease(block);
-    return 1;
 }
 
-int ClassifyLinesBySize(RegionContext* ctx, LineBox* lines, int lineCount, const SizeClass* classes,
-                        int classCount) {
-    constexpr int kMinClassThickness = 10;  // pixels
-    if (classCount <= 0) return RECOG_NO_LINE_CLASS;
-    int first = -1;
-    for (int c = 0; c < classCount; ++c) {
-        if (classes[c].meanThickness >= kMinClassThickness) {
-            first = c;
-            break;
-        }
-    }
-    if (first < 0) first = classCount - 1;
-    int chosen = first;
-    int distance = std::abs(classes[first].meanThickness - kStartCharSize);
-    for (int c = first + 1; c < classCount; ++c) {
-        if (classes[c].meanThickness < kMinClassThickness) continue;
-        const int d = std::abs(classes[c].meanThickness - kStartCharSize);
-        if (d < distance) {
-            chosen = c;
-            distance = d;
-        }
-    }
-    const int c = classes[chosen].meanThickness;
-    ctx->charSize = c;
-    constexpr int kLargeText = 2 * kStartCharSize;  // pixels
-    const int tallLimit = c >= kLargeText ? c + kStartCharSize : 3 * c / 2;
-    int gapSum = 0;
-    int gapCount = 0;
-    for (int l = 0; l < lineCount; ++l) {
-        LineBox& line = lines[l];
-        if (line.sizeClass == classes[chosen].id) {
-            line.flags = LineNormal;
-            if (l > 0 && (lines[l - 1].flags & LineNormal)) {
-                gapSum += line.gapBefore;
-                ++gapCount;
-            }
-        } else if (line.thickness > tallLimit) {
-            line.flags = LineTall;
-        } else if (line.thickness > (c >> 1)) {
-            line.flags = LineNormal;
-        } else {
-            line.flags = LineSmall;
-        }
-    }
-    if (gapCount > 0) ctx->lineGap = gapSum / gapCount;
-    return 0;
+}  // namespace
+
+bool DeskewRegion(RegionContext* ctx, int orientation, int step) {
+    assert(step > 0);
+    if (step <= 0) return false;
+    const Rect r = ctx->region;
+    const int H = r.bottom - r.top;
+    const int byteOrigin = r.left / 8;
+    const int B = r.right / 8 - byteOrigin + 1;  // bytes per scratch row
+
+    // One block: the row table, then the rows.
+    const std::size_t tableBytes = sizeof(std::uint8_t*) * static_cast<std::size_t>(H);
+    auto* block = static_cast<std::uint8_t*>(GateAllocateZeroed(tableBytes + static_cast<std::size_t>(H) * B));
+    if (block == nullptr) return false;
+    Scratch sc;
+    sc.rows = reinterpret_cast<std::uint8_t**>(block);
+    for (int y = 0; y < H; ++y) sc.rows[y] = block + tableBytes + static_cast<std::size_t>(y) * B;
+    sc.s = {r.left % 8, 0, r.right - 8 * byteOrigin, H};
+
+    LiftRegion(ctx, sc, byteOrigin);
+    WriteBlocksBack(ctx, sc, FindOrigin(sc, orientation, step), step);
+    GateRelease(block);
+    return true;
 }
+
 
 }  // namespace vorudizo

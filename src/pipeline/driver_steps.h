@@ -6,21 +6,22 @@
 
 #include <cstdint>
 
+#include "base/line_box.h"
+#include "base/step_results.h"
 #include "direvadi.h"
-#include "lines/line_box.h"
 #include "punctuation/mark_array.h"
 
 namespace vorudizo {
 
-using SplitStep = int (*)(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount);
+using SplitStep = SplitOutcome (*)(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount);
 
 struct DriverSteps {
     SplitStep splitTallLine;
     SplitStep splitSlantedTallLine;
     SplitStep resplitAlongSlant;
     SplitStep splitStackedLines;
-    int (*estimateSlant)(RegionContext* ctx, int left, int top, int right, int bottom, int* step);
-    int (*trySlant)(RegionContext ctx, int sense, int step, int threshold);
+    SlantEstimate (*estimateSlant)(RegionContext* ctx, int left, int top, int right, int bottom, int* step);
+    bool (*trySlant)(RegionContext ctx, int sense, int step, int threshold);
     int (*findPunctuationMarks)(MarkArray* marks, RegionContext* ctx, LineBox* lines, int lineCount);
 };
 

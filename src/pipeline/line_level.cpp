@@ -6,12 +6,12 @@
 #include <cassert>
 #include <cstring>
 
+#include "base/memory.h"
+#include "base/region_context.h"
 #include "bitimage/pixel_tests.h"
-#include "interface/delivery.h"
-#include "interface/memory.h"
-#include "interface/region_call.h"
+#include "pipeline/delivery.h"
 #include "pipeline/driver_steps.h"
-#include "pipeline/segments.h"
+#include "segments/segments.h"
 
 namespace vorudizo {
 
@@ -23,13 +23,8 @@ constexpr std::uint16_t kLeftSingleQuote = 0x2018;
 constexpr std::uint16_t kRightSingleQuote = 0x2019;
 constexpr std::uint16_t kDoubleQuote = 0x22;
 
-bool IsVertical(const RegionContext* ctx) { return (ctx->direction & 0xFF) == RECOG_VERTICAL; }
 
-bool Progress(const ProgressCallbacks& cb, int stage, int value) {
-    return cb.onProgress == nullptr || cb.onProgress(stage, value, cb.userData) != 0;
-}
-
-enum class Review { Failed, Revisit, Done };
+enum class Review { Failed, Revisit, Done, GivenUp };
 
 // Removes line i in place.
 void RemoveLine(LineBox* lines, int* count, int i) {
@@ -50,19 +45,23 @@ Review ReviewLine(RegionContext* ctx, LineBox** lines, int* count, int i) {
     if (!straight && !(ctx->flags & RunSlanted)) return Review::Done;
 
     const DriverSteps& steps = ActiveDriverSteps();
-    int answer = straight ? steps.splitTallLine(ctx, lines, i, count) : steps.splitSlantedTallLine(ctx, lines, i, count);
-    if (answer == 0) return Review::Failed;
-    if (answer != 2) return Review::Revisit;
-    answer = steps.resplitAlongSlant(ctx, lines, i, count);
-    if (answer == 0) return Review::Failed;
-    if (answer == 1) return Review::Revisit;
+    // A status that the tall split hands up makes the line be examined
+    // again, as a change does; one the re-split hands up moves on to the
+    // component split, as no change does.
+    const SplitOutcome tall =
+        straight ? steps.splitTallLine(ctx, lines, i, count) : steps.splitSlantedTallLine(ctx, lines, i, count);
+    if (tall.failed()) return Review::Failed;
+    if (!tall.unchanged()) return Review::Revisit;
+    const SplitOutcome resplit = steps.resplitAlongSlant(ctx, lines, i, count);
+    if (resplit.failed()) return Review::Failed;
+    if (resplit.changed()) return Review::Revisit;
 
     const int before = *count;
-    answer = steps.splitStackedLines(ctx, lines, i, count);
-    if (answer == 0) return Review::Failed;
-    if (answer == 1) {
+    const SplitOutcome stacked = steps.splitStackedLines(ctx, lines, i, count);
+    if (stacked.failed()) return Review::Failed;
+    if (stacked.changed()) {
         const int c = ctx->charSize;
-        const int tallLimit = straight && !IsVertical(ctx) ? 2 * c : 3 * c / 2;
+        const int tallLimit = straight && !IsVerticalText(ctx) ? 2 * c : 3 * c / 2;
         const int last = i + (*count - before);
         for (int j = i; j <= last && j < *count; ++j) {
             LineBox& part = (*lines)[j];
@@ -77,12 +76,28 @@ Review ReviewLine(RegionContext* ctx, LineBox** lines, int* count, int i) {
 struct VisitCounter {
     int index = -1;
     int visits = 0;
+    int failure = RECOG_OK;
     bool Exhausted(int i) {
         visits = i == index ? visits + 1 : 1;
         index = i;
         return visits > kMaxVisitsInARow;
     }
 };
+
+// One visit of index i by the review loop of both forms: GivenUp once the
+// index has had its ten visits, else the review's answer. On failure the
+// counter's `failure` holds what the region call returns and the segments
+// are gone.
+Review VisitLine(RegionContext* ctx, LineBox** lines, int* count, int i, VisitCounter* counter) {
+    if (counter->Exhausted(i)) return Review::GivenUp;
+    const std::uint64_t refusals = GateRefusals();
+    const Review r = ReviewLine(ctx, lines, count, i);
+    if (r == Review::Failed) {
+        ReleaseSegments(ctx);
+        counter->failure = FailedStepStatus(refusals);
+    }
+    return r;
+}
 
 // A full copy of the page, taken before marks are erased and written back
 // on every exit after it was taken.
@@ -113,13 +128,13 @@ void EraseMark(RegionContext* ctx, const PunctMark& m) {
     const int bottom = m.bottom < ctx->imageHeight - 1 ? m.bottom : ctx->imageHeight - 1;
     for (int y = top; y <= bottom; ++y) {
         std::uint8_t* row = ctx->rows[y];
-        for (int x = left; x <= right; ++x) row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] & ~(0x80 >> (x & 7)));
+        for (int x = left; x <= right; ++x) ClearBit(row, x);
     }
 }
 
 int Finish(RegionContext* ctx, const ProgressCallbacks& cb) {
     if (ctx->ringWrite != ctx->ringRead) DeliverResults(ctx, ctx->ringWrite, cb);
-    if (cb.onProgress != nullptr) cb.onProgress(RECOG_STAGE_FINISHED, 0, cb.userData);
+    ReportFinished(cb);
     ReleaseSegments(ctx);
     return RECOG_OK;
 }
@@ -127,7 +142,7 @@ int Finish(RegionContext* ctx, const ProgressCallbacks& cb) {
 // Stage 0 with the entry count and the ink start, where both forms begin;
 // false when the host cancelled.
 bool StartLines(RegionContext* ctx, const LineBox* lines, int count, const ProgressCallbacks& cb) {
-    if (!Progress(cb, RECOG_STAGE_START, count)) {
+    if (!ReportProgress(cb, RECOG_STAGE_START, count)) {
         ReleaseSegments(ctx);
         return false;
     }
@@ -135,22 +150,14 @@ bool StartLines(RegionContext* ctx, const LineBox* lines, int count, const Progr
     return true;
 }
 
-int RunHorizontalLines(RegionContext* ctx, LineBox** lines, int* count, const ProgressCallbacks& cb) {
-    const int total = *count;
-    if (!StartLines(ctx, *lines, *count, cb)) return RECOG_CANCELLED;
+// Both forms start after StartLines; `total` is the entry count of lines,
+// which caps the progress values.
+int RunHorizontalLines(RegionContext* ctx, LineBox** lines, int* count, int total, const ProgressCallbacks& cb) {
     VisitCounter counter;
     for (int i = 0; i < *count;) {
-        if (counter.Exhausted(i)) {
-            ++i;
-            continue;
-        }
-        const std::uint64_t refusals = GateRefusals();
-        const Review r = ReviewLine(ctx, lines, count, i);
-        if (r == Review::Failed) {
-            ReleaseSegments(ctx);
-            return FailedStepStatus(refusals);
-        }
-        if (r == Review::Done) ++i;
+        const Review r = VisitLine(ctx, lines, count, i, &counter);
+        if (r == Review::Failed) return counter.failure;
+        if (r == Review::Done || r == Review::GivenUp) ++i;
     }
 
     MarkArray marks;
@@ -179,7 +186,7 @@ int RunHorizontalLines(RegionContext* ctx, LineBox** lines, int* count, const Pr
         }
         MergeQuotePairs(ctx);
         DeliverResults(ctx, DeliveryBoundary(ctx), cb);
-        if (!Progress(cb, RECOG_STAGE_LINE_DONE, v + 1 < total ? v + 1 : total)) {
+        if (!ReportProgress(cb, RECOG_STAGE_LINE_DONE, v + 1 < total ? v + 1 : total)) {
             status = RECOG_CANCELLED;
             break;
         }
@@ -204,21 +211,15 @@ void NoticeGivenUpLine(RegionContext* ctx, const LineBox& line, const ProgressCa
     DeliverResults(ctx, DeliveryBoundary(ctx), cb);
 }
 
-int RunVerticalLines(RegionContext* ctx, LineBox** lines, int* count, const ProgressCallbacks& cb) {
-    const int total = *count;
-    if (!StartLines(ctx, *lines, *count, cb)) return RECOG_CANCELLED;
+int RunVerticalLines(RegionContext* ctx, LineBox** lines, int* count, int total, const ProgressCallbacks& cb) {
     VisitCounter counter;
     for (int i = 0; i < *count;) {
-        if (counter.Exhausted(i)) {
+        const Review r = VisitLine(ctx, lines, count, i, &counter);
+        if (r == Review::Failed) return counter.failure;
+        if (r == Review::GivenUp) {
             NoticeGivenUpLine(ctx, (*lines)[i], cb);  // not recognised
             ++i;
             continue;
-        }
-        const std::uint64_t refusals = GateRefusals();
-        const Review r = ReviewLine(ctx, lines, count, i);
-        if (r == Review::Failed) {
-            ReleaseSegments(ctx);
-            return FailedStepStatus(refusals);
         }
         if (r == Review::Revisit) continue;
         const int status = RecogniseLine(ctx, *lines, i, *count);
@@ -227,7 +228,7 @@ int RunVerticalLines(RegionContext* ctx, LineBox** lines, int* count, const Prog
             return status;
         }
         DeliverResults(ctx, DeliveryBoundary(ctx), cb);
-        if (!Progress(cb, RECOG_STAGE_LINE_DONE, i + 1 < total ? i + 1 : total)) {
+        if (!ReportProgress(cb, RECOG_STAGE_LINE_DONE, i + 1 < total ? i + 1 : total)) {
             ReleaseSegments(ctx);
             return RECOG_CANCELLED;
         }
@@ -244,7 +245,7 @@ bool IsSingleQuote(std::uint16_t code) {
 
 int ComputeInkStart(RegionContext* ctx, const LineBox* lines, int count) {
     const Rect& r = ctx->region;
-    const bool vertical = IsVertical(ctx);
+    const bool vertical = IsVerticalText(ctx);
     const int lo = vertical ? r.top : r.left;
     const int hi = vertical ? r.bottom : r.right;
     bool found = false;
@@ -352,8 +353,10 @@ void MergeQuotePairs(RegionContext* ctx) {
 }
 
 int RunLineLevel(RegionContext* ctx, LineBox** lines, int* count, const ProgressCallbacks& callbacks) {
-    return IsVertical(ctx) ? RunVerticalLines(ctx, lines, count, callbacks)
-                           : RunHorizontalLines(ctx, lines, count, callbacks);
+    const int total = *count;
+    if (!StartLines(ctx, *lines, *count, callbacks)) return RECOG_CANCELLED;
+    return IsVerticalText(ctx) ? RunVerticalLines(ctx, lines, count, total, callbacks)
+                               : RunHorizontalLines(ctx, lines, count, total, callbacks);
 }
 
 }  // namespace vorudizo

@@ -3,19 +3,20 @@
 #ifndef VORUDIZO_PITCH_LINE_PITCH_H
 #define VORUDIZO_PITCH_LINE_PITCH_H
 
-#include "lines/profile.h"
+#include "base/profile_entry.h"
 
 namespace vorudizo {
 
-// Answers of EstimateLinePitch besides 0.
+// The inner steps' codes for the two failures, beside bins and counts.
 constexpr int kPitchFailed = -1;    // no usable spectral peak
 constexpr int kPitchNoMemory = -2;  // a working array was not available
 
-// 0 on success, with *cuts a new array of *count profile indices in
-// [0, n - 1] (the caller releases it with GateRelease) and *period in
-// entries; kPitchFailed or kPitchNoMemory on failure, with nothing handed
-// out and the outputs untouched.
-int EstimateLinePitch(const ProfileEntry* profile, int n, int** cuts, int* count, int* period);
+enum class PitchEstimate { Found, NoPeak, NoMemory };
+
+// Found: *cuts is a new array of *count profile indices in [0, n - 1] (the
+// caller releases it with GateRelease) and *period is in entries. Otherwise
+// nothing is handed out and the outputs are untouched.
+PitchEstimate EstimateLinePitch(const ProfileEntry* profile, int n, int** cuts, int* count, int* period);
 
 }  // namespace vorudizo
 

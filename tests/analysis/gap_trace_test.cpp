@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "analysis/line_analysis.h"
+#include "base/memory.h"
 #include "drawn_image.h"
-#include "interface/memory.h"
-#include "pipeline/segments.h"
+#include "segments/segments.h"
 #include "slant_fixture.h"
+#include "step_codes.h"
 
 namespace vorudizo {
 namespace {
@@ -114,7 +115,7 @@ TEST(SplitByGapTrace, LevelGapGivesCutLinesWithEqualBoundsInEveryChunk) {
             LineList list({MakeLine({0, 0, 2, 2}, vertical, LineNormal), MakeLine(c.box, vertical),
                            MakeLine({3, 3, 5, 5}, vertical, LineNormal)});
             const std::vector<LineBox> before = list.Copy();
-            ASSERT_EQ(SplitByGapTrace(&ctx, &list.lines, 1, &list.count), 1) << c.what;
+            ASSERT_EQ(test::Code(SplitByGapTrace(&ctx, &list.lines, 1, &list.count)), 1) << c.what;
             ASSERT_EQ(list.count, 4) << c.what;
             EXPECT_TRUE(SameLine(list.lines[0], before[0])) << c.what;
             EXPECT_TRUE(SameLine(list.lines[3], before[2])) << c.what;
@@ -166,7 +167,7 @@ TEST(SplitByGapTrace, SlantedGapGivesBoundsThatStepAlongTheSlant) {
         ctx.slantSign = 1;
         ctx.slantStep = 20;
         LineList list({MakeLine({0, 3, 60, 13}, false)});
-        ASSERT_EQ(SplitByGapTrace(&ctx, &list.lines, 0, &list.count), 1) << c.what;
+        ASSERT_EQ(test::Code(SplitByGapTrace(&ctx, &list.lines, 0, &list.count)), 1) << c.what;
         ASSERT_EQ(list.count, 2) << c.what;
         EXPECT_EQ(BoundsOf(list.lines[0], 15), (Bounds{c.start, gap})) << c.what;
         EXPECT_EQ(BoundsOf(list.lines[1], 15), (Bounds{gap, closing})) << c.what;
@@ -181,7 +182,7 @@ TEST(SplitByGapTrace, ZeroStepOfASlantedRegionIsRaisedToOne) {
     ctx.slantSign = 1;
     ctx.slantStep = 0;
     LineList list({MakeLine(kTwoLevelBox, false)});
-    ASSERT_EQ(SplitByGapTrace(&ctx, &list.lines, 0, &list.count), 1);
+    ASSERT_EQ(test::Code(SplitByGapTrace(&ctx, &list.lines, 0, &list.count)), 1);
     EXPECT_EQ(ctx.slantStep, 1);
     // At step 1 the edges rise five rows per chunk of five columns, and stop
     // at the image's top row.
@@ -238,7 +239,7 @@ TEST(SplitByGapTrace, LinesItLeavesAlone) {
         LineList list({MakeLine(c.box, false)});
         const std::vector<LineBox> before = list.Copy();
         LineBox* const pointer = list.lines;
-        EXPECT_EQ(SplitByGapTrace(&ctx, &list.lines, 0, &list.count), 2) << c.what;
+        EXPECT_EQ(test::Code(SplitByGapTrace(&ctx, &list.lines, 0, &list.count)), 2) << c.what;
         EXPECT_EQ(list.lines, pointer) << c.what;
         ASSERT_EQ(list.count, 1) << c.what;
         EXPECT_TRUE(SameLine(list.lines[0], before[0])) << c.what;
@@ -248,7 +249,7 @@ TEST(SplitByGapTrace, LinesItLeavesAlone) {
     DrawnImage open = threeLines(-1);
     RegionContext ctx = SlantContext(open, 5, RunStraight);
     LineList list({MakeLine({0, 1, 30, 17}, false)});
-    EXPECT_EQ(SplitByGapTrace(&ctx, &list.lines, 0, &list.count), 1);
+    EXPECT_EQ(test::Code(SplitByGapTrace(&ctx, &list.lines, 0, &list.count)), 1);
     EXPECT_EQ(list.count, 3);
 }
 
@@ -264,7 +265,7 @@ TEST(SplitByGapTrace, RecordsAtMostOneHundredCutLines) {
         {
             LineList list({MakeLine({0, 0, 3, 3 * lines - 1}, false)});
             LineBox* const pointer = list.lines;
-            const int result = SplitByGapTrace(&ctx, &list.lines, 0, &list.count);
+            const int result = test::Code(SplitByGapTrace(&ctx, &list.lines, 0, &list.count));
             if (lines == 100) {
                 EXPECT_EQ(result, 1);
                 ASSERT_EQ(list.count, 100);
@@ -307,7 +308,7 @@ TEST(SplitByGapTrace, EveryAllocationFailureGivesZeroAndChangesNothing) {
         {
             LineList list(lines);
             gate::Reset();
-            ASSERT_EQ(SplitByGapTrace(&ctx, &list.lines, 1, &list.count), 1) << c.what;
+            ASSERT_EQ(test::Code(SplitByGapTrace(&ctx, &list.lines, 1, &list.count)), 1) << c.what;
             total = gate::RequestCount();
         }
         for (std::uint64_t n = 0; n < total; ++n) {
@@ -318,7 +319,7 @@ TEST(SplitByGapTrace, EveryAllocationFailureGivesZeroAndChangesNothing) {
                 LineBox* const pointer = list.lines;
                 gate::Reset();
                 gate::FailRequest(static_cast<std::int64_t>(n));
-                EXPECT_EQ(SplitByGapTrace(&ctx, &list.lines, 1, &list.count), 0) << c.what << ": request " << n;
+                EXPECT_EQ(test::Code(SplitByGapTrace(&ctx, &list.lines, 1, &list.count)), 0) << c.what << ": request " << n;
                 gate::Reset();
                 EXPECT_EQ(list.lines, pointer) << c.what << ": request " << n;
                 ASSERT_EQ(list.count, 2) << c.what << ": request " << n;

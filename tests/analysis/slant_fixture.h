@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/line_box.h"
+#include "base/memory.h"
 #include "direvadi.h"
 #include "drawn_image.h"
-#include "interface/memory.h"
-#include "lines/line_box.h"
 
 // Own namespace, apart from the other helpers of this folder.
 namespace vorudizo::test::slant {
@@ -128,7 +128,7 @@ struct LineList {
     }
     LineList(const LineList&) = delete;
     LineList& operator=(const LineList&) = delete;
-    ~LineList() { ReleaseLineArray(lines, count); }
+    ~LineList() { ReleaseLineArray(&lines, &count); }
 
     std::vector<LineBox> Copy() const { return std::vector<LineBox>(lines, lines + count); }
 };

@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "analysis/line_analysis.h"
+#include "base/memory.h"
 #include "drawn_image.h"
-#include "interface/memory.h"
 #include "slant_fixture.h"
+#include "step_codes.h"
 
 namespace vorudizo {
 namespace {
@@ -78,7 +79,7 @@ TEST(ResplitAlongSlant, CutsTheLineAlongItsOwnSlantIntoLinesThatCarryIt) {
         {
             LineList list(AroundTallLine(c.box, vertical));
             const std::vector<LineBox> before = list.Copy();
-            ASSERT_EQ(ResplitAlongSlant(&ctx, &list.lines, 1, &list.count), 1) << c.what;
+            ASSERT_EQ(test::Code(ResplitAlongSlant(&ctx, &list.lines, 1, &list.count)), 1) << c.what;
             ASSERT_EQ(list.count, 4) << c.what;
             EXPECT_TRUE(SameLine(list.lines[0], before[0])) << c.what;
             EXPECT_TRUE(SameLine(list.lines[3], before[2])) << c.what;
@@ -115,7 +116,7 @@ TEST(ResplitAlongSlant, StraightRunTakesTheSenseOfTheLine) {
         ctx.slantSign = c.signBefore;
         ctx.slantStep = kRegionStep;
         LineList list({MakeLine(kStairBox, false)});
-        EXPECT_EQ(ResplitAlongSlant(&ctx, &list.lines, 0, &list.count), 1) << c.what;
+        EXPECT_EQ(test::Code(ResplitAlongSlant(&ctx, &list.lines, 0, &list.count)), 1) << c.what;
         EXPECT_EQ(list.count, 2) << c.what;
         EXPECT_EQ(ctx.slantSign, c.signAfter) << c.what;
         EXPECT_EQ(ctx.slantStep, kRegionStep) << c.what;
@@ -159,7 +160,7 @@ TEST(ResplitAlongSlant, LineWithoutTheRegionsSlantStaysWithoutProfileWork) {
         LineBox* const pointer = list.lines;
         const std::int64_t live = gate::LiveBlocks();
         gate::Reset();
-        EXPECT_EQ(ResplitAlongSlant(&ctx, &list.lines, 1, &list.count), 2) << c.what;
+        EXPECT_EQ(test::Code(ResplitAlongSlant(&ctx, &list.lines, 1, &list.count)), 2) << c.what;
         EXPECT_EQ(gate::RequestCount(), 1u) << c.what;
         EXPECT_EQ(gate::LiveBlocks(), live) << c.what;
         ExpectSameList(list, before, pointer, c.what);
@@ -194,7 +195,7 @@ TEST(ResplitAlongSlant, FarEdgeInkedForHalfACharacterHandsTheLineToTheGapTrace) 
         ctx.slantSign = 1;
         ctx.slantStep = kRegionStep;
         LineList list({MakeLine(kGentleBox, false)});
-        ASSERT_EQ(ResplitAlongSlant(&ctx, &list.lines, 0, &list.count), 1) << c.what;
+        ASSERT_EQ(test::Code(ResplitAlongSlant(&ctx, &list.lines, 0, &list.count)), 1) << c.what;
         ASSERT_EQ(list.count, 2) << c.what;
         for (int i = 0; i < 2; ++i) EXPECT_EQ(list.lines[i].flags, c.flags) << c.what << " line " << i;
         if (c.descender) {
@@ -228,7 +229,7 @@ TEST(ResplitAlongSlant, CutIntoOnlySmallOrOnlyTallPiecesLeavesTheLine) {
         LineList list({MakeLine(c.box, false)});
         const std::vector<LineBox> before = list.Copy();
         LineBox* const pointer = list.lines;
-        EXPECT_EQ(ResplitAlongSlant(&ctx, &list.lines, 0, &list.count), 2) << c.what;
+        EXPECT_EQ(test::Code(ResplitAlongSlant(&ctx, &list.lines, 0, &list.count)), 2) << c.what;
         ExpectSameList(list, before, pointer, c.what);
         EXPECT_EQ(ctx.slantStep, kRegionStep) << c.what;
         EXPECT_EQ(gate::LiveBlocks(), live + 1) << c.what << ": only the list itself is held";
@@ -266,10 +267,10 @@ TEST(ResplitAlongSlant, MeasuredStepOfZeroIsFollowedAsOne) {
     ctx.slantSign = 1;
     ctx.slantStep = kRegionStep;
     int step = -1;
-    ASSERT_EQ(EstimateSlant(&ctx, 0, 0, 14, 21, &step), 1);
+    ASSERT_EQ(test::Code(EstimateSlant(&ctx, 0, 0, 14, 21, &step)), 1);
     ASSERT_EQ(step, 0);
     LineList list({MakeLine({0, 0, 14, 21}, false)});
-    ASSERT_EQ(ResplitAlongSlant(&ctx, &list.lines, 0, &list.count), 1);
+    ASSERT_EQ(test::Code(ResplitAlongSlant(&ctx, &list.lines, 0, &list.count)), 1);
     int ownSlant = 0;
     for (int i = 0; i < list.count; ++i) {
         if (list.lines[i].flags != LineOwnSlant) continue;
@@ -305,7 +306,7 @@ TEST(ResplitAlongSlant, EveryAllocationFailureLeavesListAndStepAsTheyWere) {
         {
             LineList list(AroundTallLine(c.box, false));
             gate::Reset();
-            ASSERT_EQ(ResplitAlongSlant(&ctx, &list.lines, 1, &list.count), 1) << c.what;
+            ASSERT_EQ(test::Code(ResplitAlongSlant(&ctx, &list.lines, 1, &list.count)), 1) << c.what;
             total = gate::RequestCount();
         }
         ASSERT_GT(total, 2u) << c.what;
@@ -317,7 +318,7 @@ TEST(ResplitAlongSlant, EveryAllocationFailureLeavesListAndStepAsTheyWere) {
                 LineBox* const pointer = list.lines;
                 gate::Reset();
                 gate::FailRequest(static_cast<std::int64_t>(n));
-                const int result = ResplitAlongSlant(&ctx, &list.lines, 1, &list.count);
+                const int result = test::Code(ResplitAlongSlant(&ctx, &list.lines, 1, &list.count));
                 gate::Reset();
                 EXPECT_EQ(result, n == 0 ? 0 : c.laterFailure) << c.what << ": request " << n << " of " << total;
                 ExpectSameList(list, before, pointer, c.what);

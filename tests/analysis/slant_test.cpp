@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "analysis/line_analysis.h"
+#include "base/memory.h"
 #include "drawn_image.h"
-#include "interface/memory.h"
 #include "slant_fixture.h"
+#include "step_codes.h"
 
 namespace vorudizo {
 namespace {
@@ -36,7 +37,7 @@ struct Answer {
 Answer Estimate(DrawnImage& page, const Rect& box, int charSize, int direction) {
     RegionContext ctx = SlantContext(page, charSize, RunUnsettled, direction);
     Answer a{0, kUntouched};
-    a.sense = EstimateSlant(&ctx, box.left, box.top, box.right, box.bottom, &a.step);
+    a.sense = test::Code(EstimateSlant(&ctx, box.left, box.top, box.right, box.bottom, &a.step));
     return a;
 }
 
@@ -67,7 +68,7 @@ TEST(EstimateSlant, SenseAndStepOfTheGapBetweenTwoSlantedLines) {
         const RegionContext before = ctx;
         int step = kUntouched;
         gate::Reset();
-        EXPECT_EQ(EstimateSlant(&ctx, c.box.left, c.box.top, c.box.right, c.box.bottom, &step), c.want.sense)
+        EXPECT_EQ(test::Code(EstimateSlant(&ctx, c.box.left, c.box.top, c.box.right, c.box.bottom, &step)), c.want.sense)
             << c.what;
         EXPECT_EQ(step, c.want.step) << c.what;
         EXPECT_EQ(std::memcmp(&before, &ctx, sizeof ctx), 0) << c.what << ": the context changed";
@@ -187,7 +188,7 @@ TEST(EstimateSlant, MemoryFailureGivesZeroOnceTheBoxHasTwoCells) {
         int step = kUntouched;
         gate::Reset();
         gate::FailRequest(0);
-        EXPECT_EQ(EstimateSlant(&ctx, c.box.left, c.box.top, c.box.right, c.box.bottom, &step), c.want) << c.what;
+        EXPECT_EQ(test::Code(EstimateSlant(&ctx, c.box.left, c.box.top, c.box.right, c.box.bottom, &step)), c.want) << c.what;
         gate::Reset();
         EXPECT_EQ(step, kUntouched) << c.what;
         EXPECT_EQ(gate::LiveBlocks(), 0) << c.what;

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "analysis/line_analysis.h"
+#include "base/memory.h"
 #include "drawn_image.h"
 #include "fake_cutlib.h"
 #include "fake_formlib.h"
-#include "interface/memory.h"
 #include "tall_split_fixture.h"
 
 namespace vorudizo::test {
@@ -25,7 +25,7 @@ namespace {
 using split::Describe;
 using split::MakeLine;
 using split::RunSplit;
-using split::SplitOutcome;
+using split::SplitRun;
 
 constexpr int kCharSize = 10;  // pixels: the small text is 8 rows thick, the tall line 38
 constexpr int kStep = 8;       // columns per row of fall
@@ -108,7 +108,7 @@ protected:
     bool Vertical() const { return GetParam() == RECOG_VERTICAL; }
 
     // Falling text: the path moves down (slantSign 0), one row every kStep.
-    SplitOutcome Split(const DrawnImage& page, const std::vector<LineBox>& lines, int index, int step = kStep) {
+    SplitRun Split(const DrawnImage& page, const std::vector<LineBox>& lines, int index, int step = kStep) {
         return RunSplit(
             SplitSlantedTallLine, page, lines, index, Direction(),
             [step](RegionContext& c) {
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(BothDirections, SlantedTallSplit, testing::Values(RECOG
 
 TEST_P(SlantedTallSplit, RecognisedHeadBecomesALineOfItsOwnBeforeTheFallingLines) {
     const Drawing d = HeadBeforeTwoLines();
-    const SplitOutcome out = Split(d.page, {d.line}, 0);
+    const SplitRun out = Split(d.page, {d.line}, 0);
     ASSERT_EQ(out.result, 1);
     // The head keeps the rows of the line's left end (its band there, which
     // the upright mark fills); each found line lies at the rows its band has
@@ -152,7 +152,7 @@ TEST_P(SlantedTallSplit, RecognisedHeadBecomesALineOfItsOwnBeforeTheFallingLines
 
 TEST_P(SlantedTallSplit, BarClosingTwoFallingLinesIsCutOff) {
     const Drawing d = BarClosesTwoLines();
-    const SplitOutcome out = Split(d.page, {d.line}, 0);
+    const SplitRun out = Split(d.page, {d.line}, 0);
     ASSERT_EQ(out.result, 1);
     ASSERT_EQ(out.lines.size(), 2u);
     // The opening mark stays with the upper line (22 rows: tall); the lower
@@ -212,7 +212,7 @@ TEST_P(SlantedTallSplit, OutcomeFollowsTheShapeOfTheTallSegmentAndTheRecogniser)
     for (const Case& c : cases) {
         Reset();
         FakeCut().recognizable = c.recognizable;
-        const SplitOutcome out = Split(c.drawing.page, {c.drawing.line}, 0);
+        const SplitRun out = Split(c.drawing.page, {c.drawing.line}, 0);
         EXPECT_EQ(out.result, c.result) << c.what;
         EXPECT_EQ(out.lines.size(), 1u + c.linesAdded) << c.what;
         EXPECT_EQ(static_cast<int>(FakeCut().recognizableCalls.size()), c.recognizerAsks) << c.what;
@@ -236,7 +236,7 @@ Drawing TwoLinesInAWideBox() {
 
 TEST_P(SlantedTallSplit, SplitThatReproducesListedLinesChangesNothing) {
     const Drawing d = TwoLinesInAWideBox();
-    const SplitOutcome first = Split(d.page, {d.line}, 0);
+    const SplitRun first = Split(d.page, {d.line}, 0);
     ASSERT_EQ(first.result, 1);
     ASSERT_EQ(first.lines.size(), 2u);
 
@@ -246,7 +246,7 @@ TEST_P(SlantedTallSplit, SplitThatReproducesListedLinesChangesNothing) {
     std::vector<LineBox> lines = {first.lines[0], d.line, first.lines[1]};
     for (int i = 0; i < 3; ++i) lines[i].index = i;
     Reset();
-    SplitOutcome again = Split(d.page, lines, 1);
+    SplitRun again = Split(d.page, lines, 1);
     EXPECT_EQ(again.result, 2);
     EXPECT_TRUE(again.sameArray);
     EXPECT_EQ(Describe(again.lines), Describe(lines));
@@ -265,7 +265,7 @@ TEST_P(SlantedTallSplit, SplitThatReproducesListedLinesChangesNothing) {
 
 TEST_P(SlantedTallSplit, ZeroSlantStepWorksAsOneAndStaysOne) {
     const Drawing d = HeadBeforeTwoLines();
-    const SplitOutcome zero = Split(d.page, {d.line}, 0, 0);
+    const SplitRun zero = Split(d.page, {d.line}, 0, 0);
     EXPECT_EQ(zero.after.slantStep, 1);
     // With one-pixel slices the band beside the head falls off the page
     // before the text: no line is found there, and the recognised head alone
@@ -275,7 +275,7 @@ TEST_P(SlantedTallSplit, ZeroSlantStepWorksAsOneAndStaysOne) {
     EXPECT_EQ(FakeCut().recognizableCalls.size(), 1u);
     EXPECT_EQ(zero.leaked, 0);
     Reset();
-    const SplitOutcome one = Split(d.page, {d.line}, 0, 1);
+    const SplitRun one = Split(d.page, {d.line}, 0, 1);
     EXPECT_EQ(one.result, zero.result);
     EXPECT_EQ(Describe(one.lines), Describe(zero.lines));
 }
@@ -310,7 +310,7 @@ TEST_P(SlantedTallSplit, FirstAndLastLinesKeepTheirOuterEdgeWhileCut) {
         for (int i = 0; i < c.count; ++i) lines[static_cast<std::size_t>(i)].index = i;
         Reset();
         const int sign = c.slantSign;
-        const SplitOutcome out = RunSplit(
+        const SplitRun out = RunSplit(
             SplitSlantedTallLine, page, lines, c.index, Direction(),
             [sign](RegionContext& ctx) {
                 ctx.flags = RunSlanted;
@@ -330,7 +330,7 @@ TEST_P(SlantedTallSplit, RecogniserErrorIsPassedUpWithTheListUnchanged) {
         return kCutError;
     };
     const Drawing d = HeadBeforeTwoLines();
-    const SplitOutcome out = Split(d.page, {d.line}, 0);
+    const SplitRun out = Split(d.page, {d.line}, 0);
     EXPECT_EQ(out.result, kCutError);
     EXPECT_TRUE(out.sameArray);
     EXPECT_EQ(Describe(out.lines), Describe(std::vector<LineBox>{d.line}));
@@ -430,7 +430,7 @@ TEST_P(SlantedTallSplit, BandsFollowTheSlantEitherWayAndGrowToInkBeyondThem) {
         Reset();
         FakeCut().recognizable = c.recognizable;
         const int sign = c.slantSign;
-        const SplitOutcome out = RunSplit(
+        const SplitRun out = RunSplit(
             SplitSlantedTallLine, page, {line}, 0, Direction(),
             [sign](RegionContext& ctx) {
                 ctx.flags = RunSlanted;

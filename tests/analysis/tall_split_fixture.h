@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "../pipeline/segment_fixture.h"
+#include "segment_fixture.h"
+#include "base/line_box.h"
+#include "base/memory.h"
 #include "direvadi.h"
 #include "drawn_image.h"
-#include "interface/memory.h"
-#include "lines/line_box.h"
+#include "step_codes.h"
 
 // Own namespace: the names are plain, and other test files may have theirs.
 namespace vorudizo::test::split {
@@ -79,9 +80,9 @@ inline LineBox MakeLine(int left, int top, int right, int bottom, std::uint16_t 
     return l;
 }
 
-using SplitStepFn = int (*)(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount);
+using SplitStepFn = vorudizo::SplitOutcome (*)(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount);
 
-struct SplitOutcome {
+struct SplitRun {
     int result = -1;
     std::vector<LineBox> lines;  // the list after the call, in horizontal terms
     bool sameArray = false;      // the caller's pointer still names the array it had
@@ -95,13 +96,13 @@ struct SplitOutcome {
 // flipped too: a path moving down the page moves left across the turned
 // one). `setUp` adjusts the context, in horizontal terms, before the call;
 // `failAt` >= 0 makes that allocation request of the step fail.
-inline SplitOutcome RunSplit(SplitStepFn step, const DrawnImage& page, const std::vector<LineBox>& lines, int index,
+inline SplitRun RunSplit(SplitStepFn step, const DrawnImage& page, const std::vector<LineBox>& lines, int index,
                              int direction, const std::function<void(RegionContext&)>& setUp, int charSize,
                              std::int64_t failAt = -1) {
     const bool vertical = direction == RECOG_VERTICAL;
     const int h = page.height();
     DrawnImage image = vertical ? TurnedPage(page) : page;
-    SplitOutcome out;
+    SplitRun out;
     const std::int64_t liveBefore = gate::LiveBlocks();
     {
         TestContext ctx(image, direction, charSize);
@@ -114,7 +115,7 @@ inline SplitOutcome RunSplit(SplitStepFn step, const DrawnImage& page, const std
         LineBox* const original = array;
         const std::uint64_t requestsBefore = gate::RequestCount();
         if (failAt >= 0) gate::FailRequest(failAt);
-        out.result = step(ctx.get(), &array, index, &count);
+        out.result = Code(step(ctx.get(), &array, index, &count));
         gate::FailRequest(-1);
         out.requests = gate::RequestCount() - requestsBefore;
         out.sameArray = array == original;
@@ -122,7 +123,7 @@ inline SplitOutcome RunSplit(SplitStepFn step, const DrawnImage& page, const std
         if (array == nullptr) count = 0;
         for (int i = 0; i < count; ++i) out.lines.push_back(vertical ? UnturnLine(array[i], h) : array[i]);
         out.after = ctx.ctx;
-        ReleaseLineArray(array, count);
+        ReleaseLineArray(&array, &count);
     }
     out.leaked = gate::LiveBlocks() - liveBefore;
     return out;
@@ -136,11 +137,11 @@ inline void SweepAllocationFailures(SplitStepFn step, const DrawnImage& page, co
                                     int charSize, const std::vector<int>& failures, const std::string& what,
                                     const std::function<void()>& resetFakes) {
     resetFakes();
-    const SplitOutcome clean = RunSplit(step, page, lines, index, direction, setUp, charSize);
+    const SplitRun clean = RunSplit(step, page, lines, index, direction, setUp, charSize);
     ASSERT_GT(clean.requests, 0u) << what;
     for (std::uint64_t n = 0; n < clean.requests; ++n) {
         resetFakes();
-        const SplitOutcome failed =
+        const SplitRun failed =
             RunSplit(step, page, lines, index, direction, setUp, charSize, static_cast<std::int64_t>(n));
         const std::string where = what + ", request " + std::to_string(n) + " of " + std::to_string(clean.requests);
         EXPECT_NE(std::find(failures.begin(), failures.end(), failed.result), failures.end())

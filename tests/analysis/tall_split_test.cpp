@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "analysis/line_analysis.h"
+#include "base/memory.h"
 #include "drawn_image.h"
 #include "fake_cutlib.h"
 #include "fake_formlib.h"
-#include "interface/memory.h"
 #include "tall_split_fixture.h"
 
 namespace vorudizo::test {
@@ -24,7 +24,7 @@ namespace {
 using split::Describe;
 using split::MakeLine;
 using split::RunSplit;
-using split::SplitOutcome;
+using split::SplitRun;
 
 constexpr int kCharSize = 10;  // pixels: the small text is 8 rows thick, the tall line 36
 constexpr int kPageWidth = 100;
@@ -96,7 +96,7 @@ protected:
     int Direction() const { return GetParam(); }
     bool Vertical() const { return GetParam() == RECOG_VERTICAL; }
 
-    SplitOutcome Split(const DrawnImage& page, const std::vector<LineBox>& lines, int index,
+    SplitRun Split(const DrawnImage& page, const std::vector<LineBox>& lines, int index,
                        std::uint16_t runState = RunStraight) {
         return RunSplit(
             SplitTallLine, page, lines, index, Direction(), [&](RegionContext& c) { c.flags = runState; }, kCharSize);
@@ -118,7 +118,7 @@ std::vector<LineBox> AroundLine(const LineBox& line) {
 
 TEST_P(TallSplit, RecognisedTallHeadBecomesALineOfItsOwnBeforeTheLinesBesideIt) {
     const Drawing d = HeadBeforeTwoLines();
-    const SplitOutcome out = Split(d.page, AroundLine(d.line), 1);
+    const SplitRun out = Split(d.page, AroundLine(d.line), 1);
     ASSERT_EQ(out.result, 1);
     EXPECT_FALSE(out.sameArray);
     // The head keeps the line's rows and spans the first segment to the tall
@@ -166,7 +166,7 @@ TEST_P(TallSplit, TallMarkAtThePageEdgeIsMeasuredByThePageOwnPixels) {
     page.fill(45, kTallTop, 48, 21);
     page.fill(0, kTallTop, 1, kTallBottom);
     const LineBox line = MakeLine(2, kTallTop, 48, kTallBottom);
-    const SplitOutcome out = Split(page, {line}, 0);
+    const SplitRun out = Split(page, {line}, 0);
     EXPECT_EQ(out.result, 2);
     EXPECT_EQ(Describe(out.lines), Describe(std::vector<LineBox>{line}));
 }
@@ -276,7 +276,7 @@ TEST_P(TallSplit, OutcomeFollowsTheShapeOfTheTallSegmentAndTheRecogniser) {
         FakeCut().recognizable = c.recognizable;
         FakeCut().confident = c.confident;
         const Drawing d = c.draw();
-        const SplitOutcome out = Split(d.page, {d.line}, 0);
+        const SplitRun out = Split(d.page, {d.line}, 0);
         EXPECT_EQ(out.result, c.result[dir]) << c.what;
         EXPECT_EQ(out.lines.size(), 1u + c.linesAdded[dir]) << c.what;
         EXPECT_EQ(out.sameArray, out.result == 2) << c.what;
@@ -296,7 +296,7 @@ TEST_P(TallSplit, FoundLinesReplaceTheLineWithTheirGapsToTheNeighboursRepaired) 
     const int right = DrawText(d.page, 20, 6, {kUpper, kLower});
     ASSERT_EQ(right, 54);
     d.line = MakeLine(0, kTallTop, 90, kTallBottom);
-    const SplitOutcome out = Split(d.page, AroundLine(d.line), 1);
+    const SplitRun out = Split(d.page, AroundLine(d.line), 1);
     ASSERT_EQ(out.result, 1);
     // The first found line counts its gap from the line before (row 1), the
     // line after counts from the last found one.
@@ -316,7 +316,7 @@ TEST_P(TallSplit, TrailingBarIsCutOffTheLinesItCloses) {
     const int right = DrawText(d.page, 8, 6, {kUpper, kLower});
     DrawBar(d.page, right + 4);
     d.line = MakeLine(2, kTallTop, right + 7, kTallBottom);
-    const SplitOutcome out = Split(d.page, {d.line}, 0);
+    const SplitRun out = Split(d.page, {d.line}, 0);
     ASSERT_EQ(out.result, 1);
     // The short opening mark stays with the upper line, which is then 20
     // rows thick (tall against charSize 10, its rows holding 3 + 12 ink
@@ -334,7 +334,7 @@ TEST_P(TallSplit, UnsettledRunRegroupsTheListAfterAReplace) {
     Drawing d;
     DrawText(d.page, 20, 6, {{4, 16}, {22, 34}});
     d.line = MakeLine(0, kTallTop, 90, kTallBottom);
-    const SplitOutcome out = Split(d.page, {d.line}, 0, RunUnsettled);
+    const SplitRun out = Split(d.page, {d.line}, 0, RunUnsettled);
     ASSERT_EQ(out.result, 1);
     ASSERT_EQ(out.lines.size(), 2u);
     for (const LineBox& l : out.lines) EXPECT_EQ(l.flags, LineNormal) << Describe(l);
@@ -350,7 +350,7 @@ TEST_P(TallSplit, UnsettledHeadWhoseLinesCollapseIntoOne) {
     const std::string head = "#1 gap 0 rows 2..38 cols 2..22 thick 36 len 20 peak 10 flags 16";
 
     // Alone in the list: the head and the merged line.
-    SplitOutcome out = Split(d.page, {d.line}, 0, RunUnsettled);
+    SplitRun out = Split(d.page, {d.line}, 0, RunUnsettled);
     ASSERT_EQ(out.result, 1);
     if (Vertical()) {
         // Vertical text: the merged line is the whole list.
@@ -394,7 +394,7 @@ TEST_P(TallSplit, RecogniserErrorIsPassedUpWithTheListUnchanged) {
     };
     const Drawing d = HeadBeforeTwoLines();
     const std::vector<LineBox> lines = AroundLine(d.line);
-    const SplitOutcome out = Split(d.page, lines, 1);
+    const SplitRun out = Split(d.page, lines, 1);
     EXPECT_EQ(out.result, kCutError);
     EXPECT_TRUE(out.sameArray);
     EXPECT_EQ(Describe(out.lines), Describe(lines));

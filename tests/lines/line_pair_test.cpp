@@ -13,9 +13,10 @@
 #include "drawn_image.h"
 #include "fake_cutlib.h"
 #include "fake_formlib.h"
-#include "interface/memory.h"
+#include "base/memory.h"
 #include "line_expect.h"
 #include "lines/line_pair.h"
+#include "step_codes.h"
 
 namespace vorudizo {
 namespace {
@@ -170,7 +171,7 @@ TEST_F(LinePairTest, RecogniserErrorEndsTheBoxStepAndKeepsThePair) {
     boxes[0].thickness = kPageHeight;
     int count = 1;
     LineBox* const original = boxes;
-    EXPECT_EQ(ResplitBox(&ctx, &boxes, 0, &count), kCutError);
+    EXPECT_EQ(test::Code(ResplitBox(&ctx, &boxes, 0, &count)), kCutError);
     EXPECT_EQ(boxes, original);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(boxes[0].flags, 0);
@@ -198,7 +199,7 @@ TEST_F(LinePairTest, BoxStepKeepsTheLinesAroundTheBox) {
     boxes[0].peakInk = 111;
     boxes[2].peakInk = 222;
     int count = 3;
-    EXPECT_EQ(ResplitBox(&ctx, &boxes, 1, &count), 1);
+    EXPECT_EQ(test::Code(ResplitBox(&ctx, &boxes, 1, &count)), 1);
     ASSERT_EQ(count, 5);
     EXPECT_EQ(boxes[0].peakInk, 111);
     EXPECT_EQ(boxes[1].flags, LineTallHead);
@@ -221,7 +222,7 @@ TEST_F(LinePairTest, PairStaysWhenTheSplitGivesOtherThanThreeLines) {
     LineBox* boxes = GateAllocateZeroedArray<LineBox>(1);
     boxes[0] = LineBox{0, 0, 0, kPageHeight, kPageHeight, 0, 2, 80, 78, 40, 0, 0, nullptr};
     int count = 1;
-    EXPECT_EQ(ResplitBox(&ctx, &boxes, 0, &count), 1);
+    EXPECT_EQ(test::Code(ResplitBox(&ctx, &boxes, 0, &count)), 1);
     EXPECT_EQ(count, 4);
     GateRelease(boxes);
     GateRelease(ctx.segments);

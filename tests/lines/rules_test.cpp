@@ -14,7 +14,7 @@
 
 #include "drawn_image.h"
 #include "fake_formlib.h"
-#include "interface/memory.h"
+#include "base/memory.h"
 #include "line_expect.h"
 #include "lines/profile.h"
 #include "lines/rules.h"
@@ -380,6 +380,45 @@ TEST_F(RulesTest, NothingIsErasedWhenTheDetectionFails) {
     lp.Run(60);
     EXPECT_EQ(FakeForm().sequence, "DR");
     EXPECT_EQ(lp.page.bytes(), before);
+}
+
+// Specks: 8-connected ink of at most 3 x 3 pixels with two blank pixels all
+// around goes; anything larger, or within two pixels of other ink (a dot
+// beside its stroke), stays. Only the region (columns 1 .. 28, rows 1 .. 10)
+// is read and changed: the ink at its corners and right of it is outside.
+TEST(SpeckErasure, OnlyLoneInkOfThreePixelsOrLessGoes) {
+    const std::vector<std::string> drawn = {
+        "#..............................",
+        "..#....##......###......####...",
+        "...............###.............",
+        ".......##......###.............",
+        "...............................",
+        "..####.........................",
+        "..####.......#.#...........#.##",
+        "..####.........................",
+        "..####................#........",
+        ".....................#.........",
+        "....................#..........",
+        "#..............................",
+    };
+    const std::vector<std::string> expected = {
+        "#..............................",
+        ".......##...............####...",
+        "...............................",
+        ".......##......................",
+        "...............................",
+        "..####.........................",
+        "..####.......#.#.............##",
+        "..####.........................",
+        "..####.........................",
+        "...............................",
+        "...............................",
+        "#..............................",
+    };
+    DrawnImage page(drawn);
+    RegionContext ctx = ContextFor(page, Rect{1, 1, 29, 11});
+    EXPECT_EQ(EraseRegionSpecks(&ctx), 4);
+    EXPECT_EQ(page.text(), expected) << page.picture();
 }
 
 }  // namespace

@@ -9,11 +9,12 @@
 
 #include "drawn_image.h"
 #include "fake_cutlib.h"
-#include "interface/memory.h"
-#include "interface/region_call.h"
+#include "base/memory.h"
+#include "base/region_context.h"
 #include "pipeline/driver_steps.h"
 #include "pipeline/line_level.h"
 #include "recording_host.h"
+#include "step_codes.h"
 
 namespace vorudizo {
 namespace {
@@ -89,12 +90,12 @@ struct Steps {
         };
         s.splitTallLine = [](RegionContext*, LineBox**, int, int*) {
             ++splitTallCalls;
-            return splitTallAnswer;
+            return test::SplitFromCode(splitTallAnswer);
         };
         s.splitSlantedTallLine = s.splitTallLine;
-        s.resplitAlongSlant = [](RegionContext*, LineBox**, int, int*) { return 2; };
+        s.resplitAlongSlant = [](RegionContext*, LineBox**, int, int*) { return SplitOutcome::Unchanged(); };
         s.splitStackedLines = [](RegionContext*, LineBox** lines, int index, int* count) {
-            if (stackedAnswer != 1) return stackedAnswer;
+            if (stackedAnswer != 1) return test::SplitFromCode(stackedAnswer);
             stackedAnswer = 2;  // one split: the new lines are not split again
             // Replace line `index` by stacked lines of the scripted thicknesses.
             const int n = static_cast<int>(stackedThicknesses.size());
@@ -110,7 +111,7 @@ struct Steps {
             GateRelease(*lines);
             *lines = next;
             *count += n - 1;
-            return 1;
+            return SplitOutcome::Changed();
         };
         return s;
     }

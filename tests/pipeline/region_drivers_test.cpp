@@ -10,9 +10,10 @@
 
 #include "drawn_image.h"
 #include "fake_cutlib.h"
-#include "interface/memory.h"
+#include "base/memory.h"
 #include "pipeline/driver_steps.h"
 #include "recording_host.h"
+#include "step_codes.h"
 #include "text_page.h"
 #include "vorudizo.h"
 
@@ -181,19 +182,19 @@ struct Script {
     }
     static DriverSteps Steps() {
         DriverSteps steps = DefaultDriverSteps();
-        steps.splitTallLine = [](RegionContext*, LineBox**, int, int*) { return Failing(splitTallLine); };
+        steps.splitTallLine = [](RegionContext*, LineBox**, int, int*) { return test::SplitFromCode(Failing(splitTallLine)); };
         steps.splitStackedLines = [](RegionContext*, LineBox**, int, int*) {
             ++splitStackedCalls;
-            return Failing(splitStackedLines);
+            return test::SplitFromCode(Failing(splitStackedLines));
         };
         steps.estimateSlant = [](RegionContext*, int, int, int, int, int* step) {
             // Answers a slant on the first call only, as a straightened
             // region has none left.
-            if (estimateCalls++ > 0) return 3;
+            if (estimateCalls++ > 0) return SlantEstimate::None;
             if (estimateSlant == 1 || estimateSlant == 2) *step = slantStep;
-            return Failing(estimateSlant);
+            return test::SlantFromCode(Failing(estimateSlant));
         };
-        steps.trySlant = [](RegionContext, int, int, int) { return trySlant; };
+        steps.trySlant = [](RegionContext, int, int, int) { return trySlant == 1; };
         return steps;
     }
 };
@@ -313,10 +314,10 @@ struct TallReview {
         DriverSteps steps = DefaultDriverSteps();
         steps.splitTallLine = [](RegionContext*, LineBox** lines, int i, int*) {
             thicknesses.push_back((*lines)[i].thickness);
-            return 2;
+            return SplitOutcome::Unchanged();
         };
-        steps.resplitAlongSlant = [](RegionContext*, LineBox**, int, int*) { return 2; };
-        steps.splitStackedLines = [](RegionContext*, LineBox**, int, int*) { return 2; };
+        steps.resplitAlongSlant = [](RegionContext*, LineBox**, int, int*) { return SplitOutcome::Unchanged(); };
+        steps.splitStackedLines = [](RegionContext*, LineBox**, int, int*) { return SplitOutcome::Unchanged(); };
         return steps;
     }
 };

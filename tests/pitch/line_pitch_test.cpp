@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "generated_profile.h"
-#include "interface/memory.h"
+#include "base/memory.h"
 #include "pitch/line_pitch.h"
 #include "pitch/line_pitch_steps.h"
 
@@ -50,7 +50,7 @@ TEST(EstimateLinePitch, FindsThePeriodAndCutsInEveryGapOfRegularLines) {
         int* cuts = nullptr;
         int count = 0;
         int period = 0;
-        ASSERT_EQ(EstimateLinePitch(page.entries.data(), page.size(), &cuts, &count, &period), 0);
+        ASSERT_EQ(EstimateLinePitch(page.entries.data(), page.size(), &cuts, &count, &period), PitchEstimate::Found);
         EXPECT_EQ(gate::LiveBlocks(), live + 1);  // only the cut array is handed out
         EXPECT_NEAR(period, c.period, 1);
         const std::vector<int> found = Cuts(cuts, count);
@@ -76,7 +76,7 @@ TEST(EstimateLinePitch, APageWithoutInkFailsAndHandsOutNothing) {
         int count = -7;
         int period = -7;
         const std::int64_t live = gate::LiveBlocks();
-        EXPECT_EQ(EstimateLinePitch(blank.data(), n, &cuts, &count, &period), kPitchFailed) << n;
+        EXPECT_EQ(EstimateLinePitch(blank.data(), n, &cuts, &count, &period), PitchEstimate::NoPeak) << n;
         EXPECT_EQ(cuts, reinterpret_cast<int*>(0x1));
         EXPECT_EQ(count, -7);
         EXPECT_EQ(period, -7);
@@ -91,7 +91,7 @@ TEST(EstimateLinePitch, EveryAllocationFailureIsReportedWithoutLeaks) {
     int* cuts = nullptr;
     int count = 0;
     int period = 0;
-    ASSERT_EQ(EstimateLinePitch(page.entries.data(), page.size(), &cuts, &count, &period), 0);
+    ASSERT_EQ(EstimateLinePitch(page.entries.data(), page.size(), &cuts, &count, &period), PitchEstimate::Found);
     const std::vector<int> expected = Cuts(cuts, count);
     const int expectedPeriod = period;
     GateRelease(cuts);
@@ -103,14 +103,14 @@ TEST(EstimateLinePitch, EveryAllocationFailureIsReportedWithoutLeaks) {
         cuts = nullptr;
         count = -1;
         period = -1;
-        EXPECT_EQ(EstimateLinePitch(page.entries.data(), page.size(), &cuts, &count, &period), kPitchNoMemory)
+        EXPECT_EQ(EstimateLinePitch(page.entries.data(), page.size(), &cuts, &count, &period), PitchEstimate::NoMemory)
             << "request " << n;
         EXPECT_EQ(cuts, nullptr);
         EXPECT_EQ(count, -1);
         EXPECT_EQ(gate::LiveBlocks(), live) << "request " << n;
     }
     gate::Reset();
-    ASSERT_EQ(EstimateLinePitch(page.entries.data(), page.size(), &cuts, &count, &period), 0);
+    ASSERT_EQ(EstimateLinePitch(page.entries.data(), page.size(), &cuts, &count, &period), PitchEstimate::Found);
     EXPECT_EQ(Cuts(cuts, count), expected);
     EXPECT_EQ(period, expectedPeriod);
     GateRelease(cuts);

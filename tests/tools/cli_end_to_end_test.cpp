@@ -1,48 +1,30 @@
 // vorudizo-cli run as a user runs it, on the committed sample pages: the
 // JSON shape read back, char mode, the exit code and one-line message for
-// each kind of bad argument, failed pages among good ones, the outputs and
-// image formats, and that parallel runs give the same results as one thread.
-#include <fcntl.h>
+// each kind of bad argument, failed pages among good ones, regions clipped
+// to the page, unreadable and oversized images, a full standard output,
+// standard input, multi-page TIFF, the text output, the pictures and image
+// formats, and that parallel runs give the same results as one thread.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "json_reader.h"
+#include "cli_runner.h"
 #include "page_image.h"
+#include "vorudizo.h"
 
-extern char** environ;
+#include <leptonica/allheaders.h>
 
 namespace vorudizo::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kCli = VORUDIZO_CLI_PATH;
-constexpr const char* kSamples = VORUDIZO_SAMPLES_DIR;
 constexpr int kExitOk = 0;
 constexpr int kExitUsage = 2;
 constexpr int kExitUnreadable = 3;
 constexpr int kExitWriteFailed = 4;
-
-struct CliRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string Sample(const char* name) { return (fs::path(kSamples) / name).string(); }
 
 // Width and height from a PNG's header.
 std::pair<int, int> PngSize(const fs::path& path) {
@@ -54,62 +36,6 @@ std::pair<int, int> PngSize(const fs::path& path) {
     };
     return {static_cast<int>(word(16)), static_cast<int>(word(20))};
 }
-
-JsonValue ParseOrFail(const std::string& text) {
-    JsonValue value;
-    std::string error;
-    EXPECT_TRUE(ParseJson(text, &value, &error)) << error << "\n" << text.substr(0, 400);
-    return value;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-class Cli : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("vorudizo-cli-" + std::to_string(getpid()) + "-" + info->test_suite_name() + "-" + info->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    // Runs the tool with standard output and error captured in files, or
-    // standard output sent to `stdoutPath`.
-    CliRun RunCli(const std::vector<std::string>& args, const std::string& stdoutPath = "") {
-        const std::string outPath = stdoutPath.empty() ? (dir_ / "stdout.txt").string() : stdoutPath;
-        const std::string errPath = (dir_ / "stderr.txt").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<std::string> all = {kCli};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        CliRun run;
-        if (posix_spawn(&pid, kCli, &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        if (stdoutPath.empty()) run.out = ReadFile(outPath);
-        run.err = ReadFile(errPath);
-        return run;
-    }
-
-    std::string Out() const { return (dir_ / "out").string(); }
-    fs::path dir_;
-};
 
 void ExpectBox(const JsonValue* box, const char* what, int width, int height) {
     ASSERT_NE(box, nullptr) << what;
@@ -256,9 +182,42 @@ TEST_F(Cli, RegionModeFindsTheSampleLines) {
     }
 }
 
+#ifdef VORUDIZO_CLI_TESSERACT
+// With Tesseract, the default engine, the sample page's first line is read
+// as it was rendered; without its language data the tool says which
+// package to install.
+TEST_F(Cli, TheDefaultEngineReadsTheSampleText) {
+    const CliRun run = RunCli({"--quiet", "--json", "-", Sample("horizontal.png")});
+    ASSERT_EQ(run.exitCode, kExitOk) << run.err;
+    const JsonValue page = ParseOrFail(run.out);
+    const JsonValue& line = page.Find("regions")->items[0].Find("lines")->items[0];
+    std::string text;
+    for (const JsonValue& ch : line.Find("chars")->items) text += ch.Find("text")->text;
+    EXPECT_EQ(text, "春の雨が上がると、川沿いの道に若葉の匂い");
+}
+
+TEST_F(Cli, MissingLanguageDataNamesThePackageToInstall) {
+    const fs::path empty = dir_ / "no-tessdata";
+    fs::create_directories(empty);
+    const char* previous = std::getenv("TESSDATA_PREFIX");
+    const std::string kept = previous != nullptr ? previous : "";
+    setenv("TESSDATA_PREFIX", empty.c_str(), 1);
+    const CliRun run = RunCli({"--quiet", "--json", "-", Sample("horizontal.png")});
+    if (previous != nullptr) {
+        setenv("TESSDATA_PREFIX", kept.c_str(), 1);
+    } else {
+        unsetenv("TESSDATA_PREFIX");
+    }
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("install the Debian package tesseract-ocr-jpn"), std::string::npos) << run.err;
+    EXPECT_EQ(RunCli({"--quiet", "--engine", "placeholder", "--json", "-", Sample("horizontal.png")}).exitCode, kExitOk)
+        << "the placeholder engine needs no data";
+}
+#endif
+
 TEST_F(Cli, CharModeGivesOneLineWithOneCharacterPerRegion) {
-    const CliRun run = RunCli({"--quiet", "--mode", "char", "--region", "40,40,72,72", "--region", "100,100,140,130",
-                               "--json", "-", Sample("horizontal.png")});
+    const CliRun run = RunCli({"--quiet", "--engine", "placeholder", "--mode", "char", "--region", "40,40,72,72",
+                               "--region", "100,100,140,130", "--json", "-", Sample("horizontal.png")});
     ASSERT_EQ(run.exitCode, kExitOk) << run.err;
     const JsonValue page = ParseOrFail(run.out);
     const auto& regions = page.Find("regions")->items;
@@ -306,6 +265,12 @@ TEST_F(Cli, BadArgumentsGiveAClearMessageAndTheUsageCode) {
         {"flag with short name and value", {"-q=1", page}, kExitUsage, "unknown option"},
         {"flag with value", {"--quiet=yes", page}, kExitUsage, "--quiet takes no value"},
         {"no image", {"--quiet"}, kExitUsage, "no image given"},
+        {"standard input twice", {"-", "-"}, kExitUsage, "standard input (-) is given as an image twice"},
+        {"unknown format", {"--format", "json,pdf", page}, kExitUsage, "unknown format 'pdf'"},
+        {"two outputs on standard output", {"--json", "-", "--text", "-", page}, kExitUsage,
+         "would both write to standard output"},
+        {"one text file for two images", {"--text", "t.txt", page, Sample("tall.png")}, kExitUsage,
+         "--text 't.txt' names one file for 2 images"},
         {"missing list", {"--list", "no-such.list"}, kExitUsage, "cannot open list file 'no-such.list'"},
     };
     for (const BadArgumentCase& c : cases) {
@@ -419,12 +384,13 @@ TEST_F(Cli, ImagesThatCannotBeReadAreRefusedWithTheirOwnCode) {
 TEST_F(Cli, AFullStandardOutputIsAWriteFailure) {
     const std::vector<std::vector<std::string>> cases = {
         {"--quiet", "--json", "-", Sample("horizontal.png")},
+        {"--quiet", "--format", "txt", "--text", "-", Sample("horizontal.png")},
         {"--help"},
         {"--version"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args[0]);
-        const CliRun run = RunCli(args, "/dev/full");
+        const CliRun run = RunCli(args, {"", "/dev/full"});
         EXPECT_EQ(run.exitCode, kExitWriteFailed) << run.err;
         EXPECT_NE(run.err.find("vorudizo-cli: cannot write standard output: No space left on device"),
                   std::string::npos)
@@ -438,6 +404,117 @@ TEST_F(Cli, AnOutputThatCannotBeWrittenGetsItsOwnCode) {
     const CliRun run = RunCli({"--quiet", "--out", (file / "sub").string(), Sample("horizontal.png")});
     EXPECT_EQ(run.exitCode, kExitWriteFailed);
     EXPECT_NE(run.err.find("horizontal.png: cannot create folder"), std::string::npos) << run.err;
+}
+
+TEST_F(Cli, StandardInputIsReadAsAnImageNamedStdin) {
+    const CliRun run = RunCli({"--quiet", "--out", Out(), "--format", "json,txt", "-"}, {Sample("horizontal.png"), ""});
+    ASSERT_EQ(run.exitCode, kExitOk) << run.err;
+    const JsonValue page = ParseOrFail(ReadFile(fs::path(Out()) / "stdin.json"));
+    ExpectPageShape(page, "-", 720, 372, "horizontal");
+    EXPECT_EQ(Lines(ReadFile(fs::path(Out()) / "stdin.txt")).size(), 6u);
+
+    const CliRun empty = RunCli({"--quiet", "--json", "-", "-"});
+    EXPECT_EQ(empty.exitCode, kExitUnreadable);
+    EXPECT_EQ(empty.err.rfind("vorudizo-cli: -: cannot read the image", 0), 0u) << empty.err;
+}
+
+// A TIFF of two pages: the sample pages horizontal.png and vertical.png.
+fs::path WriteTwoPageTiff(const fs::path& path) {
+    for (const char* name : {"horizontal.png", "vertical.png"}) {
+        Pix* pix = pixRead(Sample(name).c_str());
+        EXPECT_NE(pix, nullptr);
+        EXPECT_EQ(pixWriteTiff(path.c_str(), pix, IFF_TIFF_G4, name[0] == 'h' ? "w" : "a"), 0);
+        pixDestroy(&pix);
+    }
+    return path;
+}
+
+TEST_F(Cli, EveryPageOfAMultiPageTiffIsDoneWithItsNumberInItsName) {
+    const fs::path tiff = WriteTwoPageTiff(dir_ / "scan.tif");
+    // The pages are one region each, and each finds its own direction.
+    const CliRun run = RunCli({"--out", Out(), "--layout", "none", "--format", "json,txt", "--overlay",
+                               Out() + "/{name}.png", tiff.string()});
+    ASSERT_EQ(run.exitCode, kExitOk) << run.err;
+    EXPECT_EQ(run.err.rfind("pages 2, regions 2, ", 0), 0u) << run.err;
+    const std::pair<int, int> sizes[] = {{720, 372}, {424, 528}};
+    for (int p = 1; p <= 2; ++p) {
+        SCOPED_TRACE(p);
+        const std::string name = "scan-p" + std::to_string(p);
+        const JsonValue page = ParseOrFail(ReadFile(fs::path(Out()) / (name + ".json")));
+        ExpectPageShape(page, tiff.string(), sizes[p - 1].first, sizes[p - 1].second,
+                        p == 1 ? "horizontal" : "vertical");
+        ASSERT_TRUE(page.Find("page") && page.Find("page")->IsInt());
+        EXPECT_EQ(page.Find("page")->number, p);
+        EXPECT_TRUE(fs::exists(fs::path(Out()) / (name + ".txt")));
+        EXPECT_EQ(PngSize(fs::path(Out()) / (name + ".png")), sizes[p - 1]);
+    }
+
+    const CliRun lines = RunCli({"--quiet", "--json", "-", tiff.string()});
+    ASSERT_EQ(lines.exitCode, kExitOk) << lines.err;
+    const auto json = Lines(lines.out);
+    ASSERT_EQ(json.size(), 2u);
+    EXPECT_EQ(ParseOrFail(json[1]).Find("page")->number, 2);
+
+    // One file for both pages would keep only the last: the image is refused.
+    const CliRun single = RunCli({"--quiet", "--json", (dir_ / "one.json").string(), tiff.string()});
+    EXPECT_EQ(single.exitCode, kExitUsage);
+    EXPECT_NE(single.err.find("the image has 2 pages, but --json '" + (dir_ / "one.json").string() +
+                              "' names one file; put {name} in it"),
+              std::string::npos)
+        << single.err;
+    EXPECT_FALSE(fs::exists(dir_ / "one.json"));
+}
+
+TEST_F(Cli, TextGoesToAFileOrToStandardOutputBesideTheFormatsAsked) {
+    const CliRun both = RunCli({"--quiet", "--out", Out(), "--text", "-", Sample("horizontal.png")});
+    ASSERT_EQ(both.exitCode, kExitOk) << both.err;
+    EXPECT_EQ(Lines(both.out).size(), 6u);
+    EXPECT_TRUE(fs::exists(fs::path(Out()) / "horizontal.json")) << "--text adds the text to the JSON";
+
+    const CliRun only = RunCli({"--quiet", "--direction", "vertical", "--out", Out() + "/only", "--format", "txt", "--text",
+                                (dir_ / "{name}.text").string(), Sample("vertical.png")});
+    ASSERT_EQ(only.exitCode, kExitOk) << only.err;
+    EXPECT_EQ(Lines(ReadFile(dir_ / "vertical.text")).size(), 7u);
+    EXPECT_FALSE(fs::exists(fs::path(Out()) / "only"));
+}
+
+// A 1-bit PBM of width x height with ink in [left, right) x [top, bottom).
+void WriteBarPbm(const fs::path& path, int width, int height, const Rect& bar) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P4\n" << width << " " << height << "\n";
+    const int bytesPerRow = (width + 7) / 8;
+    std::string blank(bytesPerRow, '\0'), inked = blank;
+    for (int x = bar.left; x < bar.right; ++x) inked[x >> 3] = static_cast<char>(inked[x >> 3] | (0x80 >> (x & 7)));
+    for (int y = 0; y < height; ++y) out << (y >= bar.top && y < bar.bottom ? inked : blank);
+}
+
+// A line longer than a 16-bit value holds: its box reaches the JSON whole,
+// in both the line and the region mode; a region wider than line boxes can
+// carry is refused with the library's status, named in the message.
+TEST_F(Cli, LinesPast32767PixelsKeepTheirBoxesAndLargerRegionsAreRefused) {
+    const fs::path wide = dir_ / "wide.pbm";
+    WriteBarPbm(wide, 40064, 64, Rect{32, 16, 40032, 48});
+    for (const char* mode : {"line", "region"}) {
+        SCOPED_TRACE(mode);
+        const CliRun run = RunCli({"--quiet", "--json", "-", "--direction", "horizontal", "--mode", mode, "--region",
+                                   "0,0,40064,64", wide.string()});
+        ASSERT_EQ(run.exitCode, kExitOk) << run.err;
+        const JsonValue page = ParseOrFail(run.out);
+        const auto& lines = page.Find("regions")->items.at(0).Find("lines")->items;
+        ASSERT_EQ(lines.size(), 1u);
+        const int expected[4] = {32, 16, 40032, 48};
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(lines[0].Find("box")->items[k].number, expected[k]) << k;
+        for (const JsonValue& ch : lines[0].Find("chars")->items) ExpectBox(ch.Find("box"), "char box", 40064, 64);
+    }
+
+    const fs::path wider = dir_ / "wider.pbm";
+    WriteBarPbm(wider, 70000, 16, Rect{8, 4, 69990, 12});
+    const CliRun refused = RunCli({"--quiet", "--json", "-", "--direction", "horizontal", "--layout", "none", wider.string()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("region 0,0,70000,16 failed with status -2 (the region is larger than a line box can carry)"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(ParseOrFail(refused.out).Find("regions")->items.at(0).Find("lines")->items.size(), 0u);
 }
 
 bool AnyRegionChangedTheImage(const JsonValue& page) {
@@ -588,6 +665,24 @@ TEST_F(Cli, HelpNamesEveryOptionAndExitCodeAndTheRunReportsOnlyWhenAsked) {
     const CliRun version = RunCli({"--version"});
     EXPECT_EQ(version.exitCode, kExitOk);
     EXPECT_EQ(version.out.rfind("vorudizo-cli ", 0), 0u);
+
+    // The manual page names every option of the help, in roff's spelling
+    // (\-\-save\-image), every exit code, and the version of the program.
+    const std::string manual = ReadFile(VORUDIZO_MAN_PAGE);
+    ASSERT_FALSE(manual.empty());
+    std::istringstream words(help.out);
+    for (std::string word; words >> word;) {
+        if (word.rfind("--", 0) != 0 || word.size() < 3) continue;
+        word = word.substr(0, word.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", 2));
+        std::string roff;
+        for (const char c : word) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(manual.find(roff), std::string::npos) << word << " is not in the manual page";
+    }
+    const std::string exitStatus = manual.substr(manual.find(".SH EXIT STATUS"));
+    for (const char* code : {"0", "1", "2", "3", "4", "5"})
+        EXPECT_NE(exitStatus.find(std::string(".B ") + code + "\n"), std::string::npos) << "exit code " << code;
+    const std::string number = version.out.substr(13, version.out.find('\n') - 13);
+    EXPECT_NE(manual.find("\"vorudizo " + number + "\""), std::string::npos) << number;
 
     // Standard error is a file here, not a terminal: a summary and no bar.
     const CliRun plain = RunCli({"--out", Out(), Sample("horizontal.png")});

@@ -1,8 +1,9 @@
 // The tool when memory runs out: every allocation of a page, and then of a
 // whole run, is made to fail in turn. The page fails with its own code and
-// a message (or the run does without what it could not have), nothing escapes as an exception (above all not through the
-// library's frames, which a failing callback would unwind), and the other
-// pages of the run are still done.
+// a message (or the run does without what it could not have), nothing
+// escapes as an exception, and the other pages of the run are still done.
+// An exception from a callback would unwind through the library's frames
+// and leak its blocks, which the sanitizer build of these tests reports.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -29,14 +30,27 @@ void* Allocate(std::size_t size) {
     throw std::bad_alloc();
 }
 
+void* AllocateOrNull(std::size_t size) noexcept {
+    try {
+        return Allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 }  // namespace
 
+// Every form but the aligned ones, which keep to the runtime's own pair.
 void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace vorudizo::test {
 namespace {
@@ -117,8 +131,15 @@ TEST_F(OutOfMemory, EveryFailedAllocationOfAPageFailsThatPageAlone) {
             break;
         }
         ++failures;
+        // An allocation of the cut library fails inside the region call,
+        // which answers with its out-of-memory status.
+        if (!outcome.outOfMemory) {
+            EXPECT_EQ(outcome.exitCode, cli::kExitRegionStatus) << "allocation " << n;
+            EXPECT_NE(outcome.problem.find("failed with status 4 (memory was not available)"), std::string::npos)
+                << "allocation " << n << ": " << outcome.problem;
+            continue;
+        }
         EXPECT_EQ(outcome.exitCode, cli::kExitNoMemory) << "allocation " << n << ": " << outcome.problem;
-        EXPECT_TRUE(outcome.outOfMemory) << "allocation " << n;
     }
     EXPECT_GT(failures, 50);
     EXPECT_LT(failures, kSweepLimit);
@@ -159,8 +180,12 @@ private:
 TEST_F(OutOfMemory, EveryFailedAllocationOfARunIsAMessageAndTheCodeAndTheOtherPageGoesOn) {
     const std::string first = (fs::path(kSamples) / "horizontal.png").string();
     const std::string second = (fs::path(kSamples) / "punctuation.png").string();
-    const std::vector<std::string> args = {"--quiet", "-j", "1",    "--mode", "line", "--region",
-                                           "30,30,690,80", "--json", (dir_ / "{name}.json").string(), first, second};
+    // The placeholder engine: Tesseract's own allocations are not the tool's.
+    const std::vector<std::string> args = {"--quiet",      "-j",     "1",
+                                           "--engine",     "placeholder",
+                                           "--mode",       "line",   "--region",
+                                           "30,30,690,80", "--json", (dir_ / "{name}.json").string(),
+                                           first,          second};
     long failures = 0;
     for (long n = 0; n < kSweepLimit; ++n) {
         fs::remove(dir_ / "horizontal.json");
@@ -187,8 +212,13 @@ TEST_F(OutOfMemory, EveryFailedAllocationOfARunIsAMessageAndTheCodeAndTheOtherPa
             EXPECT_TRUE(fs::exists(dir_ / "horizontal.json") && fs::exists(dir_ / "punctuation.json"));
             continue;
         }
-        EXPECT_EQ(exitCode, cli::kExitNoMemory);
-        EXPECT_NE(err.find("memory ran out"), std::string::npos);
+        if (exitCode == cli::kExitRegionStatus) {
+            // Inside the region call: the library's out-of-memory status.
+            EXPECT_NE(err.find("failed with status 4 (memory was not available)"), std::string::npos);
+        } else {
+            EXPECT_EQ(exitCode, cli::kExitNoMemory);
+            EXPECT_NE(err.find("memory ran out"), std::string::npos);
+        }
         // A page that failed leaves the other one done.
         if (err.find(first + ": memory ran out") != std::string::npos) {
             EXPECT_TRUE(fs::exists(dir_ / "punctuation.json"));
