@@ -100,6 +100,8 @@ TEST_P(StandInCells, BoxesThatFitOneCellAreOneCharacter) {
     const bool vertical = GetParam() == RECOG_VERTICAL;
     const CellCase cases[] = {
         {"two strokes and a dot, one character", {{0, 10, 10, 40}, {13, 24, 10, 40}, {25, 28, 10, 14}, {34, 62, 10, 40}}, {0, 3}},
+        {"three strokes with blanks of a quarter cell (川; 三 in vertical text), one character",
+         {{0, 4, 10, 40}, {12, 16, 10, 40}, {24, 28, 10, 40}, {40, 68, 10, 40}}, {0, 3}},
         {"whole characters stay apart", {{0, 28, 10, 40}, {32, 60, 10, 40}, {64, 92, 12, 38}}, {0, 1, 2}},
         {"a box longer than a cell stays alone", {{0, 75, 10, 40}, {78, 90, 10, 40}}, {0, 1}},
         {"a quotation mark of two strokes, then a character of two",
