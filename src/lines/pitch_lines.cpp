@@ -276,6 +276,9 @@ int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, 
     const int capacity = std::max(height, 1);
     // A region without ink holds no line, whatever its size.
     if (!ProfileHasInk(profile, height)) return HandOutLines(nullptr, 0, HandOut{}, lines, count);
+    // A rule beside the text would fill every row between the lines.
+    const int rules = EraseRegionRules(ctx, profile, a, b, kRulesBesideText);
+    if (rules != RECOG_OK) return rules;
     PitchPass pass;
     const int start =
         StartPitchPass(estimate, profile, height, ctx->region.bottom - ctx->region.top, capacity, &pass);
@@ -359,6 +362,12 @@ int FindColumnsWithSteps(RegionContext* ctx, ProfileEntry* profile, int rightEdg
     const int width = rightEdge - leftEdge;
     const int capacity = WorkCapacity(width);
     if (!ProfileHasInk(profile, width)) return HandOutLines(nullptr, 0, HandOut{}, lines, count);
+    // A rule across the text would fill every column between the lines; the
+    // region check reads and rebuilds the columns right to left.
+    std::reverse(profile, profile + width);
+    const int rules = EraseRegionRules(ctx, profile, rightEdge, leftEdge, kRulesAcrossText);
+    std::reverse(profile, profile + width);
+    if (rules != RECOG_OK) return rules;
     PitchPass pass;
     const int start =
         StartPitchPass(estimate, profile, width, ctx->region.right - ctx->region.left, capacity, &pass);
