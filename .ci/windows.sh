@@ -96,6 +96,8 @@ while read -r image direction _; do
   page=$scratch/${image%.png}.pbm
   /usr/bin/python3 -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).convert("1").save(sys.argv[2])' \
     "samples/$image" "$page"
+  # The hosts have no layout step: a page left to it runs as horizontal.
+  [[ $direction == auto ]] && direction=horizontal
   cases+=("page_host -d $direction $page")
 done < <(grep '^[^#[:space:]]' samples/samples.list)
 reference=$("$builds/linux/bin/page_host" "$scratch/horizontal.pbm")

@@ -29,7 +29,9 @@ def sample_pages():
     for raw in (REPOSITORY / "samples" / "samples.list").read_text().splitlines():
         fields = raw.split("#", 1)[0].split()
         if fields:
-            yield REPOSITORY / "samples" / fields[0], fields[1] if len(fields) > 1 else "horizontal"
+            # The package has no layout step: a page left to it runs as horizontal.
+            direction = fields[1] if len(fields) > 1 else "horizontal"
+            yield REPOSITORY / "samples" / fields[0], "horizontal" if direction == "auto" else direction
 
 
 def a4_page(folder):

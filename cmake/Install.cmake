@@ -9,6 +9,11 @@ include(CMakePackageConfigHelpers)
 
 set(VORUDIZO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vorudizo)
 
+# The public headers of all three libraries are include/, installed to the
+# include folder; an exported target must name both places.
+set_target_properties(${VORUDIZO_SHARED_LIBRARIES} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES
+  "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>;$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
+
 install(TARGETS ${VORUDIZO_SHARED_LIBRARIES} EXPORT vorudizoTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime

@@ -34,8 +34,9 @@ class BatchError(Exception):
 
 
 def read_list(list_path, pages):
-    """Lines "IMAGE [horizontal|vertical]"; '#' at the start of a field opens
-    a comment; images are relative to the list's folder."""
+    """Lines "IMAGE [horizontal|vertical|auto]"; '#' at the start of a field
+    opens a comment; images are relative to the list's folder. The package has
+    no layout step, so "auto" is taken as no direction given (--direction)."""
     folder = Path(list_path).parent
     for number, raw in enumerate(Path(list_path).read_text().splitlines(), 1):
         words = []
@@ -45,10 +46,11 @@ def read_list(list_path, pages):
             words.append(word)
         if not words:
             continue
-        if len(words) > 2 or (len(words) == 2 and words[1] not in ("horizontal", "vertical")):
-            raise BatchError(f"{list_path}:{number}: expected IMAGE [horizontal|vertical], found {raw.strip()!r}")
+        if len(words) > 2 or (len(words) == 2 and words[1] not in ("horizontal", "vertical", "auto")):
+            raise BatchError(f"{list_path}:{number}: expected IMAGE [horizontal|vertical|auto], found {raw.strip()!r}")
         image = Path(words[0])
-        pages.append((str(image if image.is_absolute() else folder / image), words[1] if len(words) == 2 else None))
+        given = words[1] if len(words) == 2 and words[1] != "auto" else None
+        pages.append((str(image if image.is_absolute() else folder / image), given))
 
 
 def collect_pages(inputs, lists):

@@ -157,15 +157,31 @@ int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer);
  *
  * Start-up record: word 0 of StartParams is the record's size in bytes
  * (0 or 12 means the plain three words), word 2 selects the engine. A record
- * of at least sizeof(DirevadiStartParams) bytes also carries the settings
- * below. LoadCutLibrary answers DIREVADI_STATUS_BAD_PARAMS for a null record
- * or an unknown engine and leaves the previous settings in force.
+ * of at least 16 bytes also carries placeholderScore, one of at least
+ * sizeof(DirevadiStartParams) bytes also dataFolder. LoadCutLibrary answers
+ * DIREVADI_STATUS_BAD_PARAMS for a null record or an unknown engine,
+ * DIREVADI_STATUS_NO_ENGINE for the Tesseract engine in a build without it,
+ * DIREVADI_STATUS_NO_JPN or DIREVADI_STATUS_NO_JPN_VERT when a language's
+ * data is missing (Debian packages tesseract-ocr-jpn, tesseract-ocr-jpn-vert);
+ * after any refusal the previous settings and engine stay in force.
  *
- * Default engine (DIREVADI_ENGINE_GETA): recognises nothing. For a line of n
- * boxes RecogOneLine writes one kind-8 entry whose four int16 values are the
- * union of the boxes (left, top, right, bottom), then one kind-1 entry per box
- * in box order with code U+3013 (GETA MARK), score `placeholderScore`, no
- * further candidates and tag = the box's index in the line.
+ * Scores: 0..255, higher is more confident; a placeholder has
+ * placeholderScore (default 0, no confidence).
+ *
+ * Ring entries (both engines). For a line of n boxes RecogOneLine writes one
+ * kind-8 entry whose four int16 values (and box) are the union of the boxes
+ * (left, top, right, bottom), then exactly one entry per box, in box order,
+ * with tag = the box's index in the line:
+ *   - kind 1: one character; box = the union of the boxes it covers, which
+ *     are this box and the following boxes written as kind 7;
+ *   - kind 7: a box that belongs to the character of an earlier box, or a
+ *     box smaller than a quarter of charSize on both sides that no symbol
+ *     covers; delivery skips it;
+ *   - kind 3: a box that holds charCount > 1 characters, all with the box's
+ *     own edges; candidate k of character j is codes[k * charCount + j] and
+ *     only indices up to 10 are used.
+ * So the entries keep the core's rule of one entry per box while a character
+ * made of several boxes is delivered once.
  *
  * Ring capacity: it never writes over an entry still waiting for delivery
  * (at most 199 entries can wait). When the line needs more slots than are
@@ -174,21 +190,69 @@ int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer);
  * hears it through onNotice) and returns 0. With no free slot at all it
  * writes nothing and returns DIREVADI_STATUS_RING_FULL.
  *
+ * Default engine (DIREVADI_ENGINE_GETA): reads nothing; it joins boxes into
+ * character cells and reports each cell as U+3013 (GETA MARK) with score
+ * placeholderScore and no further candidates. Along the reading direction
+ * (x, or y in vertical text) let s be the line's character size, the smaller
+ * of charSize and the across-extent of the union of the boxes, and p its
+ * pitch, the median start-to-start distance of neighbouring boxes that are
+ * both at least s / 2 long, where that distance lies in [s / 2, 2 s] (at
+ * least three such pairs; else p = s). The cell length is L = max(s, p).
+ * Walking the boxes in order, a cell starts at a box and takes the next box
+ * while the blank between them is at most L / 3 and the cell's extent from
+ * its first box's start to the farthest end stays within L. So a character
+ * whose strokes leave blank columns (rows) between them is one character,
+ * and a box longer than L stays alone.
  * IsRecognizable answers 1 when the box's larger side is at least
  * charSize / 4 and neither side exceeds 3 * charSize / 2, else 0.
  * IsRecognizableWithProbability answers 1 when both sides lie within
  * [charSize / 2, 5 * charSize / 4] and the longer side is at most twice the
- * shorter, else 0. Both return DIREVADI_STATUS_BAD_INDEX for an index outside
- * [0, segmentCount) and leave *answer unchanged.
+ * shorter, else 0.
+ *
+ * Tesseract engine (DIREVADI_ENGINE_TESSERACT, built when Tesseract's
+ * development package is found): LoadCutLibrary loads the languages jpn and
+ * jpn_vert from dataFolder (null or absent: Tesseract's default folder) on
+ * the calling thread; FreeCutLibrary, or a later LoadCutLibrary, ends every
+ * instance. Region calls may run on several threads at once: each thread
+ * gets its own instance per language on first use and keeps it until the
+ * library is freed (also after the thread ends). FreeCutLibrary must not
+ * run while region calls do.
+ * RecogOneLine hands Tesseract the pixels inside the line's boxes, nothing
+ * else, on a blank margin (horizontal: jpn, one text line; vertical:
+ * jpn_vert, one vertical block). The symbols it reads, in reading order, are
+ * aligned with the boxes in order by least cost: one symbol over several
+ * boxes (a join) pays for the blank it spans and for running past its cell
+ * (L, half of it for Latin letters, digits and half-width kana); one box
+ * holding several symbols (a cut, written as kind 3) pays per cut and for
+ * being shorter than their cells; a box that no symbol covers is written as
+ * U+3013 with placeholderScore (kind 7 if smaller than a quarter of
+ * charSize); a symbol without a box is dropped. Up to five candidates per
+ * character: Tesseract's symbol first, then its alternatives; score =
+ * confidence (0..100) * 255 / 100, rounded. A code beyond 16 bits reads as
+ * U+3013.
+ * IsRecognizable and IsRecognizableWithProbability have Tesseract read the
+ * box alone as one character (the direction's language): the first answers
+ * 1 when it reads a symbol with confidence at least 60, the second when it
+ * reads exactly one symbol with confidence at least 85.
+ *
+ * Both engines: IsRecognizable and IsRecognizableWithProbability return
+ * DIREVADI_STATUS_BAD_INDEX for an index outside [0, segmentCount) and leave
+ * *answer unchanged.
  * @{
  */
 /** Engines of the stand-in, chosen by StartParams word 2. */
-enum { DIREVADI_ENGINE_GETA = 0 /**< recognises nothing, reports U+3013 */ };
+enum {
+    DIREVADI_ENGINE_GETA = 0,     /**< recognises nothing, reports U+3013 */
+    DIREVADI_ENGINE_TESSERACT = 1 /**< Tesseract, when this library was built with it */
+};
 /** Statuses of the stand-in. */
 enum {
-    DIREVADI_STATUS_BAD_PARAMS = 0x101, /**< null record, unknown engine, or unusable context */
-    DIREVADI_STATUS_BAD_INDEX = 0x102,  /**< index outside [0, segmentCount), or null answer */
-    DIREVADI_STATUS_RING_FULL = 0x103   /**< no free ring slot for the line */
+    DIREVADI_STATUS_BAD_PARAMS = 0x101,  /**< null record, unknown engine, or unusable context */
+    DIREVADI_STATUS_BAD_INDEX = 0x102,   /**< index outside [0, segmentCount), or null answer */
+    DIREVADI_STATUS_RING_FULL = 0x103,   /**< no free ring slot for the line */
+    DIREVADI_STATUS_NO_JPN = 0x104,      /**< jpn.traineddata not found */
+    DIREVADI_STATUS_NO_JPN_VERT = 0x105, /**< jpn_vert.traineddata not found */
+    DIREVADI_STATUS_NO_ENGINE = 0x106    /**< engine not built into this library */
 };
 /** Notices of the stand-in. */
 enum {
@@ -201,6 +265,7 @@ enum { DIREVADI_GETA_MARK = 0x3013 /**< U+3013 GETA MARK */ };
 typedef struct DirevadiStartParams {
     StartParams base;          /**< word0 = sizeof(DirevadiStartParams), word2 = engine */
     uint32_t placeholderScore; /**< score of the placeholder candidate, 0..255 */
+    const char* dataFolder;    /**< Tesseract's language data folder; null: its default */
 } DirevadiStartParams;
 /** @} */
 

@@ -11,6 +11,15 @@
  * enforces the order: a region call before RecogStart() runs with
  * outputMode 0.
  *
+ * Threads: the library creates no thread and locks nothing. Region calls
+ * (RecogOneRegion(), RecogOneRegionEx()) on different images may run at the
+ * same time on different threads: each keeps its state in its own frame and
+ * heap blocks, and the stand-in form library keeps its latest detection per
+ * thread. Two calls must not share an image (the library writes into it).
+ * RecogStart() and RecogEnd() must not overlap any region call or each other.
+ * Whether a character-cut library other than the stand-in allows concurrent
+ * calls is that library's matter.
+ *
  * Ownership: the library keeps no pointer of the host's past the call that
  * received it, and hands out nothing that the host must free. Pointers it
  * passes to callbacks are valid only during that callback.

@@ -14,8 +14,10 @@ namespace {
 // Gap widths in units of the node's character size (reduced pixels).
 constexpr double kMinCutGap = 0.9;   // narrower gaps never part blocks
 constexpr double kGapRatio = 1.8;    // ... wider ones do when this many times the typical gap
-constexpr double kSureCutGap = 2.0;  // and wider still always do
+constexpr double kSureCutGap = 1.5;  // and wider still always do
 constexpr double kRuleSpan = 0.6;    // part of the node a rule in a gap must run along
+constexpr double kOneLine = 1.6;     // a node at most this thick holds one line ...
+constexpr double kInLineCut = 3.0;   // ... which parts only at gaps this wide (spaces stay inside)
 constexpr double kAttachReach = 0.6; // small marks join a block this close
 constexpr int kLineShape = 2;        // a component this many times as long as thick shows its line's direction
 
@@ -131,7 +133,7 @@ private:
     // The gaps that part the node along one axis. A rule parts it at any
     // width, unless most gaps hold one (rules between every line of a
     // ruled block keep it one block).
-    std::vector<Gap> ChooseCuts(const std::vector<Gap>& gaps, int cell) const {
+    std::vector<Gap> ChooseCuts(const std::vector<Gap>& gaps, int cell, bool alongOneLine) const {
         if (gaps.empty()) return {};
         std::vector<int> widths;
         int ruled = 0;
@@ -140,7 +142,8 @@ private:
             ruled += g.ruled ? 1 : 0;
         }
         const double typical = Median(widths);
-        const double threshold = std::max(kMinCutGap * cell, std::min(kGapRatio * typical, kSureCutGap * cell));
+        const double threshold = alongOneLine ? kInLineCut * cell
+                                              : std::max(kMinCutGap * cell, std::min(kGapRatio * typical, kSureCutGap * cell));
         const bool rulesPart = ruled > 0 && 2 * ruled <= std::max<int>(2, static_cast<int>(gaps.size()));
         std::vector<Gap> cuts;
         for (const Gap& g : gaps) {
@@ -158,8 +161,10 @@ private:
     int Cut(std::vector<int> members) {
         const Box node = Bounds(members);
         const int cell = Thickness(members);
-        const std::vector<Gap> rowCuts = ChooseCuts(FindGaps(members, node, kAcrossRows), cell);
-        const std::vector<Gap> columnCuts = ChooseCuts(FindGaps(members, node, kAcrossColumns), cell);
+        const std::vector<Gap> rowCuts =
+            ChooseCuts(FindGaps(members, node, kAcrossRows), cell, node.width() <= kOneLine * cell);
+        const std::vector<Gap> columnCuts =
+            ChooseCuts(FindGaps(members, node, kAcrossColumns), cell, node.height() <= kOneLine * cell);
         const int index = static_cast<int>(nodes_.size());
         nodes_.emplace_back();
         if (rowCuts.empty() && columnCuts.empty()) {

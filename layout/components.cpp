@@ -25,6 +25,12 @@ constexpr double kGlyphMaxDensity = 0.75;
 constexpr double kGlyphMaxCore = 0.5;    // part of the ink left by a 3x3 erosion
 constexpr int kConnectivity = 8;
 
+// Owned boxes, so a failed allocation of the component list frees them too.
+struct OwnedBoxes {
+    BOXA* boxes;
+    ~OwnedBoxes() { boxaDestroy(&boxes); }
+};
+
 // A thick component that may still be one large character (a heading's):
 // glyph-sized, neither solid nor a thin outline. Returns -1 when memory was
 // not available, 1 for a glyph, 0 otherwise.
@@ -78,10 +84,11 @@ int TypicalThickness(const std::vector<Box>& boxes) {
     return sides.back().first;
 }
 
-bool FindComponents(Pix* reduced, std::vector<Component>* components, int* charSize) {
+bool FindComponents(Pix* reduced, Pix* rules, std::vector<Component>* components, int* charSize) {
     components->clear();
     *charSize = 0;
-    BOXA* found = pixConnCompBB(reduced, kConnectivity);
+    OwnedBoxes owned{pixConnCompBB(reduced, kConnectivity)};
+    BOXA* found = owned.boxes;
     if (found == nullptr) return false;
     const int count = boxaGetCount(found);
     components->reserve(count);
@@ -90,16 +97,26 @@ bool FindComponents(Pix* reduced, std::vector<Component>* components, int* charS
         boxaGetBoxGeometry(found, i, &x, &y, &w, &h);
         components->push_back(Component{Box{x, y, x + w, y + h}, ComponentKind::Text});
     }
-    boxaDestroy(&found);
 
+    const size_t textAndPictures = components->size();
+    {
+        OwnedBoxes ruleBoxes{pixConnCompBB(rules, kConnectivity)};
+        if (ruleBoxes.boxes == nullptr) return false;
+        for (int i = 0; i < boxaGetCount(ruleBoxes.boxes); ++i) {
+            l_int32 x = 0, y = 0, w = 0, h = 0;
+            boxaGetBoxGeometry(ruleBoxes.boxes, i, &x, &y, &w, &h);
+            components->push_back(Component{Box{x, y, x + w, y + h}, ComponentKind::Rule});
+        }
+    }
     std::vector<Box> boxes;
-    boxes.reserve(components->size());
-    for (const Component& c : *components) boxes.push_back(c.box);
+    boxes.reserve(textAndPictures);
+    for (size_t i = 0; i < textAndPictures; ++i) boxes.push_back((*components)[i].box);
     const int size = TypicalThickness(boxes);
     if (size == 0) return true;
     *charSize = size;
     const double s = size;
-    for (Component& c : *components) {
+    for (size_t i = 0; i < textAndPictures; ++i) {
+        Component& c = (*components)[i];
         const int thin = std::min(c.box.width(), c.box.height());
         const int longer = std::max(c.box.width(), c.box.height());
         if (longer < std::max<double>(kMinSmallSide, kSmallSide * s)) {
@@ -113,6 +130,21 @@ bool FindComponents(Pix* reduced, std::vector<Component>* components, int* charS
                 if (glyph < 0) return false;
             }
             c.kind = glyph == 1 ? ComponentKind::Text : ComponentKind::Picture;
+        }
+    }
+    // What lies wholly inside a picture's box is part of it: the strokes of
+    // a drawing that its rules' removal left apart, its hatching, its dots.
+    std::vector<Box> pictures;
+    for (const Component& c : *components) {
+        if (c.kind == ComponentKind::Picture) pictures.push_back(c.box);
+    }
+    for (Component& c : *components) {
+        if (c.kind != ComponentKind::Text && c.kind != ComponentKind::Small) continue;
+        for (const Box& p : pictures) {
+            if (c.box.left >= p.left && c.box.top >= p.top && c.box.right <= p.right && c.box.bottom <= p.bottom) {
+                c.kind = ComponentKind::Picture;
+                break;
+            }
         }
     }
     return true;

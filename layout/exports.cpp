@@ -25,7 +25,9 @@ bool PageIsUsable(const LayoutPage* page) {
 struct Images {
     Pix* page = nullptr;
     Pix* reduced = nullptr;
+    Pix* rules = nullptr;
     ~Images() {
+        pixDestroy(&rules);
         pixDestroy(&reduced);
         pixDestroy(&page);
     }
@@ -40,7 +42,9 @@ int FindRectComponents(const LayoutPage& page, const Rect& rect, std::vector<Com
     images.reduced = ReducePage(images.page);
     if (images.reduced == nullptr) return LAYOUT_NO_MEMORY;
     pixDestroy(&images.page);
-    return FindComponents(images.reduced, components, charSize) ? LAYOUT_OK : LAYOUT_NO_MEMORY;
+    images.rules = RemoveRules(images.reduced);
+    if (images.rules == nullptr) return LAYOUT_NO_MEMORY;
+    return FindComponents(images.reduced, images.rules, components, charSize) ? LAYOUT_OK : LAYOUT_NO_MEMORY;
 }
 
 int FindBlocks(const LayoutPage& page, LayoutResult* result) {

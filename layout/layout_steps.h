@@ -58,10 +58,16 @@ Pix* ReducePage(Pix* page);
 // none is left.
 int TypicalThickness(const std::vector<Box>& boxes);
 
+// Takes the long thin straight lines (rules, the sides of frames and
+// tables) out of the reduced page, so text that touches them stays text.
+// Returns their pixels, or null when memory was not available.
+Pix* RemoveRules(Pix* reduced);
+
 // Components of the reduced page (8-connected) with their kinds. Returns
 // false when memory was not available. *charSize is the median thickness
 // of the text components, in reduced pixels (0 without text).
-bool FindComponents(Pix* reduced, std::vector<Component>* components, int* charSize);
+// `rules`: what RemoveRules took out; its components are rules.
+bool FindComponents(Pix* reduced, Pix* rules, std::vector<Component>* components, int* charSize);
 
 // Cuts the text components into blocks at wide white gaps and at rules,
 // decides each block's direction on the full page and returns the blocks in

@@ -50,6 +50,46 @@ Pix* CopyPageToPix(const LayoutPage& page, const Rect& rect) {
     return pix;
 }
 
+namespace {
+
+constexpr int kRuleLengthDivisor = 12;  // a rule runs at least this part of the page's shorter side ...
+constexpr int kMinRuleLength = 40;      // ... and at least this many reduced pixels (160 page pixels)
+constexpr int kThickLine = 4;           // reduced pixels: no rule is this thick
+
+// The runs of at least `length` along one axis that are thinner than
+// kThickLine across it: opening by a line keeps long runs, opening that
+// across keeps the thick bands (merged text, filled shapes), the rest is rules.
+Pix* ThinLongRuns(Pix* reduced, int length, bool horizontal) {
+    Pix* runs = horizontal ? pixOpenCompBrick(nullptr, reduced, length, 1) : pixOpenCompBrick(nullptr, reduced, 1, length);
+    if (runs == nullptr) return nullptr;
+    Pix* thick = horizontal ? pixOpenBrick(nullptr, runs, 1, kThickLine) : pixOpenBrick(nullptr, runs, kThickLine, 1);
+    if (thick == nullptr) {
+        pixDestroy(&runs);
+        return nullptr;
+    }
+    pixSubtract(runs, runs, thick);
+    pixDestroy(&thick);
+    return runs;
+}
+
+}  // namespace
+
+Pix* RemoveRules(Pix* reduced) {
+    const int shorter = std::min(pixGetWidth(reduced), pixGetHeight(reduced));
+    const int length = std::max(kMinRuleLength, shorter / kRuleLengthDivisor);
+    Pix* rules = ThinLongRuns(reduced, length, true);
+    if (rules == nullptr) return nullptr;
+    Pix* down = ThinLongRuns(reduced, length, false);
+    if (down == nullptr) {
+        pixDestroy(&rules);
+        return nullptr;
+    }
+    pixOr(rules, rules, down);
+    pixDestroy(&down);
+    pixSubtract(reduced, reduced, rules);
+    return rules;
+}
+
 Pix* ReducePage(Pix* page) {
     // Rank 1 at both levels: a reduced pixel is ink when any pixel under it is.
     return pixReduceRankBinaryCascade(page, 1, 1, 0, 0);

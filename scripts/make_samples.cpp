@@ -296,6 +296,24 @@ int main(int argc, char** argv) {
              }
              return KeepTop(page, bottom + kMargin);
          }},
+        {"page.png", "auto",
+         "a whole page: running head, vertical body, a picture with a horizontal caption, page number",
+         [&] {
+             constexpr int kWidth = 1000, kHeight = 760, kCells = 14;
+             Pix* page = BlankCanvas(kWidth, kHeight);
+             DrawHorizontal(page, sans, Decode("山の小屋　第三章"), kMargin, kMargin / 2, 400);
+             const int bodyTop = kMargin / 2 + kLinePitch + kMargin;
+             DrawVertical(page, serif, mountain, kWidth - kMargin, bodyTop, kCells * kFontPixels);
+             // A filled disk as the picture, its caption below it.
+             const int cx = 230, cy = bodyTop + 150, radius = 140;
+             for (int y = cy - radius; y <= cy + radius; ++y)
+                 for (int x = cx - radius; x <= cx + radius; ++x)
+                     if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius) pixSetPixel(page, x, y, 0);
+             DrawHorizontal(page, sans, Decode("図１　冬の夜、小屋の窓から見た星空"), kMargin, cy + radius + 30, 380);
+             DrawHorizontal(page, sans, Decode("１２"), kWidth / 2 - kFontPixels, kHeight - kMargin - kFontPixels,
+                            2 * kFontPixels);
+             return page;
+         }},
         {"punctuation.png", "horizontal", "commas, full stops and quotation marks, Japanese and Latin",
          [&] {
              Pix* page = BlankCanvas(kPageWidth, kCanvasRows);

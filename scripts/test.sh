@@ -12,7 +12,8 @@ if [[ "${1:-}" == "--sanitize" ]]; then
   cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DVORUDIZO_SANITIZE=ON -DVORUDIZO_BUILD_BENCH=OFF)
 fi
 
-ensure_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libleptonica-dev libcli11-dev
+ensure_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libleptonica-dev libcli11-dev libxml2-dev \
+  python3 python3-numpy python3-pil fonts-noto-cjk fonts-ipafont
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$build_dir" "${cmake_args[@]}" >/dev/null
 cmake --build "$build_dir" -j"$jobs"

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "direvadi.h"
 #include "overlay.h"
 #include "page_json.h"
 #include "progress_bar.h"
@@ -75,6 +76,21 @@ int DefaultJobs() {
     return cores == 0 ? 1 : static_cast<int>(cores);
 }
 
+// What the user can do about a refused start of the cut library.
+std::string DescribeStartStatus(int status) {
+    switch (status) {
+    case DIREVADI_STATUS_NO_JPN:
+        return ": Tesseract's Japanese data (jpn) is missing; install the Debian package tesseract-ocr-jpn";
+    case DIREVADI_STATUS_NO_JPN_VERT:
+        return ": Tesseract's vertical Japanese data (jpn_vert) is missing; install the Debian package "
+               "tesseract-ocr-jpn-vert";
+    case DIREVADI_STATUS_NO_ENGINE:
+        return ": this build has no Tesseract engine (install libtesseract-dev and rebuild, or use "
+               "--engine placeholder)";
+    default: return "";
+    }
+}
+
 }  // namespace
 
 std::string DescribeStatus(int status) {
@@ -108,64 +124,104 @@ bool PageRegions(const Options& options, const PackedPage& page, std::vector<Rec
     return true;
 }
 
-void WriteOutputs(const PageJob& job, const Options& options, const PackedPage& page, const PageResult& result,
+// The outputs of one page; `name` is its {name}. What goes to standard
+// output is kept in the outcome, to be written in the order of the pages.
+void WriteOutputs(const Options& options, const std::string& name, const PackedPage& page, const PageResult& result,
                   PageOutcome* outcome) {
+    static const std::string software = std::string(kProgramName) + " " + VORUDIZO_CLI_VERSION;
     std::string error;
-    const std::string jsonPath = JsonPath(options, job.path);
-    if (jsonPath == kStandardOutput) {
-        outcome->standardOutput += PageJson(result) + "\n";
-    } else if (!WriteTextFile(jsonPath, PageJson(result) + "\n", &error)) {
-        AddProblem(outcome, kExitWriteFailed, error);
-    }
-    if (!options.overlay.empty()) {
-        const std::string path = OutputPath(options.overlay, job.path);
-        error.clear();
-        if (!EnsureParentFolder(path, &error) || !WriteOverlay(page, result, path)) {
-            AddProblem(outcome, kExitWriteFailed, error.empty() ? "cannot write '" + path + "'" : error);
+    for (const OutputFormat format : options.formats) {
+        const std::string path = FormatPath(options, format, name);
+        const std::string text = RenderPage(format, result, software);
+        if (path == kStandardOutput) {
+            outcome->standardOutput += text;
+        } else if (!WriteTextFile(path, text, &error)) {
+            AddProblem(outcome, kExitWriteFailed, error);
         }
     }
-    if (!options.saveImage.empty()) {
-        const std::string path = OutputPath(options.saveImage, job.path);
+    const std::pair<const std::string*, bool (*)(const PackedPage&, const PageResult&, const std::string&)> pictures[] = {
+        {&options.overlay, WriteOverlay},
+        {&options.saveImage, [](const PackedPage& p, const PageResult&, const std::string& path) { return SavePage(p, path); }},
+    };
+    for (const auto& [pattern, write] : pictures) {
+        if (pattern->empty()) continue;
+        const std::string path = ExpandName(*pattern, name);
         error.clear();
-        if (!EnsureParentFolder(path, &error) || !SavePage(page, path)) {
+        if (!EnsureParentFolder(path, &error) || !write(page, result, path)) {
             AddProblem(outcome, kExitWriteFailed, error.empty() ? "cannot write '" + path + "'" : error);
         }
     }
 }
 
-void ProcessImage(const PageJob& job, const Options& options, PageOutcome* outcome) {
-    EncodedImage image;
+// A file of several pages needs {name} in every output that names a file.
+bool CheckManyPageOutputs(const Options& options, int pages, PageOutcome* outcome) {
+    if (pages <= 1) return true;
+    const std::pair<const char*, const std::string*> patterns[] = {
+        {"--json", &options.json}, {"--text", &options.text}, {"--overlay", &options.overlay}, {"--save-image", &options.saveImage}};
+    for (const auto& [option, pattern] : patterns) {
+        if (pattern->empty() || *pattern == kStandardOutput || pattern->find(kNamePlaceholder) != std::string::npos)
+            continue;
+        AddProblem(outcome, kExitUsage,
+                   "the image has " + std::to_string(pages) + " pages, but " + option + " '" + *pattern +
+                       "' names one file; put " + kNamePlaceholder + " in it");
+        return false;
+    }
+    return true;
+}
+
+void ProcessOnePage(const PageJob& job, const Options& options, const EncodedImage& image, int index,
+                    PageOutcome* outcome) {
+    const bool several = image.pages > 1;
+    const std::string where = several ? "page " + std::to_string(index + 1) + ": " : "";
     PackedPage page;
     std::string detail;
-    LoadResult loaded = ReadEncodedImage(job.path, &image, &detail);
-    if (loaded == LoadResult::Ok) {
-        loaded = DecodePage(image, 0, options.binarization, kMaxPagePixels, &page, &detail);
-    }
-    if (loaded != LoadResult::Ok) {
-        AddProblem(outcome, kExitUnreadable, detail);
+    if (DecodePage(image, index, options.binarization, kMaxPagePixels, &page, &detail) != LoadResult::Ok) {
+        AddProblem(outcome, kExitUnreadable, where + detail);
         return;
     }
-    image.bytes = {};
-
     std::vector<Rect> regions;
-    if (!PageRegions(options, page, &regions, outcome)) return;
+    PageOutcome regionProblems;
+    if (!PageRegions(options, page, &regions, &regionProblems)) {
+        AddProblem(outcome, regionProblems.exitCode, where + regionProblems.problem);
+        return;
+    }
+    for (const std::string& warning : regionProblems.warnings) outcome->warnings.push_back(where + warning);
+
     PageResult result;
     result.image = job.path;
+    result.page = several ? index + 1 : 0;
     result.width = page.width();
     result.height = page.height();
-    for (const Rect& r : regions) {
-        RegionResult region = RecogniseRegion(&page, r, job.direction, options.mode);
+    for (const PlannedRegion& planned : PlanRegions(page, options.regions.empty() ? std::vector<Rect>{} : regions,
+                                                    job.direction, options.layout)) {
+        const Rect& r = planned.rect;
+        RegionResult region = RecogniseRegion(&page, r, planned.direction, options.mode);
+        region.directionFound = planned.directionFound;
+        region.block = planned.block;
         if (region.status != RECOG_OK) {
             AddProblem(outcome, kExitRegionStatus,
-                       "region " + RectText(r) + " failed with status " + std::to_string(region.status) + " (" +
-                           DescribeStatus(region.status) + ")");
+                       where + "region " + RectText(r) + " failed with status " + std::to_string(region.status) +
+                           " (" + DescribeStatus(region.status) + ")");
         }
         ++outcome->regions;
         outcome->lines += static_cast<long long>(region.lines.size());
         for (const LineResult& line : region.lines) outcome->chars += static_cast<long long>(line.chars.size());
         result.regions.push_back(std::move(region));
     }
-    WriteOutputs(job, options, page, result, outcome);
+    WriteOutputs(options, PageName(job.path, index + 1, image.pages), page, result, outcome);
+}
+
+void ProcessImage(const PageJob& job, const Options& options, PageOutcome* outcome) {
+    EncodedImage image;
+    std::string detail;
+    outcome->pages = 1;
+    if (ReadEncodedImage(job.path, &image, &detail) != LoadResult::Ok) {
+        AddProblem(outcome, kExitUnreadable, detail);
+        return;
+    }
+    outcome->pages = image.pages;
+    if (!CheckManyPageOutputs(options, image.pages, outcome)) return;
+    for (int index = 0; index < image.pages; ++index) ProcessOnePage(job, options, image, index, outcome);
 }
 
 }  // namespace
@@ -256,10 +312,13 @@ int RunBatch(const Options& options) {
     };
     std::vector<std::thread> workers;
     workers.reserve(threads);
-    StartParams params = {sizeof(StartParams), 0, 0};
-    const int startStatus = RecogStart(&params);
+    DirevadiStartParams params = {};
+    params.base.word0 = sizeof params;
+    params.base.word2 = options.engine == Engine::Tesseract ? DIREVADI_ENGINE_TESSERACT : DIREVADI_ENGINE_GETA;
+    const int startStatus = RecogStart(&params.base);
     if (startStatus != RECOG_OK) {
-        std::fprintf(stderr, "%s: RecogStart failed with status %d\n", kProgramName, startStatus);
+        std::fprintf(stderr, "%s: RecogStart failed with status %d%s\n", kProgramName, startStatus,
+                     DescribeStartStatus(startStatus).c_str());
         return kExitRegionStatus;
     }
 
@@ -290,6 +349,7 @@ int RunBatch(const Options& options) {
             const int i = finishOrder[reported];
             const PageOutcome& outcome = outcomes[i];
             finished[i] = 1;
+            totals.pages += std::max(1, outcome.pages);
             totals.regions += outcome.regions;
             totals.lines += outcome.lines;
             totals.chars += outcome.chars;
@@ -318,7 +378,6 @@ int RunBatch(const Options& options) {
         std::fprintf(stderr, "%s: RecogEnd failed with status %d\n", kProgramName, endStatus);
         exitCode = std::max<int>(exitCode, kExitRegionStatus);
     }
-    totals.pages = total;
     totals.seconds = secondsSinceStart();
     if (!options.quiet) {
         try {

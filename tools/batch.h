@@ -17,6 +17,7 @@ struct PageOutcome {
     // message is written from a fixed text.
     bool outOfMemory = false;
     std::vector<std::string> warnings;  // what was done in place of what was asked
+    int pages = 0;  // pages of the image (one when it could not be read)
     int regions = 0;
     long long lines = 0;
     long long chars = 0;

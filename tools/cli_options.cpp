@@ -3,6 +3,7 @@
 // text and the version.
 #include "cli_options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -38,6 +39,8 @@ bool ParseDirection(const std::string& text, int* direction) {
         *direction = RECOG_HORIZONTAL;
     } else if (text == "vertical") {
         *direction = RECOG_VERTICAL;
+    } else if (text == "auto") {
+        *direction = kAutoDirection;
     } else {
         return false;
     }
@@ -92,7 +95,7 @@ bool ReadListFile(const std::string& listPath, std::vector<PageJob>* pages, std:
         if (words.empty()) continue;
         const std::string where = listPath + ":" + std::to_string(lineNumber) + ": ";
         if (words.size() > 2) {
-            *error = where + "expected IMAGE [horizontal|vertical], found " + std::to_string(words.size()) + " fields";
+            *error = where + "expected IMAGE [horizontal|vertical|auto], found " + std::to_string(words.size()) + " fields";
             return false;
         }
         PageJob job;
@@ -100,7 +103,7 @@ bool ReadListFile(const std::string& listPath, std::vector<PageJob>* pages, std:
         job.path = image.is_absolute() || folder.empty() ? image.string() : (folder / image).string();
         job.direction = kUnsetDirection;
         if (words.size() == 2 && !ParseDirection(words[1], &job.direction)) {
-            *error = where + "unknown direction " + Quoted(words[1]) + " (horizontal or vertical)";
+            *error = where + "unknown direction " + Quoted(words[1]) + " (horizontal, vertical or auto)";
             return false;
         }
         pages->push_back(job);
@@ -110,11 +113,19 @@ bool ReadListFile(const std::string& listPath, std::vector<PageJob>* pages, std:
 
 bool HasPlaceholder(const std::string& pattern) { return pattern.find(kNamePlaceholder) != std::string::npos; }
 
-// Several pages must not write one file: checked before any page is read.
+// Several pages must not write one file, and one output at most goes to
+// standard output: checked before any page is read. (The pages of a file of
+// several are checked when it is read.)
 bool CheckOutputs(const Options& options, std::string* error) {
+    const std::pair<const char*, const std::string*> patterns[] = {{"--json", &options.json},
+                                                                   {"--text", &options.text},
+                                                                   {"--overlay", &options.overlay},
+                                                                   {"--save-image", &options.saveImage}};
+    if (options.json == kStandardOutput && options.text == kStandardOutput) {
+        *error = "--json - and --text - would both write to standard output; send one of them to a file";
+        return false;
+    }
     if (options.pages.size() > 1) {
-        const std::pair<const char*, const std::string*> patterns[] = {
-            {"--json", &options.json}, {"--overlay", &options.overlay}, {"--save-image", &options.saveImage}};
         for (const auto& [name, pattern] : patterns) {
             if (pattern->empty() || *pattern == kStandardOutput || HasPlaceholder(*pattern)) continue;
             *error = std::string(name) + " " + Quoted(*pattern) + " names one file for " +
@@ -124,11 +135,18 @@ bool CheckOutputs(const Options& options, std::string* error) {
     }
     std::map<std::string, std::string> writers;  // output path -> image
     for (const PageJob& page : options.pages) {
+        if (page.path == kStandardInput && writers.count(kStandardInput) != 0) {
+            *error = "standard input (-) is given as an image twice";
+            return false;
+        }
         std::vector<std::string> outputs;
-        const std::string json = JsonPath(options, page.path);
-        if (json != kStandardOutput) outputs.push_back(json);
+        for (const OutputFormat format : options.formats) {
+            const std::string path = FormatPath(options, format, PageName(page.path));
+            if (path != kStandardOutput) outputs.push_back(path);
+        }
         if (!options.overlay.empty()) outputs.push_back(OutputPath(options.overlay, page.path));
         if (!options.saveImage.empty()) outputs.push_back(OutputPath(options.saveImage, page.path));
+        if (page.path == kStandardInput) writers.emplace(kStandardInput, page.path);
         for (const std::string& out : outputs) {
             const std::string key = std::filesystem::path(out).lexically_normal().string();
             const auto [it, fresh] = writers.emplace(key, page.path);
@@ -138,6 +156,27 @@ bool CheckOutputs(const Options& options, std::string* error) {
                                                    " would both write " + Quoted(out);
             return false;
         }
+    }
+    return true;
+}
+
+// "json,hocr" and so on into formats, each once, in the order of Formats().
+bool ParseFormats(const std::vector<std::string>& lists, std::vector<OutputFormat>* formats, std::string* error) {
+    std::vector<bool> chosen(Formats().size(), false);
+    for (const std::string& list : lists) {
+        std::istringstream in(list);
+        for (std::string name; std::getline(in, name, ',');) {
+            size_t k = 0;
+            while (k < Formats().size() && name != Formats()[k].name) ++k;
+            if (k == Formats().size()) {
+                *error = "unknown format " + Quoted(name) + " (json, hocr, alto, page or txt)";
+                return false;
+            }
+            chosen[k] = true;
+        }
+    }
+    for (size_t k = 0; k < chosen.size(); ++k) {
+        if (chosen[k]) formats->push_back(Formats()[k].format);
     }
     return true;
 }
@@ -173,8 +212,13 @@ bool ParseRegion(const std::string& text, Rect* region, std::string* error) {
     return true;
 }
 
-std::string OutputPath(const std::string& pattern, const std::string& imagePath) {
-    const std::string name = std::filesystem::path(imagePath).stem().string();
+std::string PageName(const std::string& imagePath, int page, int pages) {
+    std::string name = imagePath == kStandardInput ? kStandardInputName : std::filesystem::path(imagePath).stem().string();
+    if (pages > 1) name += "-p" + std::to_string(page);
+    return name;
+}
+
+std::string ExpandName(const std::string& pattern, const std::string& name) {
     std::string out = pattern;
     const std::string placeholder = kNamePlaceholder;
     for (size_t at = out.find(placeholder); at != std::string::npos; at = out.find(placeholder, at + name.size())) {
@@ -183,10 +227,22 @@ std::string OutputPath(const std::string& pattern, const std::string& imagePath)
     return out;
 }
 
+std::string OutputPath(const std::string& pattern, const std::string& imagePath) {
+    return ExpandName(pattern, PageName(imagePath));
+}
+
+std::string FormatPath(const Options& options, OutputFormat format, const std::string& name) {
+    if (format == OutputFormat::Json && !options.json.empty()) return ExpandName(options.json, name);
+    if (format == OutputFormat::Text && !options.text.empty()) return ExpandName(options.text, name);
+    return (std::filesystem::path(options.outDir) / (name + InfoOf(format).ending)).string();
+}
+
 std::string JsonPath(const Options& options, const std::string& imagePath) {
-    if (!options.json.empty()) return OutputPath(options.json, imagePath);
-    const std::filesystem::path name = std::filesystem::path(imagePath).stem().string() + ".json";
-    return (std::filesystem::path(options.outDir) / name).string();
+    return FormatPath(options, OutputFormat::Json, PageName(imagePath));
+}
+
+bool Wants(const Options& options, OutputFormat format) {
+    return std::find(options.formats.begin(), options.formats.end(), format) != options.formats.end();
 }
 
 namespace {
@@ -197,7 +253,9 @@ struct CommandLine {
     std::vector<std::string> images;
     std::vector<std::string> lists;
     std::vector<std::string> regions;
-    std::string direction, mode, binarize, jobs, json, overlay, saveImage, out;
+    std::vector<std::string> formats;
+    std::string direction, layout, mode, binarize, jobs, json, text, overlay, saveImage, out;
+    std::string engine;
     bool quiet = false, help = false, version = false;
 };
 
@@ -218,24 +276,40 @@ void DefineOptions(CLI::App* app, CommandLine* line) {
     const auto flag = [&](const char* names, bool* value, const char* help) {
         app->add_flag(names, *value, help)->disable_flag_override();
     };
-    single("--direction", &line->direction, "horizontal|vertical", "text direction of the pages (default horizontal)");
+    single("--direction", &line->direction, "horizontal|vertical|auto",
+           "text direction of the pages; auto (the default) finds it for each block or region from its ink");
+    single("--layout", &line->layout, "auto|none",
+           "auto (default): without --region, find the page's text blocks (pictures, frames and rules set "
+           "aside) and run one region per block in reading order; none: the whole page is one region");
     repeated("--region", &line->regions, "L,T,R,B",
-             "a region in pixels, right and bottom exclusive; repeat for several (default: the whole page). A "
+             "a region in pixels, right and bottom exclusive; repeat for several; skips the layout step (default: the page's text blocks). A "
              "region partly outside a page is clipped to it, with a warning; a page that a region misses "
              "entirely is reported and skipped, and the other pages go on");
     single("--mode", &line->mode, "region|line|char",
            "region: find the lines of each region (default); line: each region is one text line; char: one "
            "character");
     single("--binarize", &line->binarize, "otsu|sauvola", "how grey and colour pages become 1-bit (default otsu)");
-    single("--out", &line->out, "DIR", "folder of the default JSON files (default: the current folder; created when missing)");
+    single("--engine", &line->engine, "placeholder|tesseract",
+           kDefaultEngine == Engine::Tesseract
+               ? "how characters are read: Tesseract (jpn, jpn_vert; the default) or placeholders U+3013"
+               : "how characters are read: placeholders U+3013 (the default) or Tesseract, which this build lacks");
+    single("--out", &line->out, "DIR", "folder of the default output files (default: the current folder; created when missing)");
     single("--json", &line->json, "FILE|-",
            "where a page's JSON goes (default DIR/NAME.json); - is standard output, one line per page in the order given");
+    repeated("--format", &line->formats, "LIST",
+             "what each page writes, a comma-separated list, repeatable: json (DIR/NAME.json), hocr "
+             "(DIR/NAME.hocr), alto (ALTO v4, DIR/NAME.alto.xml), page (PAGE-XML 2019, DIR/NAME.page.xml), txt "
+             "(plain text in reading order, DIR/NAME.txt); default json. --json FILE and --text FILE add their "
+             "format");
+    single("--text", &line->text, "FILE|-",
+           "write the page's plain text in reading order (horizontal lines top to bottom, vertical columns right "
+           "to left, one line of text per line) to FILE; - is standard output");
     single("--overlay", &line->overlay, "FILE",
            "write a PNG of the page as the library left it, line boxes in blue and character boxes in red");
     single("--save-image", &line->saveImage, "FILE",
            "write the page as the library left it (format by the extension: .png, .tif, .pbm, ...; PNG otherwise)");
     repeated("--list", &line->lists, "FILE",
-             "more images, one per line: IMAGE [horizontal|vertical]; '#' starts a comment, relative paths are "
+             "more images, one per line: IMAGE [horizontal|vertical|auto]; '#' starts a comment, relative paths are "
              "taken from FILE's folder, a direction given here wins");
     single("-j,--jobs", &line->jobs, "N",
            "pages in parallel, one region call per thread at a time (default: the number of cores)");
@@ -274,14 +348,30 @@ bool CollectPages(const CLI::App& app, const CommandLine& line, std::vector<Page
     return true;
 }
 
+// --format's list, or json alone without one; --json FILE and --text FILE
+// add their own format.
+bool ChooseFormats(const CommandLine& line, std::vector<OutputFormat>* formats, std::string* error) {
+    formats->clear();
+    if (!ParseFormats(line.formats, formats, error)) return false;
+    const auto add = [&](OutputFormat format) {
+        if (std::find(formats->begin(), formats->end(), format) == formats->end()) formats->push_back(format);
+    };
+    if (line.formats.empty() || !line.json.empty()) add(OutputFormat::Json);
+    if (!line.text.empty()) add(OutputFormat::Text);
+    std::sort(formats->begin(), formats->end());
+    return true;
+}
+
 bool ApplyCommandLine(const CommandLine& line, Options* options, std::string* error) {
     const auto fail = [&](std::string message) {
         *error = std::move(message);
         return false;
     };
-    int direction = RECOG_HORIZONTAL;
+    int direction = kAutoDirection;
+    if (!line.layout.empty() && !ParseLayoutChoice(line.layout, &options->layout))
+        return fail("unknown layout " + Quoted(line.layout) + " (auto or none)");
     if (!line.direction.empty() && !ParseDirection(line.direction, &direction))
-        return fail("unknown direction " + Quoted(line.direction) + " (horizontal or vertical)");
+        return fail("unknown direction " + Quoted(line.direction) + " (horizontal, vertical or auto)");
     for (const std::string& text : line.regions) {
         Rect r{};
         if (!ParseRegion(text, &r, error)) return false;
@@ -291,10 +381,19 @@ bool ApplyCommandLine(const CommandLine& line, Options* options, std::string* er
         return fail("unknown mode " + Quoted(line.mode) + " (region, line or char)");
     if (!line.binarize.empty() && !ParseBinarization(line.binarize, &options->binarization))
         return fail("unknown binarisation " + Quoted(line.binarize) + " (otsu or sauvola)");
+    if (line.engine == "placeholder") {
+        options->engine = Engine::Placeholder;
+    } else if (line.engine == "tesseract") {
+        options->engine = Engine::Tesseract;
+    } else if (!line.engine.empty()) {
+        return fail("unknown engine " + Quoted(line.engine) + " (placeholder or tesseract)");
+    }
     if (!line.jobs.empty() &&
         (!ParseNonNegativeInt(line.jobs, &options->jobs) || options->jobs < 1 || options->jobs > kMaxJobs))
         return fail("-j/--jobs " + Quoted(line.jobs) + ": expected a whole number from 1 to " + std::to_string(kMaxJobs));
-    if (!line.json.empty()) options->json = line.json;
+    if (!ChooseFormats(line, &options->formats, error)) return false;
+    options->json = line.json;
+    options->text = line.text;
     if (!line.out.empty()) options->outDir = line.out;
     options->overlay = line.overlay;
     options->saveImage = line.saveImage;
@@ -407,15 +506,18 @@ std::string HelpText() {
     return R"(Usage: vorudizo-cli [options] IMAGE...
 
 Finds the text lines and characters of each IMAGE with libvorudizo and writes
-one JSON file per page. Images: PNG, TIFF (first page), PBM/PGM/PPM, JPEG. A
-1-bit image is used as it is (black is ink); grey and colour are binarised.
+one JSON file per page (or hOCR, ALTO, PAGE-XML, plain text: --format).
+Images: PNG, TIFF (every page), PBM/PGM/PPM, JPEG; - reads one image from
+standard input. A 1-bit image is used as it is (black is ink); grey and
+colour are binarised.
 
 Options:
 )" + OptionsHelp() +
            R"(
 In FILE, {name} stands for the image's file name without its extension
-(out/{name}.png). With more than one image, --json FILE, --overlay and
---save-image must contain {name}.
+(out/{name}.png), "stdin" for -, and for page N of a file of several pages
+that name followed by -pN (scan-p2). With more than one image or page,
+--json FILE, --text FILE, --overlay and --save-image must contain {name}.
 
 A progress bar is drawn on standard error when it is a terminal; a summary
 ends the run there. Each failed page gets one line naming its file.
@@ -424,8 +526,8 @@ Exit codes (when pages fail in different ways, the largest applies):
   0  every page done and every library call returned 0
   1  a library call returned a non-zero status (the JSON still holds it)
   2  bad arguments (an unknown option, a bad or missing value, an empty or
-     inverted region, no image), or a region wholly outside a page (that
-     page only)
+     inverted region, no image), a region wholly outside a page, or a file
+     of several pages for an output FILE without {name} (that image only)
   3  an image missing, unreadable, or over the limit of )" +
            std::to_string(kMaxPagePixels) + R"( pixels
      (16384 x 16384) per page

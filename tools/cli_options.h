@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "page_formats.h"
 #include "page_image.h"
+#include "page_layout.h"
 #include "page_recognition.h"
 #include "vorudizo.h"
 
@@ -22,9 +24,12 @@ enum ExitCode {
     kExitNoMemory = 5       // the tool ran out of memory (that page, or the run)
 };
 
-// Stands for the image's file name without its extension in output paths.
+// Stands for the page's name in output paths: the image's file name without
+// its extension ("stdin" for standard input), and for page N of a file of
+// several pages that name followed by "-pN".
 inline constexpr const char* kNamePlaceholder = "{name}";
-// --json - : the JSON goes to standard output.
+inline constexpr const char* kStandardInputName = "stdin";
+// --json - and --text - : that output goes to standard output.
 inline constexpr const char* kStandardOutput = "-";
 
 struct PageJob {
@@ -32,13 +37,27 @@ struct PageJob {
     int direction = RECOG_HORIZONTAL;
 };
 
+// The cut library's engine: placeholders only, or Tesseract.
+enum class Engine { Placeholder, Tesseract };
+#ifdef VORUDIZO_CLI_TESSERACT
+inline constexpr Engine kDefaultEngine = Engine::Tesseract;
+#else
+inline constexpr Engine kDefaultEngine = Engine::Placeholder;
+#endif
+
 struct Options {
     std::vector<PageJob> pages;
+    Engine engine = kDefaultEngine;
     std::vector<Rect> regions;  // empty: the whole page
+    LayoutChoice layout = LayoutChoice::Auto;  // without regions: find the text blocks
     CallMode mode = CallMode::Region;
     Binarization binarization = Binarization::Otsu;
     std::string outDir = ".";
+    // What each page writes, in the order of Formats(): json unless --format
+    // says otherwise; --json FILE and --text FILE add their own format.
+    std::vector<OutputFormat> formats = {OutputFormat::Json};
     std::string json;       // empty: outDir/{name}.json
+    std::string text;       // empty: outDir/{name}.txt
     std::string overlay;    // empty: none
     std::string saveImage;  // empty: none
     int jobs = 0;           // 0: the number of cores
@@ -58,11 +77,18 @@ ParseOutcome ParseArguments(const std::vector<std::string>& args, Options* optio
 // and bottom > top.
 bool ParseRegion(const std::string& text, Rect* region, std::string* error);
 
-// The output path for one page: `pattern` with {name} replaced by the
-// image's file name without its extension.
+// The {name} of page `page` (1-based) of an image file of `pages` pages.
+std::string PageName(const std::string& imagePath, int page = 1, int pages = 1);
+// `pattern` with every {name} replaced by `name`.
+std::string ExpandName(const std::string& pattern, const std::string& name);
+// The output path for the single page of an image: ExpandName with its name.
 std::string OutputPath(const std::string& pattern, const std::string& imagePath);
-// Where a page's JSON goes: options.json as a pattern, or outDir/{name}.json.
+// Where a page of the given name writes a format: --json or --text as a
+// pattern, or outDir/NAME with the format's ending; "-" is standard output.
+std::string FormatPath(const Options& options, OutputFormat format, const std::string& name);
+// Where the single page of an image writes its JSON.
 std::string JsonPath(const Options& options, const std::string& imagePath);
+bool Wants(const Options& options, OutputFormat format);
 
 std::string HelpText();
 std::string VersionText();

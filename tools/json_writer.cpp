@@ -10,10 +10,11 @@ namespace vorudizo::cli {
 
 namespace {
 
-constexpr char32_t kReplacementChar = 0xFFFD;
 constexpr char32_t kSurrogateFirst = 0xD800;
 constexpr char32_t kSurrogateLast = 0xDFFF;
 constexpr char32_t kLastCodePoint = 0x10FFFF;
+
+}  // namespace
 
 void AppendUtf8(std::string* out, char32_t cp) {
     if (cp < 0x80) {
@@ -33,9 +34,6 @@ void AppendUtf8(std::string* out, char32_t cp) {
     }
 }
 
-// Decodes one UTF-8 sequence at text[*pos], advancing *pos. Overlong forms,
-// surrogates, values past U+10FFFF and truncated sequences give U+FFFD and
-// consume one byte, so decoding always moves on.
 char32_t DecodeUtf8(std::string_view text, size_t* pos) {
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(*pos);
@@ -83,8 +81,6 @@ char32_t DecodeUtf8(std::string_view text, size_t* pos) {
     *pos += length;
     return cp;
 }
-
-}  // namespace
 
 std::string Utf8FromCodeUnit(std::uint16_t code) {
     std::string out;

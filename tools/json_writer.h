@@ -1,5 +1,6 @@
 // JsonWriter: a small streaming writer of compact JSON with correct string
-// escaping, and Utf8FromCodeUnit, the UTF-8 text of one 16-bit character code.
+// escaping; Utf8FromCodeUnit, the UTF-8 text of one 16-bit character code;
+// and the UTF-8 decoding and encoding that the XML formats share.
 #ifndef VORUDIZO_TOOLS_JSON_WRITER_H
 #define VORUDIZO_TOOLS_JSON_WRITER_H
 
@@ -14,6 +15,14 @@ namespace vorudizo::cli {
 // unit). Code 0 means "no character" and gives "". A lone surrogate cannot
 // stand for a character on its own and gives U+FFFD.
 std::string Utf8FromCodeUnit(std::uint16_t code);
+
+inline constexpr char32_t kReplacementChar = 0xFFFD;
+
+// Decodes one UTF-8 sequence at text[*pos], advancing *pos. Overlong forms,
+// surrogates, values past U+10FFFF and truncated sequences give U+FFFD and
+// consume one byte, so decoding always moves on.
+char32_t DecodeUtf8(std::string_view text, size_t* pos);
+void AppendUtf8(std::string* out, char32_t cp);
 
 // Writes values in order; commas and key separators are placed by the writer.
 // Misuse (a value where a key is due, unbalanced ends) is caught by asserts.

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "block_overlay.h"
+
 namespace vorudizo::cli {
 
 namespace {
@@ -39,9 +41,13 @@ bool WriteOverlay(const PackedPage& page, const PageResult& result, const std::s
     if (binary == nullptr) return false;
     // Two bits per pixel with a colour map: white, black and the two box
     // colours, which keeps the PNG small.
-    Pix* picture = pixConvert1To2Cmap(binary);
+    Pix* picture = pixConvert1To4Cmap(binary);
     pixDestroy(&binary);
     if (picture == nullptr) return false;
+    if (!DrawBlocks(picture, result)) {
+        pixDestroy(&picture);
+        return false;
+    }
     for (const RegionResult& region : result.regions) {
         for (const LineResult& line : region.lines) DrawBox(picture, line.box, kLineOutset, kLineStroke, kLineColour);
     }

@@ -11,7 +11,8 @@
 namespace vorudizo::cli {
 
 // Line boxes are blue, drawn just outside the box so they do not hide the
-// character boxes (red, on their own edges). Returns false on failure.
+// character boxes (red, on their own edges); text blocks found by the
+// layout step are green with their reading-order number. Returns false on failure.
 bool WriteOverlay(const PackedPage& page, const PageResult& result, const std::string& path);
 
 }  // namespace vorudizo::cli

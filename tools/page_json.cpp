@@ -1,5 +1,5 @@
 // Writes a page's results in the tool's JSON shape:
-// {"image", "width", "height", "regions": [{"rect", "direction", "status",
+// {"image", ["page",] "width", "height", "regions": [{"rect", "direction", "status",
 //  "lines": [{"box", "chars": [{"box", "code", "text", "candidates"}]}], ...}]}
 #include "page_json.h"
 
@@ -44,6 +44,16 @@ void WriteRegion(JsonWriter* json, const RegionResult& region) {
     WriteBox(json, "rect", region.rect);
     json->Key("direction");
     json->String(DirectionName(region.direction));
+    // Present only when they say something, so a region's shape is the same
+    // whether it came from --region or from a caller of RecogniseRegion.
+    if (region.directionFound) {
+        json->Key("direction_found");
+        json->Bool(true);
+    }
+    if (region.block > 0) {
+        json->Key("block");
+        json->Int(region.block);
+    }
     json->Key("status");
     json->Int(region.status);
     json->Key("lines");
@@ -89,6 +99,10 @@ std::string PageJson(const PageResult& page) {
     json.BeginObject();
     json.Key("image");
     json.String(page.image);
+    if (page.page > 0) {
+        json.Key("page");
+        json.Int(page.page);
+    }
     json.Key("width");
     json.Int(page.width);
     json.Key("height");

@@ -12,6 +12,7 @@ namespace vorudizo::cli {
 
 struct PageResult {
     std::string image;  // the path as given
+    int page = 0;       // 1-based page of a file of several pages; 0 for a file of one
     int width = 0;
     int height = 0;
     std::vector<RegionResult> regions;

@@ -32,6 +32,8 @@ struct LineResult {
 struct RegionResult {
     Rect rect{};
     int direction = RECOG_HORIZONTAL;
+    bool directionFound = false;  // found from the ink, not given
+    int block = 0;                // place of a found text block in the reading order, from 1
     CallMode mode = CallMode::Region;
     int status = RECOG_OK;
     double elapsedMs = 0;

@@ -282,7 +282,7 @@ def main():
                 table = page_summary(rows)
                 print_page_table(table)
                 if not use_tess:
-                    print("(Tesseract not installed: its columns are left out)")
+                    print("(Tesseract " + ("left out" if args.tesseract == "off" else "not installed") + ")")
         for r in rows:
             if "error" in r:
                 print(f"not run: {r.get('name', r['case'])}: {r['error']}", file=sys.stderr)

@@ -11,6 +11,7 @@ import argparse
 import json
 import os
 import sys
+import zlib
 
 import numpy as np
 
@@ -25,8 +26,7 @@ TRUTH_FORMAT = "vorudizo-quality-truth/1"
 
 def page_seed(seed, kind, case, index):
     """One independent stream per page, so a page does not depend on which others are made."""
-    case_number = (regions.CASES + pages.CASES).index(case)
-    return np.random.SeedSequence([seed, 0 if kind == "regions" else 1, case_number, index])
+    return np.random.SeedSequence([seed, 0 if kind == "regions" else 1, zlib.crc32(case.encode()), index])
 
 
 def generate(out, seed, count, kind, cases, glyphs=None):

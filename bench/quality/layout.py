@@ -59,6 +59,7 @@ def paragraph(glyphs, rng, source, *, direction, font, em, lines, length, gap, s
     vertical = direction == "vertical"
     v = 0.0
     head_start = 0.0  # where the first two lines start after a tall head
+    closing_head = None  # the stretched closing bracket still to come
     if tall_head and lines < 2:
         raise ValueError("a tall head spans two lines")
     for i in range(lines):
@@ -83,7 +84,7 @@ def paragraph(glyphs, rng, source, *, direction, font, em, lines, length, gap, s
                 sx, sy = (stretch, 1.0) if vertical else (1.0, stretch)
                 _place(block, opening, glyphs, font, em, em / 2.0, big / 2.0, li, slant, sx, sy, split=split)
                 head_start = em
-                block.pending_close = (CLOSING[opening], sx, sy, big, li)
+                closing_head = (CLOSING[opening], sx, sy, big, li)
         start = head_start if tall_head and i < 2 else 0.0
         if tall_head and i < 2:
             # The two lines beside the head are full and keep one length.
@@ -105,8 +106,8 @@ def paragraph(glyphs, rng, source, *, direction, font, em, lines, length, gap, s
             ch = source.take()
             _place(block, ch, glyphs, font, line_em, u + line_em / 2.0, v + line_em / 2.0, li, slant)
             u += line_em
-        if tall_head == "brackets" and i == 1:
-            closing, sx, sy, big, first = block.pending_close
+        if closing_head and i == 1:
+            closing, sx, sy, big, first = closing_head
             _place(block, closing, glyphs, font, em, u + em / 2.0, big / 2.0, li, slant, sx, sy,
                    split=(em + gap / 2.0, first, li))
         if ruby and vertical and line_em == em:

@@ -66,7 +66,6 @@ def _text_block(glyphs, rng, font, em, gap, direction, along, across, kind="body
     length = max(2, along // em - 1)
     if texts is not None:
         source = TextSource(rng, glyphs, font, [texts[int(rng.integers(len(texts)))]])
-        text = source.buffer or list(source.sentences[0])
         length = min(length, len(source.sentences[0]))
         lines = 1
     else:

@@ -8,10 +8,10 @@ import layout
 from render import BODY_FONTS, Page, TextSource
 
 CASES = ["clean", "sparse", "blank", "rule_beside", "rules_between", "frame", "specks", "dropcap",
-         "brackets", "slant", "small_last", "line_art", "ruby", "combo"]
+         "brackets", "slant", "small_last", "line_art", "ruby", "a4_page", "combo"]
 
 # Knobs that combine freely in the "combo" case.
-COMBINABLE = ["rule_beside", "frame", "specks", "slant", "small_last", "dropcap", "line_art"]
+COMBINABLE = ["rule_beside", "frame", "specks", "slant", "small_last", "dropcap", "line_art", "a4_page"]
 
 
 def knobs_for(case, rng):
@@ -59,8 +59,16 @@ def knobs_for(case, rng):
         k["lines"] = max(k["lines"], 2)
         # The region ends less than half a pitch after the small line starts.
         k["end_margin"] = int(rng.integers(1, max(2, (em + k["gap"]) // 2 - int(em * 0.75) // 2)))
+    if "a4_page" in on:
+        # Text over a whole A4 page at 300 dpi (2480 x 3508 with its margins).
+        k["em"] = em = int(rng.integers(24, 45))
+        k["gap"] = int(round(em * rng.uniform(0.3, 0.9)))
+        across, along = (3508, 2480) if direction == "horizontal" else (2480, 3508)
+        k["lines"] = max(3, (across - 300 + k["gap"]) // (em + k["gap"]))
+        k["length"] = max(6, (along - 300) // em)
     if "line_art" in on:
         k["art"] = {"gap": int(rng.integers(20, 61)), "filled": bool(rng.random() < 0.3),
+                    "label": bool(rng.random() < 0.6),
                     "size": [int(rng.integers(3, 9)), int(rng.integers(2, 6))]}  # em along, lines across
     if "ruby" in on:
         k["gap"] = max(k["gap"], em // 2 + 6)
@@ -108,6 +116,8 @@ def build(knobs, rng, glyphs):
         along, across = a["size"][0] * em, min(a["size"][1], knobs["lines"]) * (em + gap)
         art_size = (along, across) if horizontal else (across, along)
         room["r" if horizontal else "b"] += a["gap"] + along
+        if a["label"]:
+            room["b" if horizontal else "l"] += 2 * em
     if "end_margin" in knobs:
         room["b" if horizontal else "l"] = knobs["end_margin"]
     if knobs["case"] == "sparse":
@@ -148,17 +158,35 @@ def build(knobs, rng, glyphs):
         f = knobs["frame"]
         d = f["distance"] + f["width"]
         layout.frame(page, [l - d, t - d, r + d, b + d], f["width"])
+    blocks = [truth]
     if art_size is not None:
         a = knobs["art"]
         art = layout.line_art(rng, art_size[0], art_size[1], a["filled"])
-        if horizontal:
-            page.add_nontext(art, r + a["gap"], t, "picture" if a["filled"] else "line_art")
-        else:
-            page.add_nontext(art, r - art_size[0], b + a["gap"], "picture" if a["filled"] else "line_art")
+        kind = "picture" if a["filled"] else "line_art"
+        ax, ay = (r + a["gap"], t) if horizontal else (r - art_size[0], b + a["gap"])
+        page.add_nontext(art, ax, ay, kind)
+        if a["label"]:
+            # A short label by the drawing: under it (horizontal), left of it (vertical).
+            label = _label(glyphs, rng, knobs, max(10, int(em * 0.8)))
+            fb = label.frame_box()
+            if horizontal:
+                dx, dy = ax + (art_size[0] - (fb[2] - fb[0])) // 2 - fb[0], ay + art_size[1] + em // 2 - fb[1]
+            else:
+                dx, dy = ax - em // 2 - fb[2], ay + (art_size[1] - (fb[3] - fb[1])) // 2 - fb[1]
+            blocks.append(label.commit(page, dx, dy))
     if "specks" in knobs:
         layout.specks(page, rng, knobs["specks"])
-    return page, {"width": width, "height": height, "blocks": [truth],
+    return page, {"width": width, "height": height, "blocks": blocks,
                   "regions": [{"rect": [0, 0, width, height], "direction": direction}]}
+
+
+def _label(glyphs, rng, knobs, em):
+    words = [c for c in corpus.CAPTIONS + corpus.RUBY if len(c) <= 6]
+    source = TextSource(rng, glyphs, knobs["font"], words)
+    text = source.sentences[int(rng.integers(len(source.sentences)))]
+    source.buffer = list(text)
+    return layout.paragraph(glyphs, rng, source, direction=knobs["direction"], font=knobs["font"], em=em,
+                            lines=1, length=len(text), gap=0, kind="label", para_breaks=False)
 
 
 def _rules_between(page, truth, horizontal, rules):

@@ -137,23 +137,22 @@ def find_straightening(original, saved, slant_degrees):
     ink = max(1, int(original.sum()))
     t = abs(np.tan(np.radians(slant_degrees))) if slant_degrees else 0.0
     if t > 0.005:
-        steps = range(max(4, int(0.6 / t)), int(1.6 / t) + 2)
+        # The page's own slant bounds the step: every step near it at full size.
+        candidates = range(max(4, int(0.6 / t)), int(1.6 / t) + 2)
     else:
-        steps = range(8, 160)
-    # Coarse search on 4x4-pooled pages, then the best few at full size.
-    small = _pool(original)
-    trials = []
-    for step in steps:
-        for h in (-1, 1):
-            u, _, _ = _unshear(saved, step, h)
-            trials.append((_correlate(small, _pool(u))[0], step, h))
-    trials.sort(reverse=True)
+        # Unknown: a coarse search on 4x4-pooled pages, then the steps near the best three.
+        small = _pool(original)
+        trials = sorted(((_correlate(small, _pool(_unshear(saved, step, h)[0]))[0], step)
+                         for step in range(8, 160) for h in (-1, 1)), reverse=True)
+        near = {s for _, c in trials[:6] for s in range(max(4, c - 3), c + 4)}
+        candidates = sorted(near)
     best = None
-    for _, step, h in trials[:4]:
-        u, ox, oy = _unshear(saved, step, h)
-        peak, dx, dy = _correlate(original, u)
-        if best is None or peak > best[0]:
-            best = (peak, step, h, ox + dx, oy + dy)
+    for step in candidates:
+        for h in (-1, 1):
+            u, ox, oy = _unshear(saved, step, h)
+            peak, dx, dy = _correlate(original, u)
+            if best is None or peak > best[0]:
+                best = (peak, step, h, ox + dx, oy + dy)
     peak, step, h, cx, cy = best
     return step, h, cx, cy, peak / ink
 

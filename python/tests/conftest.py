@@ -26,13 +26,19 @@ if "VORUDIZO_LIBRARY" not in os.environ and _build_file("libvorudizo.so"):
     os.environ["VORUDIZO_LIBRARY"] = str(_build_file("libvorudizo.so"))
 
 
-def sample_pages():
-    """(file, direction) of every page in samples/samples.list."""
+def sample_pages(with_auto=False):
+    """(file, direction) of every page in samples/samples.list with a given
+    direction; with_auto also the pages whose direction is left to the tool
+    ("auto"), as horizontal, which a host without the layout step falls back to."""
     pages = []
     for raw in (SAMPLES / "samples.list").read_text().splitlines():
         fields = raw.split("#", 1)[0].split()
         if fields:
-            pages.append((fields[0], fields[1] if len(fields) > 1 else "horizontal"))
+            direction = fields[1] if len(fields) > 1 else "horizontal"
+            if direction != "auto":
+                pages.append((fields[0], direction))
+            elif with_auto:
+                pages.append((fields[0], "horizontal"))
     return pages
 
 
@@ -47,7 +53,7 @@ def run_cli(image, direction="horizontal", mode="region", regions=(), save_image
     """The tool's JSON of one page (its exit status is not checked here: a
     failed region still writes JSON); save_image names a file for the page as
     the library left it."""
-    args = [cli_path(), "--quiet", "--json", "-", "--direction", direction, "--mode", mode]
+    args = [cli_path(), "--quiet", "--json", "-", "--layout", "none", "--direction", direction, "--mode", mode]
     for r in regions:
         args += ["--region", ",".join(str(v) for v in r)]
     if save_image:

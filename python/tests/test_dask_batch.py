@@ -51,7 +51,7 @@ def test_local_cluster_equals_cli_reports_failures_and_skips_done_pages(tmp_path
     first = run_batch(*args)
     assert first.returncode == 1, first.stderr
     summary = summary_of(out)
-    pages = sample_pages()
+    pages = sample_pages(with_auto=True)
     assert (summary["pages"], summary["done"], summary["skipped"], summary["failed"]) == (len(pages) + 2, len(pages), 0, 2)
     assert sorted(f["image"] for f in summary["failures"]) == sorted([str(broken), str(missing)])
     assert str(broken) in first.stderr and str(missing) in first.stderr

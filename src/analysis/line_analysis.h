@@ -6,9 +6,9 @@
 #ifndef VORUDIZO_ANALYSIS_LINE_ANALYSIS_H
 #define VORUDIZO_ANALYSIS_LINE_ANALYSIS_H
 
+#include "base/line_box.h"
 #include "base/step_results.h"
 #include "direvadi.h"
-#include "lines/line_box.h"
 
 namespace vorudizo {
 

@@ -6,7 +6,8 @@
 
 #include "analysis/line_analysis.h"
 #include "analysis/slant_steps.h"
-#include "interface/memory.h"
+#include "base/memory.h"
+#include "base/region_context.h"
 
 namespace vorudizo {
 

@@ -7,7 +7,8 @@
 
 #include "analysis/line_analysis.h"
 #include "analysis/slant_steps.h"
-#include "interface/memory.h"
+#include "base/memory.h"
+#include "base/region_context.h"
 #include "lines/line_finding.h"
 #include "lines/profile.h"
 
@@ -40,55 +41,48 @@ constexpr SplitOutcome kUnchanged = SplitOutcome::Unchanged();
 // half a character whose slanted path is free of ink. False when the path
 // stays inked all that way: the lines run into each other there. Meeting
 // the region's (the image's) edge first leaves the box as it is.
+// The two searches of OpenFarEdge: from *edge towards larger positions, an
+// edge that is exclusive (the free position becomes it), or towards smaller
+// ones, an edge that is inclusive (the position after the free one becomes
+// it). Both stop at `bound` and after `half` positions.
+template <typename Inked>
+bool OpenForward(int* edge, int half, int bound, Inked inked) {
+    const int limit = *edge + half;
+    int p = *edge;
+    for (; p < limit && p < bound; ++p) {
+        if (!inked(p)) {
+            *edge = p;
+            return true;
+        }
+    }
+    return p != limit;
+}
+
+template <typename Inked>
+bool OpenBackward(int* edge, int half, int bound, Inked inked) {
+    const int limit = *edge - half;
+    int p = *edge;
+    for (; p > limit && p >= bound; --p) {
+        if (!inked(p)) {
+            *edge = p + 1;
+            return true;
+        }
+    }
+    return p != limit;
+}
+
 bool OpenFarEdge(const RegionContext* ctx, Rect* box) {
     const int half = ctx->charSize >> 1;
     const Rect& region = ctx->region;
     const bool rising = ctx->slantSign != 0;
     if (IsVerticalText(ctx)) {
         auto inked = [&](int x) { return SlantedColumnHasInk(ctx, box->top, box->bottom, x) != 0; };
-        if (rising) {
-            const int limit = box->right + half;
-            int x = box->right;
-            for (; x < limit && x < region.right; ++x) {
-                if (!inked(x)) {
-                    box->right = x;
-                    return true;
-                }
-            }
-            return x != limit;
-        }
-        const int limit = box->left - half;
-        int x = box->left;
-        for (; x > limit && x >= region.left; --x) {
-            if (!inked(x)) {
-                box->left = x + 1;
-                return true;
-            }
-        }
-        return x != limit;
+        return rising ? OpenForward(&box->right, half, region.right, inked)
+                      : OpenBackward(&box->left, half, region.left, inked);
     }
     auto inked = [&](int y) { return SlantedRowHasInk(ctx, box->left, box->right, y) != 0; };
-    if (rising) {
-        const int limit = box->bottom + half;
-        int y = box->bottom;
-        for (; y < limit && y < region.bottom; ++y) {
-            if (!inked(y)) {
-                box->bottom = y;
-                return true;
-            }
-        }
-        return y != limit;
-    }
     // Upward only the image's top row bounds the search.
-    const int limit = box->top - half;
-    int y = box->top;
-    for (; y > limit && y >= 0; --y) {
-        if (!inked(y)) {
-            box->top = y + 1;
-            return true;
-        }
-    }
-    return y != limit;
+    return rising ? OpenForward(&box->bottom, half, region.bottom, inked) : OpenBackward(&box->top, half, 0, inked);
 }
 
 // Cuts the opened box along the context's slant, which holds `step`.

@@ -7,13 +7,11 @@
 #include <cassert>
 #include <climits>
 
+#include "base/line_box.h"
 #include "bitimage/pixel_tests.h"
 #include "direvadi.h"
-#include "lines/line_box.h"
 
 namespace vorudizo {
-
-inline bool IsVerticalText(const RegionContext* ctx) { return (ctx->direction & 0xFF) == RECOG_VERTICAL; }
 
 // Thicker than one and a half character sizes, a line holds several.
 inline int TallLimit(int charSize) { return 3 * charSize / 2; }

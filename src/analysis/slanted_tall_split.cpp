@@ -7,12 +7,12 @@
 
 #include "analysis/line_analysis.h"
 #include "analysis/tall_split_steps.h"
+#include "base/memory.h"
 #include "bitimage/pixel_tests.h"
-#include "interface/memory.h"
 #include "lines/line_finding.h"
 #include "lines/profile.h"
-#include "pipeline/segment_filter.h"
-#include "pipeline/slanted_segments.h"
+#include "segments/segment_filter.h"
+#include "segments/slanted_segments.h"
 
 namespace vorudizo {
 

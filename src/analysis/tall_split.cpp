@@ -6,13 +6,13 @@
 
 #include "analysis/line_analysis.h"
 #include "analysis/tall_split_steps.h"
+#include "base/memory.h"
 #include "bitimage/pixel_tests.h"
-#include "interface/memory.h"
 #include "lines/line_finding.h"
 #include "lines/profile.h"
-#include "pipeline/refine.h"
-#include "pipeline/segment_filter.h"
-#include "pipeline/segments.h"
+#include "lines/refine.h"
+#include "segments/segment_filter.h"
+#include "segments/segments.h"
 
 namespace vorudizo {
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "base/memory.h"
 #include "bitimage/pixel_tests.h"
-#include "interface/memory.h"
 
 namespace vorudizo::tall {
 

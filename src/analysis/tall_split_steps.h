@@ -6,10 +6,11 @@
 
 #include <cstdint>
 
+#include "base/line_box.h"
+#include "base/region_context.h"
 #include "base/step_results.h"
 #include "direvadi.h"
-#include "lines/line_box.h"
-#include "pipeline/segment_filter.h"
+#include "segments/segment_filter.h"
 
 // The helpers live in their own namespace so that names as plain as
 // RenumberLines stay clear of other steps of line analysis.

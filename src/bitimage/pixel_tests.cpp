@@ -101,36 +101,38 @@ int CountInkRowsAroundColumn(Rows rows, int y0, int y1, int x) {
     return count;
 }
 
-int SlantedRowHasInk(const RegionContext* ctx, int x0, int x1, int y) {
+namespace {
+
+// A slanted path of both axes: the span [p0, p1) along, in slices of
+// slantStep, each slice one position further across (in the slant's sense)
+// than the one before; 0 as soon as the path leaves [low, high) across.
+template <typename SpanHasInk>
+int SlantedPathHasInk(const RegionContext* ctx, int p0, int p1, int q, int low, int high, SpanHasInk spanHasInk) {
     const int s = ctx->slantStep;
     assert(s >= 1);
     const int d = StepSense(ctx);
-    const int n = (s + x1 - 1 - x0) / s;
-    int start = x0;
+    const int n = (s + p1 - 1 - p0) / s;
+    int start = p0;
     for (int i = 0; i < n; ++i) {
-        const int row = y + i * d;
-        if (row < ctx->region.top || row >= ctx->region.bottom) return 0;
-        const int end = i == n - 1 ? x1 : start + s;
-        if (RowHasInk(ctx->rows, start, end, row)) return 1;
+        const int across = q + i * d;
+        if (across < low || across >= high) return 0;
+        const int end = i == n - 1 ? p1 : start + s;
+        if (spanHasInk(start, end, across)) return 1;
         start = end;
     }
     return 0;
 }
 
+}  // namespace
+
+int SlantedRowHasInk(const RegionContext* ctx, int x0, int x1, int y) {
+    return SlantedPathHasInk(ctx, x0, x1, y, ctx->region.top, ctx->region.bottom,
+                             [&](int a, int b, int row) { return RowHasInk(ctx->rows, a, b, row) != 0; });
+}
+
 int SlantedColumnHasInk(const RegionContext* ctx, int y0, int y1, int x) {
-    const int s = ctx->slantStep;
-    assert(s >= 1);
-    const int d = StepSense(ctx);
-    const int n = (s + y1 - 1 - y0) / s;
-    int start = y0;
-    for (int i = 0; i < n; ++i) {
-        const int column = x + i * d;
-        if (column < ctx->region.left || column >= ctx->region.right) return 0;
-        const int end = i == n - 1 ? y1 : start + s;
-        if (ColumnHasInk(ctx->rows, start, end, column)) return 1;
-        start = end;
-    }
-    return 0;
+    return SlantedPathHasInk(ctx, y0, y1, x, ctx->region.left, ctx->region.right,
+                             [&](int a, int b, int column) { return ColumnHasInk(ctx->rows, a, b, column) != 0; });
 }
 
 int CountInkRowsInRect(Rows rows, const Rect& rect) {

@@ -12,9 +12,14 @@ namespace vorudizo {
 
 using Rows = std::uint8_t* const*;
 
-inline bool PixelIsInk(Rows rows, int x, int y) {
-    return (rows[y][x >> 3] & (0x80 >> (x & 7))) != 0;
+// Bit x of one row, most significant bit leftmost.
+inline bool BitIsSet(const std::uint8_t* row, int x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
+inline void SetBit(std::uint8_t* row, int x) { row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] | (0x80 >> (x & 7))); }
+inline void ClearBit(std::uint8_t* row, int x) {
+    row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] & ~(0x80 >> (x & 7)));
 }
+
+inline bool PixelIsInk(Rows rows, int x, int y) { return BitIsSet(rows[y], x); }
 
 // Spans are half-open: [x0, x1) along row y, [y0, y1) along column x.
 int CountInkInRow(Rows rows, int x0, int x1, int y);

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/memory.h"
 #include "components/components.h"
-#include "interface/memory.h"
 
 namespace vorudizo {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/memory.h"
 #include "bitimage/bit_tables.h"
-#include "interface/memory.h"
 
 namespace vorudizo {
 namespace {

@@ -5,10 +5,11 @@
 #include <climits>
 #include <cstring>
 
-#include "interface/delivery.h"
-#include "interface/memory.h"
+#include "base/memory.h"
+#include "base/region_context.h"
+#include "pipeline/delivery.h"
 #include "pipeline/region_drivers.h"
-#include "pipeline/segments.h"
+#include "segments/segments.h"
 
 namespace vorudizo {
 
@@ -81,14 +82,8 @@ void ReleaseContext(RegionContext* ctx) {
     ctx->ring = nullptr;
 }
 
-bool Progress(const ProgressCallbacks& cb, int stage, int value) {
-    return cb.onProgress == nullptr || cb.onProgress(stage, value, cb.userData) != 0;
-}
-
-int LowDirection(const RegionContext* ctx) { return ctx->direction & 0xFF; }
-
 int RunRegionMode(RegionContext* ctx, const ProgressCallbacks& cb) {
-    switch (LowDirection(ctx)) {
+    switch (TextDirection(ctx)) {
     case RECOG_HORIZONTAL: return RunHorizontalRegion(ctx, cb);
     case RECOG_VERTICAL: return RunVerticalRegion(ctx, cb);
     default: return RECOG_OK;
@@ -99,16 +94,16 @@ int RunRegionMode(RegionContext* ctx, const ProgressCallbacks& cb) {
 // segments are recognised: deliver, report a line done, deliver the rest.
 int FinishSingle(RegionContext* ctx, const ProgressCallbacks& cb) {
     DeliverResults(ctx, DeliveryBoundary(ctx), cb);
-    if (!Progress(cb, RECOG_STAGE_LINE_DONE, 1)) return RECOG_CANCELLED;
+    if (!ReportProgress(cb, RECOG_STAGE_LINE_DONE, 1)) return RECOG_CANCELLED;
     if (ctx->ringWrite != ctx->ringRead) DeliverResults(ctx, ctx->ringWrite, cb);
-    if (cb.onProgress != nullptr) cb.onProgress(RECOG_STAGE_FINISHED, 0, cb.userData);
+    ReportFinished(cb);
     return RECOG_OK;
 }
 
 int RunSingleLine(RegionContext* ctx, const ProgressCallbacks& cb) {
-    if (!Progress(cb, RECOG_STAGE_START, 1)) return RECOG_CANCELLED;
+    if (!ReportProgress(cb, RECOG_STAGE_START, 1)) return RECOG_CANCELLED;
     int status = RECOG_OK;
-    switch (LowDirection(ctx)) {
+    switch (TextDirection(ctx)) {
     case RECOG_HORIZONTAL: status = BuildColumnSegments(ctx, ctx->region); break;
     case RECOG_VERTICAL: status = BuildRowSegments(ctx, ctx->region); break;
     default: break;
@@ -135,7 +130,7 @@ int RunSingleChar(RegionContext* ctx, const ProgressCallbacks& cb) {
     box->gapBefore = 0;
     ctx->segments = box;
     ctx->segmentCount = 1;
-    if (!Progress(cb, RECOG_STAGE_START, 1)) return RECOG_CANCELLED;
+    if (!ReportProgress(cb, RECOG_STAGE_START, 1)) return RECOG_CANCELLED;
     const int status = RecogOneLine(ctx);
     if (status != RECOG_OK) return status;
     return FinishSingle(ctx, cb);
@@ -145,14 +140,6 @@ int RunSingleChar(RegionContext* ctx, const ProgressCallbacks& cb) {
 
 const StartParams& KeptStartParams() { return gKeptStart; }
 void KeepStartParams(const StartParams& params) { gKeptStart = params; }
-
-void ReleaseSegments(RegionContext* ctx) {
-    if (ctx->segmentCount != 0) {
-        GateRelease(ctx->segments);
-        ctx->segments = nullptr;
-        ctx->segmentCount = 0;
-    }
-}
 
 int RunRegionCall(const RegionRequest* request, RegionMode mode) {
     Rect region;

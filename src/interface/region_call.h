@@ -3,12 +3,11 @@
 #ifndef VORUDIZO_INTERFACE_REGION_CALL_H
 #define VORUDIZO_INTERFACE_REGION_CALL_H
 
+#include "base/region_context.h"
 #include "direvadi.h"
 
 namespace vorudizo {
 
-constexpr int kStartCharSize = 38;  // pixels, before any measurement
-constexpr int kStartLineGap = 18;   // pixels
 constexpr int kCutParamA = 7;
 constexpr int kCutParamB = 5;
 
@@ -21,9 +20,6 @@ int RunRegionCall(const RegionRequest* request, RegionMode mode);
 // The start-up words kept by RecogStart (zero before the first call).
 const StartParams& KeptStartParams();
 void KeepStartParams(const StartParams& params);
-
-// Releases ctx->segments if present and sets segmentCount to 0.
-void ReleaseSegments(RegionContext* ctx);
 
 }  // namespace vorudizo
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "interface/memory.h"
+#include "base/memory.h"
 #include "lines/line_work.h"
 #include "lines/rules.h"
 
@@ -28,11 +28,15 @@ int UnderlineThreshold(int sum, int thickness, int length) {
     return std::min(mean * kMeanRowScale / ratio, (kLengthShareNum * length) / kLengthShareDen);
 }
 
-// Hands out what the walk found and releases the work array.
-int HandOutRuns(LineBox* work, int found, LineBox** lines, int* count) {
-    const int status = HandOutLines(work, found, HandOut{}, lines, count);
+// The work array of a run scan, taken before the region's rules are
+// erased; null with *status set when either fails.
+LineBox* StartRunScan(RegionContext* ctx, ProfileEntry* profile, int from, int to, int rulesKind, int entries,
+                      int* capacity, int* status) {
+    LineBox* work = TakeWorkArray(entries, capacity);
+    *status = work == nullptr ? RECOG_NO_MEMORY : EraseRegionRules(ctx, profile, from, to, rulesKind);
+    if (*status == RECOG_OK) return work;
     GateRelease(work);
-    return status;
+    return nullptr;
 }
 
 }  // namespace
@@ -46,66 +50,42 @@ int FindLines(RegionContext* ctx, ProfileEntry* profile, int a, int b, LineBox**
 int FindLinesByRuns(RegionContext* ctx, ProfileEntry* profile, int a, int b, LineBox** lines, int* count) {
     assert(a <= b);
     const int rows = b - a;
-    const int capacity = WorkCapacity(rows);
-    LineBox* work = GateAllocateZeroedArray<LineBox>(capacity);
-    if (work == nullptr) return RECOG_NO_MEMORY;
-
-    const int rules = EraseRegionRules(ctx, profile, a, b, kRulesBesideText);
-    if (rules != RECOG_OK) {
-        GateRelease(work);
-        return rules;
-    }
+    int capacity = 0;
+    int status = RECOG_OK;
+    LineBox* work = StartRunScan(ctx, profile, a, b, kRulesBesideText, rows, &capacity, &status);
+    if (work == nullptr) return status;
 
     auto closeLine = [&](const RunTally& run, int endEntry, LineBox& line, int* failure) {
         if (run.thickness < kMinLineRows) return RunVerdict::Dropped;
-        line.top = a + run.first;
-        line.bottom = a + endEntry;
-        line.thickness = run.thickness;
-        line.left = run.acrossMin;
-        line.right = run.acrossMax;
-        line.length = line.right - line.left;
-        line.peakInk = run.peak;
+        PlaceRun(line, run, endEntry, a, false);
         const int threshold = UnderlineThreshold(run.sum, run.thickness, line.length);
         *failure = EraseLineUnderlines(ctx, profile, a, work, line.index, threshold);
         return *failure != 0 ? RunVerdict::Failed : RunVerdict::Accepted;
     };
     int found = 0;
-    const int status = WalkRuns(profile, rows, work, capacity, &found, closeLine);
+    status = WalkRuns(profile, rows, work, capacity, &found, closeLine);
     if (status != 0) {
         GateRelease(work);
         return status;
     }
-    return HandOutRuns(work, found, lines, count);
+    return HandOutRuns(work, found, HandOut{}, lines, count);
 }
 
 int FindColumnsByRuns(RegionContext* ctx, ProfileEntry* profile, int rightEdge, int leftEdge, LineBox** lines,
                       int* count) {
     assert(leftEdge <= rightEdge);
     const int columns = rightEdge - leftEdge;
-    const int capacity = WorkCapacity(columns);
-    LineBox* work = GateAllocateZeroedArray<LineBox>(capacity);
-    if (work == nullptr) return RECOG_NO_MEMORY;
+    int capacity = 0;
+    int status = RECOG_OK;
+    LineBox* work = StartRunScan(ctx, profile, rightEdge, leftEdge, kRulesAcrossText, columns, &capacity, &status);
+    if (work == nullptr) return status;
 
-    const int rules = EraseRegionRules(ctx, profile, rightEdge, leftEdge, kRulesAcrossText);
-    if (rules != RECOG_OK) {
-        GateRelease(work);
-        return rules;
-    }
-
-    // Entry i is column rightEdge - 1 - i: a run of entries [first, end)
-    // covers the columns [rightEdge - end, rightEdge - first).
     int found = 0;
     WalkRuns(profile, columns, work, capacity, &found, [&](const RunTally& run, int endEntry, LineBox& line, int*) {
-        line.right = rightEdge - run.first;
-        line.left = rightEdge - endEntry;
-        line.thickness = run.thickness;
-        line.top = run.acrossMin;
-        line.bottom = run.acrossMax;
-        line.length = line.bottom - line.top;
-        line.peakInk = run.peak;
+        PlaceRun(line, run, endEntry, rightEdge, true);
         return RunVerdict::Accepted;
     });
-    return HandOutRuns(work, found, lines, count);
+    return HandOutRuns(work, found, HandOut{}, lines, count);
 }
 
 }  // namespace vorudizo

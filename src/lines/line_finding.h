@@ -4,8 +4,8 @@
 #ifndef VORUDIZO_LINES_LINE_FINDING_H
 #define VORUDIZO_LINES_LINE_FINDING_H
 
+#include "base/line_box.h"
 #include "direvadi.h"
-#include "lines/line_box.h"
 #include "lines/profile.h"
 
 namespace vorudizo {
@@ -22,11 +22,11 @@ int FindLinesByRuns(RegionContext* ctx, ProfileEntry* profile, int a, int b, Lin
 // The spectrum path of FindLines (b - a >= 500).
 int FindLinesBySpectrum(RegionContext* ctx, ProfileEntry* profile, int a, int b, LineBox** lines, int* count);
 
-// Vertical text. FindColumns takes a left-to-right profile (500 columns or
-// more), FindColumnsByRuns a right-to-left one; both are handed the right
-// and the left edge.
-int FindColumns(RegionContext* ctx, ProfileEntry* profile, int rightEdge, int leftEdge, LineBox** lines,
-                int* count);
+// Vertical text. FindColumnsBySpectrum takes a left-to-right profile (500
+// columns or more), FindColumnsByRuns a right-to-left one; both are handed
+// the right and the left edge.
+int FindColumnsBySpectrum(RegionContext* ctx, ProfileEntry* profile, int rightEdge, int leftEdge,
+                          LineBox** lines, int* count);
 int FindColumnsByRuns(RegionContext* ctx, ProfileEntry* profile, int rightEdge, int leftEdge, LineBox** lines,
                       int* count);
 

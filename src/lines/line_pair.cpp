@@ -7,12 +7,12 @@
 #include <cassert>
 #include <cstdint>
 
-#include "interface/memory.h"
-#include "interface/region_call.h"
+#include "base/memory.h"
+#include "base/region_context.h"
 #include "lines/line_finding.h"
 #include "lines/profile.h"
-#include "pipeline/refine.h"
-#include "pipeline/segments.h"
+#include "lines/refine.h"
+#include "segments/segments.h"
 
 namespace vorudizo {
 namespace {

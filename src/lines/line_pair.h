@@ -3,9 +3,9 @@
 #ifndef VORUDIZO_LINES_LINE_PAIR_H
 #define VORUDIZO_LINES_LINE_PAIR_H
 
+#include "base/line_box.h"
 #include "base/step_results.h"
 #include "direvadi.h"
-#include "lines/line_box.h"
 
 namespace vorudizo {
 

@@ -1,7 +1,7 @@
 // The hand-out of a finder's lines.
 #include "lines/line_work.h"
 
-#include "interface/memory.h"
+#include "base/memory.h"
 
 namespace vorudizo {
 
@@ -16,6 +16,17 @@ int HandOutLines(const LineBox* work, int found, HandOut how, LineBox** lines, i
     *lines = out;
     *count = found;
     return RECOG_OK;
+}
+
+LineBox* TakeWorkArray(int entries, int* capacity) {
+    *capacity = WorkCapacity(entries);
+    return GateAllocateZeroedArray<LineBox>(static_cast<std::size_t>(*capacity));
+}
+
+int HandOutRuns(LineBox* work, int found, HandOut how, LineBox** lines, int* count) {
+    const int status = HandOutLines(work, found, how, lines, count);
+    GateRelease(work);
+    return status;
 }
 
 }  // namespace vorudizo

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "lines/line_box.h"
+#include "base/line_box.h"
 #include "lines/profile.h"
 
 namespace vorudizo {
@@ -27,6 +27,27 @@ struct RunTally {
 };
 
 enum class RunVerdict { Accepted, Dropped, Failed };
+
+// The geometry of a closed run as a line. Rows: entry i is row origin + i.
+// Columns (entries counted leftward): entry i is column origin - 1 - i, so
+// the entries [first, end) cover the columns [origin - end, origin - first).
+inline void PlaceRun(LineBox& line, const RunTally& run, int endEntry, int origin, bool columns) {
+    const int first = columns ? origin - endEntry : origin + run.first;
+    const int end = columns ? origin - run.first : origin + endEntry;
+    std::int32_t& along0 = columns ? line.top : line.left;
+    std::int32_t& along1 = columns ? line.bottom : line.right;
+    (columns ? line.left : line.top) = first;
+    (columns ? line.right : line.bottom) = end;
+    along0 = run.acrossMin;
+    along1 = run.acrossMax;
+    line.length = along1 - along0;
+    line.thickness = run.thickness;
+    line.peakInk = run.peak;
+}
+
+// The zeroed work array of a run scan of `entries` profile entries, with
+// room for *capacity records; null when memory is not available.
+LineBox* TakeWorkArray(int entries, int* capacity);
 
 // Walks profile[0, n) and closes every maximal run of ink entries with
 // close(run, endEntry, record, &status), endEntry being the blank entry after
@@ -88,6 +109,8 @@ struct HandOut {
 // RECOG_NO_MEMORY the caller's pointer is left empty. The work array stays
 // the caller's.
 int HandOutLines(const LineBox* work, int found, HandOut how, LineBox** lines, int* count);
+// HandOutLines, then the work array is released.
+int HandOutRuns(LineBox* work, int found, HandOut how, LineBox** lines, int* count);
 
 }  // namespace vorudizo
 

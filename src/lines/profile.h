@@ -6,16 +6,11 @@
 
 #include <cstdint>
 
+#include "base/profile_entry.h"
 #include "bitimage/pixel_tests.h"
 #include "direvadi.h"
 
 namespace vorudizo {
-
-struct ProfileEntry {
-    std::int32_t inkCount;  // ink pixels of the row (column) inside the rectangle
-    std::int32_t inkFirst;  // first ink x (column profiles: y), inclusive
-    std::int32_t inkEnd;    // one past the last ink (slanted column profile: the last ink row itself)
-};
 
 // Entry i is row rect.top + i.
 void BuildRowProfile(Rows rows, ProfileEntry* profile, const Rect& rect);

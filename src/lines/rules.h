@@ -3,8 +3,8 @@
 #ifndef VORUDIZO_LINES_RULES_H
 #define VORUDIZO_LINES_RULES_H
 
+#include "base/line_box.h"
 #include "direvadi.h"
-#include "lines/line_box.h"
 #include "lines/profile.h"
 
 namespace vorudizo {

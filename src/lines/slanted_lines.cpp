@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cassert>
 
-#include "interface/memory.h"
+#include "base/memory.h"
+#include "base/region_context.h"
 #include "lines/line_finding.h"
 #include "lines/line_work.h"
 
@@ -18,13 +19,6 @@ constexpr int kTrialMinThickness = 10;  // rows (columns) of a line that counts 
 // non-zero), down otherwise.
 int ShiftEdge(int edge, int d, int slantSign) { return slantSign != 0 ? edge - d : edge + d; }
 
-// Hands out what the walk found and releases the work array.
-int HandOutRuns(LineBox* work, int found, HandOut how, LineBox** lines, int* count) {
-    const int status = HandOutLines(work, found, how, lines, count);
-    GateRelease(work);
-    return status;
-}
-
 }  // namespace
 
 int FindSlantedLines(RegionContext* ctx, const ProfileEntry* profile, Rect rect, LineBox** lines, int* count) {
@@ -32,21 +26,15 @@ int FindSlantedLines(RegionContext* ctx, const ProfileEntry* profile, Rect rect,
     const int x0 = rect.left;
     const int y0 = rect.top;
     const int y1 = rect.bottom;
-    const int capacity = WorkCapacity(y1 - y0);
-    LineBox* work = GateAllocateZeroedArray<LineBox>(capacity);
+    int capacity = 0;
+    LineBox* work = TakeWorkArray(y1 - y0, &capacity);
     if (work == nullptr) return RECOG_NO_MEMORY;
 
     // Entry i starts in row y0 + i at x0; at the line's left end its path
     // has shifted by d rows, which is where the line lies in the image.
     int found = 0;
     WalkRuns(profile, y1 - y0, work, capacity, &found, [&](const RunTally& run, int endEntry, LineBox& line, int*) {
-        line.top = y0 + run.first;
-        line.bottom = y0 + endEntry;
-        line.thickness = run.thickness;
-        line.left = run.acrossMin;
-        line.right = run.acrossMax;
-        line.length = line.right - line.left;
-        line.peakInk = run.peak;
+        PlaceRun(line, run, endEntry, y0, false);
         const int d = ctx->slantStep == 0 ? line.left - x0 : (line.left - x0) / ctx->slantStep;
         if (line.top > y0) line.top = std::max(ShiftEdge(line.top, d, ctx->slantSign), y0);
         if (line.bottom < y1 - 1) line.bottom = std::min(ShiftEdge(line.bottom, d, ctx->slantSign), y1);
@@ -65,21 +53,15 @@ int FindSlantedColumns(RegionContext* ctx, const ProfileEntry* profile, Rect rec
     const int x0 = rect.left;
     const int y0 = rect.top;
     const int x1 = rect.right;
-    const int capacity = WorkCapacity(x1 - x0);
-    LineBox* work = GateAllocateZeroedArray<LineBox>(capacity);
+    int capacity = 0;
+    LineBox* work = TakeWorkArray(x1 - x0, &capacity);
     if (work == nullptr) return RECOG_NO_MEMORY;
 
     // Entry i starts in column x1 - 1 - i at y0; at the line's top its path
     // has shifted by d columns.
     int found = 0;
     WalkRuns(profile, x1 - x0, work, capacity, &found, [&](const RunTally& run, int endEntry, LineBox& line, int*) {
-        line.right = x1 - run.first;
-        line.left = x1 - endEntry;
-        line.thickness = run.thickness;
-        line.top = run.acrossMin;
-        line.bottom = run.acrossMax;
-        line.length = line.bottom - line.top;
-        line.peakInk = run.peak;
+        PlaceRun(line, run, endEntry, x1, true);
         // The row twin reads a zero step as 1; this one raises the step in
         // the caller's context, a change the caller sees.
         if (ctx->slantStep == 0) ctx->slantStep = 1;
@@ -94,7 +76,7 @@ int FindSlantedColumns(RegionContext* ctx, const ProfileEntry* profile, Rect rec
 bool TrySlant(RegionContext ctx, int sense, int step, int threshold) {
     ctx.slantSign = sense == 1 ? 1 : 0;
     ctx.slantStep = step == 0 ? 1 : step;
-    const bool vertical = (ctx.direction & 0xFF) == RECOG_VERTICAL;
+    const bool vertical = IsVerticalText(&ctx);
     Rect rect = ctx.region;
     const int entries = vertical ? rect.right - rect.left : rect.bottom - rect.top;
     ProfileEntry* profile = GateAllocateZeroedArray<ProfileEntry>(std::max(entries, 1));

@@ -1,5 +1,5 @@
-// The one-time straightening of a region and the size classification of
-// lines found along a slant.
+// The one-time straightening of a region: its pixels lifted into a scratch
+// image and written back in blocks of step x step pixels.
 #include "pipeline/deskew.h"
 
 #include <cassert>
@@ -7,18 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "interface/memory.h"
-#include "interface/region_call.h"
+#include "base/memory.h"
+#include "bitimage/pixel_tests.h"
 
 namespace vorudizo {
 
 namespace {
-
-bool BitAt(const std::uint8_t* row, int x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
-void SetBit(std::uint8_t* row, int x) { row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] | (0x80 >> (x & 7))); }
-void ClearBit(std::uint8_t* row, int x) {
-    row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] & ~(0x80 >> (x & 7)));
-}
 
 struct Scratch {
     std::uint8_t** rows;
@@ -27,7 +21,7 @@ struct Scratch {
 
 bool RowSpanHasInk(const std::uint8_t* row, int x0, int x1) {
     for (int x = x0; x < x1; ++x)
-        if (BitAt(row, x)) return true;
+        if (BitIsSet(row, x)) return true;
     return false;
 }
 
@@ -51,7 +45,7 @@ bool SlantedColumnPathHasInk(const Scratch& sc, int f, int step, int columnMove)
         const int end = y + step < sc.s.bottom ? y + step : sc.s.bottom;
         if (column >= sc.s.left && column < sc.s.right) {
             for (int yy = y; yy < end; ++yy)
-                if (BitAt(sc.rows[yy], column)) return true;
+                if (BitIsSet(sc.rows[yy], column)) return true;
         }
         column += columnMove;
     }
@@ -84,7 +78,7 @@ bool DeskewRegion(RegionContext* ctx, int orientation, int step) {
     for (int y = 0; y < H; ++y) {
         std::uint8_t* page = ctx->rows[r.top + y];
         for (int x = r.left; x < r.right; ++x) {
-            if (BitAt(page, x)) {
+            if (BitIsSet(page, x)) {
                 SetBit(sc.rows[y], x - 8 * byteOrigin);
                 ClearBit(page, x);
             }
@@ -137,60 +131,12 @@ bool DeskewRegion(RegionContext* ctx, int orientation, int step) {
                 if (srcEnd > sc.s.right) srcEnd = sc.s.right;
                 const std::uint8_t* src = sc.rows[srcRow];
                 for (int sx = srcStart, px = pageStart; sx < srcEnd; ++sx, ++px)
-                    if (BitAt(src, sx)) SetBit(page, px);
+                    if (BitIsSet(src, sx)) SetBit(page, px);
             }
         }
     }
     GateRelease(block);
     return true;
-}
-
-int ClassifyLinesBySize(RegionContext* ctx, LineBox* lines, int lineCount, const SizeClass* classes,
-                        int classCount) {
-    constexpr int kMinClassThickness = 10;  // pixels
-    if (classCount <= 0) return RECOG_NO_LINE_CLASS;
-    int first = -1;
-    for (int c = 0; c < classCount; ++c) {
-        if (classes[c].meanThickness >= kMinClassThickness) {
-            first = c;
-            break;
-        }
-    }
-    if (first < 0) first = classCount - 1;
-    int chosen = first;
-    int distance = std::abs(classes[first].meanThickness - kStartCharSize);
-    for (int c = first + 1; c < classCount; ++c) {
-        if (classes[c].meanThickness < kMinClassThickness) continue;
-        const int d = std::abs(classes[c].meanThickness - kStartCharSize);
-        if (d < distance) {
-            chosen = c;
-            distance = d;
-        }
-    }
-    const int c = classes[chosen].meanThickness;
-    ctx->charSize = c;
-    constexpr int kLargeText = 2 * kStartCharSize;  // pixels
-    const int tallLimit = c >= kLargeText ? c + kStartCharSize : 3 * c / 2;
-    int gapSum = 0;
-    int gapCount = 0;
-    for (int l = 0; l < lineCount; ++l) {
-        LineBox& line = lines[l];
-        if (line.sizeClass == classes[chosen].id) {
-            line.flags = LineNormal;
-            if (l > 0 && (lines[l - 1].flags & LineNormal)) {
-                gapSum += line.gapBefore;
-                ++gapCount;
-            }
-        } else if (line.thickness > tallLimit) {
-            line.flags = LineTall;
-        } else if (line.thickness > (c >> 1)) {
-            line.flags = LineNormal;
-        } else {
-            line.flags = LineSmall;
-        }
-    }
-    if (gapCount > 0) ctx->lineGap = gapSum / gapCount;
-    return 0;
 }
 
 }  // namespace vorudizo

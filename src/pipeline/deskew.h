@@ -1,11 +1,10 @@
-// Straightening a slanted region once, in place, and the line classification
-// of the slanted path shared by both region drivers.
+// Straightening a slanted region once, in place.
 #ifndef VORUDIZO_PIPELINE_DESKEW_H
 #define VORUDIZO_PIPELINE_DESKEW_H
 
+#include "base/line_box.h"
 #include "direvadi.h"
-#include "lines/line_box.h"
-#include "pipeline/refine.h"
+#include "lines/refine.h"
 
 namespace vorudizo {
 
@@ -14,11 +13,6 @@ namespace vorudizo {
 // pixels. False when its scratch memory is not available (the page is then
 // untouched).
 bool DeskewRegion(RegionContext* ctx, int orientation, int step);
-
-// Flags the lines by the class nearest the starting character size and
-// settles charSize and lineGap; 0, or RECOG_NO_LINE_CLASS with no class.
-int ClassifyLinesBySize(RegionContext* ctx, LineBox* lines, int lineCount, const SizeClass* classes,
-                        int classCount);
 
 }  // namespace vorudizo
 

@@ -2,8 +2,8 @@
 #include "pipeline/driver_steps.h"
 
 #include "analysis/line_analysis.h"
-#include "components/stacked_lines.h"
-#include "interface/memory.h"
+#include "analysis/stacked_lines.h"
+#include "base/memory.h"
 #include "lines/line_finding.h"
 #include "punctuation/punctuation_marks.h"
 

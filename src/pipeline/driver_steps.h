@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
+#include "base/line_box.h"
 #include "base/step_results.h"
 #include "direvadi.h"
-#include "lines/line_box.h"
 #include "punctuation/mark_array.h"
 
 namespace vorudizo {

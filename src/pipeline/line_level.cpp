@@ -6,12 +6,12 @@
 #include <cassert>
 #include <cstring>
 
+#include "base/memory.h"
+#include "base/region_context.h"
 #include "bitimage/pixel_tests.h"
-#include "interface/delivery.h"
-#include "interface/memory.h"
-#include "interface/region_call.h"
+#include "pipeline/delivery.h"
 #include "pipeline/driver_steps.h"
-#include "pipeline/segments.h"
+#include "segments/segments.h"
 
 namespace vorudizo {
 
@@ -23,11 +23,6 @@ constexpr std::uint16_t kLeftSingleQuote = 0x2018;
 constexpr std::uint16_t kRightSingleQuote = 0x2019;
 constexpr std::uint16_t kDoubleQuote = 0x22;
 
-bool IsVertical(const RegionContext* ctx) { return (ctx->direction & 0xFF) == RECOG_VERTICAL; }
-
-bool Progress(const ProgressCallbacks& cb, int stage, int value) {
-    return cb.onProgress == nullptr || cb.onProgress(stage, value, cb.userData) != 0;
-}
 
 enum class Review { Failed, Revisit, Done };
 
@@ -66,7 +61,7 @@ Review ReviewLine(RegionContext* ctx, LineBox** lines, int* count, int i) {
     if (stacked.failed()) return Review::Failed;
     if (stacked.changed()) {
         const int c = ctx->charSize;
-        const int tallLimit = straight && !IsVertical(ctx) ? 2 * c : 3 * c / 2;
+        const int tallLimit = straight && !IsVerticalText(ctx) ? 2 * c : 3 * c / 2;
         const int last = i + (*count - before);
         for (int j = i; j <= last && j < *count; ++j) {
             LineBox& part = (*lines)[j];
@@ -117,13 +112,13 @@ void EraseMark(RegionContext* ctx, const PunctMark& m) {
     const int bottom = m.bottom < ctx->imageHeight - 1 ? m.bottom : ctx->imageHeight - 1;
     for (int y = top; y <= bottom; ++y) {
         std::uint8_t* row = ctx->rows[y];
-        for (int x = left; x <= right; ++x) row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] & ~(0x80 >> (x & 7)));
+        for (int x = left; x <= right; ++x) ClearBit(row, x);
     }
 }
 
 int Finish(RegionContext* ctx, const ProgressCallbacks& cb) {
     if (ctx->ringWrite != ctx->ringRead) DeliverResults(ctx, ctx->ringWrite, cb);
-    if (cb.onProgress != nullptr) cb.onProgress(RECOG_STAGE_FINISHED, 0, cb.userData);
+    ReportFinished(cb);
     ReleaseSegments(ctx);
     return RECOG_OK;
 }
@@ -131,7 +126,7 @@ int Finish(RegionContext* ctx, const ProgressCallbacks& cb) {
 // Stage 0 with the entry count and the ink start, where both forms begin;
 // false when the host cancelled.
 bool StartLines(RegionContext* ctx, const LineBox* lines, int count, const ProgressCallbacks& cb) {
-    if (!Progress(cb, RECOG_STAGE_START, count)) {
+    if (!ReportProgress(cb, RECOG_STAGE_START, count)) {
         ReleaseSegments(ctx);
         return false;
     }
@@ -183,7 +178,7 @@ int RunHorizontalLines(RegionContext* ctx, LineBox** lines, int* count, const Pr
         }
         MergeQuotePairs(ctx);
         DeliverResults(ctx, DeliveryBoundary(ctx), cb);
-        if (!Progress(cb, RECOG_STAGE_LINE_DONE, v + 1 < total ? v + 1 : total)) {
+        if (!ReportProgress(cb, RECOG_STAGE_LINE_DONE, v + 1 < total ? v + 1 : total)) {
             status = RECOG_CANCELLED;
             break;
         }
@@ -231,7 +226,7 @@ int RunVerticalLines(RegionContext* ctx, LineBox** lines, int* count, const Prog
             return status;
         }
         DeliverResults(ctx, DeliveryBoundary(ctx), cb);
-        if (!Progress(cb, RECOG_STAGE_LINE_DONE, i + 1 < total ? i + 1 : total)) {
+        if (!ReportProgress(cb, RECOG_STAGE_LINE_DONE, i + 1 < total ? i + 1 : total)) {
             ReleaseSegments(ctx);
             return RECOG_CANCELLED;
         }
@@ -248,7 +243,7 @@ bool IsSingleQuote(std::uint16_t code) {
 
 int ComputeInkStart(RegionContext* ctx, const LineBox* lines, int count) {
     const Rect& r = ctx->region;
-    const bool vertical = IsVertical(ctx);
+    const bool vertical = IsVerticalText(ctx);
     const int lo = vertical ? r.top : r.left;
     const int hi = vertical ? r.bottom : r.right;
     bool found = false;
@@ -356,7 +351,7 @@ void MergeQuotePairs(RegionContext* ctx) {
 }
 
 int RunLineLevel(RegionContext* ctx, LineBox** lines, int* count, const ProgressCallbacks& callbacks) {
-    return IsVertical(ctx) ? RunVerticalLines(ctx, lines, count, callbacks)
+    return IsVerticalText(ctx) ? RunVerticalLines(ctx, lines, count, callbacks)
                            : RunHorizontalLines(ctx, lines, count, callbacks);
 }
 

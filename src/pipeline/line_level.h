@@ -4,8 +4,8 @@
 #ifndef VORUDIZO_PIPELINE_LINE_LEVEL_H
 #define VORUDIZO_PIPELINE_LINE_LEVEL_H
 
+#include "base/line_box.h"
 #include "direvadi.h"
-#include "lines/line_box.h"
 #include "punctuation/mark_array.h"
 
 namespace vorudizo {

@@ -7,16 +7,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/memory.h"
+#include "base/region_context.h"
 #include "bitimage/pixel_tests.h"
-#include "interface/memory.h"
-#include "interface/region_call.h"
 #include "lines/line_finding.h"
 #include "lines/profile.h"
+#include "lines/refine.h"
 #include "lines/rules.h"
 #include "pipeline/deskew.h"
 #include "pipeline/driver_steps.h"
 #include "pipeline/line_level.h"
-#include "pipeline/refine.h"
 
 namespace vorudizo {
 
@@ -119,7 +119,7 @@ int FindStraightLines(RegionContext* ctx, DriverState& st, Axis axis) {
         return FindColumnsByRuns(ctx, st.profile, r.right, r.left, &st.lines, &st.count);
     }
     BuildColumnProfile(ctx->rows, st.profile, r);
-    return FindColumns(ctx, st.profile, r.right, r.left, &st.lines, &st.count);
+    return FindColumnsBySpectrum(ctx, st.profile, r.right, r.left, &st.lines, &st.count);
 }
 
 // Finds the lines again along the adopted slant.

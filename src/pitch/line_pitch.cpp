@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "interface/memory.h"
+#include "base/memory.h"
 #include "pitch/fft.h"
 #include "pitch/line_pitch_steps.h"
 

@@ -3,7 +3,7 @@
 #ifndef VORUDIZO_PITCH_LINE_PITCH_H
 #define VORUDIZO_PITCH_LINE_PITCH_H
 
-#include "lines/profile.h"
+#include "base/profile_entry.h"
 
 namespace vorudizo {
 

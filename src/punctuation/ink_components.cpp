@@ -7,7 +7,7 @@
 #include <climits>
 #include <utility>
 
-#include "interface/memory.h"
+#include "base/memory.h"
 
 namespace vorudizo {
 

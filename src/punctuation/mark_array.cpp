@@ -4,7 +4,7 @@
 #include <cassert>
 #include <cstring>
 
-#include "interface/memory.h"
+#include "base/memory.h"
 
 namespace vorudizo {
 

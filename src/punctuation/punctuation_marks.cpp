@@ -8,7 +8,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "interface/memory.h"
+#include "base/memory.h"
 
 namespace vorudizo {
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "base/line_box.h"
 #include "bitimage/pixel_tests.h"
 #include "direvadi.h"
-#include "lines/line_box.h"
 #include "punctuation/ink_components.h"
 #include "punctuation/mark_array.h"
 

@@ -304,13 +304,13 @@ TEST(SharedLibraryHost, BadRequestsGetTheDocumentedStatus) {
 // each status of the library has its own, any other value has none.
 TEST(StatusText, EveryStatusOfTheLibraryHasItsOwnTextAndNoOtherValueHasOne) {
     const int statuses[] = {RECOG_OK,        RECOG_ANALYSIS_FAILED, RECOG_NO_LINE_CLASS, RECOG_TOO_MANY_LINES,
-                            RECOG_NO_MEMORY, RECOG_CANCELLED,       RECOG_BAD_REQUEST};
+                            RECOG_NO_MEMORY, RECOG_CANCELLED,       RECOG_BAD_REQUEST,   RECOG_REGION_TOO_LARGE};
     std::set<std::string> texts;
     for (const int s : statuses) {
         ASSERT_NE(RecogStatusText(s), nullptr) << s;
         EXPECT_TRUE(texts.insert(RecogStatusText(s)).second) << s << " shares its text";
     }
-    for (const int other : {5, 14, 16, -2, 0x100}) EXPECT_EQ(RecogStatusText(other), nullptr) << other;
+    for (const int other : {5, 14, 16, -3, 0x100}) EXPECT_EQ(RecogStatusText(other), nullptr) << other;
 }
 
 }  // namespace

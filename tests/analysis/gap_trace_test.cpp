@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "analysis/line_analysis.h"
+#include "base/memory.h"
 #include "drawn_image.h"
-#include "interface/memory.h"
-#include "pipeline/segments.h"
+#include "segments/segments.h"
 #include "slant_fixture.h"
 #include "step_codes.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/line_box.h"
+#include "base/memory.h"
 #include "direvadi.h"
 #include "drawn_image.h"
-#include "interface/memory.h"
-#include "lines/line_box.h"
 
 // Own namespace, apart from the other helpers of this folder.
 namespace vorudizo::test::slant {

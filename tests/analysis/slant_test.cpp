@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "analysis/line_analysis.h"
+#include "base/memory.h"
 #include "drawn_image.h"
-#include "interface/memory.h"
 #include "slant_fixture.h"
 #include "step_codes.h"
 

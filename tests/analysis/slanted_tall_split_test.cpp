@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "analysis/line_analysis.h"
+#include "base/memory.h"
 #include "drawn_image.h"
 #include "fake_cutlib.h"
 #include "fake_formlib.h"
-#include "interface/memory.h"
 #include "tall_split_fixture.h"
 
 namespace vorudizo::test {

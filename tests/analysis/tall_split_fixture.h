@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "../pipeline/segment_fixture.h"
+#include "segment_fixture.h"
+#include "base/line_box.h"
+#include "base/memory.h"
 #include "direvadi.h"
 #include "drawn_image.h"
-#include "interface/memory.h"
-#include "lines/line_box.h"
 #include "step_codes.h"
 
 // Own namespace: the names are plain, and other test files may have theirs.

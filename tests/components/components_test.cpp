@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
 #include "components/components.h"
 #include "drawn_image.h"
-#include "interface/memory.h"
 
 namespace vorudizo {
 namespace {

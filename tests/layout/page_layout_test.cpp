@@ -60,6 +60,16 @@ const PageCase kPages[] = {
          b->AddText(420, 1140, kH, 1, 14, 24, 10, 2);
          b->AddText(100, 1260, kH, 8, 30, 32, 16, 3, 5);
      }},
+    {"caption_with_a_wide_space_under_hatched_line_art",
+     [](LayoutPageBuilder* b) {
+         b->AddText(100, 100, kH, 10, 30, 32, 16, 3);
+         b->AddLineArt(Rect{300, 640, 900, 1100}, 4);
+         for (int k = 0; k < 12; ++k) b->Fill(Rect{340 + k * 45, 700 + (k % 3) * 120, 370 + k * 45, 706 + (k % 3) * 120});
+         b->AddText(420, 1140, kH, 1, 3, 24, 10, 2);
+         b->AddText(420 + 3 * 26 + 34, 1140, kH, 1, 9, 24, 10, 2);
+         b->JoinLastBlocks();
+         b->AddText(100, 1260, kH, 8, 30, 32, 16, 3, 5);
+     }},
     {"vertical_text_in_a_frame_with_page_number",
      [](LayoutPageBuilder* b) {
          b->AddFrame(Rect{120, 120, 1120, 1520}, 6);
@@ -74,6 +84,17 @@ const PageCase kPages[] = {
              const int x = 230 + k * 88 - 23;
              b->Fill(Rect{x, 190, x + 3, 1510});
          }
+     }},
+    {"ruled_columns_touching_their_rules_and_frame",
+     [](LayoutPageBuilder* b) {
+         // The rules run along the columns' edges and the frame 2 pixels
+         // from the text, so at any coarse scale they join the glyphs.
+         b->AddText(200, 200, kV, 12, 28, 40, 20, 3, 9);
+         for (int k = 0; k <= 12; ++k) {
+             const int x = 200 + k * 60 - 2;
+             b->Fill(Rect{x - 18, 196, x - 16, 200 + 28 * 43});
+         }
+         b->AddFrame(Rect{150, 197, 200 + 12 * 60 + 4, 200 + 28 * 43 + 4}, 3);
      }},
     {"vertical_body_with_horizontal_caption",
      [](LayoutPageBuilder* b) {

@@ -9,9 +9,9 @@
 #include <ostream>
 #include <vector>
 
+#include "base/line_box.h"
 #include "direvadi.h"
 #include "drawn_image.h"
-#include "lines/line_box.h"
 
 namespace vorudizo::test {
 

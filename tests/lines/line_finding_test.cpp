@@ -11,7 +11,7 @@
 
 #include "drawn_image.h"
 #include "fake_formlib.h"
-#include "interface/memory.h"
+#include "base/memory.h"
 #include "line_expect.h"
 #include "lines/line_finding.h"
 

@@ -13,7 +13,7 @@
 #include "drawn_image.h"
 #include "fake_cutlib.h"
 #include "fake_formlib.h"
-#include "interface/memory.h"
+#include "base/memory.h"
 #include "line_expect.h"
 #include "lines/line_pair.h"
 #include "step_codes.h"

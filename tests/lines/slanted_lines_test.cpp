@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "drawn_image.h"
-#include "interface/memory.h"
+#include "base/memory.h"
 #include "line_expect.h"
 #include "lines/line_finding.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "drawn_image.h"
-#include "interface/memory.h"
+#include "base/memory.h"
 #include "pipeline/deskew.h"
 
 namespace vorudizo {

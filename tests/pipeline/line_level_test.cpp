@@ -9,8 +9,8 @@
 
 #include "drawn_image.h"
 #include "fake_cutlib.h"
-#include "interface/memory.h"
-#include "interface/region_call.h"
+#include "base/memory.h"
+#include "base/region_context.h"
 #include "pipeline/driver_steps.h"
 #include "pipeline/line_level.h"
 #include "recording_host.h"

@@ -10,7 +10,7 @@
 
 #include "drawn_image.h"
 #include "fake_cutlib.h"
-#include "interface/memory.h"
+#include "base/memory.h"
 #include "pipeline/driver_steps.h"
 #include "recording_host.h"
 #include "step_codes.h"

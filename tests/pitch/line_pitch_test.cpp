@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "generated_profile.h"
-#include "interface/memory.h"
+#include "base/memory.h"
 #include "pitch/line_pitch.h"
 #include "pitch/line_pitch_steps.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "drawn_image.h"
-#include "interface/memory.h"
+#include "base/memory.h"
 #include "punctuation/ink_components.h"
 
 namespace vorudizo {

@@ -3,7 +3,7 @@
 // leaves the array as it was.
 #include <gtest/gtest.h>
 
-#include "interface/memory.h"
+#include "base/memory.h"
 #include "punctuation/mark_array.h"
 
 namespace vorudizo {

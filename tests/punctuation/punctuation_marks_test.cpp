@@ -15,7 +15,7 @@
 
 #include "drawn_image.h"
 #include "fake_cutlib.h"
-#include "interface/memory.h"
+#include "base/memory.h"
 #include "pipeline/driver_steps.h"
 #include "punctuation/punctuation_marks.h"
 #include "recording_host.h"

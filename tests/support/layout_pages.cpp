@@ -36,28 +36,36 @@ void LayoutPageBuilder::Fill(const Rect& box) {
         for (int x = box.left; x < box.right; ++x) Set(x, y);
 }
 
-// A bar across the whole top of the cell, a bar along its bottom, a stem
-// from top to bottom and a left stroke down to the bottom, so every glyph
-// fills its cell, and two to four bars of random
-// place and length inside.
-void LayoutPageBuilder::DrawGlyph(int left, int top, int cell) {
+// A bar along the top of the cell and one along its bottom, each of random
+// length, a stem from top to bottom, a left stroke down to the bottom and
+// two to four bars of random place and length inside. Returns the glyph's
+// ink bounds.
+Rect LayoutPageBuilder::DrawGlyph(int left, int top, int cell) {
     const int stroke = std::max(2, cell / kStrokeDivisor);
     std::uniform_int_distribution<int> pos(0, cell - stroke);
     std::uniform_int_distribution<int> count(2, 4);
     const int stem = pos(random_);
-    Fill(Rect{left + stem, top, left + stem + stroke, top + cell});
-    Fill(Rect{left, top, left + cell, top + stroke});
-    Fill(Rect{left, top + cell - stroke, left + cell - pos(random_) / 2, top + cell});
-    Fill(Rect{left, top + cell / 3, left + stroke, top + cell});
+    const Rect bars[] = {
+        Rect{left + stem, top, left + stem + stroke, top + cell},
+        Rect{left + pos(random_) / 2, top, left + cell - pos(random_) / 3, top + stroke},
+        Rect{left, top + cell - stroke, left + cell - pos(random_) / 2, top + cell},
+        Rect{left, top + cell / 3, left + stroke, top + cell},
+    };
+    Rect ink{0, 0, 0, 0};
+    for (const Rect& bar : bars) {
+        Fill(bar);
+        ink = Union(ink, bar);
+    }
     const int inner = count(random_);
     for (int k = 0; k < inner; ++k) {
         const int a = pos(random_), b = pos(random_), c = pos(random_);
-        if (k % 2 == 0) {
-            Fill(Rect{left + std::min(a, b), top + c, left + std::max(a, b) + stroke, top + c + stroke});
-        } else {
-            Fill(Rect{left + c, top + std::min(a, b), left + c + stroke, top + std::max(a, b) + stroke});
-        }
+        const Rect bar = k % 2 == 0
+                             ? Rect{left + std::min(a, b), top + c, left + std::max(a, b) + stroke, top + c + stroke}
+                             : Rect{left + c, top + std::min(a, b), left + c + stroke, top + std::max(a, b) + stroke};
+        Fill(bar);
+        ink = Union(ink, bar);
     }
+    return ink;
 }
 
 Rect LayoutPageBuilder::AddText(int left, int top, int direction, int lines, int cells, int cell, int lineGap,
@@ -76,12 +84,17 @@ Rect LayoutPageBuilder::AddText(int left, int top, int direction, int lines, int
                 x = left + (lines - 1 - line) * linePitch;
                 y = top + k * charPitch;
             }
-            DrawGlyph(x, y, cell);
-            ink = Union(ink, Rect{x, y, x + cell, y + cell});
+            ink = Union(ink, DrawGlyph(x, y, cell));
         }
     }
     blocks_.push_back(TrueBlock{ink, direction});
     return ink;
+}
+
+void LayoutPageBuilder::JoinLastBlocks() {
+    const TrueBlock last = blocks_.back();
+    blocks_.pop_back();
+    blocks_.back().rect = Union(blocks_.back().rect, last.rect);
 }
 
 void LayoutPageBuilder::AddFilledEllipse(const Rect& box) {

@@ -1,6 +1,6 @@
 // Generated whole pages for the layout tests and benchmarks: blocks of
 // character-like glyphs (bars in a square cell, a different glyph in every
-// cell) written across or down, with pictures, frames, rules and page
+// cell, so no long straight run crosses a line) written across or down, with pictures, frames, rules and page
 // numbers, and the true blocks as they were drawn.
 #ifndef VORUDIZO_TESTS_SUPPORT_LAYOUT_PAGES_H
 #define VORUDIZO_TESTS_SUPPORT_LAYOUT_PAGES_H
@@ -29,6 +29,8 @@ public:
     // The block goes to the end of the reading order.
     Rect AddText(int left, int top, int direction, int lines, int cells, int cell, int lineGap,
                  int charGap, int lastCells = 0);
+    // The last two blocks are one (a line with a wider space in it).
+    void JoinLastBlocks();
     void AddFilledEllipse(const Rect& box);
     // A picture of lines: its outline and the two diagonals.
     void AddLineArt(const Rect& box, int stroke);
@@ -43,7 +45,7 @@ public:
 
 private:
     void Set(int x, int y);
-    void DrawGlyph(int left, int top, int cell);
+    Rect DrawGlyph(int left, int top, int cell);
 
     int width_;
     int height_;

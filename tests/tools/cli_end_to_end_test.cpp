@@ -1,48 +1,29 @@
 // vorudizo-cli run as a user runs it, on the committed sample pages: the
 // JSON shape read back, char mode, the exit code and one-line message for
-// each kind of bad argument, failed pages among good ones, the outputs and
-// image formats, and that parallel runs give the same results as one thread.
-#include <fcntl.h>
+// each kind of bad argument, failed pages among good ones, regions clipped
+// to the page, unreadable and oversized images, a full standard output,
+// standard input, multi-page TIFF, the text output, the pictures and image
+// formats, and that parallel runs give the same results as one thread.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "json_reader.h"
+#include "cli_runner.h"
 #include "page_image.h"
 
-extern char** environ;
+#include <leptonica/allheaders.h>
 
 namespace vorudizo::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kCli = VORUDIZO_CLI_PATH;
-constexpr const char* kSamples = VORUDIZO_SAMPLES_DIR;
 constexpr int kExitOk = 0;
 constexpr int kExitUsage = 2;
 constexpr int kExitUnreadable = 3;
 constexpr int kExitWriteFailed = 4;
-
-struct CliRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string Sample(const char* name) { return (fs::path(kSamples) / name).string(); }
 
 // Width and height from a PNG's header.
 std::pair<int, int> PngSize(const fs::path& path) {
@@ -54,62 +35,6 @@ std::pair<int, int> PngSize(const fs::path& path) {
     };
     return {static_cast<int>(word(16)), static_cast<int>(word(20))};
 }
-
-JsonValue ParseOrFail(const std::string& text) {
-    JsonValue value;
-    std::string error;
-    EXPECT_TRUE(ParseJson(text, &value, &error)) << error << "\n" << text.substr(0, 400);
-    return value;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-class Cli : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("vorudizo-cli-" + std::to_string(getpid()) + "-" + info->test_suite_name() + "-" + info->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    // Runs the tool with standard output and error captured in files, or
-    // standard output sent to `stdoutPath`.
-    CliRun RunCli(const std::vector<std::string>& args, const std::string& stdoutPath = "") {
-        const std::string outPath = stdoutPath.empty() ? (dir_ / "stdout.txt").string() : stdoutPath;
-        const std::string errPath = (dir_ / "stderr.txt").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<std::string> all = {kCli};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        CliRun run;
-        if (posix_spawn(&pid, kCli, &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        if (stdoutPath.empty()) run.out = ReadFile(outPath);
-        run.err = ReadFile(errPath);
-        return run;
-    }
-
-    std::string Out() const { return (dir_ / "out").string(); }
-    fs::path dir_;
-};
 
 void ExpectBox(const JsonValue* box, const char* what, int width, int height) {
     ASSERT_NE(box, nullptr) << what;
@@ -200,7 +125,7 @@ TEST_F(Cli, EveryModeWritesThePromisedJsonShape) {
     for (const ShapeCase& c : cases) {
         SCOPED_TRACE(std::string(c.image) + " " + c.mode);
         const CliRun run =
-            RunCli({"--quiet", "--mode", c.mode, "--direction", c.direction, "--out", Out(), Sample(c.image)});
+            RunCli({"--quiet", "--layout", "none", "--mode", c.mode, "--direction", c.direction, "--out", Out(), Sample(c.image)});
         ASSERT_EQ(run.exitCode, kExitOk) << run.err;
         EXPECT_EQ(run.err, "");
         const fs::path json = fs::path(Out()) / (fs::path(c.image).stem().string() + ".json");
@@ -257,8 +182,8 @@ TEST_F(Cli, RegionModeFindsTheSampleLines) {
 }
 
 TEST_F(Cli, CharModeGivesOneLineWithOneCharacterPerRegion) {
-    const CliRun run = RunCli({"--quiet", "--mode", "char", "--region", "40,40,72,72", "--region", "100,100,140,130",
-                               "--json", "-", Sample("horizontal.png")});
+    const CliRun run = RunCli({"--quiet", "--engine", "placeholder", "--mode", "char", "--region", "40,40,72,72",
+                               "--region", "100,100,140,130", "--json", "-", Sample("horizontal.png")});
     ASSERT_EQ(run.exitCode, kExitOk) << run.err;
     const JsonValue page = ParseOrFail(run.out);
     const auto& regions = page.Find("regions")->items;
@@ -306,6 +231,12 @@ TEST_F(Cli, BadArgumentsGiveAClearMessageAndTheUsageCode) {
         {"flag with short name and value", {"-q=1", page}, kExitUsage, "unknown option"},
         {"flag with value", {"--quiet=yes", page}, kExitUsage, "--quiet takes no value"},
         {"no image", {"--quiet"}, kExitUsage, "no image given"},
+        {"standard input twice", {"-", "-"}, kExitUsage, "standard input (-) is given as an image twice"},
+        {"unknown format", {"--format", "json,pdf", page}, kExitUsage, "unknown format 'pdf'"},
+        {"two outputs on standard output", {"--json", "-", "--text", "-", page}, kExitUsage,
+         "would both write to standard output"},
+        {"one text file for two images", {"--text", "t.txt", page, Sample("tall.png")}, kExitUsage,
+         "--text 't.txt' names one file for 2 images"},
         {"missing list", {"--list", "no-such.list"}, kExitUsage, "cannot open list file 'no-such.list'"},
     };
     for (const BadArgumentCase& c : cases) {
@@ -419,12 +350,13 @@ TEST_F(Cli, ImagesThatCannotBeReadAreRefusedWithTheirOwnCode) {
 TEST_F(Cli, AFullStandardOutputIsAWriteFailure) {
     const std::vector<std::vector<std::string>> cases = {
         {"--quiet", "--json", "-", Sample("horizontal.png")},
+        {"--quiet", "--format", "txt", "--text", "-", Sample("horizontal.png")},
         {"--help"},
         {"--version"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args[0]);
-        const CliRun run = RunCli(args, "/dev/full");
+        const CliRun run = RunCli(args, {"", "/dev/full"});
         EXPECT_EQ(run.exitCode, kExitWriteFailed) << run.err;
         EXPECT_NE(run.err.find("vorudizo-cli: cannot write standard output: No space left on device"),
                   std::string::npos)
@@ -438,6 +370,75 @@ TEST_F(Cli, AnOutputThatCannotBeWrittenGetsItsOwnCode) {
     const CliRun run = RunCli({"--quiet", "--out", (file / "sub").string(), Sample("horizontal.png")});
     EXPECT_EQ(run.exitCode, kExitWriteFailed);
     EXPECT_NE(run.err.find("horizontal.png: cannot create folder"), std::string::npos) << run.err;
+}
+
+TEST_F(Cli, StandardInputIsReadAsAnImageNamedStdin) {
+    const CliRun run = RunCli({"--quiet", "--out", Out(), "--format", "json,txt", "-"}, {Sample("horizontal.png"), ""});
+    ASSERT_EQ(run.exitCode, kExitOk) << run.err;
+    const JsonValue page = ParseOrFail(ReadFile(fs::path(Out()) / "stdin.json"));
+    ExpectPageShape(page, "-", 720, 372, "horizontal");
+    EXPECT_EQ(Lines(ReadFile(fs::path(Out()) / "stdin.txt")).size(), 6u);
+
+    const CliRun empty = RunCli({"--quiet", "--json", "-", "-"});
+    EXPECT_EQ(empty.exitCode, kExitUnreadable);
+    EXPECT_EQ(empty.err.rfind("vorudizo-cli: -: cannot read the image", 0), 0u) << empty.err;
+}
+
+// A TIFF of two pages: the sample pages horizontal.png and vertical.png.
+fs::path WriteTwoPageTiff(const fs::path& path) {
+    for (const char* name : {"horizontal.png", "vertical.png"}) {
+        Pix* pix = pixRead(Sample(name).c_str());
+        EXPECT_NE(pix, nullptr);
+        EXPECT_EQ(pixWriteTiff(path.c_str(), pix, IFF_TIFF_G4, name[0] == 'h' ? "w" : "a"), 0);
+        pixDestroy(&pix);
+    }
+    return path;
+}
+
+TEST_F(Cli, EveryPageOfAMultiPageTiffIsDoneWithItsNumberInItsName) {
+    const fs::path tiff = WriteTwoPageTiff(dir_ / "scan.tif");
+    const CliRun run = RunCli({"--out", Out(), "--format", "json,txt", "--overlay", Out() + "/{name}.png", tiff.string()});
+    ASSERT_EQ(run.exitCode, kExitOk) << run.err;
+    EXPECT_EQ(run.err.rfind("pages 2, regions 2, ", 0), 0u) << run.err;
+    const std::pair<int, int> sizes[] = {{720, 372}, {424, 528}};
+    for (int p = 1; p <= 2; ++p) {
+        SCOPED_TRACE(p);
+        const std::string name = "scan-p" + std::to_string(p);
+        const JsonValue page = ParseOrFail(ReadFile(fs::path(Out()) / (name + ".json")));
+        ExpectPageShape(page, tiff.string(), sizes[p - 1].first, sizes[p - 1].second, "horizontal");
+        ASSERT_TRUE(page.Find("page") && page.Find("page")->IsInt());
+        EXPECT_EQ(page.Find("page")->number, p);
+        EXPECT_TRUE(fs::exists(fs::path(Out()) / (name + ".txt")));
+        EXPECT_EQ(PngSize(fs::path(Out()) / (name + ".png")), sizes[p - 1]);
+    }
+
+    const CliRun lines = RunCli({"--quiet", "--json", "-", tiff.string()});
+    ASSERT_EQ(lines.exitCode, kExitOk) << lines.err;
+    const auto json = Lines(lines.out);
+    ASSERT_EQ(json.size(), 2u);
+    EXPECT_EQ(ParseOrFail(json[1]).Find("page")->number, 2);
+
+    // One file for both pages would keep only the last: the image is refused.
+    const CliRun single = RunCli({"--quiet", "--json", (dir_ / "one.json").string(), tiff.string()});
+    EXPECT_EQ(single.exitCode, kExitUsage);
+    EXPECT_NE(single.err.find("the image has 2 pages, but --json '" + (dir_ / "one.json").string() +
+                              "' names one file; put {name} in it"),
+              std::string::npos)
+        << single.err;
+    EXPECT_FALSE(fs::exists(dir_ / "one.json"));
+}
+
+TEST_F(Cli, TextGoesToAFileOrToStandardOutputBesideTheFormatsAsked) {
+    const CliRun both = RunCli({"--quiet", "--out", Out(), "--text", "-", Sample("horizontal.png")});
+    ASSERT_EQ(both.exitCode, kExitOk) << both.err;
+    EXPECT_EQ(Lines(both.out).size(), 6u);
+    EXPECT_TRUE(fs::exists(fs::path(Out()) / "horizontal.json")) << "--text adds the text to the JSON";
+
+    const CliRun only = RunCli({"--quiet", "--direction", "vertical", "--out", Out() + "/only", "--format", "txt", "--text",
+                                (dir_ / "{name}.text").string(), Sample("vertical.png")});
+    ASSERT_EQ(only.exitCode, kExitOk) << only.err;
+    EXPECT_EQ(Lines(ReadFile(dir_ / "vertical.text")).size(), 7u);
+    EXPECT_FALSE(fs::exists(fs::path(Out()) / "only"));
 }
 
 bool AnyRegionChangedTheImage(const JsonValue& page) {
@@ -520,8 +521,8 @@ TEST_F(Cli, ListFileRunsInParallelGiveTheSameJsonInInputOrder) {
     ASSERT_EQ(parallel.exitCode, kExitOk) << parallel.err;
     const auto serialLines = Lines(serial.out);
     const auto parallelLines = Lines(parallel.out);
-    ASSERT_EQ(serialLines.size(), 6u);
-    ASSERT_EQ(parallelLines.size(), 6u);
+    ASSERT_EQ(serialLines.size(), 7u);
+    ASSERT_EQ(parallelLines.size(), 7u);
     for (size_t i = 0; i < serialLines.size(); ++i) {
         EXPECT_EQ(WithoutTimings(serialLines[i]), WithoutTimings(parallelLines[i])) << "page " << i;
         const JsonValue page = ParseOrFail(serialLines[i]);
@@ -530,11 +531,57 @@ TEST_F(Cli, ListFileRunsInParallelGiveTheSameJsonInInputOrder) {
     }
 }
 
+// samples/page.png: a running head, a vertical body, a picture with a
+// horizontal caption under it and a page number. Without --region the tool
+// runs one region per text block in reading order, each in its own
+// direction unless one is given; --layout none and --region run as before.
+TEST_F(Cli, WholePagesRunAsTextBlocksInReadingOrder) {
+    struct Expected {
+        int block;
+        const char* direction;
+    };
+    const struct {
+        std::vector<std::string> options;
+        std::vector<Expected> regions;
+        bool found;  // directions found from the ink
+    } cases[] = {
+        {{}, {{1, "horizontal"}, {2, "vertical"}, {3, "horizontal"}, {4, "horizontal"}}, true},
+        {{"--direction", "vertical"}, {{1, "vertical"}, {2, "vertical"}, {3, "vertical"}, {4, "vertical"}}, false},
+        {{"--layout", "none"}, {{0, "vertical"}}, true},
+        {{"--region", "600,100,1000,600"}, {{0, "vertical"}}, true},
+        {{"--region", "0,400,400,560", "--layout", "auto"}, {{0, "horizontal"}}, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--quiet", "--json", "-"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(Sample("page.png"));
+        SCOPED_TRACE(c.options.empty() ? "defaults" : c.options[0] + " " + c.options[1]);
+        const CliRun run = RunCli(args);
+        ASSERT_EQ(run.exitCode, kExitOk) << run.err;
+        const JsonValue page = ParseOrFail(run.out);
+        const auto& regions = page.Find("regions")->items;
+        ASSERT_EQ(regions.size(), c.regions.size());
+        for (size_t i = 0; i < regions.size(); ++i) {
+            const JsonValue* block = regions[i].Find("block");
+            EXPECT_EQ(block ? static_cast<int>(block->number) : 0, c.regions[i].block) << "region " << i;
+            EXPECT_EQ(regions[i].Find("direction")->text, c.regions[i].direction) << "region " << i;
+            EXPECT_EQ(regions[i].Find("direction_found") != nullptr, c.found) << "region " << i;
+            EXPECT_FALSE(regions[i].Find("lines")->items.empty()) << "region " << i;
+        }
+        if (c.regions.size() == 4) {
+            // The body's block holds its seven columns and nothing of the picture.
+            const JsonValue* rect = regions[1].Find("rect");
+            EXPECT_EQ(regions[1].Find("lines")->items.size(), 7u);
+            EXPECT_GT(rect->items[0].number, 400);
+        }
+    }
+}
+
 TEST_F(Cli, HelpNamesEveryOptionAndExitCodeAndTheRunReportsOnlyWhenAsked) {
     const CliRun help = RunCli({"--help"});
     EXPECT_EQ(help.exitCode, kExitOk);
     for (const char* option : {"--direction", "--region", "--mode", "--json", "--overlay", "--out", "-j N", "--quiet",
-                               "--save-image", "--binarize", "--list", "--help", "--version"})
+                               "--save-image", "--binarize", "--list", "--layout", "--help", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     for (const char* code : {"  0  ", "  1  ", "  2  ", "  3  ", "  4  ", "  5  "})
         EXPECT_NE(help.out.find(code), std::string::npos) << "exit code" << code;
@@ -542,6 +589,24 @@ TEST_F(Cli, HelpNamesEveryOptionAndExitCodeAndTheRunReportsOnlyWhenAsked) {
     const CliRun version = RunCli({"--version"});
     EXPECT_EQ(version.exitCode, kExitOk);
     EXPECT_EQ(version.out.rfind("vorudizo-cli ", 0), 0u);
+
+    // The manual page names every option of the help, in roff's spelling
+    // (\-\-save\-image), every exit code, and the version of the program.
+    const std::string manual = ReadFile(VORUDIZO_MAN_PAGE);
+    ASSERT_FALSE(manual.empty());
+    std::istringstream words(help.out);
+    for (std::string word; words >> word;) {
+        if (word.rfind("--", 0) != 0 || word.size() < 3) continue;
+        word = word.substr(0, word.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", 2));
+        std::string roff;
+        for (const char c : word) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(manual.find(roff), std::string::npos) << word << " is not in the manual page";
+    }
+    const std::string exitStatus = manual.substr(manual.find(".SH EXIT STATUS"));
+    for (const char* code : {"0", "1", "2", "3", "4", "5"})
+        EXPECT_NE(exitStatus.find(std::string(".B ") + code + "\n"), std::string::npos) << "exit code " << code;
+    const std::string number = version.out.substr(13, version.out.find('\n') - 13);
+    EXPECT_NE(manual.find("\"vorudizo " + number + "\""), std::string::npos) << number;
 
     // Standard error is a file here, not a terminal: a summary and no bar.
     const CliRun plain = RunCli({"--out", Out(), Sample("horizontal.png")});

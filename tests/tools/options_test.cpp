@@ -1,6 +1,7 @@
 // The tool's argument parsing where its rules are its own: the region
 // syntax, list files (relative paths, directions, comments), {name} in
-// output paths and the refusal of outputs that several pages would share.
+// output paths, the choice of output formats and their files, and the
+// refusal of outputs that several pages would share.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -156,6 +157,40 @@ TEST(ParseArguments, ValuesMayFollowOrBeJoinedAndNamePlaceholdersExpand) {
     options.json.clear();
     options.outDir = "res";
     EXPECT_EQ(cli::JsonPath(options, "d/p.1.png"), "res/p.1.json");
+}
+
+struct FormatChoiceCase {
+    std::vector<std::string> args;
+    std::vector<cli::OutputFormat> formats;
+    std::vector<std::string> paths;  // of each format, for the page d/a.png
+};
+
+TEST(ParseArguments, FormatsComeFromTheListAndFromJsonAndTextFiles) {
+    using F = cli::OutputFormat;
+    const FormatChoiceCase cases[] = {
+        {{}, {F::Json}, {"./a.json"}},
+        {{"--format", "txt"}, {F::Text}, {"./a.txt"}},
+        {{"--format", "page,json", "--format=hocr", "--out", "o"}, {F::Json, F::Hocr, F::PageXml},
+         {"o/a.json", "o/a.hocr", "o/a.page.xml"}},
+        {{"--format", "alto,alto"}, {F::Alto}, {"./a.alto.xml"}},
+        {{"--format", "txt", "--json", "x/{name}.json"}, {F::Json, F::Text}, {"x/a.json", "./a.txt"}},
+        {{"--text", "-"}, {F::Json, F::Text}, {"./a.json", "-"}},
+    };
+    for (const FormatChoiceCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        Options options;
+        std::vector<std::string> args = c.args;
+        args.push_back("d/a.png");
+        const auto outcome = ParseArguments(args, &options);
+        ASSERT_TRUE(outcome.ok) << outcome.error;
+        EXPECT_EQ(options.formats, c.formats);
+        std::vector<std::string> paths;
+        for (const F format : options.formats) paths.push_back(cli::FormatPath(options, format, cli::PageName("d/a.png")));
+        EXPECT_EQ(paths, c.paths);
+    }
+    EXPECT_EQ(cli::PageName("d/scan.tif", 2, 3), "scan-p2");
+    EXPECT_EQ(cli::PageName("d/scan.tif", 1, 1), "scan");
+    EXPECT_EQ(cli::PageName("-"), "stdin");
 }
 
 }  // namespace

@@ -29,14 +29,27 @@ void* Allocate(std::size_t size) {
     throw std::bad_alloc();
 }
 
+void* AllocateOrNull(std::size_t size) noexcept {
+    try {
+        return Allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 }  // namespace
 
+// Every form but the aligned ones, which keep to the runtime's own pair.
 void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace vorudizo::test {
 namespace {
@@ -159,8 +172,12 @@ private:
 TEST_F(OutOfMemory, EveryFailedAllocationOfARunIsAMessageAndTheCodeAndTheOtherPageGoesOn) {
     const std::string first = (fs::path(kSamples) / "horizontal.png").string();
     const std::string second = (fs::path(kSamples) / "punctuation.png").string();
-    const std::vector<std::string> args = {"--quiet", "-j", "1",    "--mode", "line", "--region",
-                                           "30,30,690,80", "--json", (dir_ / "{name}.json").string(), first, second};
+    // The placeholder engine: Tesseract's own allocations are not the tool's.
+    const std::vector<std::string> args = {"--quiet",      "-j",     "1",
+                                           "--engine",     "placeholder",
+                                           "--mode",       "line",   "--region",
+                                           "30,30,690,80", "--json", (dir_ / "{name}.json").string(),
+                                           first,          second};
     long failures = 0;
     for (long n = 0; n < kSweepLimit; ++n) {
         fs::remove(dir_ / "horizontal.json");

@@ -1,0 +1,68 @@
+// Cutting a line's own pixels out of the page and recognising the line with
+// an engine that reads line images.
+#include "line_recognition.h"
+
+#include <algorithm>
+
+#include "ring_entries.h"
+
+namespace direvadi {
+
+namespace {
+
+constexpr int kMarginDivisor = 4;  // margin: a quarter of the character size
+constexpr int kMinMargin = 4;      // pixels
+
+}  // namespace
+
+int LineMargin(int charSize) { return std::max(kMinMargin, charSize / kMarginDivisor); }
+
+LineImage CutSegmentImage(const RegionContext& ctx, int first, int last, int margin) {
+    const Rect u = UnionOfBoxes(ctx, first, last);
+    LineImage image;
+    image.originX = u.left - margin;
+    image.originY = u.top - margin;
+    image.width = u.right - u.left + 2 * margin;
+    image.height = u.bottom - u.top + 2 * margin;
+    image.bytesPerRow = (image.width + 7) / 8;
+    image.bits.assign(static_cast<size_t>(image.bytesPerRow) * image.height, 0);
+    for (int i = first; i <= last; ++i) {
+        const SegmentBox& s = ctx.segments[i];
+        // Boxes come from the page's builders, but the edges are clipped all
+        // the same so that no read leaves the page.
+        const int left = std::max(s.left, 0);
+        const int right = std::min(s.right, ctx.imageWidth);
+        const int top = std::max(s.top, 0);
+        const int bottom = std::min(s.bottom, ctx.imageHeight);
+        for (int y = top; y < bottom; ++y) {
+            const std::uint8_t* row = ctx.rows[y];
+            std::uint8_t* out = &image.bits[static_cast<size_t>(y - image.originY) * image.bytesPerRow];
+            for (int x = left; x < right; ++x) {
+                if (row[x >> 3] & (0x80 >> (x & 7))) {
+                    const int ox = x - image.originX;
+                    out[ox >> 3] |= static_cast<std::uint8_t>(0x80 >> (ox & 7));
+                }
+            }
+        }
+    }
+    return image;
+}
+
+int RecogniseLineWith(RegionContext* ctx, LineRecogniser& recogniser, std::uint8_t placeholderScore) {
+    if (!RingIsUsable(ctx)) return DIREVADI_STATUS_BAD_PARAMS;
+    std::vector<Span> spans = SpansOf(*ctx);
+    std::vector<BoxEntry> entries(spans.size());
+    std::vector<Symbol> symbols;
+    if (FreeRingSlots(ctx) == 0) return DIREVADI_STATUS_RING_FULL;
+    if (!spans.empty() && ctx->rows != nullptr) {
+        const LineMetrics metrics = MeasureLine(*ctx, spans);
+        const LineImage image =
+            CutSegmentImage(*ctx, 0, static_cast<int>(spans.size()) - 1, LineMargin(metrics.charSize));
+        const int status = recogniser.ReadLine(image, ctx->direction == 1, &symbols);
+        if (status != 0) return status;
+        entries = MapSymbols(spans, metrics, symbols);
+    }
+    return WriteLineEntries(ctx, entries, symbols, placeholderScore);
+}
+
+}  // namespace direvadi

@@ -1,0 +1,48 @@
+// Recognition of one line by an engine that reads a line image: the line's
+// own pixels cut out of the page, the engine's call, and the mapping of what
+// it read onto the segments and into the ring.
+#ifndef DIREVADI_LINE_RECOGNITION_H
+#define DIREVADI_LINE_RECOGNITION_H
+
+#include <cstdint>
+#include <vector>
+
+#include "symbol_mapping.h"
+
+namespace direvadi {
+
+// A 1-bit picture of part of the page: bit 0x80 >> (x & 7) of byte
+// bits[y * bytesPerRow + x / 8] is ink. Pixel (x, y) shows page pixel
+// (originX + x, originY + y).
+struct LineImage {
+    int width = 0;
+    int height = 0;
+    int bytesPerRow = 0;
+    int originX = 0;
+    int originY = 0;
+    std::vector<std::uint8_t> bits;
+    bool ink(int x, int y) const { return (bits[y * bytesPerRow + (x >> 3)] & (0x80 >> (x & 7))) != 0; }
+};
+
+// The pixels inside boxes first..last of ctx.segments, and nothing else,
+// on a blank margin of `margin` pixels around their union.
+LineImage CutSegmentImage(const RegionContext& ctx, int first, int last, int margin);
+
+class LineRecogniser {
+public:
+    virtual ~LineRecogniser() = default;
+    // Reads `image` as one line (vertical: one column, top to bottom) and
+    // appends the symbols in reading order. 0, or a status for the caller.
+    virtual int ReadLine(const LineImage& image, bool vertical, std::vector<Symbol>* symbols) = 0;
+};
+
+// RecogOneLine with `recogniser`: the line's segments are read as one line
+// image and the symbols mapped onto them.
+int RecogniseLineWith(RegionContext* ctx, LineRecogniser& recogniser, std::uint8_t placeholderScore);
+
+// Blank pixels around a line image, against the line's character size.
+int LineMargin(int charSize);
+
+}  // namespace direvadi
+
+#endif

@@ -1,0 +1,127 @@
+// Alignment of recognised symbols with a line's segments by dynamic
+// programming over (segments used, symbols used), with costs in cells.
+#include "symbol_mapping.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace direvadi {
+
+namespace {
+
+constexpr int kMaxJoin = 8;     // segments one symbol may cover
+constexpr int kMaxCut = 8;      // symbols one segment may hold
+constexpr double kSlack = 1.1;  // a character may run this far past its cell
+constexpr double kOverrunCost = 4.0;      // per cell of overrun
+constexpr double kBlankCost = 1.0;        // per cell of blank inside one character
+constexpr double kCutCost = 1.0;          // per cut inside a segment
+constexpr double kShortCutShare = 0.75;   // a cut segment holds at least this share of its cells
+constexpr double kShortCutCost = 4.0;     // per cell it falls short
+constexpr double kAdvanceCost = 1.0;       // per cell the next character starts off its place
+constexpr double kUnreadCost = 0.6;       // a segment without symbol, plus its length in cells
+constexpr double kStraySymbolCost = 2.0;  // a symbol without segment
+constexpr int kHalfWidthLast = 0x024F;    // Latin letters, digits and signs
+constexpr int kHalfKanaFirst = 0xFF61;
+constexpr int kHalfKanaLast = 0xFFDC;
+
+enum Step : std::uint8_t { kNone, kJoin, kCut, kUnread, kStray };
+
+struct Cell {
+    double cost = std::numeric_limits<double>::infinity();
+    Step step = kNone;
+    int count = 0;  // segments joined, or symbols cut
+};
+
+}  // namespace
+
+bool IsHalfWidth(std::uint16_t code) {
+    return code <= kHalfWidthLast || (code >= kHalfKanaFirst && code <= kHalfKanaLast);
+}
+
+std::vector<BoxEntry> MapSymbols(const std::vector<Span>& spans, const LineMetrics& metrics,
+                                 const std::vector<Symbol>& symbols) {
+    const int n = static_cast<int>(spans.size());
+    const int m = static_cast<int>(symbols.size());
+    const double cell = std::max(metrics.CellLength(), 1);
+    std::vector<double> width(m);
+    for (int k = 0; k < m; ++k) width[k] = IsHalfWidth(symbols[k].codes[0]) ? cell / 2 : cell;
+
+    // table[i * (m + 1) + k]: the cheapest way to use i spans and k symbols.
+    std::vector<Cell> table(static_cast<size_t>(n + 1) * (m + 1));
+    const auto at = [&](int i, int k) -> Cell& { return table[static_cast<size_t>(i) * (m + 1) + k]; };
+    const auto offer = [&](int i, int k, double cost, Step step, int count) {
+        Cell& c = at(i, k);
+        if (cost < c.cost) c = {cost, step, count};
+    };
+    // Characters follow one another at their own width: the segment after a
+    // character should start one character width after the character does.
+    const auto advanceCost = [&](int first, int next, double expected) {
+        if (next >= n) return 0.0;
+        const double off = std::abs((spans[next].start - spans[first].start) - expected);
+        return kAdvanceCost * std::min(off, cell) / cell;
+    };
+    at(0, 0).cost = 0;
+    for (int i = 0; i <= n; ++i) {
+        for (int k = 0; k <= m; ++k) {
+            const double base = at(i, k).cost;
+            if (base == std::numeric_limits<double>::infinity()) continue;
+            if (k < m) offer(i, k + 1, base + kStraySymbolCost, kStray, 1);
+            if (i == n) continue;
+            offer(i + 1, k, base + kUnreadCost + spans[i].Length() / cell, kUnread, 1);
+            if (k == m) continue;
+            // Symbol k over spans i .. j - 1.
+            int end = spans[i].end;
+            double blank = 0;
+            for (int j = i + 1; j <= std::min(n, i + kMaxJoin); ++j) {
+                if (j > i + 1) {
+                    blank += std::max(0, spans[j - 1].start - end);
+                    end = std::max(end, spans[j - 1].end);
+                }
+                const double overrun = std::max(0.0, (end - spans[i].start) - kSlack * width[k]);
+                if (overrun > cell) break;
+                offer(j, k + 1,
+                      base + kOverrunCost * overrun / cell + kBlankCost * blank / cell + advanceCost(i, j, width[k]),
+                      kJoin, j - i);
+            }
+            // Span i holding symbols k .. k + q - 1.
+            double cells = width[k];
+            for (int q = 2; q <= std::min(kMaxCut, m - k); ++q) {
+                cells += width[k + q - 1];
+                const double length = spans[i].Length();
+                const double shortfall = std::max(0.0, kShortCutShare * cells - length);
+                const double overrun = std::max(0.0, length - kSlack * cells);
+                offer(i + 1, k + q,
+                      base + kCutCost * (q - 1) + kShortCutCost * shortfall / cell + kOverrunCost * overrun / cell +
+                          advanceCost(i, i + 1, cells),
+                      kCut, q);
+            }
+        }
+    }
+
+    std::vector<BoxEntry> entries(n);
+    for (int i = n, k = m; i > 0 || k > 0;) {
+        const Cell& c = at(i, k);
+        switch (c.step) {
+        case kStray: k -= 1; break;
+        case kUnread: i -= 1; entries[i] = BoxEntry{}; break;
+        case kJoin: {
+            const int first = i - c.count;
+            k -= 1;
+            entries[first] = {BoxEntry::Character, k, 1, i - 1};
+            for (int j = first + 1; j < i; ++j) entries[j] = {BoxEntry::Joined, k, 0, i - 1};
+            i = first;
+            break;
+        }
+        case kCut:
+            i -= 1;
+            k -= c.count;
+            entries[i] = {BoxEntry::Group, k, c.count, i};
+            break;
+        case kNone: i = 0; k = 0; break;  // unreachable: every state has a way back
+        }
+    }
+    return entries;
+}
+
+}  // namespace direvadi

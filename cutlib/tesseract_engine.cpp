@@ -1,0 +1,238 @@
+// Tesseract instances per thread (a registry that the library's end clears),
+// the conversion of line images into Leptonica pictures, and the reading of
+// symbols and their alternatives from Tesseract's result iterators.
+#include "tesseract_engine.h"
+
+#include <leptonica/allheaders.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace direvadi::tess {
+
+namespace {
+
+constexpr const char* kLanguages[2] = {"jpn", "jpn_vert"};  // horizontal, vertical
+constexpr int kStatusOfMissing[2] = {DIREVADI_STATUS_NO_JPN, DIREVADI_STATUS_NO_JPN_VERT};
+constexpr int kResolution = 300;      // dots per inch told to Tesseract; images have none
+constexpr float kMaxConfidence = 100.0f;
+constexpr int kMaxScore = 255;
+
+enum Direction { kHorizontal = 0, kVertical = 1 };
+
+using Api = tesseract::TessBaseAPI;
+
+// One thread's instances, one per language, each made on first use.
+struct ThreadEngines {
+    std::unique_ptr<Api> api[2];
+};
+
+std::unique_ptr<Api> MakeApi(const std::string& folder, int direction) {
+    auto api = std::make_unique<Api>();
+    if (api->Init(folder.empty() ? nullptr : folder.c_str(), kLanguages[direction], tesseract::OEM_LSTM_ONLY) != 0) {
+        return nullptr;
+    }
+    // Alternatives per symbol come from the recogniser's own decoding.
+    api->SetVariable("lstm_choice_mode", "2");
+    api->SetVariable("debug_file", "/dev/null");
+    return api;
+}
+
+// Every instance of every thread, so that the library's end can end them
+// all. A thread finds its own through a plain pointer; the generation tells
+// it when the pointer belongs to an earlier start and must not be used.
+struct Registry {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<ThreadEngines>> all;
+    std::string folder;
+    std::atomic<unsigned> generation{1};
+};
+
+Registry& TheRegistry() {
+    // Never destroyed: threads may still hold pointers into it at exit.
+    static Registry* registry = new Registry;
+    return *registry;
+}
+
+thread_local ThreadEngines* tEngines = nullptr;
+thread_local unsigned tGeneration = 0;
+
+ThreadEngines& EnginesOfThisThread() {
+    Registry& r = TheRegistry();
+    const unsigned generation = r.generation.load();
+    if (tEngines == nullptr || tGeneration != generation) {
+        auto engines = std::make_unique<ThreadEngines>();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        tEngines = engines.get();
+        tGeneration = generation;
+        r.all.push_back(std::move(engines));
+    }
+    return *tEngines;
+}
+
+// The calling thread's instance for a direction, made now if need be.
+Api* ApiFor(int direction, int* status) {
+    ThreadEngines& engines = EnginesOfThisThread();
+    if (engines.api[direction] == nullptr) {
+        std::string folder;
+        {
+            std::lock_guard<std::mutex> lock(TheRegistry().mutex);
+            folder = TheRegistry().folder;
+        }
+        engines.api[direction] = MakeApi(folder, direction);
+        if (engines.api[direction] == nullptr) {
+            *status = kStatusOfMissing[direction];
+            return nullptr;
+        }
+    }
+    *status = 0;
+    return engines.api[direction].get();
+}
+
+// A Leptonica picture of the image: 32-bit words, leftmost pixel in the
+// highest bit, 1 is ink, as in the image itself.
+Pix* PictureOf(const LineImage& image) {
+    Pix* pix = pixCreate(image.width, image.height, 1);
+    if (pix == nullptr) return nullptr;
+    l_uint32* data = pixGetData(pix);
+    const int wpl = pixGetWpl(pix);
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint8_t* in = &image.bits[static_cast<size_t>(y) * image.bytesPerRow];
+        l_uint32* out = data + static_cast<size_t>(y) * wpl;
+        for (int b = 0; b < image.bytesPerRow; ++b) {
+            if (in[b] != 0) out[b >> 2] |= static_cast<l_uint32>(in[b]) << (24 - 8 * (b & 3));
+        }
+    }
+    pixSetResolution(pix, kResolution, kResolution);
+    return pix;
+}
+
+std::uint8_t ScoreOf(float confidence) {
+    const float clamped = std::clamp(confidence, 0.0f, kMaxConfidence);
+    return static_cast<std::uint8_t>(std::lround(clamped * kMaxScore / kMaxConfidence));
+}
+
+// The first code point of a UTF-8 text as one 16-bit code; a code point
+// beyond 16 bits cannot be delivered and reads as the placeholder.
+std::uint16_t FirstCode(const char* text) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    if (s == nullptr || s[0] == 0) return 0;
+    unsigned cp;
+    int length;
+    if (s[0] < 0x80) {
+        cp = s[0];
+        length = 1;
+    } else if ((s[0] >> 5) == 6) {
+        cp = s[0] & 0x1F;
+        length = 2;
+    } else if ((s[0] >> 4) == 14) {
+        cp = s[0] & 0x0F;
+        length = 3;
+    } else {
+        return DIREVADI_GETA_MARK;
+    }
+    for (int k = 1; k < length; ++k) {
+        if ((s[k] & 0xC0) != 0x80) return DIREVADI_GETA_MARK;
+        cp = (cp << 6) | (s[k] & 0x3F);
+    }
+    return static_cast<std::uint16_t>(cp);
+}
+
+void AddCandidate(Symbol* symbol, std::uint16_t code, float confidence) {
+    if (code == 0 || symbol->count == kMaxCandidates) return;
+    for (int c = 0; c < symbol->count; ++c) {
+        if (symbol->codes[c] == code) return;
+    }
+    symbol->codes[symbol->count] = code;
+    symbol->scores[symbol->count] = ScoreOf(confidence);
+    ++symbol->count;
+}
+
+// Runs `api` over the image and appends its symbols in reading order.
+void Recognise(Api* api, const LineImage& image, tesseract::PageSegMode mode, std::vector<Symbol>* symbols) {
+    Pix* pix = PictureOf(image);
+    if (pix == nullptr) return;
+    api->SetPageSegMode(mode);
+    api->SetImage(pix);
+    if (api->Recognize(nullptr) == 0) {
+        std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+        if (it != nullptr && !it->Empty(tesseract::RIL_SYMBOL)) {
+            do {
+                std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+                Symbol symbol;
+                AddCandidate(&symbol, FirstCode(text.get()), it->Confidence(tesseract::RIL_SYMBOL));
+                if (symbol.count == 0) continue;
+                tesseract::ChoiceIterator choices(*it);
+                do {
+                    AddCandidate(&symbol, FirstCode(choices.GetUTF8Text()), choices.Confidence());
+                } while (choices.Next());
+                symbols->push_back(symbol);
+            } while (it->Next(tesseract::RIL_SYMBOL));
+        }
+    }
+    api->Clear();
+    pixDestroy(&pix);
+}
+
+}  // namespace
+
+int Start(const std::string& dataFolder) {
+    // Loaded first, so that a missing language leaves the running engine be.
+    auto engines = std::make_unique<ThreadEngines>();
+    for (int d : {kHorizontal, kVertical}) {
+        engines->api[d] = MakeApi(dataFolder, d);
+        if (engines->api[d] == nullptr) return kStatusOfMissing[d];
+    }
+    Stop();
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.folder = dataFolder;
+    tEngines = engines.get();
+    tGeneration = r.generation.load();
+    r.all.push_back(std::move(engines));
+    return 0;
+}
+
+void Stop() {
+    Registry& r = TheRegistry();
+    std::vector<std::unique_ptr<ThreadEngines>> ending;
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        ending.swap(r.all);
+        ++r.generation;
+    }
+    ending.clear();  // Tesseract ends each instance in its destructor
+}
+
+int ThreadRecogniser::ReadLine(const LineImage& image, bool vertical, std::vector<Symbol>* symbols) {
+    const int direction = vertical ? kVertical : kHorizontal;
+    int status = 0;
+    Api* api = ApiFor(direction, &status);
+    if (api == nullptr) return status;
+    Recognise(api, image, vertical ? tesseract::PSM_SINGLE_BLOCK_VERT_TEXT : tesseract::PSM_SINGLE_LINE, symbols);
+    return 0;
+}
+
+int ReadSegmentConfidence(const RegionContext& ctx, int index, float* confidence, int* symbolCount) {
+    const int direction = ctx.direction == 1 ? kVertical : kHorizontal;
+    int status = 0;
+    Api* api = ApiFor(direction, &status);
+    if (api == nullptr) return status;
+    *confidence = 0;
+    *symbolCount = 0;
+    if (ctx.rows == nullptr) return 0;
+    std::vector<Symbol> symbols;
+    Recognise(api, CutSegmentImage(ctx, index, index, LineMargin(ctx.charSize)), tesseract::PSM_SINGLE_CHAR,
+              &symbols);
+    *symbolCount = static_cast<int>(symbols.size());
+    if (!symbols.empty()) *confidence = symbols[0].scores[0] * kMaxConfidence / kMaxScore;
+    return 0;
+}
+
+}  // namespace direvadi::tess

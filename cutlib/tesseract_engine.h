@@ -1,0 +1,34 @@
+// The Tesseract engine of the cut library: one Tesseract instance per thread
+// and language, made on a thread's first use and kept until the library is
+// freed; lines read as one line (horizontal, jpn) or one column (vertical,
+// jpn_vert), and single segments read as one character.
+#ifndef DIREVADI_TESSERACT_ENGINE_H
+#define DIREVADI_TESSERACT_ENGINE_H
+
+#include <string>
+
+#include "line_recognition.h"
+
+namespace direvadi::tess {
+
+// Starts the engine with the language data in `dataFolder` (empty:
+// Tesseract's own default). Both languages are loaded once on the calling
+// thread to see that they exist. 0, or DIREVADI_STATUS_NO_JPN /
+// DIREVADI_STATUS_NO_JPN_VERT; on failure whatever ran before stays.
+int Start(const std::string& dataFolder);
+// Ends every instance of every thread.
+void Stop();
+
+// Reads lines with the calling thread's instances.
+class ThreadRecogniser : public LineRecogniser {
+public:
+    int ReadLine(const LineImage& image, bool vertical, std::vector<Symbol>* symbols) override;
+};
+
+// Tesseract's confidence (0..100) that segment `index` is one character,
+// read alone; 0 when it reads nothing. Returns 0 or a status.
+int ReadSegmentConfidence(const RegionContext& ctx, int index, float* confidence, int* symbolCount);
+
+}  // namespace direvadi::tess
+
+#endif

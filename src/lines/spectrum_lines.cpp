@@ -1,0 +1,452 @@
+// The spectrum paths of line finding for regions of 500 rows (columns) or
+// more: FindLinesBySpectrum and FindColumnsBySpectrum cut the profile at the
+// valleys of the line pitch, trim each stretch to its ink and, for rows,
+// offer neighbouring lines to the pair re-split.
+#include "lines/spectrum_lines.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+
+#include "base/memory.h"
+#include "lines/line_finding.h"
+#include "lines/line_pair.h"
+#include "lines/line_work.h"
+#include "lines/rules.h"
+#include "pitch/line_pitch.h"
+
+namespace vorudizo {
+namespace {
+
+constexpr int kStretchFifths = 5;          // the end trims look into a fifth of the stretch
+constexpr std::int32_t kUnsetFirst = 0xFFFFFF;  // pixels, above any coordinate
+constexpr int kDenseShareOfPeriod = 2;     // rows: fragment trims need a mean ink above period / 2
+constexpr int kRowLineShareOfPeriod = 3;   // a line needs period / 3 rows
+constexpr int kColumnLineShareOfPeriod = 6;  // a column needs period / 6 columns
+
+enum class Axis { Rows, Columns };
+
+// The part [t, u) of the stretch between two cuts that holds its line.
+struct Stretch {
+    int t;
+    int u;
+};
+
+// Trims the stretch [s, e] of `profile` (`length` entries) to its ink: t on
+// the last blank entry before the ink (or s), u on the first blank entry
+// after it (or e). Then a blank entry within the first and the last fifth
+// may cut off a fragment at each end: for rows only when `rowTrims` (the
+// stretch is dense enough), and always for columns, where the end trim takes
+// the blank entry farthest from u.
+Stretch TrimStretch(const ProfileEntry* profile, int length, int s, int e, Axis axis, bool rowTrims) {
+    int t = s;
+    for (int r = s; r < e && profile[r].inkCount < 1; ++r) t = r;
+    int u = e;
+    for (int r = e; r > s && profile[r].inkCount < 1; --r) u = r;
+
+    const int fifth = (e - s) / kStretchFifths;
+    const bool trims = axis == Axis::Columns || rowTrims;
+    const int headEnd = std::min(t + fifth, length - 1);
+    for (int r = t + 1; r < headEnd; ++r) {
+        if (profile[r].inkCount == 0) {
+            if (trims) t = r;
+            break;
+        }
+    }
+    const int tailEnd = std::max(u - fifth, 0);
+    int tail = u;
+    for (int r = u - 1; r > tailEnd; --r) {
+        if (profile[r].inkCount == 0) {
+            if (trims) tail = r;
+            if (axis == Axis::Rows) break;
+        }
+    }
+    u = tail;
+    return {t, u};
+}
+
+// Extent across the profile and ink of the entries [t, u), blank entries
+// included (they carry the profiled rectangle's near edge).
+struct StretchInk {
+    std::int32_t first = kUnsetFirst;
+    std::int32_t end = 0;
+    std::uint32_t peak = 0;
+    std::int64_t sum = 0;  // positive counts only
+    bool any = false;
+};
+
+StretchInk MeasureStretch(const ProfileEntry* profile, Stretch stretch) {
+    StretchInk ink;
+    for (int r = stretch.t; r < stretch.u; ++r) {
+        const ProfileEntry& p = profile[r];
+        ink.first = std::min(ink.first, p.inkFirst);
+        ink.end = std::max(ink.end, p.inkEnd);
+        ink.peak = std::max(ink.peak, static_cast<std::uint32_t>(p.inkCount));
+        if (p.inkCount > 0) {
+            ink.sum += p.inkCount;
+            ink.any = true;
+        }
+    }
+    return ink;
+}
+
+double MeanInkOfStretch(const ProfileEntry* profile, int s, int e) {
+    if (e <= s) return 0.0;
+    std::int64_t sum = 0;
+    for (int r = s; r < e; ++r) sum += profile[r].inkCount;
+    return static_cast<double>(sum) / (e - s + 1);
+}
+
+// The underline threshold of a horizontal line: ink of a rule row, from the
+// line's mean ink per row scaled down for long thin lines.
+int UnderlineThreshold(const RegionContext* ctx, const LineBox& line, std::int64_t sum) {
+    constexpr int kInkScale = 40;           // multiple of the mean ink per row, for a ratio of 1
+    constexpr int kWidthQuarters = 3;       // quarters of the region width: the threshold's cap
+    constexpr double kThicknessPad = 0.01;  // rows
+    const float shape = static_cast<float>(line.length) / static_cast<float>(line.thickness) + 0.5f;
+    const int ratio = std::max(static_cast<int>(shape), 1);
+    const int widthLimit = (kWidthQuarters * (ctx->region.right - ctx->region.left)) / 4;
+    const double byInk = static_cast<double>(kInkScale / ratio) * static_cast<double>(sum) /
+                         (line.thickness + kThicknessPad);
+    return static_cast<int>(std::min(static_cast<double>(widthLimit), byInk));
+}
+
+// The work array and the cut positions of one pass of a finder.
+struct PitchPass {
+    LineBox* work = nullptr;
+    int* cuts = nullptr;
+    int cutCount = 0;
+    int period = 0;
+
+    ~PitchPass() {
+        GateRelease(cuts);
+        GateRelease(work);
+    }
+};
+
+// Takes a zeroed work array of `capacity` records and the cut positions of
+// the first `length` entries (at most the profile's own `entries`, so the
+// estimator never reads past it); 0, kFindPitchFailed or RECOG_NO_MEMORY.
+int StartPitchPass(PitchEstimateFn estimate, const ProfileEntry* profile, int entries, int length, int capacity,
+                   PitchPass* pass) {
+    pass->work = GateAllocateZeroedArray<LineBox>(static_cast<std::size_t>(capacity));
+    if (pass->work == nullptr) return RECOG_NO_MEMORY;
+    const int n = std::min(length, entries);
+    const PitchEstimate answer = estimate(profile, n, &pass->cuts, &pass->cutCount, &pass->period);
+    if (answer == PitchEstimate::NoMemory) return RECOG_NO_MEMORY;
+    if (answer == PitchEstimate::NoPeak) return kFindPitchFailed;
+    for (int k = 0; k < pass->cutCount; ++k) assert(pass->cuts[k] >= 0 && pass->cuts[k] < n);
+    return RECOG_OK;
+}
+
+// Offers pair (0, 1), then each pair (k, k + 1) whose line k lies more than
+// `period` below its predecessor. Three lines given back replace the pair,
+// the first flagged LineNormal, and the next pair starts at the second of
+// them. 0, or kFindTooManyLines when the array (room for `capacity`) would
+// overflow.
+int OfferLinePairs(RegionContext* ctx, int period, LineBox* lines, int* count, int capacity,
+                   PairResplitFn resplit) {
+    assert(*count <= capacity);
+    for (int k = 0; k + 1 < *count; ++k) {
+        if (k > 0 && lines[k].gapBefore <= period) continue;
+        LineBox three[3] = {};
+        if (!resplit(ctx, period, lines + k, three)) continue;
+        if (*count + 1 > capacity) return kFindTooManyLines;
+        std::memmove(lines + k + 3, lines + k + 2, sizeof(LineBox) * static_cast<std::size_t>(*count - k - 2));
+        std::memcpy(lines + k, three, sizeof three);
+        lines[k].flags = LineNormal;
+        ++*count;
+    }
+    return RECOG_OK;
+}
+
+bool ProfileHasInk(const ProfileEntry* profile, int n) {
+    for (int i = 0; i < n; ++i)
+        if (profile[i].inkCount != 0) return true;
+    return false;
+}
+
+// The maximal runs of ink entries at least kMinRunEntries long: what the
+// blank entries of the profile say about where lines lie, whatever the
+// spectrum says.
+constexpr int kMinRunEntries = 5;        // thinner runs are specks or rules, not text
+constexpr int kPeriodsPerRunSpacing = 4;  // a period over 4 run spacings is contradicted
+constexpr int kRunsPerPeriod = 4;         // a period over 4 times the thickest run is contradicted
+
+struct InkRuns {
+    int* first = nullptr;  // entry of each run's first ink entry
+    int* end = nullptr;    // entry after each run's last ink entry
+    int count = 0;
+
+    InkRuns() = default;
+    InkRuns(const InkRuns&) = delete;
+    InkRuns& operator=(const InkRuns&) = delete;
+    ~InkRuns() {
+        GateRelease(first);
+        GateRelease(end);
+    }
+};
+
+bool CollectInkRuns(const ProfileEntry* profile, int n, InkRuns* runs) {
+    const auto room = static_cast<std::size_t>(n / (kMinRunEntries + 1) + 1);
+    runs->first = GateAllocateArray<int>(room);
+    runs->end = GateAllocateArray<int>(room);
+    if (runs->first == nullptr || runs->end == nullptr) return false;
+    int start = -1;
+    for (int i = 0; i <= n; ++i) {
+        const bool ink = i < n && profile[i].inkCount != 0;
+        if (ink && start < 0) start = i;
+        if (ink || start < 0) continue;
+        if (i - start >= kMinRunEntries) {
+            runs->first[runs->count] = start;
+            runs->end[runs->count] = i;
+            ++runs->count;
+        }
+        start = -1;
+    }
+    return true;
+}
+
+// A period is contradicted by the blank entries when the runs of ink follow
+// each other (median start-to-start spacing) at well under the period, or
+// when even the thickest run is far thinner than it: the estimate is then a
+// multiple of the true pitch, as a mostly blank profile gives it, and its
+// cuts would put several lines into one stretch or none. Lines that touch
+// make runs thicker and farther apart, never the other way.
+bool PeriodContradicted(InkRuns* runs, int period) {
+    if (runs->count == 0) return false;
+    int thickest = 0;
+    for (int i = 0; i < runs->count; ++i) thickest = std::max(thickest, runs->end[i] - runs->first[i]);
+    if (period > kRunsPerPeriod * thickest) return true;
+    if (runs->count < 2) return false;
+    const int spacings = runs->count - 1;
+    int* spacing = GateAllocateArray<int>(static_cast<std::size_t>(spacings));
+    if (spacing == nullptr) return false;
+    for (int i = 0; i < spacings; ++i) spacing[i] = runs->first[i + 1] - runs->first[i];
+    std::nth_element(spacing, spacing + spacings / 2, spacing + spacings);
+    const int median = spacing[spacings / 2];
+    GateRelease(spacing);
+    return period > kPeriodsPerRunSpacing * median;
+}
+
+// Where a line of `work` (entries [near(line), far(line)) of the profile)
+// overlaps the run [s, e).
+template <typename Near, typename Far>
+bool RunCovered(const LineBox* work, int found, int s, int e, Near nearEdge, Far farEdge) {
+    for (int i = 0; i < found; ++i)
+        if (nearEdge(work[i]) < e && farEdge(work[i]) > s) return true;
+    return false;
+}
+
+// Puts `line` into work[0, *found) in the order of `key`.
+template <typename Key>
+void InsertInOrder(LineBox* work, int* found, const LineBox& line, Key key) {
+    int at = *found;
+    while (at > 0 && key(work[at - 1]) > key(line)) --at;
+    std::memmove(work + at + 1, work + at, sizeof(LineBox) * static_cast<std::size_t>(*found - at));
+    work[at] = line;
+    ++*found;
+}
+
+// The line of the run [s, e) of ink entries, as the run scan makes it.
+StretchInk MeasureRun(const ProfileEntry* profile, int s, int e) {
+    StretchInk ink;
+    for (int r = s; r < e; ++r) {
+        ink.first = std::min(ink.first, profile[r].inkFirst);
+        ink.end = std::max(ink.end, profile[r].inkEnd);
+        ink.peak = std::max(ink.peak, static_cast<std::uint32_t>(profile[r].inkCount));
+    }
+    return ink;
+}
+
+int CutIndexOf(const int* cuts, int cutCount, int entry) {
+    int k = 0;
+    while (k + 1 < cutCount && cuts[k + 1] <= entry) ++k;
+    return k;
+}
+
+}  // namespace
+
+int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, LineBox** lines, int* count,
+                       PitchEstimateFn estimate, PairResplitFn resplit) {
+    assert(ctx != nullptr && profile != nullptr && lines != nullptr && count != nullptr && b >= a);
+    assert(estimate != nullptr && resplit != nullptr);
+    const int height = b - a;
+    const int capacity = std::max(height, 1);
+    // A region without ink holds no line, whatever its size.
+    if (!ProfileHasInk(profile, height)) return HandOutLines(nullptr, 0, HandOut{}, lines, count);
+    // A rule beside the text would fill every row between the lines.
+    const int rules = EraseRegionRules(ctx, profile, a, b, kRulesBesideText);
+    if (rules != RECOG_OK) return rules;
+    PitchPass pass;
+    const int start =
+        StartPitchPass(estimate, profile, height, ctx->region.bottom - ctx->region.top, capacity, &pass);
+    if (start != RECOG_OK) return start;
+    LineBox* work = pass.work;
+    const int* cuts = pass.cuts;
+    const int cutCount = pass.cutCount;
+    const int period = pass.period;
+
+    int found = 0;
+    int status = RECOG_OK;
+    for (int k = 0; k + 1 < cutCount && status == RECOG_OK; ++k) {
+        const int s = cuts[k];
+        const int e = cuts[k + 1];
+        const bool dense = MeanInkOfStretch(profile, s, e) > period / kDenseShareOfPeriod;
+        const Stretch stretch = TrimStretch(profile, height, s, e, Axis::Rows, dense);
+        const int h = stretch.u - stretch.t;
+        if (h < period / kRowLineShareOfPeriod) continue;
+        const StretchInk ink = MeasureStretch(profile, stretch);
+        if (!ink.any) continue;
+        if (found == capacity) {
+            status = kFindTooManyLines;
+            break;
+        }
+        LineBox line{};
+        line.index = k;
+        line.top = a + stretch.t;
+        line.bottom = a + stretch.u;
+        line.thickness = h;
+        line.gapBefore = found == 0 ? stretch.t : line.top - work[found - 1].bottom;
+        line.left = ink.first;
+        line.right = ink.end;
+        line.length = line.right - line.left;
+        line.peakInk = static_cast<std::int32_t>(ink.peak);
+        work[found] = line;
+        status = EraseLineUnderlines(ctx, profile, a, work, found, UnderlineThreshold(ctx, line, ink.sum));
+        ++found;
+    }
+    InkRuns runs;
+    if (status == RECOG_OK && !CollectInkRuns(profile, height, &runs)) status = RECOG_NO_MEMORY;
+    if (status == RECOG_OK && PeriodContradicted(&runs, period)) {
+        return FindLinesByRuns(ctx, profile, a, b, lines, count);
+    }
+    // A run of ink as thick as a line that no stretch kept (before the
+    // first cut, after the last, or trimmed away whole) is a line of its own.
+    for (int i = 0; i < runs.count && status == RECOG_OK; ++i) {
+        const int s = runs.first[i];
+        const int e = runs.end[i];
+        if (e - s < period / kRowLineShareOfPeriod) continue;
+        if (RunCovered(work, found, s, e, [a](const LineBox& l) { return l.top - a; },
+                       [a](const LineBox& l) { return l.bottom - a; }))
+            continue;
+        if (found == capacity) {
+            status = kFindTooManyLines;
+            break;
+        }
+        const StretchInk ink = MeasureRun(profile, s, e);
+        LineBox line{};
+        line.index = CutIndexOf(cuts, cutCount, s);
+        line.top = a + s;
+        line.bottom = a + e;
+        line.thickness = e - s;
+        line.left = ink.first;
+        line.right = ink.end;
+        line.length = line.right - line.left;
+        line.peakInk = static_cast<std::int32_t>(ink.peak);
+        InsertInOrder(work, &found, line, [](const LineBox& l) { return l.top; });
+        for (int j = 0; j < found; ++j) work[j].gapBefore = j == 0 ? work[j].top - a : work[j].top - work[j - 1].bottom;
+    }
+    if (status == RECOG_OK && found > 1) {
+        status = OfferLinePairs(ctx, period, work, &found, capacity, resplit);
+    }
+    if (status == RECOG_OK) status = HandOutLines(work, found, HandOut{}, lines, count);
+    return status;
+}
+
+int FindColumnsWithSteps(RegionContext* ctx, ProfileEntry* profile, int rightEdge, int leftEdge, LineBox** lines,
+                         int* count, PitchEstimateFn estimate) {
+    assert(ctx != nullptr && profile != nullptr && lines != nullptr && count != nullptr && rightEdge >= leftEdge);
+    assert(estimate != nullptr);
+    const int width = rightEdge - leftEdge;
+    const int capacity = WorkCapacity(width);
+    if (!ProfileHasInk(profile, width)) return HandOutLines(nullptr, 0, HandOut{}, lines, count);
+    // A rule across the text would fill every column between the lines; the
+    // region check reads and rebuilds the columns right to left.
+    std::reverse(profile, profile + width);
+    const int rules = EraseRegionRules(ctx, profile, rightEdge, leftEdge, kRulesAcrossText);
+    std::reverse(profile, profile + width);
+    if (rules != RECOG_OK) return rules;
+    PitchPass pass;
+    const int start =
+        StartPitchPass(estimate, profile, width, ctx->region.right - ctx->region.left, capacity, &pass);
+    if (start != RECOG_OK) return start;
+    LineBox* work = pass.work;
+    const int* cuts = pass.cuts;
+    const int cutCount = pass.cutCount;
+    const int period = pass.period;
+
+    int found = 0;
+    int status = RECOG_OK;
+    for (int k = 0; k + 1 < cutCount; ++k) {
+        const Stretch stretch = TrimStretch(profile, width, cuts[k], cuts[k + 1], Axis::Columns, true);
+        const int h = stretch.u - stretch.t;
+        if (h < period / kColumnLineShareOfPeriod) continue;
+        const StretchInk ink = MeasureStretch(profile, stretch);
+        if (!ink.any) continue;
+        if (found == capacity) {
+            status = kFindTooManyLines;
+            break;
+        }
+        LineBox line{};
+        line.index = k;
+        line.left = leftEdge + stretch.t;
+        line.right = leftEdge + stretch.u;
+        line.thickness = h;
+        line.top = ink.first;
+        line.bottom = ink.end;
+        line.length = line.bottom - line.top;
+        line.peakInk = static_cast<std::int32_t>(ink.peak);
+        work[found++] = line;
+    }
+    InkRuns runs;
+    if (status == RECOG_OK && !CollectInkRuns(profile, width, &runs)) status = RECOG_NO_MEMORY;
+    if (status == RECOG_OK && PeriodContradicted(&runs, period)) {
+        // The run scan reads the columns right to left.
+        std::reverse(profile, profile + width);
+        return FindColumnsByRuns(ctx, profile, rightEdge, leftEdge, lines, count);
+    }
+    for (int i = 0; i < runs.count && status == RECOG_OK; ++i) {
+        const int s = runs.first[i];
+        const int e = runs.end[i];
+        // As thick as a row line must be: a thinner run at a stretch's
+        // start is the fragment its trim cut off.
+        if (e - s < period / kRowLineShareOfPeriod) continue;
+        if (RunCovered(work, found, s, e, [leftEdge](const LineBox& l) { return l.left - leftEdge; },
+                       [leftEdge](const LineBox& l) { return l.right - leftEdge; }))
+            continue;
+        if (found == capacity) {
+            status = kFindTooManyLines;
+            break;
+        }
+        const StretchInk ink = MeasureRun(profile, s, e);
+        LineBox line{};
+        line.index = CutIndexOf(cuts, cutCount, s);
+        line.left = leftEdge + s;
+        line.right = leftEdge + e;
+        line.thickness = e - s;
+        line.top = ink.first;
+        line.bottom = ink.end;
+        line.length = line.bottom - line.top;
+        line.peakInk = static_cast<std::int32_t>(ink.peak);
+        InsertInOrder(work, &found, line, [](const LineBox& l) { return l.left; });
+    }
+    if (status == RECOG_OK) {
+        HandOut rightToLeft;
+        rightToLeft.reversed = true;
+        status = HandOutLines(work, found, rightToLeft, lines, count);
+    }
+    return status;
+}
+
+int FindLinesBySpectrum(RegionContext* ctx, ProfileEntry* profile, int a, int b, LineBox** lines, int* count) {
+    return FindLinesWithSteps(ctx, profile, a, b, lines, count, EstimateLinePitch, ResplitLinePair);
+}
+
+int FindColumnsBySpectrum(RegionContext* ctx, ProfileEntry* profile, int rightEdge, int leftEdge,
+                          LineBox** lines, int* count) {
+    return FindColumnsWithSteps(ctx, profile, rightEdge, leftEdge, lines, count, EstimateLinePitch);
+}
+
+}  // namespace vorudizo

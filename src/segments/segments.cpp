@@ -1,0 +1,230 @@
+// The straight segment builders (columns of a horizontal line, rows of a
+// vertical one), the builders of lines cut by gap tracing, their shared noise
+// filter and speck merge, and per-line recognition.
+#include "segments/segments.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "base/memory.h"
+#include "base/region_context.h"
+#include "bitimage/text_axis.h"
+#include "segments/segment_filter.h"
+#include "segments/slanted_segments.h"
+
+namespace vorudizo {
+
+namespace {
+
+constexpr int kSpeckSize = 2;    // pixels: a box no larger on both sides is a speck
+constexpr int kAdjacentGap = 1;  // blank positions between a speck and the box that absorbs it
+
+struct KeptRange {
+    int first;
+    int end;
+};
+
+bool IsSmall(const SegmentBox& box, int limit) { return box.width <= limit && box.height <= limit; }
+
+bool LiesAcrossWithin(const SegmentBox& inner, const SegmentBox& outer, const SegmentAxis& axis) {
+    return inner.*axis.acrossStart >= outer.*axis.acrossStart && inner.*axis.acrossEnd <= outer.*axis.acrossEnd;
+}
+
+// Small boxes at either end of the line go when a gap wider than
+// limits.gap parts them from the rest; small boxes close to the text stay.
+KeptRange FilterNoise(const SegmentBox* boxes, int count, const NoiseLimits& limits) {
+    KeptRange kept = {0, count};
+    for (int e = 1; e <= count && IsSmall(boxes[e - 1], limits.small); ++e) {
+        if (e < count && boxes[e].gapBefore > limits.gap) kept.first = e;
+    }
+    for (int k = count - 1; k >= kept.first && IsSmall(boxes[k], limits.small); --k) {
+        if (k > 0 && boxes[k].gapBefore > limits.gap) kept.end = k;
+    }
+    return kept;
+}
+
+// Copies the kept boxes into `out`; a speck right beside a box whose across
+// extent holds it is folded into that box (the previous one first). A box
+// that absorbed a speck keeps its across extent and its gapBefore.
+int CopyMergingSpecks(SegmentBox* boxes, const KeptRange& kept, SegmentBox* out, const SegmentAxis& axis) {
+    int made = 0;
+    for (int i = kept.first; i < kept.end; ++i) {
+        const SegmentBox& box = boxes[i];
+        const bool speck = box.width <= kSpeckSize && box.height <= kSpeckSize;
+        if (speck && box.gapBefore == kAdjacentGap && made > 0 && LiesAcrossWithin(box, out[made - 1], axis)) {
+            SegmentBox& previous = out[made - 1];
+            previous.*axis.alongEnd = box.*axis.alongEnd;
+            previous.*axis.alongSize = previous.*axis.alongEnd - previous.*axis.alongStart;
+            continue;
+        }
+        if (speck && i + 1 < kept.end && boxes[i + 1].gapBefore == kAdjacentGap &&
+            LiesAcrossWithin(box, boxes[i + 1], axis)) {
+            SegmentBox& next = boxes[i + 1];
+            next.*axis.alongStart = box.*axis.alongStart;
+            next.*axis.alongSize = next.*axis.alongEnd - next.*axis.alongStart;
+            continue;
+        }
+        out[made++] = box;
+    }
+    return made;
+}
+
+// A cut line's row (column) test follows the slant unless the run is
+// straight; a slantStep of 0 means no slant to follow.
+bool UsesStraightAcrossTest(const RegionContext* ctx) {
+    return (ctx->flags & RunStraight) != 0 || ctx->slantStep < 1;
+}
+
+// Chunk of a cut line holding the position `offset` from the line's start;
+// the last chunk runs to the line's end.
+int ChunkOf(int offset, int chunkSize, int chunks) { return std::min(offset / chunkSize, chunks - 1); }
+
+// A character size that refinement drove to 0 or below gives no chunk
+// rather than a division by it.
+int ChunkCount(int length, int chunkSize) { return chunkSize > 0 ? length / chunkSize : 0; }
+
+int RecogniseSegments(RegionContext* ctx) { return ctx->segmentCount > 0 ? RecogOneLine(ctx) : RECOG_OK; }
+
+}  // namespace
+
+void DropSegments(RegionContext* ctx) {
+    ReleaseSegments(ctx);
+    GateRelease(ctx->segments);
+    ctx->segments = nullptr;
+}
+
+SegmentBox* TakeScratchBoxes() { return GateAllocateZeroedArray<SegmentBox>(kSegmentCapacity); }
+
+int StoreSegments(RegionContext* ctx, SegmentBox* scratch, int count, const NoiseLimits& limits,
+                  const SegmentAxis& axis) {
+    assert(ctx->segments == nullptr && ctx->segmentCount == 0);
+    const KeptRange kept = FilterNoise(scratch, count, limits);
+    if (kept.first == kept.end) {
+        GateRelease(scratch);
+        ctx->segmentCount = 0;
+        return RECOG_OK;
+    }
+    SegmentBox* segments = GateAllocateZeroedArray<SegmentBox>(kSegmentCapacity);
+    if (segments == nullptr) {
+        GateRelease(scratch);
+        ctx->segmentCount = 0;
+        return RECOG_NO_MEMORY;
+    }
+    ctx->segmentCount = CopyMergingSpecks(scratch, kept, segments, axis);
+    ctx->segments = segments;
+    GateRelease(scratch);
+    return RECOG_OK;
+}
+
+namespace {
+
+// The noise filter drops specks under half the line's size in horizontal
+// text and under a third in vertical text.
+template <class Axis>
+int BuildStraightSegments(RegionContext* ctx, const Rect& rect) {
+    DropSegments(ctx);
+    SegmentBox* scratch = TakeScratchBoxes();
+    if (scratch == nullptr) return RECOG_NO_MEMORY;
+    assert(LiesInsideImage(ctx, rect));
+    const Rows rows = ctx->rows;
+    const AcrossBand band = {rect.*Axis::kAcrossStart, rect.*Axis::kAcrossEnd};
+    const int count = ScanRuns(
+        scratch, BoxAxisOf<Axis>(), rect.*Axis::kAlongStart, rect.*Axis::kAlongEnd, [&](int) { return band; },
+        [&](int p, const AcrossBand& b) { return Axis::CrossHasInk(rows, b.first, b.end, p); },
+        [&](int p0, int p1, int q) { return Axis::AlongHasInk(rows, p0, p1, q); });
+    const int c = std::min(ctx->charSize, band.end - band.first);
+    return StoreSegments(ctx, scratch, count, NoiseLimits{c, Axis::kVertical ? c / 3 : c >> 1}, BoxAxisOf<Axis>());
+}
+
+// The cut lists come from gap tracing with one span per chunk of charSize
+// pixels along the line. A span whose bounds come inverted, as the trace may
+// leave them, is an empty band: nothing of that chunk is inked.
+template <class Axis>
+int BuildCutSegments(RegionContext* ctx, LineBox* lines, int index) {
+    DropSegments(ctx);
+    const LineBox& line = lines[index];
+    const Rect box = {line.left, line.top, line.right, line.bottom};
+    const int begin = box.*Axis::kAlongStart;
+    const int end = box.*Axis::kAlongEnd;
+    const int chunkSize = ctx->charSize;
+    const int chunks = ChunkCount(end - begin, chunkSize);
+    SegmentBox* scratch = TakeScratchBoxes();
+    if (scratch == nullptr) return RECOG_NO_MEMORY;
+    int count = 0;
+    if (chunks > 0) {
+        assert(line.cutList != nullptr);
+        assert(LiesInsideImage(ctx, box));
+        const CutSpan* spans = line.cutList;
+        const Rows rows = ctx->rows;
+        const bool straight = UsesStraightAcrossTest(ctx);
+        count = ScanRuns(
+            scratch, BoxAxisOf<Axis>(), begin, end,
+            [&](int p) {
+                const CutSpan& span = spans[ChunkOf(p - begin, chunkSize, chunks)];
+                // A vertical line's span holds its right bound (exclusive)
+                // first and its left bound second.
+                return Axis::kVertical ? AcrossBand{span.end, span.first} : AcrossBand{span.first, span.end};
+            },
+            [&](int p, const AcrossBand& band) {
+                return band.first < band.end && Axis::CrossHasInk(rows, band.first, band.end, p);
+            },
+            [&](int p0, int p1, int q) {
+                return straight ? Axis::AlongHasInk(rows, p0, p1, q) : Axis::SlantedAlongHasInk(ctx, p0, p1, q);
+            });
+    }
+    const int c = std::min(ctx->charSize, line.thickness);
+    return StoreSegments(ctx, scratch, count, NoiseLimits{c, c / 3}, BoxAxisOf<Axis>());
+}
+
+}  // namespace
+
+int BuildColumnSegments(RegionContext* ctx, const Rect& rect) { return BuildStraightSegments<HorizontalAxis>(ctx, rect); }
+int BuildRowSegments(RegionContext* ctx, const Rect& rect) { return BuildStraightSegments<VerticalAxis>(ctx, rect); }
+
+int BuildCutColumnSegments(RegionContext* ctx, LineBox* lines, int index) {
+    return BuildCutSegments<HorizontalAxis>(ctx, lines, index);
+}
+int BuildCutRowSegments(RegionContext* ctx, LineBox* lines, int index) {
+    return BuildCutSegments<VerticalAxis>(ctx, lines, index);
+}
+
+int RecogniseLine(RegionContext* ctx, LineBox* lines, int index, int lineCount) {
+    assert(index >= 0 && index < lineCount);
+    LineBox& line = lines[index];
+    const Rect rect = {line.left, line.top, line.right, line.bottom};
+    const bool vertical = TextDirection(ctx) == RECOG_VERTICAL;
+
+    if ((line.flags & LineOwnSlant) != 0) {
+        // The line is cut and recognised under its own step; the context's
+        // step is back on every way out.
+        const int contextStep = ctx->slantStep;
+        ctx->slantStep = line.slantStep;
+        const int position = index == 0 ? kFirstLine : index == lineCount - 1 ? kLastLine : kInnerLine;
+        int status = vertical ? BuildSlantedRowSegments(ctx, rect, position)
+                              : BuildSlantedColumnSegments(ctx, rect, position);
+        if (status == RECOG_OK) status = RecogniseSegments(ctx);
+        ctx->slantStep = contextStep;
+        return status;
+    }
+
+    int status;
+    if ((line.flags & LineHasCuts) != 0) {
+        status = vertical ? BuildCutRowSegments(ctx, lines, index) : BuildCutColumnSegments(ctx, lines, index);
+        // Nulled so that whoever releases the line list later cannot free it twice.
+        GateRelease(line.cutList);
+        line.cutList = nullptr;
+    } else if ((ctx->flags & RunSlanted) != 0) {
+        const Rect& region = ctx->region;
+        const int position = index == 0 && line.top == region.top                     ? kFirstLine
+                             : index == lineCount - 1 && line.bottom == region.bottom ? kLastLine
+                                                                                      : kInnerLine;
+        status = vertical ? BuildSlantedRowSegments(ctx, rect, position)
+                          : BuildSlantedColumnSegments(ctx, rect, position);
+    } else {
+        status = vertical ? BuildRowSegments(ctx, rect) : BuildColumnSegments(ctx, rect);
+    }
+    if (status != RECOG_OK) return status;
+    return RecogniseSegments(ctx);
+}
+
+}  // namespace vorudizo

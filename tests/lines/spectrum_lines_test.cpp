@@ -1,0 +1,628 @@
+// The spectrum paths of line finding. On generated pages the real pitch
+// estimator leads to one line per text line, in order (columns right to
+// left). With scripted cut positions the trims are pinned where an off-by-one
+// would move a line edge: leading blanks, the fragment trims of the first
+// and last fifth, the minimum thickness, the record. Then the pair offers
+// and their insertion, status 3 at the capacity, and every allocation
+// failure with the rules for the caller's array.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../pitch/generated_profile.h"
+#include "drawn_image.h"
+#include "fake_formlib.h"
+#include "base/memory.h"
+#include "base/region_context.h"
+#include "line_expect.h"
+#include "lines/line_finding.h"
+#include "lines/line_pair.h"
+#include "lines/profile.h"
+#include "lines/spectrum_lines.h"
+#include "pitch/line_pitch.h"
+
+namespace vorudizo {
+namespace {
+
+using test::Box;
+using test::Boxes;
+using test::ContextFor;
+using test::DrawnImage;
+using test::GeneratedProfile;
+using test::GenerateTextProfile;
+using test::TextPageShape;
+
+constexpr int kEdge = 40;  // the profiled rectangle's near edge, carried by blank entries
+
+// A drawn profile, one character per entry: '#' 100 pixels of ink, '+' one
+// pixel, '.' blank. Ink spans columns (rows) 100 .. 100 + count.
+std::vector<ProfileEntry> DrawnProfile(const std::string& entries) {
+    std::vector<ProfileEntry> profile;
+    for (char c : entries) {
+        const int ink = c == '#' ? 100 : c == '+' ? 1 : 0;
+        profile.push_back(ink == 0 ? ProfileEntry{0, kEdge, kEdge} : ProfileEntry{ink, 100, 100 + ink});
+    }
+    return profile;
+}
+
+// The scripted outside steps.
+struct PitchScript {
+    int answer = 0;
+    std::vector<int> cuts;
+    int period = 30;
+    int seenLength = -1;
+};
+PitchScript gPitch;
+
+PitchEstimate ScriptedPitch(const ProfileEntry*, int n, int** cuts, int* count, int* period) {
+    gPitch.seenLength = n;
+    if (gPitch.answer == kPitchFailed) return PitchEstimate::NoPeak;
+    if (gPitch.answer == kPitchNoMemory) return PitchEstimate::NoMemory;
+    int* out = GateAllocateArray<int>(gPitch.cuts.size() + 1);
+    if (out == nullptr) return PitchEstimate::NoMemory;
+    std::copy(gPitch.cuts.begin(), gPitch.cuts.end(), out);
+    *cuts = out;
+    *count = static_cast<int>(gPitch.cuts.size());
+    *period = gPitch.period;
+    return PitchEstimate::Found;
+}
+
+struct PairScript {
+    // Answers for a pair whose upper line has this index field; -1 none.
+    int splitAt = -1;
+    int secondGap = 0;  // gapBefore of the second of the three given back
+    bool always = false;
+    std::vector<int> offered;  // index field of the upper line of each offer
+    std::vector<int> periods;
+};
+PairScript gPair;
+
+bool ScriptedResplit(RegionContext*, int period, const LineBox* pair, LineBox* three) {
+    gPair.offered.push_back(pair[0].index);
+    gPair.periods.push_back(period);
+    if (!gPair.always && pair[0].index != gPair.splitAt) return false;
+    for (int i = 0; i < 3; ++i) {
+        three[i] = LineBox{};
+        three[i].index = 100 + i;
+        three[i].top = pair[0].top + i;
+        three[i].bottom = pair[0].top + i + 1;
+        three[i].gapBefore = i == 1 ? gPair.secondGap : 0;
+    }
+    three[0].flags = LineTallHead;
+    three[1].flags = LineSmall;
+    three[2].flags = LineNormal;
+    return true;
+}
+
+class SpectrumLines : public testing::Test {
+protected:
+    void SetUp() override {
+        gate::Reset();
+        gPitch = PitchScript{};
+        gPair = PairScript{};
+        test::ResetFakeForm();  // the row path's underline checks ask it; it finds nothing
+        baseline_ = gate::LiveBlocks();
+    }
+    void TearDown() override {
+        GateRelease(lines_);
+        ReleaseSegments(&ctx_);
+        EXPECT_EQ(gate::LiveBlocks(), baseline_);
+        gate::Reset();
+        test::ResetFakeForm();
+    }
+
+    // Horizontal: the profile's entries are rows top .. top + size.
+    int FindRows(std::vector<ProfileEntry>& profile, int top = 0, PitchEstimateFn estimate = ScriptedPitch,
+                 PairResplitFn resplit = ScriptedResplit) {
+        const int bottom = top + static_cast<int>(profile.size());
+        page_ = DrawnImage(1200, bottom + 2);
+        ctx_ = ContextFor(page_, Rect{kEdge, top, 1200, bottom});
+        return FindLinesWithSteps(&ctx_, profile.data(), top, bottom, &lines_, &count_, estimate, resplit);
+    }
+    // Vertical: the profile's entries are columns leftEdge .. leftEdge + size.
+    int FindCols(std::vector<ProfileEntry>& profile, int leftEdge = 0, PitchEstimateFn estimate = ScriptedPitch) {
+        const int rightEdge = leftEdge + static_cast<int>(profile.size());
+        page_ = DrawnImage(rightEdge + 2, 1200);
+        ctx_ = ContextFor(page_, Rect{leftEdge, kEdge, rightEdge, 1200}, RECOG_VERTICAL);
+        return FindColumnsWithSteps(&ctx_, profile.data(), rightEdge, leftEdge, &lines_, &count_, estimate);
+    }
+    std::vector<Box> Found() const { return Boxes(lines_, count_); }
+
+    DrawnImage page_{8, 8};
+    RegionContext ctx_{};
+    LineBox* lines_ = nullptr;
+    int count_ = 0;
+    std::int64_t baseline_ = 0;
+};
+
+struct PageCase {
+    int lines;
+    int period;
+    int thickness;
+    int jitter;
+    int specks;
+};
+
+TEST_F(SpectrumLines, RowsOfGeneratedPagesGiveOneLineEachTopToBottom) {
+    const PageCase cases[] = {{15, 36, 24, 0, 0}, {24, 44, 30, 0, 0}, {40, 20, 15, 0, 0},
+                              {20, 52, 38, 1, 40}, {30, 28, 20, 1, 30}};
+    constexpr int kTop = 120;
+    for (const PageCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lines << " lines, period " << c.period << ", thickness " << c.thickness);
+        GeneratedProfile page = GenerateTextProfile(TextPageShape{c.lines, c.period, c.thickness, c.jitter, c.specks, 3});
+        ASSERT_EQ(FindRows(page.entries, kTop, EstimateLinePitch, ResplitLinePair), 0);
+        ASSERT_EQ(count_, c.lines);
+        const std::vector<Box> found = Found();
+        for (int i = 0; i < c.lines; ++i) {
+            const auto& band = page.bands[i];
+            if (c.specks == 0) {
+                // Top on the blank row above the ink, whose left edge it takes.
+                int right = 0, peak = 0;
+                for (int r = band.first; r < band.end; ++r) {
+                    right = std::max(right, page.entries[r].inkEnd);
+                    peak = std::max(peak, page.entries[r].inkCount);
+                }
+                const int top = kTop + band.first - 1;
+                const int gap = i == 0 ? band.first - 1 : top - found[i - 1].bottom;
+                EXPECT_EQ(found[i], (Box{found[i].index, gap, top, kTop + band.end, band.end - band.first + 1, kEdge,
+                                         right, right - kEdge, peak}))
+                    << "line " << i;
+            } else {
+                // Dust in a gap may widen a line, never into another's ink.
+                const int before = i == 0 ? 0 : page.bands[i - 1].end;
+                const int after = i + 1 == c.lines ? page.size() : page.bands[i + 1].first;
+                EXPECT_LE(found[i].top, kTop + band.first - 1) << "line " << i;
+                EXPECT_GE(found[i].top, kTop + before) << "line " << i;
+                EXPECT_GE(found[i].bottom, kTop + band.end) << "line " << i;
+                EXPECT_LE(found[i].bottom, kTop + after) << "line " << i;
+            }
+            if (i > 0) {
+                EXPECT_GT(found[i].index, found[i - 1].index);
+            }
+        }
+    }
+}
+
+TEST_F(SpectrumLines, ColumnsOfGeneratedPagesComeOutRightToLeft) {
+    const PageCase cases[] = {{15, 40, 28, 0, 0}, {30, 24, 18, 0, 0}, {25, 48, 34, 1, 40}};
+    constexpr int kLeft = 60;
+    for (const PageCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lines << " columns, period " << c.period);
+        GeneratedProfile page = GenerateTextProfile(TextPageShape{c.lines, c.period, c.thickness, c.jitter, c.specks, 5});
+        ASSERT_EQ(FindCols(page.entries, kLeft, EstimateLinePitch), 0);
+        ASSERT_EQ(count_, c.lines);
+        const std::vector<Box> found = Found();
+        for (int i = 0; i < c.lines; ++i) {
+            const auto& band = page.bands[c.lines - 1 - i];  // rightmost first
+            EXPECT_EQ(found[i].right, kLeft + band.end) << "line " << i;
+            if (c.specks == 0) {
+                EXPECT_EQ(found[i].left, kLeft + band.first - 1) << "line " << i;
+                EXPECT_EQ(found[i].thickness, band.end - band.first + 1);
+                EXPECT_EQ(found[i].top, kEdge);  // the blank column's edge
+                EXPECT_EQ(found[i].length, found[i].bottom - found[i].top);
+            }
+            EXPECT_EQ(found[i].gapBefore, 0);
+            if (i > 0) {
+                EXPECT_LT(found[i].index, found[i - 1].index);
+            }
+        }
+    }
+}
+
+// A page of 16 lines of 24 x 28 pixel characters, 40 rows apart, from its
+// real profile: the row path finds each line from the row above its ink.
+TEST_F(SpectrumLines, ADrawnPageThroughItsRowAndColumnProfiles) {
+    constexpr int kLines = 16, kPeriod = 40, kHeight = 28, kFirst = 20;
+    DrawnImage drawn(420, kLines * kPeriod + 2 * kFirst);
+    for (int i = 0; i < kLines; ++i) {
+        for (int x = 30; x + 24 <= 400; x += 32) drawn.fill(x, kFirst + i * kPeriod, x + 24, kFirst + i * kPeriod + kHeight);
+    }
+    page_ = drawn;
+    const Rect region{10, 0, 410, page_.height()};
+    ctx_ = ContextFor(page_, region);
+    std::vector<ProfileEntry> rows(page_.height());
+    BuildRowProfile(page_.rows(), rows.data(), region);
+    ASSERT_EQ(FindLinesBySpectrum(&ctx_, rows.data(), region.top, region.bottom, &lines_, &count_), 0);
+    ASSERT_EQ(count_, kLines);
+    for (int i = 0; i < kLines; ++i) {
+        EXPECT_EQ(lines_[i].top, kFirst + i * kPeriod - 1) << i;
+        EXPECT_EQ(lines_[i].bottom, kFirst + i * kPeriod + kHeight) << i;
+        EXPECT_EQ(lines_[i].left, region.left) << i;  // from the blank row above the ink
+        EXPECT_EQ(lines_[i].right, 350 + 24) << i;  // the last character
+    }
+    EXPECT_EQ(drawn.bytes(), page_.bytes());  // no underline was found to erase
+
+    // The page turned: the same lines as columns, rightmost first.
+    DrawnImage turned(page_.height(), 420);
+    for (int y = 0; y < page_.height(); ++y) {
+        for (int x = 0; x < 420; ++x) turned.set(y, x, page_.ink(x, y));
+    }
+    page_ = turned;
+    const Rect across{0, 10, page_.width(), 410};
+    ctx_ = ContextFor(page_, across, RECOG_VERTICAL);
+    std::vector<ProfileEntry> columns(page_.width());
+    BuildColumnProfile(page_.rows(), columns.data(), across);
+    ASSERT_EQ(FindColumnsBySpectrum(&ctx_, columns.data(), across.right, across.left, &lines_, &count_), 0);
+    ASSERT_EQ(count_, kLines);
+    for (int i = 0; i < kLines; ++i) {
+        const int k = kLines - 1 - i;
+        EXPECT_EQ(lines_[i].left, kFirst + k * kPeriod - 1) << i;
+        EXPECT_EQ(lines_[i].right, kFirst + k * kPeriod + kHeight) << i;
+        EXPECT_EQ(lines_[i].top, across.top) << i;
+    }
+}
+
+// One stretch [s, e] trimmed, with scripted cuts and period 30 (rows: a
+// line needs 10 rows, the fragment trims a mean above 15; columns: 5).
+struct TrimCase {
+    const char* name;
+    std::string profile;
+    std::vector<int> cuts;
+    int rowsTop, rowsBottom;  // -1: no line
+    int colsLeft, colsRight;
+};
+
+TEST_F(SpectrumLines, StretchesAreTrimmedToTheirInkAndTheirFragments) {
+    // Index ruler:          0         1         2         3         4         5
+    //                       012345678901234567890123456789012345678901234567890123
+    const TrimCase cases[] = {
+        {"leading blanks end one row above the ink",
+         "......####################..........................", {0, 50}, 5, 26, 5, 26},
+        {"a stretch with ink at its first entry keeps it",
+         "####################................................", {0, 50}, 0, 20, 0, 20},
+        {"a dense top fragment in the first fifth is cut off",
+         ".....###.######################.....................", {0, 50}, 8, 31, 8, 31},
+        {"a light top fragment stays with rows, not with columns",
+         ".....+++.++++++++++++++++++++++.....................", {0, 50}, 4, 31, 8, 31},
+        {"a blank at the last entry of the first fifth still cuts",
+         ".....########.##################....................", {0, 50}, 13, 32, 13, 32},
+        {"a blank just past the first fifth does not",
+         ".....#########.#################....................", {0, 50}, 4, 32, 4, 32},
+        {"rows stop at the first blank of the last fifth, columns take the farthest",
+         "..........###############################.##.##.....", {0, 50}, 9, 44, 9, 41},
+        {"a dense bottom fragment is cut off",
+         "...........####################.###.................", {0, 50}, 10, 31, 10, 31},
+        {"nine rows are too thin for a line, five columns are enough",
+         ".........########...................................", {0, 20}, -1, -1, 8, 17},
+        {"ten rows make a line", ".........#########..................................", {0, 20}, 8, 18, 8, 18},
+        {"four columns are too thin", ".........###........................................", {0, 20}, -1, -1, -1, -1},
+        {"a line within the first fifth of a dense stretch is taken for a fragment",
+         ".........########...................................", {0, 50}, -1, -1, -1, -1},
+        {"a stretch without ink gives nothing", "....................................................", {0, 50},
+         -1, -1, -1, -1},
+    };
+    for (const TrimCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        gPitch.cuts = c.cuts;
+        std::vector<ProfileEntry> profile = DrawnProfile(c.profile);
+        ASSERT_EQ(FindRows(profile), 0);
+        if (c.rowsTop < 0) {
+            EXPECT_EQ(count_, 0);
+            EXPECT_EQ(lines_, nullptr);
+        } else if (count_ == 1) {
+            EXPECT_EQ(lines_[0].top, c.rowsTop);
+            EXPECT_EQ(lines_[0].bottom, c.rowsBottom);
+            EXPECT_EQ(lines_[0].thickness, c.rowsBottom - c.rowsTop);
+        } else {
+            ADD_FAILURE() << count_ << " lines";
+        }
+        GateRelease(lines_);
+        lines_ = nullptr;
+
+        ASSERT_EQ(FindCols(profile), 0);
+        if (c.colsLeft < 0) {
+            EXPECT_EQ(count_, 0);
+        } else if (count_ == 1) {
+            EXPECT_EQ(lines_[0].left, c.colsLeft);
+            EXPECT_EQ(lines_[0].right, c.colsRight);
+            EXPECT_EQ(lines_[0].thickness, c.colsRight - c.colsLeft);
+        } else {
+            ADD_FAILURE() << count_ << " columns";
+        }
+        GateRelease(lines_);
+        lines_ = nullptr;
+    }
+}
+
+// The blank entries have the last word over the pitch: no ink is no line
+// (the estimator is not even asked), a pitch far above what the runs of ink
+// show gives way to the run scan, and a run as thick as a line that no
+// stretch kept becomes a line of its own. Lines as [near, far) entries, in
+// the order handed out (columns right to left).
+struct AgreementCase {
+    const char* name;
+    std::string profile;
+    std::vector<int> cuts;
+    int period;
+    std::vector<std::pair<int, int>> rows, cols;
+};
+
+TEST_F(SpectrumLines, TheInkedEntriesOverruleTheirPitch) {
+    const std::string run10(10, '#');
+    const std::string gap5(5, '.');
+    const AgreementCase cases[] = {
+        {"no ink: no line", std::string(600, '.'), {0, 300, 599}, 30, {}, {}},
+        {"three runs 15 apart under a pitch of 90: the run scan",
+         gap5 + run10 + gap5 + run10 + gap5 + run10 + std::string(60, '.'), {0, 99}, 90,
+         {{5, 15}, {20, 30}, {35, 45}}, {{35, 45}, {20, 30}, {5, 15}}},
+        {"one run of 20 under a pitch of 90: the run scan",
+         std::string(40, '.') + std::string(20, '#') + std::string(40, '.'), {0, 30, 99}, 90, {{40, 60}}, {{40, 60}}},
+        {"a run after the last cut", gap5 + std::string(20, '#') + std::string(20, '.') + std::string(15, '#') + gap5,
+         {0, 40}, 30, {{4, 25}, {45, 60}}, {{45, 60}, {4, 25}}},
+        {"a run after the last cut thinner than a third of the pitch stays out",
+         gap5 + std::string(20, '#') + std::string(20, '.') + std::string(9, '#') + gap5, {0, 40}, 30, {{4, 25}},
+         {{4, 25}}},
+    };
+    for (const AgreementCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        gPitch.cuts = c.cuts;
+        gPitch.period = c.period;
+        gPitch.seenLength = -1;
+        std::vector<ProfileEntry> profile = DrawnProfile(c.profile);
+        ASSERT_EQ(FindRows(profile), 0);
+        std::vector<std::pair<int, int>> got;
+        for (int i = 0; i < count_; ++i) got.emplace_back(lines_[i].top, lines_[i].bottom);
+        EXPECT_EQ(got, c.rows);
+        if (c.rows.empty()) EXPECT_EQ(gPitch.seenLength, -1);
+        GateRelease(lines_);
+        lines_ = nullptr;
+
+        profile = DrawnProfile(c.profile);
+        ASSERT_EQ(FindCols(profile), 0);
+        got.clear();
+        for (int i = 0; i < count_; ++i) got.emplace_back(lines_[i].left, lines_[i].right);
+        EXPECT_EQ(got, c.cols);
+        GateRelease(lines_);
+        lines_ = nullptr;
+    }
+}
+
+TEST_F(SpectrumLines, RecordsCarryTheSegmentNumberGapsAndInkExtent) {
+    std::vector<ProfileEntry> profile = DrawnProfile(
+        "....############.........##.....####################.......############......");
+    profile[6] = {250, 70, 1000};  // widest and densest row of the first line
+    // Segment 1 holds only a two-row mark: no line, but its number is skipped.
+    // Segment 2 starts on its first ink row, so no blank entry pulls its left edge.
+    gPitch.cuts = {0, 20, 32, 55, 76};
+    ASSERT_EQ(FindRows(profile, 200), 0);
+    const std::vector<Box> expected = {
+        {0, 3, 203, 216, 13, kEdge, 1000, 1000 - kEdge, 250},
+        {2, 232 - 216, 232, 252, 20, 100, 200, 100, 100},
+        {3, 258 - 252, 258, 271, 13, kEdge, 200, 200 - kEdge, 100},
+    };
+    EXPECT_EQ(Found(), expected);
+
+    // Columns: the same stretches, handed out right to left, rows from the
+    // entries; the mark of segment 1 is a column (7 of at least 30 / 6).
+    ASSERT_EQ(FindCols(profile, 300), 0);
+    const std::vector<Box> columns = {
+        {3, 0, kEdge, 200, 13, 358, 371, 200 - kEdge, 100},
+        {2, 0, 100, 200, 20, 332, 352, 100, 100},
+        {1, 0, kEdge, 200, 7, 324, 331, 200 - kEdge, 100},
+        {0, 0, kEdge, 1000, 13, 303, 316, 1000 - kEdge, 250},
+    };
+    EXPECT_EQ(Found(), columns);
+}
+
+TEST_F(SpectrumLines, TheEstimatorSeesTheRegionHeightButNeverMoreThanTheProfile) {
+    // One line 30 rows thick in the middle: ink, so the estimator is asked.
+    std::vector<ProfileEntry> profile =
+        DrawnProfile(std::string(300, '.') + std::string(30, '#') + std::string(270, '.'));
+    gPitch.cuts = {0, 500};
+    const int top = 10;
+    struct RegionCase {
+        int regionBottom;
+        int seen;
+    };
+    for (const RegionCase& c : {RegionCase{610, 600}, RegionCase{700, 600}, RegionCase{560, 550}}) {
+        page_ = DrawnImage(1200, 720);
+        ctx_ = ContextFor(page_, Rect{kEdge, top, 1200, c.regionBottom});
+        ASSERT_EQ(FindLinesWithSteps(&ctx_, profile.data(), top, 610, &lines_, &count_, ScriptedPitch,
+                                     ScriptedResplit),
+                  0);
+        EXPECT_EQ(gPitch.seenLength, c.seen) << c.regionBottom;
+    }
+}
+
+TEST_F(SpectrumLines, EstimatorFailuresLeaveTheCallersArrayAlone) {
+    struct FailCase {
+        int answer;
+        int status;
+    };
+    for (const FailCase& c : {FailCase{kPitchFailed, kFindPitchFailed}, FailCase{kPitchNoMemory, RECOG_NO_MEMORY}}) {
+        gPitch.answer = c.answer;
+        std::vector<ProfileEntry> profile = DrawnProfile("....#####################.....");
+        LineBox* previous = GateAllocateZeroedArray<LineBox>(2);
+        lines_ = previous;
+        count_ = 2;
+        EXPECT_EQ(FindRows(profile), c.status);
+        EXPECT_EQ(lines_, previous);
+        EXPECT_EQ(count_, 2);
+        EXPECT_EQ(FindCols(profile), c.status);
+        EXPECT_EQ(lines_, previous);
+        EXPECT_EQ(count_, 2);
+        GateRelease(lines_);
+        lines_ = nullptr;
+    }
+}
+
+TEST_F(SpectrumLines, SuccessReplacesTheCallersArrayAlsoWithNoLine) {
+    std::vector<ProfileEntry> profile = DrawnProfile("....#####################.....");
+    gPitch.cuts = {0, 29};
+    lines_ = GateAllocateZeroedArray<LineBox>(3);
+    count_ = 3;
+    const std::int64_t live = gate::LiveBlocks();
+    ASSERT_EQ(FindRows(profile), 0);
+    EXPECT_EQ(count_, 1);
+    EXPECT_EQ(gate::LiveBlocks(), live);  // the old array went, the new one came
+
+    gPitch.cuts = {};  // no stretch at all, and ink too thin to be a line of its own
+    profile = DrawnProfile("....++++......................");
+    ASSERT_EQ(FindCols(profile), 0);
+    EXPECT_EQ(lines_, nullptr);
+    EXPECT_EQ(count_, 0);
+    EXPECT_EQ(gate::LiveBlocks(), live - 1);
+}
+
+// Six lines 20 rows thick; the gaps before lines 1 .. 5 are 9, 40, 30, 31
+// and 12 rows: lines 2 and 4 lie more than the period 30 below their
+// predecessor, line 3 exactly that much.
+std::vector<ProfileEntry> SixLines(std::vector<int>* cuts) {
+    const int gaps[] = {5, 9, 40, 30, 31, 12};
+    std::string rows;
+    cuts->clear();
+    for (int g : gaps) {
+        cuts->push_back(static_cast<int>(rows.size()) + g / 2);
+        rows += std::string(g + 1, '.') + std::string(20, '#');
+    }
+    rows += "......";
+    cuts->push_back(static_cast<int>(rows.size()) - 1);
+    return DrawnProfile(rows);
+}
+
+TEST_F(SpectrumLines, PairsAreOfferedFirstAndThenAfterWideGaps) {
+    std::vector<ProfileEntry> profile = SixLines(&gPitch.cuts);
+    ASSERT_EQ(FindRows(profile), 0);
+    ASSERT_EQ(count_, 6);
+    EXPECT_EQ(gPair.offered, (std::vector<int>{0, 2, 4}));  // upper line of each pair
+    EXPECT_EQ(gPair.periods, (std::vector<int>(3, 30)));
+    for (int i = 1; i < count_; ++i) EXPECT_EQ(lines_[i].gapBefore, (std::vector<int>{5, 9, 40, 30, 31, 12})[i]);
+}
+
+TEST_F(SpectrumLines, ThreeLinesReplaceAPairAndTheNextOfferStartsAtTheSecond) {
+    struct InsertCase {
+        int splitAt;
+        int secondGap;
+        std::vector<int> offered;
+        std::vector<int> indices;  // index field of the lines handed out
+    };
+    const InsertCase cases[] = {
+        // Pair (2, 3) split; the second of the three lies close: no offer.
+        {2, 30, {0, 2, 4}, {0, 1, 100, 101, 102, 4, 5}},
+        // Its second lies more than a period below the head: offered next.
+        {2, 31, {0, 2, 101, 4}, {0, 1, 100, 101, 102, 4, 5}},
+        // The first pair, always offered.
+        {0, 0, {0, 2, 4}, {100, 101, 102, 2, 3, 4, 5}},
+    };
+    for (const InsertCase& c : cases) {
+        gPair = PairScript{};
+        gPair.splitAt = c.splitAt;
+        gPair.secondGap = c.secondGap;
+        std::vector<ProfileEntry> profile = SixLines(&gPitch.cuts);
+        ASSERT_EQ(FindRows(profile), 0);
+        EXPECT_EQ(gPair.offered, c.offered) << "split at " << c.splitAt;
+        std::vector<int> indices;
+        for (int i = 0; i < count_; ++i) indices.push_back(lines_[i].index);
+        EXPECT_EQ(indices, c.indices) << "split at " << c.splitAt;
+        const int head = std::find(indices.begin(), indices.end(), 100) - indices.begin();
+        ASSERT_LT(head + 2, count_);
+        EXPECT_EQ(lines_[head].flags, LineNormal);  // the tall head's flag is not kept
+        EXPECT_EQ(lines_[head + 1].flags, LineSmall);
+        EXPECT_EQ(lines_[head + 2].flags, LineNormal);
+        GateRelease(lines_);
+        lines_ = nullptr;
+    }
+}
+
+TEST_F(SpectrumLines, MoreLinesThanTheCapacityGiveStatusThree) {
+    // Columns: room for max(40 / 4, 1) = 10 lines; one-column lines every third column.
+    std::string columns;
+    for (int i = 0; i < 13; ++i) columns += ".#.";
+    columns += ".";
+    std::vector<ProfileEntry> narrow = DrawnProfile(columns);
+    gPitch.period = 6;  // lines of one column are thick enough
+    for (int k = 0; k <= 10; ++k) gPitch.cuts.push_back(3 * k);
+    ASSERT_EQ(FindCols(narrow), 0);
+    EXPECT_EQ(count_, 10);
+    GateRelease(lines_);
+
+    LineBox* previous = GateAllocateZeroedArray<LineBox>(1);
+    lines_ = previous;
+    count_ = 1;
+    gPitch.cuts.push_back(33);
+    EXPECT_EQ(FindCols(narrow), kFindTooManyLines);
+    EXPECT_EQ(lines_, previous);
+    EXPECT_EQ(count_, 1);
+
+    // Rows: room for 12 lines; every pair split grows the array by one.
+    std::vector<ProfileEntry> rows = DrawnProfile("..##..##....");
+    gPitch.cuts = {0, 4, 11};
+    gPitch.period = 3;
+    gPair.always = true;
+    gPair.secondGap = 100;
+    EXPECT_EQ(FindRows(rows), kFindTooManyLines);
+    EXPECT_EQ(lines_, previous);
+    EXPECT_EQ(count_, 1);
+    EXPECT_EQ(gPair.offered.size(), 11u);  // ten splits fit, the eleventh overflows
+}
+
+// Runs `find` failing each request in turn: either the failure lay inside the
+// pair re-split (the pair stays, the result is as without failure) or the
+// status is 4 with the caller's array untouched, or released when the result
+// array itself failed. Nothing leaks.
+template <typename Find>
+void SweepAllocationFailures(Find find, LineBox** lines, int* count) {
+    const std::int64_t live = gate::LiveBlocks();
+    gate::Reset();
+    ASSERT_EQ(find(), 0);
+    const std::vector<Box> expected = Boxes(*lines, *count);
+    ASSERT_FALSE(expected.empty());
+    const auto requests = static_cast<std::int64_t>(gate::RequestCount());
+    GateRelease(*lines);
+    *lines = nullptr;
+    int untouched = 0;
+    int emptied = 0;
+    for (std::int64_t n = 0; n < requests; ++n) {
+        LineBox* previous = GateAllocateZeroedArray<LineBox>(1);
+        *lines = previous;
+        *count = 1;
+        gate::Reset();
+        gate::FailRequest(n);
+        const int status = find();
+        gate::Reset();
+        if (status == RECOG_OK) {
+            EXPECT_EQ(Boxes(*lines, *count), expected) << "request " << n;
+        } else {
+            EXPECT_EQ(status, RECOG_NO_MEMORY) << "request " << n;
+            if (*lines == previous) {
+                EXPECT_EQ(*count, 1) << "request " << n;
+                ++untouched;
+            } else {
+                EXPECT_EQ(*lines, nullptr) << "request " << n;
+                EXPECT_EQ(*count, 0) << "request " << n;
+                ++emptied;
+            }
+        }
+        GateRelease(*lines);
+        *lines = nullptr;
+        EXPECT_EQ(gate::LiveBlocks(), live) << "request " << n;
+    }
+    EXPECT_GT(untouched, 1);  // the work array and the estimator's arrays
+    EXPECT_EQ(emptied, 1);    // the result array
+}
+
+TEST_F(SpectrumLines, EveryAllocationFailureOfTheRowPathIsStatusFour) {
+    GeneratedProfile page = GenerateTextProfile(TextPageShape{18, 32, 22, 0, 0, 9});
+    page_ = DrawnImage(1200, page.size() + 2);
+    ctx_ = ContextFor(page_, Rect{kEdge, 0, 1200, page.size()});
+    SweepAllocationFailures(
+        [&] {
+            const int status = FindLinesBySpectrum(&ctx_, page.entries.data(), 0, page.size(), &lines_, &count_);
+            ReleaseSegments(&ctx_);
+            return status;
+        },
+        &lines_, &count_);
+}
+
+TEST_F(SpectrumLines, EveryAllocationFailureOfTheColumnPathIsStatusFour) {
+    GeneratedProfile page = GenerateTextProfile(TextPageShape{18, 32, 22, 0, 0, 9});
+    page_ = DrawnImage(page.size() + 2, 1200);
+    ctx_ = ContextFor(page_, Rect{0, kEdge, page.size(), 1200}, RECOG_VERTICAL);
+    SweepAllocationFailures(
+        [&] { return FindColumnsBySpectrum(&ctx_, page.entries.data(), page.size(), 0, &lines_, &count_); }, &lines_,
+        &count_);
+}
+
+}  // namespace
+}  // namespace vorudizo

@@ -1,0 +1,116 @@
+#!/usr/bin/python3
+"""Segmentation quality on a fixed set of generated pages: each case's
+figures must stay at or above its floor. The pages are generated here from
+fixed seeds (the same seed always gives the same pages); the floors sit a
+little under what the library scored when they were set, so a real
+regression fails and an improvement can raise them.
+
+  quality_floors.py CLI WORKDIR [--print]   (--print: show the figures, check nothing)"""
+
+import os
+import shutil
+import sys
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "bench", "quality"))
+
+import bench  # noqa: E402
+import generate  # noqa: E402
+
+SEED = 90001
+REGION_PAGES = 3  # per case
+WHOLE_PAGES = 1
+
+# (kind, case): {figure: floor}. Figures: F50, F75 (line F1 at IoU 0.5, 0.75),
+# charF1; for whole pages "page.F75" (no region given) and "blocks.F75" (true
+# blocks given as regions). A figure the library scored under 0.1 has no
+# floor yet (it cannot fall); set one when it improves.
+FLOORS = {
+    ('pages', 'combo'): {'blocks.F75': 0.92},
+    ('pages', 'frame'): {'page.F50': 0.76, 'blocks.F75': 0.97},
+    ('pages', 'heading'): {'page.F50': 0.95, 'page.F75': 0.95, 'blocks.F75': 0.97},
+    ('pages', 'mixed'): {'page.F50': 0.09, 'blocks.F75': 0.97},
+    ('pages', 'one_column'): {'page.F50': 0.97, 'page.F75': 0.97, 'blocks.F75': 0.97},
+    ('pages', 'picture'): {'page.F50': 0.94, 'page.F75': 0.94, 'blocks.F75': 0.97},
+    ('pages', 'ruled_vertical'): {'page.F50': 0.82, 'blocks.F75': 0.97},
+    ('pages', 'running_heads'): {'page.F50': 0.9, 'page.F75': 0.87, 'blocks.F75': 0.97},
+    ('pages', 'three_columns'): {'blocks.F75': 0.97},
+    ('pages', 'two_columns'): {'page.F50': 0.1, 'blocks.F75': 0.97},
+    ('regions', 'a4_page'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.87},
+    ('regions', 'blank'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},
+    ('regions', 'brackets'): {'F50': 0.95, 'F75': 0.81, 'charF1': 0.82},
+    ('regions', 'clean'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.86},
+    ('regions', 'combo'): {'F50': 0.6, 'charF1': 0.65},
+    ('regions', 'dropcap'): {'F50': 0.94, 'F75': 0.79, 'charF1': 0.87},
+    ('regions', 'frame'): {'F50': 0.34, 'charF1': 0.79},
+    ('regions', 'line_art'): {'F50': 0.45, 'F75': 0.33, 'charF1': 0.81},
+    ('regions', 'ruby'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.9},
+    ('regions', 'rule_beside'): {'F50': 0.56, 'charF1': 0.85},
+    ('regions', 'rules_between'): {'F50': 0.94, 'F75': 0.86, 'charF1': 0.88},
+    ('regions', 'slant'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.9},
+    ('regions', 'small_last'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.86},
+    ('regions', 'sparse'): {'F50': 0.47, 'F75': 0.47, 'charF1': 0.19},
+    ('regions', 'specks'): {'F50': 0.91, 'F75': 0.74, 'charF1': 0.8},
+}
+
+
+def figures(tool, work):
+    out = {}
+    for kind, count in (("regions", REGION_PAGES), ("pages", WHOLE_PAGES)):
+        folder, res = os.path.join(work, kind), os.path.join(work, kind + "-results")
+        os.makedirs(res, exist_ok=True)
+        module = bench.region_cases if kind == "regions" else bench.page_cases
+        index = generate.generate(folder, SEED, count, kind, module.CASES)
+        if kind == "regions":
+            with ThreadPoolExecutor(max_workers=4) as pool:
+                rows = list(pool.map(lambda e: bench.region_page(tool, folder, res, e), index))
+            for r in bench.region_summary(rows):
+                out[(kind, r["case"])] = {"F50": r["F50"], "F75": r["F75"], "charF1": r["charF1"],
+                                          "errors": r["errors"]}
+        else:
+            with ThreadPoolExecutor(max_workers=4) as pool:
+                rows = list(pool.map(lambda e: bench.whole_page(tool, folder, res, e, False), index))
+            for r in bench.page_summary(rows):
+                f = {"errors": r["errors"]}
+                for part in ("page", "blocks"):
+                    if part in r:
+                        f[part + ".F50"], f[part + ".F75"] = r[part]["F50"], r[part]["F75"]
+                out[(kind, r["case"])] = f
+    return out
+
+
+def main():
+    cli, work = sys.argv[1], sys.argv[2]
+    os.makedirs(work, exist_ok=True)
+    work = tempfile.mkdtemp(dir=work)
+    got = figures(bench.Tool(cli), work)
+    if "--print" in sys.argv:
+        for key, f in sorted(got.items()):
+            print(key, {k: round(v, 3) for k, v in f.items()})
+        return 0
+    failures = []
+    for key, floors in FLOORS.items():
+        f = got.get(key)
+        if f is None:
+            failures.append(f"{key}: no figures")
+            continue
+        if f["errors"]:
+            failures.append(f"{key}: {f['errors']} page(s) not run")
+        for name, floor in floors.items():
+            if f[name] < floor:
+                failures.append(f"{key} {name} {f[name]:.3f} < floor {floor:.2f}")
+    for key in sorted(got):
+        print(key, " ".join(f"{k}={v:.3f}" for k, v in sorted(got[key].items()) if k != "errors"))
+    for line in failures:
+        print("BELOW FLOOR:", line)
+    if failures:
+        print(f"pages and results kept in {work}")
+    else:
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
