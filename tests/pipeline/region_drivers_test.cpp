@@ -95,6 +95,21 @@ TEST_F(RegionDriverTest, RegionOfThinLinesReturnsZeroWithNoCallback) {
     EXPECT_EQ(gate::LiveBlocks(), 0);
 }
 
+TEST_F(RegionDriverTest, BlankRegionsOfEverySizeReturnZeroWithTheirStagesAndNoLine) {
+    // Under and over 500 rows (columns): the run scan and the spectrum path.
+    for (const int size : {300, 499, 500, 1400, 3508}) {
+        for (const int direction : {RECOG_HORIZONTAL, RECOG_VERTICAL}) {
+            DrawnImage page(direction == RECOG_HORIZONTAL ? 400 : size, direction == RECOG_HORIZONTAL ? size : 400);
+            RecordingHost host;
+            test::ResetFakeCut();
+            EXPECT_EQ(Run(page, direction, host), 0) << size << " " << direction;
+            EXPECT_EQ(host.Sequence(), "P0:0 P2:0") << size << " " << direction;
+            EXPECT_TRUE(FakeCut().lineCalls.empty());
+        }
+    }
+    EXPECT_EQ(gate::LiveBlocks(), 0);
+}
+
 TEST_F(RegionDriverTest, LinesWithin76PixelsBothWaysAreOneLine) {
     struct Case {
         int span;  // rows from the first line's top to the last line's bottom
