@@ -172,7 +172,7 @@ bool ProfileHasInk(const ProfileEntry* profile, int n) {
 // spectrum says.
 constexpr int kMinRunEntries = 5;        // thinner runs are specks or rules, not text
 constexpr int kPeriodsPerRunSpacing = 4;  // a period over 4 run spacings is contradicted
-constexpr int kRunsPerPeriod = 4;         // a period over 4 times the thickest run is contradicted
+constexpr int kRunsPerPeriod = 3;         // a period over 3 times the thickest run is contradicted
 
 struct InkRuns {
     int* first = nullptr;  // entry of each run's first ink entry
