@@ -44,15 +44,15 @@ FLOORS = {
     ('regions', 'clean'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.86},
     ('regions', 'combo'): {'F50': 0.6, 'charF1': 0.65},
     ('regions', 'dropcap'): {'F50': 0.94, 'F75': 0.79, 'charF1': 0.87},
-    ('regions', 'frame'): {'F50': 0.34, 'charF1': 0.79},
+    ('regions', 'frame'): {'F50': 0.5, 'F75': 0.5, 'charF1': 0.79},
     ('regions', 'line_art'): {'F50': 0.45, 'F75': 0.33, 'charF1': 0.81},
     ('regions', 'ruby'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.9},
-    ('regions', 'rule_beside'): {'F50': 0.56, 'charF1': 0.85},
+    ('regions', 'rule_beside'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.85},
     ('regions', 'rules_between'): {'F50': 0.94, 'F75': 0.86, 'charF1': 0.88},
     ('regions', 'slant'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.9},
     ('regions', 'small_last'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.86},
-    ('regions', 'sparse'): {'F50': 0.47, 'F75': 0.47, 'charF1': 0.19},
-    ('regions', 'specks'): {'F50': 0.91, 'F75': 0.74, 'charF1': 0.8},
+    ('regions', 'sparse'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.19},
+    ('regions', 'specks'): {'F50': 0.97, 'F75': 0.9, 'charF1': 0.8},
 }
 
 
