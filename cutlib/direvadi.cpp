@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "line_cells.h"
@@ -45,8 +46,9 @@ bool IndexIsValid(const RegionContext* ctx, int index) {
 int RecogniseWithPlaceholders(RegionContext* ctx) {
     const std::vector<Span> spans = SpansOf(*ctx);
     std::vector<BoxEntry> entries(spans.size());
+    const LineMetrics metrics = MeasureLine(*ctx, spans);
     if (!spans.empty()) {
-        const std::vector<int> starts = JoinIntoCells(spans, MeasureLine(*ctx, spans));
+        const std::vector<int> starts = JoinIntoCells(spans, metrics);
         for (size_t g = 0; g < starts.size(); ++g) {
             const int first = starts[g];
             const int last = g + 1 < starts.size() ? starts[g + 1] - 1 : static_cast<int>(spans.size()) - 1;
@@ -54,7 +56,7 @@ int RecogniseWithPlaceholders(RegionContext* ctx) {
             for (int i = first + 1; i <= last; ++i) entries[i] = {BoxEntry::Joined, -1, 0, last};
         }
     }
-    return WriteLineEntries(ctx, entries, {}, static_cast<std::uint8_t>(gSettings.placeholderScore));
+    return WriteLineEntries(ctx, entries, {}, metrics.charSize, static_cast<std::uint8_t>(gSettings.placeholderScore));
 }
 
 // The shape rules of the placeholder engine.
@@ -74,7 +76,7 @@ int ShapeConfident(const SegmentBox& s, int c) {
 
 }  // namespace
 
-DIREVADI_API int LoadCutLibrary(const StartParams* params) {
+static int LoadWith(const StartParams* params) {
     if (params == nullptr) return DIREVADI_STATUS_BAD_PARAMS;
     Settings next;
     next.engine = params->word2;
@@ -114,7 +116,7 @@ DIREVADI_API int FreeCutLibrary(const StartParams* /*kept*/) {
     return 0;
 }
 
-DIREVADI_API int RecogOneLine(RegionContext* ctx) {
+static int RecogniseOneLine(RegionContext* ctx) {
     if (!RingIsUsable(ctx)) return DIREVADI_STATUS_BAD_PARAMS;
 #ifdef DIREVADI_WITH_TESSERACT
     if (gSettings.engine == DIREVADI_ENGINE_TESSERACT) {
@@ -125,7 +127,7 @@ DIREVADI_API int RecogOneLine(RegionContext* ctx) {
     return RecogniseWithPlaceholders(ctx);
 }
 
-DIREVADI_API int IsRecognizable(RegionContext* ctx, int index, int* answer) {
+static int AnswerRecognizable(RegionContext* ctx, int index, int* answer) {
     if (!IndexIsValid(ctx, index) || answer == nullptr) return DIREVADI_STATUS_BAD_INDEX;
 #ifdef DIREVADI_WITH_TESSERACT
     if (gSettings.engine == DIREVADI_ENGINE_TESSERACT) {
@@ -141,7 +143,7 @@ DIREVADI_API int IsRecognizable(RegionContext* ctx, int index, int* answer) {
     return 0;
 }
 
-DIREVADI_API int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer) {
+static int AnswerConfident(RegionContext* ctx, int index, int* answer) {
     if (!IndexIsValid(ctx, index) || answer == nullptr) return DIREVADI_STATUS_BAD_INDEX;
 #ifdef DIREVADI_WITH_TESSERACT
     if (gSettings.engine == DIREVADI_ENGINE_TESSERACT) {
@@ -155,4 +157,32 @@ DIREVADI_API int IsRecognizableWithProbability(RegionContext* ctx, int index, in
 #endif
     *answer = ShapeConfident(ctx->segments[index], ctx->charSize);
     return 0;
+}
+
+// No exception leaves a call of this library, since it would unwind the
+// caller's C frames: memory running out answers RECOG_NO_MEMORY, the status
+// the region calls pass up for it.
+template <typename Call>
+static int WithoutExceptions(Call call) noexcept {
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        return RECOG_NO_MEMORY;
+    }
+}
+
+DIREVADI_API int LoadCutLibrary(const StartParams* params) {
+    return WithoutExceptions([&] { return LoadWith(params); });
+}
+
+DIREVADI_API int RecogOneLine(RegionContext* ctx) {
+    return WithoutExceptions([&] { return RecogniseOneLine(ctx); });
+}
+
+DIREVADI_API int IsRecognizable(RegionContext* ctx, int index, int* answer) {
+    return WithoutExceptions([&] { return AnswerRecognizable(ctx, index, answer); });
+}
+
+DIREVADI_API int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer) {
+    return WithoutExceptions([&] { return AnswerConfident(ctx, index, answer); });
 }

@@ -112,7 +112,8 @@ typedef struct RegionContext {
 /**
  * @name The five calls of the character-cut library
  * Their statuses: 0 success; anything else is an error that the caller
- * passes up unchanged.
+ * passes up unchanged. The stand-in lets no exception out of a call: when
+ * memory runs out it answers RECOG_NO_MEMORY.
  *
  * Threads, as the stand-in keeps them: LoadCutLibrary() and
  * FreeCutLibrary() change the library's settings and must not run beside

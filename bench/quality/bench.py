@@ -27,21 +27,21 @@ DEFAULT_CLI = os.path.join(HERE, "..", "..", "build", "tools", "vorudizo-cli")
 
 
 class Tool:
-    def __init__(self, path, engine=None):
+    def __init__(self, path):
         self.path = path
         help_text = subprocess.run([path, "--help"], capture_output=True, text=True).stdout
-        # How characters are read, when the tool lets one choose (segmentation
-        # figures do not depend on it; the placeholder engine is fast).
-        self.extra = ["--engine", engine] if engine and "--engine" in help_text else []
         # The page-layout step, when the tool has it, is on by default; these
         # keep the region runs free of it and let it pick the direction.
         self.has_layout = "--layout" in help_text
         direction_help = help_text.split("--direction", 1)[-1].split("\n")[:2]
         self.has_auto_direction = "--direction" in help_text and "auto" in " ".join(direction_help)
+        # Segments are scored with the placeholder engine, with whose shape
+        # rules the floors were set; bench/cer_vs_tesseract.py measures text.
+        self.engine = ["--engine", "placeholder"] if "--engine" in help_text else []
 
     def run(self, image, json_path, saved_path, direction, rects=None):
-        cmd = [self.path, *self.extra, "--quiet", "-j", "1", "--direction", direction, "--json", json_path,
-               "--save-image", saved_path]
+        cmd = [self.path, "--quiet", "-j", "1", "--direction", direction, "--json", json_path,
+               "--save-image", saved_path] + self.engine
         for r in rects or []:
             cmd += ["--region", ",".join(str(v) for v in r)]
         cmd.append(image)

@@ -40,7 +40,7 @@ struct SplitWork {
     SplitWork& operator=(const SplitWork&) = delete;
     ~SplitWork() {
         RestoreImage();
-        ReleaseLineArray(found, foundCount);
+        ReleaseLineArray(&found, &foundCount);
     }
 
     void RestoreImage() {
@@ -182,19 +182,12 @@ void GroupBoxes(bool isHorizontal, const Rect& r, const Rect* boxes, int k, int 
         }
 
         LineBox& line = work->found[work->foundCount++];
-        if (isHorizontal) {
-            line.top = band.lo;
-            line.bottom = band.hi;
-            line.left = r.left;
-            line.right = r.right;
-            line.length = r.right - r.left;
-        } else {
-            line.top = r.top;
-            line.bottom = r.bottom;
-            line.left = band.lo;
-            line.right = band.hi;
-            line.length = r.bottom - r.top;
-        }
+        // The group's band across, the candidate's whole extent along.
+        (isHorizontal ? line.top : line.left) = band.lo;
+        (isHorizontal ? line.bottom : line.right) = band.hi;
+        (isHorizontal ? line.left : line.top) = isHorizontal ? r.left : r.top;
+        (isHorizontal ? line.right : line.bottom) = isHorizontal ? r.right : r.bottom;
+        line.length = isHorizontal ? r.right - r.left : r.bottom - r.top;
         line.thickness = band.hi - band.lo;
 
         // Boxes centred inside the group's band belong to it already.

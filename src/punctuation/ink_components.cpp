@@ -123,6 +123,32 @@ struct ComponentStore {
 
 // Labels rect into the store, stopping once `limit` components are open.
 // 0 and the number kept in *count, or 4.
+// Joins the run of row y (cells [first, last] of the label row) to the
+// components it touches in the row above and answers the one it belongs to,
+// or kEmptyCell when it touches none. The row above is read up to one cell
+// past the run, never the cell before it: a step down to the left joins,
+// one down to the right does not.
+int JoinRunAbove(InkComponent* components, std::int32_t* above, const Run& run, int first, int last, int y) {
+    const int lastColumn = run.start + run.length - 1;
+    int n = kEmptyCell;
+    for (int i = first; i <= last + 1; ++i) {
+        if (above[i] == kEmptyCell) continue;
+        const int m = ResolveComponent(components, above[i]);
+        above[i] = m;
+        if (n == kEmptyCell) {
+            n = m;
+            InkComponent& c = components[n];
+            if (run.start < c.left) c.left = run.start;
+            if (lastColumn > c.right) c.right = lastColumn;
+            c.bottom = y;
+            ++c.runCount;
+        } else if (m != n) {
+            AbsorbComponent(components, n, m);
+        }
+    }
+    return n;
+}
+
 int Label(Rows rows, const Rect& rect, ComponentStore store, int limit, int* count, int key) {
     const int width = rect.right - rect.left;
     if (width <= 0 || rect.bottom <= rect.top || limit == 0) {
@@ -152,26 +178,7 @@ int Label(Rows rows, const Rect& rect, ComponentStore store, int limit, int* cou
             if (run->value != key) continue;
             const int first = run->start - rect.left;
             const int last = first + run->length - 1;
-            const int lastColumn = run->start + run->length - 1;
-            int n = kEmptyCell;
-            // The row above is read up to one cell past the run, never the
-            // cell before it: a step down to the left joins, one down to the
-            // right does not.
-            for (int i = first; i <= last + 1; ++i) {
-                if (above[i] == kEmptyCell) continue;
-                const int m = ResolveComponent(components, above[i]);
-                above[i] = m;
-                if (n == kEmptyCell) {
-                    n = m;
-                    InkComponent& c = components[n];
-                    if (run->start < c.left) c.left = run->start;
-                    if (lastColumn > c.right) c.right = lastColumn;
-                    c.bottom = y;
-                    ++c.runCount;
-                } else if (m != n) {
-                    AbsorbComponent(components, n, m);
-                }
-            }
+            int n = JoinRunAbove(components, above, *run, first, last, y);
             if (n == kEmptyCell) {
                 if (!store.Reserve(found)) {
                     failed = true;
@@ -179,6 +186,7 @@ int Label(Rows rows, const Rect& rect, ComponentStore store, int limit, int* cou
                 }
                 components = *store.array;
                 n = found++;
+                const int lastColumn = run->start + run->length - 1;
                 components[n] = InkComponent{run->start, y, lastColumn, y, 1, n, static_cast<std::uint8_t>(key), 0};
                 if (found == limit) {
                     full = true;

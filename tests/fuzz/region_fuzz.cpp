@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "direvadi.h"
-#include "interface/memory.h"
+#include "base/memory.h"
 #include "vorudizo.h"
 
 namespace {

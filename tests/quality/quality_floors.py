@@ -85,9 +85,7 @@ def main():
     cli, work = sys.argv[1], sys.argv[2]
     os.makedirs(work, exist_ok=True)
     work = tempfile.mkdtemp(dir=work)
-    # The placeholder engine: the figures are the segmentation's, and
-    # reading every page with Tesseract would not fit the test's time.
-    got = figures(bench.Tool(cli, engine="placeholder"), work)
+    got = figures(bench.Tool(cli), work)
     if "--print" in sys.argv:
         for key, f in sorted(got.items()):
             print(key, {k: round(v, 3) for k, v in f.items()})
