@@ -1,5 +1,6 @@
-// Generated pages for the benchmarks: an A4 page at 300 dpi filled with a
-// regular grid of character-sized ink shapes in lines or columns.
+// Generated pages for the benchmarks: A4 pages at a chosen resolution filled
+// with character-sized ink shapes in lines or columns, straight, slanted, of
+// mixed sizes with rules, or sparse.
 #ifndef VORUDIZO_BENCH_SYNTHETIC_PAGE_H
 #define VORUDIZO_BENCH_SYNTHETIC_PAGE_H
 
@@ -25,8 +26,22 @@ struct BenchPage {
     int bytesPerRow() const { return (width + 7) / 8; }
 };
 
-// Lines of text (horizontal) or columns (vertical) across the whole page.
+enum class PageKind {
+    Horizontal,   // lines of 10-point characters across the page
+    Vertical,     // columns of the same characters, read right to left
+    SlantedUp,    // the horizontal page turned 2 degrees anticlockwise
+    SlantedDown,  // the horizontal page turned 2 degrees clockwise
+    Mixed,        // paragraphs of 7, 10 and 16 points, rules between them, an underlined line
+    Sparse,       // a handful of short lines spread over the page
+};
+
+const char* PageKindName(PageKind kind);
+
+// Lines of text (horizontal) or columns (vertical) across the whole page at 300 dpi.
 BenchPage MakeTextGridPage(int width, int height, int direction);
+
+// An A4 page of `kind` at `dpi`; every length of the drawing scales with it.
+BenchPage MakeA4Page(PageKind kind, int dpi);
 
 }  // namespace vorudizo::bench
 

@@ -11,7 +11,7 @@
 
 #include "base/memory.h"
 #include "base/region_context.h"
-#include "bitimage/bit_tables.h"
+#include "bitimage/pixel_tests.h"
 #include "components/components.h"
 
 namespace vorudizo {
@@ -77,12 +77,12 @@ bool SegmentsReadAsOneLine(RegionContext* ctx) {
 // needs around the inner rectangle.
 void EraseFrame(Rows rows, const Rect& r) {
     for (int x = r.left; x < r.right; ++x) {
-        rows[r.top][x >> 3] &= PixelClearMask[x & 7];
-        rows[r.bottom - 1][x >> 3] &= PixelClearMask[x & 7];
+        ClearBit(rows[r.top], x);
+        ClearBit(rows[r.bottom - 1], x);
     }
     for (int y = r.top; y < r.bottom; ++y) {
-        rows[y][r.left >> 3] &= PixelClearMask[r.left & 7];
-        rows[y][(r.right - 1) >> 3] &= PixelClearMask[(r.right - 1) & 7];
+        ClearBit(rows[y], r.left);
+        ClearBit(rows[y], r.right - 1);
     }
 }
 

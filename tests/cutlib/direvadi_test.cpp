@@ -5,10 +5,33 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <vector>
 
 #include "direvadi.h"
+
+namespace {
+
+// While set, every operator new of this program fails.
+std::atomic<bool> gRefuseMemory{false};
+
+void* Allocate(std::size_t size) {
+    if (gRefuseMemory.load()) throw std::bad_alloc();
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -148,6 +171,18 @@ TEST(StandInRecogOneLine, NeverWritesOverWaitingEntries) {
     full.ctx.ringWrite = 9;  // 199 entries wait
     EXPECT_EQ(RecogOneLine(&full.ctx), DIREVADI_STATUS_RING_FULL);
     EXPECT_EQ(full.ctx.ringWrite, 9);
+}
+
+TEST(StandInRecogOneLine, MemoryRunningOutGivesFourAndNoExceptionAndLeavesTheRing) {
+    LineFixture f(6);
+    f.ring[0].kind = 42;
+    gRefuseMemory = true;
+    int status = -1;
+    EXPECT_NO_THROW(status = RecogOneLine(&f.ctx));
+    gRefuseMemory = false;
+    EXPECT_EQ(status, DIREVADI_STATUS_NO_MEMORY);
+    EXPECT_EQ(f.ctx.ringWrite, 0);
+    EXPECT_EQ(f.ring[0].kind, 42);
 }
 
 TEST(StandInRecogOneLine, LineWithoutBoxesStillGetsItsMark) {

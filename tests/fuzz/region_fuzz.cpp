@@ -20,8 +20,8 @@
 #include <cstring>
 #include <vector>
 
-#include "direvadi.h"
 #include "base/memory.h"
+#include "direvadi.h"
 #include "vorudizo.h"
 
 namespace {
