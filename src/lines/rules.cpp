@@ -298,6 +298,21 @@ bool FindSpeck(Rows rows, const Rect& r, int x, int y, Rect* box) {
     return true;
 }
 
+// The first x in [x, end) whose pixel is ink (`ink`) or blank (!`ink`), or
+// `end`; whole bytes of the other kind are stepped over at once.
+int NextPixelOf(const std::uint8_t* row, int x, int end, bool ink) {
+    const std::uint8_t other = ink ? 0x00 : 0xFF;
+    while (x < end) {
+        if ((x & 7) == 0 && x + 8 <= end && row[x >> 3] == other) {
+            x += 8;
+            continue;
+        }
+        if (BitIsSet(row, x) == ink) return x;
+        ++x;
+    }
+    return end;
+}
+
 }  // namespace
 
 int EraseRegionSpecks(RegionContext* ctx) {
@@ -309,25 +324,28 @@ int EraseRegionSpecks(RegionContext* ctx) {
     Rows rows = ctx->rows;
     int erased = 0;
     for (int y = r.top; y < r.bottom; ++y) {
-        for (int x = r.left; x < r.right; ++x) {
-            if ((x & 7) == 0 && x + 8 <= r.right && rows[y][x >> 3] == 0) {
-                x += 7;
-                continue;
-            }
-            if (!PixelIsInk(rows, x, y)) continue;
+        const std::uint8_t* row = rows[y];
+        int x = r.left;
+        while (x < r.right) {
+            x = NextPixelOf(row, x, r.right, true);
+            if (x >= r.right) break;
+            const int end = NextPixelOf(row, x, r.right, false);
             // Only the first pixel of a component in row order starts a
-            // search: nothing to its left or in the row above beside it.
-            const bool left = x > r.left && PixelIsInk(rows, x - 1, y);
+            // search: nothing to its left (the run's first pixel) or in the
+            // row above beside it. A run longer than a speck holds none.
+            const int start = x;
+            x = end;
+            if (end - start > kSpeckSide) continue;
             bool above = false;
             if (y > r.top) {
                 for (int dx = -1; dx <= 1 && !above; ++dx) {
-                    const int nx = x + dx;
+                    const int nx = start + dx;
                     above = nx >= r.left && nx < r.right && PixelIsInk(rows, nx, y - 1);
                 }
             }
-            if (left || above) continue;
+            if (above) continue;
             Rect box{};
-            if (!FindSpeck(rows, r, x, y, &box)) continue;
+            if (!FindSpeck(rows, r, start, y, &box)) continue;
             for (int yy = box.top; yy < box.bottom; ++yy)
                 for (int xx = box.left; xx < box.right; ++xx)
                     rows[yy][xx >> 3] = static_cast<std::uint8_t>(rows[yy][xx >> 3] & ~(0x80 >> (xx & 7)));
