@@ -77,13 +77,21 @@ run_windows() {  # arch, program, arguments...: output with Windows' line ends r
   wine "$builds/$arch/bin/$program.exe" "$@" | tr -d '\r'
 }
 
-# The record layouts as each target's compiler lays them out.
+# The record layouts as each target's compiler lays them out: the 32-bit
+# offsets are asserted in the check itself, and 64-bit Windows must lay the
+# records out as 64-bit Linux does.
+g++ -std=c++17 -Iinclude -Isrc tests/abi/layout_check.cpp -o "$builds/linux/bin/layout_check"
+linux_layout=$("$builds/linux/bin/layout_check")
 for arch in i686 x86_64; do
   "$arch-w64-mingw32-g++" -std=c++17 -O1 -static -Iinclude -Isrc tests/abi/layout_check.cpp \
     -o "$builds/$arch/bin/layout_check.exe"
   bits=$([[ $arch == i686 ]] && echo 32 || echo 64)
   layout=$(run_windows "$arch" layout_check)
   grep -q "^layout ok: $bits-bit" <<<"$layout" || { echo "$arch layout check: $layout" >&2; exit 1; }
+  if [[ $arch == x86_64 && $layout != "$linux_layout" ]]; then
+    echo "x86_64 layout differs from Linux: $layout / $linux_layout" >&2
+    exit 1
+  fi
   echo "$arch: $layout"
 done
 

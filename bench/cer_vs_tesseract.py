@@ -9,13 +9,18 @@ Pages come from bench/quality/generate.py (text regions; each page draws its
 direction). For every page both programs run once, one after the other, each
 as its own process (so each pays for starting Tesseract), with
 OMP_THREAD_LIMIT=1 so that neither uses more than one core:
-  ours:   vorudizo-cli --engine tesseract --direction D --json - PAGE
+  ours:   vorudizo-cli --engine tesseract --direction D --text - PAGE
   theirs: tesseract PAGE - -l jpn --psm 3   (jpn_vert for vertical pages)
 The text of each is compared in reading order with the page's truth (lines
 joined, white space dropped, both sides NFKC-normalised so that full- and
 half-width forms of one character count as the same). CER = edit distance /
 reference length, per page; the table gives the mean over the pages of each
-case and direction, and seconds per page."""
+case and direction, and seconds per page. The "marks folded" columns count
+every comma and full stop (、。,.) as one mark and the quotation marks by
+their number of strokes (“” as ", ‘’ as '): the line library lifts these
+marks out of horizontal lines itself and reports them with its own codes
+(U+FF0C or U+FF0E by the mark's shape, U+22, U+27), whatever the script,
+so the strict columns charge the cut library's engine for those too."""
 
 import argparse
 import collections
@@ -33,6 +38,14 @@ DEFAULT_CASES = "clean,rules_between,rule_beside,specks,dropcap,brackets"
 
 def normalise(text):
     return "".join(ch for ch in unicodedata.normalize("NFKC", text) if not ch.isspace())
+
+
+FOLDED_MARKS = str.maketrans({"、": ".", "︑": ".", "。": ".", "︒": ".", ",": ".", "“": '"', "”": '"', "〝": '"',
+                              "〟": '"', "‘": "'", "’": "'"})
+
+
+def fold_marks(text):
+    return text.translate(FOLDED_MARKS)
 
 
 def edit_distance(a, b):
@@ -57,15 +70,8 @@ def timed(cmd, env):
 
 
 def ours(cli, page, direction, env):
-    run, seconds = timed([cli, "--quiet", "--engine", "tesseract", "--direction", direction, "--json", "-", page], env)
-    text = []
-    for line in run.stdout.decode("utf-8").splitlines():
-        if not line.strip():
-            continue
-        for region in json.loads(line)["regions"]:
-            for l in region["lines"]:
-                text.extend(c["text"] for c in l["chars"])
-    return normalise("".join(text)), seconds, run.returncode
+    run, seconds = timed([cli, "--quiet", "--engine", "tesseract", "--direction", direction, "--text", "-", page], env)
+    return normalise(run.stdout.decode("utf-8")), seconds, run.returncode
 
 
 def theirs(page, direction, env):
@@ -107,28 +113,31 @@ def main():
         failures += (ra != 0) + (rb != 0)
         cer_a = edit_distance(a, reference) / len(reference)
         cer_b = edit_distance(b, reference) / len(reference)
+        folded = fold_marks(reference)
+        fold_a = edit_distance(fold_marks(a), folded) / len(reference)
+        fold_b = edit_distance(fold_marks(b), folded) / len(reference)
         if args.verbose:
-            print(f"{entry['name']:24} {direction:10} {len(reference):5} ours {cer_a:6.3f} {ta:5.2f}s  "
-                  f"tesseract {cer_b:6.3f} {tb:5.2f}s", flush=True)
-        row = rows.setdefault((entry["case"], direction), [0, 0, 0.0, 0.0, 0.0, 0.0])
-        row[0] += 1
-        row[1] += len(reference)
-        row[2] += cer_a
-        row[3] += cer_b
-        row[4] += ta
-        row[5] += tb
+            print(f"{entry['name']:24} {direction:10} {len(reference):5} ours {cer_a:6.3f} {fold_a:6.3f} {ta:5.2f}s  "
+                  f"tesseract {cer_b:6.3f} {fold_b:6.3f} {tb:5.2f}s", flush=True)
+        row = rows.setdefault((entry["case"], direction), [0] * 8)
+        for i, v in enumerate((1, len(reference), cer_a, fold_a, cer_b, fold_b, ta, tb)):
+            row[i] += v
 
     print(f"pages from bench/quality/generate.py --seed {args.seed} --pages {args.pages} in {work}")
-    print("| case | direction | pages | chars | CER vorudizo-cli | CER tesseract --psm 3 | s/page vorudizo-cli | s/page tesseract |")
-    print("|---|---|---|---|---|---|---|---|")
-    totals = [0, 0, 0.0, 0.0, 0.0, 0.0]
+    print("| case | direction | pages | chars | CER vorudizo-cli | marks folded | CER tesseract --psm 3 | marks folded "
+          "| s/page vorudizo-cli | s/page tesseract |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
+    totals = [0] * 8
+
+    def line(case, direction, r):
+        n = max(r[0], 1)
+        print(f"| {case} | {direction} | {r[0]} | {r[1]} | " + " | ".join(f"{v / n:.3f}" for v in r[2:6]) +
+              f" | {r[6] / n:.2f} | {r[7] / n:.2f} |")
+
     for (case, direction), r in sorted(rows.items()):
-        n = r[0]
-        print(f"| {case} | {direction} | {n} | {r[1]} | {r[2] / n:.3f} | {r[3] / n:.3f} | {r[4] / n:.2f} | {r[5] / n:.2f} |")
+        line(case, direction, r)
         totals = [t + v for t, v in zip(totals, r)]
-    n = max(totals[0], 1)
-    print(f"| all | both | {totals[0]} | {totals[1]} | {totals[2] / n:.3f} | {totals[3] / n:.3f} | "
-          f"{totals[4] / n:.2f} | {totals[5] / n:.2f} |")
+    line("all", "both", totals)
     if failures:
         print(f"{failures} runs ended with a non-zero exit code", file=sys.stderr)
 

@@ -1,12 +1,25 @@
 // layout_bench: the time of LayoutFindBlocks over generated A4 pages at
 // 300 dpi, a horizontal page (heading, two columns, a picture with its
 // caption, running head and page number) and a vertical one (a frame, ruled
-// columns, a drawing with a horizontal caption), with the blocks found.
+// columns, a drawing with a horizontal caption), with the blocks found; and
+// over page images given with --page (read through the tool's loader).
+//
+// Usage: layout_bench [--page IMAGE]... [Google Benchmark flags]
 #include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "layout_pages.h"
 #include "synthetic_page.h"
 #include "vorudizo_layout.h"
+
+#ifdef VORUDIZO_BENCH_WITH_SAMPLES
+#include "page_image.h"
+#endif
 
 namespace vorudizo::bench {
 
@@ -40,8 +53,7 @@ LayoutPageBuilder VerticalPage() {
     return b;
 }
 
-void TimeLayout(benchmark::State& state, const LayoutPageBuilder& builder) {
-    const LayoutPage page = builder.page();
+void TimePage(benchmark::State& state, const LayoutPage& page, double trueBlocks) {
     int status = LAYOUT_OK;
     int blocks = 0;
     for (auto _ : state) {
@@ -52,8 +64,12 @@ void TimeLayout(benchmark::State& state, const LayoutPageBuilder& builder) {
         benchmark::DoNotOptimize(status);
     }
     state.counters["blocks"] = blocks;
-    state.counters["true_blocks"] = static_cast<double>(builder.blocks().size());
+    if (trueBlocks > 0) state.counters["true_blocks"] = trueBlocks;
     state.counters["status"] = status;
+}
+
+void TimeLayout(benchmark::State& state, const LayoutPageBuilder& builder) {
+    TimePage(state, builder.page(), static_cast<double>(builder.blocks().size()));
 }
 
 }  // namespace
@@ -62,6 +78,37 @@ void TimeLayout(benchmark::State& state, const LayoutPageBuilder& builder) {
 
 int main(int argc, char** argv) {
     using namespace vorudizo::bench;
+    std::vector<std::string> images;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--page") == 0 && i + 1 < argc) {
+            images.push_back(argv[++i]);
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+#ifdef VORUDIZO_BENCH_WITH_SAMPLES
+    static std::vector<vorudizo::cli::PackedPage> loaded(images.size());
+    for (size_t i = 0; i < images.size(); ++i) {
+        std::string detail;
+        if (vorudizo::cli::LoadPage(images[i], vorudizo::cli::Binarization::Otsu, &loaded[i], &detail) !=
+            vorudizo::cli::LoadResult::Ok) {
+            std::fprintf(stderr, "layout_bench: %s\n", detail.c_str());
+            return 2;
+        }
+        const std::string name = "layout_page/" + std::filesystem::path(images[i]).filename().string();
+        benchmark::RegisterBenchmark(name.c_str(), [i](benchmark::State& s) {
+            const LayoutPage page{loaded[i].width(), loaded[i].height(), loaded[i].rows()};
+            TimePage(s, page, 0);
+        })->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+#else
+    if (!images.empty()) {
+        std::fprintf(stderr, "layout_bench: --page needs the tool's image loader, which is not built\n");
+        return 2;
+    }
+#endif
     static const auto horizontal = HorizontalPage();
     static const auto vertical = VerticalPage();
     benchmark::RegisterBenchmark("layout_a4_300dpi/horizontal", [](benchmark::State& s) { TimeLayout(s, horizontal); })

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "line_cells.h"
@@ -42,11 +43,25 @@ bool IndexIsValid(const RegionContext* ctx, int index) {
     return ctx != nullptr && ctx->segments != nullptr && index >= 0 && index < ctx->segmentCount;
 }
 
+// Runs one call of the library with no exception leaving it: the callers
+// are C frames (or C++ frames that release their memory only on return).
+template <typename Call>
+int WithoutExceptions(Call call) {
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        return DIREVADI_STATUS_NO_MEMORY;
+    } catch (...) {
+        return DIREVADI_STATUS_ENGINE_FAILED;
+    }
+}
+
 int RecogniseWithPlaceholders(RegionContext* ctx) {
     const std::vector<Span> spans = SpansOf(*ctx);
     std::vector<BoxEntry> entries(spans.size());
+    const LineMetrics metrics = MeasureLine(*ctx, spans);
     if (!spans.empty()) {
-        const std::vector<int> starts = JoinIntoCells(spans, MeasureLine(*ctx, spans));
+        const std::vector<int> starts = JoinIntoCells(spans, metrics);
         for (size_t g = 0; g < starts.size(); ++g) {
             const int first = starts[g];
             const int last = g + 1 < starts.size() ? starts[g + 1] - 1 : static_cast<int>(spans.size()) - 1;
@@ -54,7 +69,7 @@ int RecogniseWithPlaceholders(RegionContext* ctx) {
             for (int i = first + 1; i <= last; ++i) entries[i] = {BoxEntry::Joined, -1, 0, last};
         }
     }
-    return WriteLineEntries(ctx, entries, {}, static_cast<std::uint8_t>(gSettings.placeholderScore));
+    return WriteLineEntries(ctx, entries, {}, metrics.charSize, static_cast<std::uint8_t>(gSettings.placeholderScore));
 }
 
 // The shape rules of the placeholder engine.
@@ -75,84 +90,94 @@ int ShapeConfident(const SegmentBox& s, int c) {
 }  // namespace
 
 DIREVADI_API int LoadCutLibrary(const StartParams* params) {
-    if (params == nullptr) return DIREVADI_STATUS_BAD_PARAMS;
-    Settings next;
-    next.engine = params->word2;
-    std::string dataFolder;
-    if (params->word0 >= offsetof(DirevadiStartParams, placeholderScore) + sizeof(std::uint32_t)) {
-        const auto* extended = reinterpret_cast<const DirevadiStartParams*>(params);
-        next.placeholderScore = std::min(extended->placeholderScore, kMaxScore);
-        if (params->word0 >= sizeof(DirevadiStartParams) && extended->dataFolder != nullptr) {
-            dataFolder = extended->dataFolder;
+    return WithoutExceptions([&]() -> int {
+        if (params == nullptr) return DIREVADI_STATUS_BAD_PARAMS;
+        Settings next;
+        next.engine = params->word2;
+        std::string dataFolder;
+        if (params->word0 >= offsetof(DirevadiStartParams, placeholderScore) + sizeof(std::uint32_t)) {
+            const auto* extended = reinterpret_cast<const DirevadiStartParams*>(params);
+            next.placeholderScore = std::min(extended->placeholderScore, kMaxScore);
+            if (params->word0 >= sizeof(DirevadiStartParams) && extended->dataFolder != nullptr) {
+                dataFolder = extended->dataFolder;
+            }
         }
-    }
-    switch (next.engine) {
-    case DIREVADI_ENGINE_GETA: break;
-    case DIREVADI_ENGINE_TESSERACT: {
+        switch (next.engine) {
+        case DIREVADI_ENGINE_GETA: break;
+        case DIREVADI_ENGINE_TESSERACT: {
 #ifdef DIREVADI_WITH_TESSERACT
-        const int status = tess::Start(dataFolder);
-        if (status != 0) return status;
-        break;
+            const int status = tess::Start(dataFolder);
+            if (status != 0) return status;
+            break;
 #else
-        return DIREVADI_STATUS_NO_ENGINE;
+            return DIREVADI_STATUS_NO_ENGINE;
 #endif
-    }
-    default: return DIREVADI_STATUS_BAD_PARAMS;
-    }
+        }
+        default: return DIREVADI_STATUS_BAD_PARAMS;
+        }
 #ifdef DIREVADI_WITH_TESSERACT
-    if (next.engine != DIREVADI_ENGINE_TESSERACT) tess::Stop();
+        if (next.engine != DIREVADI_ENGINE_TESSERACT) tess::Stop();
 #endif
-    gSettings = next;
-    return 0;
+        gSettings = next;
+        return 0;
+    });
 }
 
 DIREVADI_API int FreeCutLibrary(const StartParams* /*kept*/) {
+    return WithoutExceptions([&]() -> int {
 #ifdef DIREVADI_WITH_TESSERACT
-    tess::Stop();
+        tess::Stop();
 #endif
-    gSettings = Settings();
-    return 0;
+        gSettings = Settings();
+        return 0;
+    });
 }
 
 DIREVADI_API int RecogOneLine(RegionContext* ctx) {
-    if (!RingIsUsable(ctx)) return DIREVADI_STATUS_BAD_PARAMS;
+    return WithoutExceptions([&]() -> int {
+        if (!RingIsUsable(ctx)) return DIREVADI_STATUS_BAD_PARAMS;
 #ifdef DIREVADI_WITH_TESSERACT
-    if (gSettings.engine == DIREVADI_ENGINE_TESSERACT) {
-        tess::ThreadRecogniser recogniser;
-        return RecogniseLineWith(ctx, recogniser, static_cast<std::uint8_t>(gSettings.placeholderScore));
-    }
+        if (gSettings.engine == DIREVADI_ENGINE_TESSERACT) {
+            tess::ThreadRecogniser recogniser;
+            return RecogniseLineWith(ctx, recogniser, static_cast<std::uint8_t>(gSettings.placeholderScore));
+        }
 #endif
-    return RecogniseWithPlaceholders(ctx);
+        return RecogniseWithPlaceholders(ctx);
+    });
 }
 
 DIREVADI_API int IsRecognizable(RegionContext* ctx, int index, int* answer) {
-    if (!IndexIsValid(ctx, index) || answer == nullptr) return DIREVADI_STATUS_BAD_INDEX;
+    return WithoutExceptions([&]() -> int {
+        if (!IndexIsValid(ctx, index) || answer == nullptr) return DIREVADI_STATUS_BAD_INDEX;
 #ifdef DIREVADI_WITH_TESSERACT
-    if (gSettings.engine == DIREVADI_ENGINE_TESSERACT) {
-        float confidence = 0;
-        int symbols = 0;
-        const int status = tess::ReadSegmentConfidence(*ctx, index, &confidence, &symbols);
-        if (status != 0) return status;
-        *answer = symbols > 0 && confidence >= kRecognizableConfidence ? 1 : 0;
-        return 0;
-    }
+        if (gSettings.engine == DIREVADI_ENGINE_TESSERACT) {
+            float confidence = 0;
+            int symbols = 0;
+            const int status = tess::ReadSegmentConfidence(*ctx, index, &confidence, &symbols);
+            if (status != 0) return status;
+            *answer = symbols > 0 && confidence >= kRecognizableConfidence ? 1 : 0;
+            return 0;
+        }
 #endif
-    *answer = ShapeRecognizable(ctx->segments[index], ctx->charSize);
-    return 0;
+        *answer = ShapeRecognizable(ctx->segments[index], ctx->charSize);
+        return 0;
+    });
 }
 
 DIREVADI_API int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer) {
-    if (!IndexIsValid(ctx, index) || answer == nullptr) return DIREVADI_STATUS_BAD_INDEX;
+    return WithoutExceptions([&]() -> int {
+        if (!IndexIsValid(ctx, index) || answer == nullptr) return DIREVADI_STATUS_BAD_INDEX;
 #ifdef DIREVADI_WITH_TESSERACT
-    if (gSettings.engine == DIREVADI_ENGINE_TESSERACT) {
-        float confidence = 0;
-        int symbols = 0;
-        const int status = tess::ReadSegmentConfidence(*ctx, index, &confidence, &symbols);
-        if (status != 0) return status;
-        *answer = symbols == 1 && confidence >= kConfidentConfidence ? 1 : 0;
-        return 0;
-    }
+        if (gSettings.engine == DIREVADI_ENGINE_TESSERACT) {
+            float confidence = 0;
+            int symbols = 0;
+            const int status = tess::ReadSegmentConfidence(*ctx, index, &confidence, &symbols);
+            if (status != 0) return status;
+            *answer = symbols == 1 && confidence >= kConfidentConfidence ? 1 : 0;
+            return 0;
+        }
 #endif
-    *answer = ShapeConfident(ctx->segments[index], ctx->charSize);
-    return 0;
+        *answer = ShapeConfident(ctx->segments[index], ctx->charSize);
+        return 0;
+    });
 }

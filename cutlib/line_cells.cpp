@@ -3,18 +3,24 @@
 #include "line_cells.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace direvadi {
 
 namespace {
 
-// Segments at least this fraction of the character size long count as whole
-// characters when the pitch is measured; halves of a split character do not.
-constexpr int kPitchPieceDivisor = 2;
-// Start-to-start distances outside [charSize / 2, 2 charSize] are not pitches.
-constexpr int kPitchLowDivisor = 2;
-constexpr int kPitchHighFactor = 2;
+// Start-to-start distances within [4/5, 8/5] of the character size count
+// towards the pitch.
+constexpr int kPitchLowNum = 4, kPitchLowDen = 5;
+constexpr int kPitchHighNum = 8, kPitchHighDen = 5;
 constexpr int kMinPitchSamples = 3;
+// An em over the ink of a character across: the pitch when too few
+// characters show it, and the least length of a character cell.
+constexpr double kEmOverSize = 1.15;
+constexpr double kBlankCost = 1.0;  // per cell of blank inside one character
+constexpr size_t kSizeQuantileNumerator = 3;  // size and pitch: upper quartiles
+constexpr size_t kSizeQuantileDenominator = 4;
 
 }  // namespace
 
@@ -48,42 +54,66 @@ Rect UnionOfBoxes(const RegionContext& ctx, int first, int last) {
 }
 
 LineMetrics MeasureLine(const RegionContext& ctx, const std::vector<Span>& spans) {
-    if (spans.empty()) return {std::max(ctx.charSize, 1), std::max(ctx.charSize, 1)};
-    const Rect line = UnionOfBoxes(ctx, 0, static_cast<int>(spans.size()) - 1);
-    const int across = ctx.direction == 1 ? line.right - line.left : line.bottom - line.top;
-    // The region's estimate, unless this line's ink is thinner than it.
-    const int size = std::max(ctx.charSize > 0 ? std::min(ctx.charSize, across) : across, 1);
+    if (spans.empty()) return {std::max(ctx.charSize, 1), std::max(ctx.charSize, 1), std::max(ctx.charSize, 1)};
+    // The line's own size: the upper quartile of its segments' extents
+    // across, which a few small marks or one tall head do not move.
+    std::vector<int> across;
+    across.reserve(spans.size());
+    for (const Span& s : spans) across.push_back(s.across);
+    const size_t quartile = across.size() * kSizeQuantileNumerator / kSizeQuantileDenominator;
+    std::nth_element(across.begin(), across.begin() + quartile, across.end());
+    const int size = std::max(across[quartile], 1);
 
+    // Start-to-start distances near one character size are characters
+    // following one another; a piece of a character followed by the next
+    // character lies closer, so the upper quartile stands for the pitch.
     std::vector<int> distances;
     for (size_t i = 0; i + 1 < spans.size(); ++i) {
-        const Span& a = spans[i];
-        const Span& b = spans[i + 1];
-        if (a.Length() * kPitchPieceDivisor < size || b.Length() * kPitchPieceDivisor < size) continue;
-        const int d = b.start - a.start;
-        if (d * kPitchLowDivisor >= size && d <= kPitchHighFactor * size) distances.push_back(d);
+        const int d = spans[i + 1].start - spans[i].start;
+        if (d * kPitchLowDen >= size * kPitchLowNum && d * kPitchHighDen <= size * kPitchHighNum) distances.push_back(d);
     }
-    int pitch = size;
+    int pitch = static_cast<int>(size * kEmOverSize + 0.5);
     if (static_cast<int>(distances.size()) >= kMinPitchSamples) {
-        std::nth_element(distances.begin(), distances.begin() + distances.size() / 2, distances.end());
-        pitch = distances[distances.size() / 2];
+        const size_t q = distances.size() * kSizeQuantileNumerator / kSizeQuantileDenominator;
+        std::nth_element(distances.begin(), distances.begin() + q, distances.end());
+        pitch = distances[q];
     }
-    return {size, pitch};
+    return {size, pitch, std::max(pitch, static_cast<int>(size * kEmOverSize + 0.5))};
 }
 
 std::vector<int> JoinIntoCells(const std::vector<Span>& spans, const LineMetrics& metrics) {
-    std::vector<int> starts;
+    // Least cost over the ways to cut the line into characters, in cells:
+    // every character costs one, so boxes that fit one cell are joined
+    // unless the blank they span and the miss of the next character's start
+    // against the pitch cost more.
     const int n = static_cast<int>(spans.size());
-    for (int i = 0; i < n;) {
-        starts.push_back(i);
-        int j = i + 1;
+    const double cell = std::max(metrics.CellLength(), 1);
+    std::vector<double> best(n + 1, std::numeric_limits<double>::infinity());
+    std::vector<int> from(n + 1, 0);
+    best[0] = 0;
+    for (int i = 0; i < n; ++i) {
         int end = spans[i].end;
-        while (j < n && spans[j].start - end <= metrics.JoinGap() &&
-               std::max(end, spans[j].end) - spans[i].start <= metrics.CellLength()) {
-            end = std::max(end, spans[j].end);
-            ++j;
+        double blank = 0;
+        for (int j = i + 1; j <= n; ++j) {
+            if (j > i + 1) {
+                const int gap = spans[j - 1].start - end;
+                if (gap > metrics.JoinGap()) break;
+                blank += std::max(gap, 0);
+                end = std::max(end, spans[j - 1].end);
+                if (end - spans[i].start > cell) break;
+            }
+            const double miss =
+                j < n ? std::min<double>(std::abs(spans[j].start - spans[i].start - metrics.pitch), cell) : 0.0;
+            const double cost = best[i] + 1.0 + (kBlankCost * blank + miss) / cell;
+            if (cost < best[j]) {
+                best[j] = cost;
+                from[j] = i;
+            }
         }
-        i = j;
     }
+    std::vector<int> starts;
+    for (int j = n; j > 0; j = from[j]) starts.push_back(from[j]);
+    std::reverse(starts.begin(), starts.end());
     return starts;
 }
 

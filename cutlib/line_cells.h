@@ -22,15 +22,20 @@ struct Span {
 
 std::vector<Span> SpansOf(const RegionContext& ctx);
 
-// The line's character size (pixels across) and pitch (pixels along, from
-// one character's start to the next one's).
+// The line's character size s (pixels across: the upper quartile of its
+// segments' extents across), pitch p (pixels along from one character's
+// start to the next one's: the upper quartile of the start-to-start
+// distances of neighbouring segments that lie within [4/5 s, 8/5 s], when
+// there are three such; else 1.15 s) and cell length max(p, 1.15 s).
 struct LineMetrics {
     int charSize;
     int pitch;
-    // The longest run along that one character's ink can fill, and the
-    // widest blank inside one character.
-    int CellLength() const { return charSize > pitch ? charSize : pitch; }
-    int JoinGap() const { return CellLength() / 3; }
+    int cell;  // the run along that one character's ink may fill
+    int CellLength() const { return cell; }
+    // The widest blank inside one character.
+    int JoinGap() const { return cell * 3 / 5; }
+    // Segments whose longer side is at most this are specks, not strokes.
+    int SpeckLimit() const { return charSize / 8 > 2 ? charSize / 8 : 2; }
 };
 
 LineMetrics MeasureLine(const RegionContext& ctx, const std::vector<Span>& spans);
@@ -38,10 +43,11 @@ LineMetrics MeasureLine(const RegionContext& ctx, const std::vector<Span>& spans
 // The union of boxes first..last (inclusive) of ctx.segments.
 Rect UnionOfBoxes(const RegionContext& ctx, int first, int last);
 
-// Groups the spans into characters: a group is a run of consecutive spans
-// whose union along is at most one cell and whose inner gaps are at most
-// JoinGap(). Returns, per group, its first span; groups cover every span in
-// order. A span longer than a cell stands alone.
+// Groups the spans into characters, at the least cost: one per character,
+// plus, in cells, the blank inside it and the miss of the next character's
+// start against one pitch. A group of several spans never holds a blank
+// wider than JoinGap() nor runs past one cell, so a span longer than a cell
+// stands alone. Returns each group's first span.
 std::vector<int> JoinIntoCells(const std::vector<Span>& spans, const LineMetrics& metrics);
 
 }  // namespace direvadi

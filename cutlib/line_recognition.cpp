@@ -10,14 +10,16 @@ namespace direvadi {
 
 namespace {
 
-constexpr int kMarginDivisor = 4;  // margin: a quarter of the character size
-constexpr int kMinMargin = 4;      // pixels
+// Blank around the line: Tesseract reads worse without it, and measured on
+// generated pages a quarter of the character size did as well as more.
+constexpr int kMarginDivisor = 4;
+constexpr int kMinMargin = 4;  // pixels
 
 }  // namespace
 
 int LineMargin(int charSize) { return std::max(kMinMargin, charSize / kMarginDivisor); }
 
-LineImage CutSegmentImage(const RegionContext& ctx, int first, int last, int margin) {
+LineImage CutSegmentImage(const RegionContext& ctx, int first, int last, int margin, int speckLimit) {
     const Rect u = UnionOfBoxes(ctx, first, last);
     LineImage image;
     image.originX = u.left - margin;
@@ -28,6 +30,7 @@ LineImage CutSegmentImage(const RegionContext& ctx, int first, int last, int mar
     image.bits.assign(static_cast<size_t>(image.bytesPerRow) * image.height, 0);
     for (int i = first; i <= last; ++i) {
         const SegmentBox& s = ctx.segments[i];
+        if (std::max(s.right - s.left, s.bottom - s.top) <= speckLimit) continue;
         // Boxes come from the page's builders, but the edges are clipped all
         // the same so that no read leaves the page.
         const int left = std::max(s.left, 0);
@@ -50,19 +53,32 @@ LineImage CutSegmentImage(const RegionContext& ctx, int first, int last, int mar
 
 int RecogniseLineWith(RegionContext* ctx, LineRecogniser& recogniser, std::uint8_t placeholderScore) {
     if (!RingIsUsable(ctx)) return DIREVADI_STATUS_BAD_PARAMS;
-    std::vector<Span> spans = SpansOf(*ctx);
-    std::vector<BoxEntry> entries(spans.size());
-    std::vector<Symbol> symbols;
     if (FreeRingSlots(ctx) == 0) return DIREVADI_STATUS_RING_FULL;
+    const std::vector<Span> spans = SpansOf(*ctx);
+    const LineMetrics metrics = MeasureLine(*ctx, spans);
+    std::vector<BoxEntry> entries(spans.size());  // Unread until mapped
+    std::vector<Symbol> symbols;
     if (!spans.empty() && ctx->rows != nullptr) {
-        const LineMetrics metrics = MeasureLine(*ctx, spans);
-        const LineImage image =
-            CutSegmentImage(*ctx, 0, static_cast<int>(spans.size()) - 1, LineMargin(metrics.charSize));
+        const LineImage image = CutSegmentImage(*ctx, 0, static_cast<int>(spans.size()) - 1,
+                                                LineMargin(metrics.charSize), metrics.SpeckLimit());
         const int status = recogniser.ReadLine(image, ctx->direction == 1, &symbols);
         if (status != 0) return status;
-        entries = MapSymbols(spans, metrics, symbols);
+        // The recogniser saw no specks, so they take no part in the mapping.
+        std::vector<Span> seen;
+        std::vector<int> index;
+        for (size_t i = 0; i < spans.size(); ++i) {
+            if (std::max(spans[i].Length(), spans[i].across) <= metrics.SpeckLimit()) continue;
+            seen.push_back(spans[i]);
+            index.push_back(static_cast<int>(i));
+        }
+        const std::vector<BoxEntry> mapped = MapSymbols(seen, metrics, symbols);
+        for (size_t j = 0; j < mapped.size(); ++j) {
+            BoxEntry e = mapped[j];
+            if (e.lastBox >= 0) e.lastBox = index[e.lastBox];
+            entries[index[j]] = e;
+        }
     }
-    return WriteLineEntries(ctx, entries, symbols, placeholderScore);
+    return WriteLineEntries(ctx, entries, symbols, metrics.charSize, placeholderScore);
 }
 
 }  // namespace direvadi

@@ -25,8 +25,9 @@ struct LineImage {
 };
 
 // The pixels inside boxes first..last of ctx.segments, and nothing else,
-// on a blank margin of `margin` pixels around their union.
-LineImage CutSegmentImage(const RegionContext& ctx, int first, int last, int margin);
+// on a blank margin of `margin` pixels around their union; boxes whose
+// longer side is at most `speckLimit` are left out (0 keeps every box).
+LineImage CutSegmentImage(const RegionContext& ctx, int first, int last, int margin, int speckLimit);
 
 class LineRecogniser {
 public:

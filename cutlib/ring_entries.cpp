@@ -26,9 +26,11 @@ ResultItem& TakeSlot(RegionContext* ctx) {
 Rect BoxOf(const SegmentBox& s) { return {s.left, s.top, s.right, s.bottom}; }
 
 // A segment no symbol fell on shows as the placeholder when it is big enough
-// to be a character: its larger side at least a quarter of the character size.
+// to be a character of its own: its larger side at least half the character
+// size. Smaller ones are strokes or specks, and a placeholder for them would
+// only add a character that is not there.
 bool LooksLikeCharacter(const SegmentBox& s, int charSize) {
-    return 4 * std::max(s.right - s.left, s.bottom - s.top) >= charSize;
+    return 2 * std::max(s.right - s.left, s.bottom - s.top) >= charSize;
 }
 
 void WritePlaceholder(ResultItem& item, std::uint8_t score) {
@@ -79,7 +81,7 @@ int FreeRingSlots(const RegionContext* ctx) {
 }
 
 int WriteLineEntries(RegionContext* ctx, const std::vector<BoxEntry>& entries, const std::vector<Symbol>& symbols,
-                     std::uint8_t placeholderScore) {
+                     int charSize, std::uint8_t placeholderScore) {
     const int n = static_cast<int>(entries.size());
     const int free = FreeRingSlots(ctx);
     if (free == 0) return DIREVADI_STATUS_RING_FULL;
@@ -105,7 +107,7 @@ int WriteLineEntries(RegionContext* ctx, const std::vector<BoxEntry>& entries, c
         switch (e.kind) {
         case BoxEntry::Joined: item.kind = ResultSilent; break;
         case BoxEntry::Unread:
-            if (LooksLikeCharacter(s, ctx->charSize)) {
+            if (LooksLikeCharacter(s, std::max(charSize, ctx->charSize))) {
                 WritePlaceholder(item, placeholderScore);
             } else {
                 item.kind = ResultSilent;

@@ -16,10 +16,11 @@ bool RingIsUsable(const RegionContext* ctx);
 int FreeRingSlots(const RegionContext* ctx);
 
 // Writes the line mark and the entries of `entries` (one per segment). A
-// Character entry with symbol -1 is the placeholder. Returns 0, or
+// Character entry with symbol -1 is the placeholder; an Unread segment is
+// one when at least half of `charSize` long on one side. Returns 0, or
 // DIREVADI_STATUS_RING_FULL when not even the mark fits.
 int WriteLineEntries(RegionContext* ctx, const std::vector<BoxEntry>& entries, const std::vector<Symbol>& symbols,
-                     std::uint8_t placeholderScore);
+                     int charSize, std::uint8_t placeholderScore);
 
 }  // namespace direvadi
 

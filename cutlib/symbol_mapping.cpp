@@ -44,8 +44,13 @@ std::vector<BoxEntry> MapSymbols(const std::vector<Span>& spans, const LineMetri
     const int n = static_cast<int>(spans.size());
     const int m = static_cast<int>(symbols.size());
     const double cell = std::max(metrics.CellLength(), 1);
-    std::vector<double> width(m);
-    for (int k = 0; k < m; ++k) width[k] = IsHalfWidth(symbols[k].codes[0]) ? cell / 2 : cell;
+    const double pitch = std::max(metrics.pitch, 1);
+    std::vector<double> width(m), advance(m);
+    for (int k = 0; k < m; ++k) {
+        const bool half = IsHalfWidth(symbols[k].codes[0]);
+        width[k] = half ? cell / 2 : cell;
+        advance[k] = half ? pitch / 2 : pitch;
+    }
 
     // table[i * (m + 1) + k]: the cheapest way to use i spans and k symbols.
     std::vector<Cell> table(static_cast<size_t>(n + 1) * (m + 1));
@@ -54,8 +59,8 @@ std::vector<BoxEntry> MapSymbols(const std::vector<Span>& spans, const LineMetri
         Cell& c = at(i, k);
         if (cost < c.cost) c = {cost, step, count};
     };
-    // Characters follow one another at their own width: the segment after a
-    // character should start one character width after the character does.
+    // Characters follow one another at the pitch (half of it for half-width
+    // ones): the segment after a character should start that far after it.
     const auto advanceCost = [&](int first, int next, double expected) {
         if (next >= n) return 0.0;
         const double off = std::abs((spans[next].start - spans[first].start) - expected);
@@ -81,19 +86,21 @@ std::vector<BoxEntry> MapSymbols(const std::vector<Span>& spans, const LineMetri
                 const double overrun = std::max(0.0, (end - spans[i].start) - kSlack * width[k]);
                 if (overrun > cell) break;
                 offer(j, k + 1,
-                      base + kOverrunCost * overrun / cell + kBlankCost * blank / cell + advanceCost(i, j, width[k]),
+                      base + kOverrunCost * overrun / cell + kBlankCost * blank / cell + advanceCost(i, j, advance[k]),
                       kJoin, j - i);
             }
             // Span i holding symbols k .. k + q - 1.
             double cells = width[k];
+            double advances = advance[k];
             for (int q = 2; q <= std::min(kMaxCut, m - k); ++q) {
                 cells += width[k + q - 1];
+                advances += advance[k + q - 1];
                 const double length = spans[i].Length();
                 const double shortfall = std::max(0.0, kShortCutShare * cells - length);
                 const double overrun = std::max(0.0, length - kSlack * cells);
                 offer(i + 1, k + q,
                       base + kCutCost * (q - 1) + kShortCutCost * shortfall / cell + kOverrunCost * overrun / cell +
-                          advanceCost(i, i + 1, cells),
+                          advanceCost(i, i + 1, advances),
                       kCut, q);
             }
         }

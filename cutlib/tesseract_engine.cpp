@@ -6,6 +6,9 @@
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
+#ifdef DIREVADI_WITH_OPENMP
+#include <omp.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -60,6 +63,15 @@ Registry& TheRegistry() {
     return *registry;
 }
 
+// Tesseract's own parallel loops would give every instance a team of
+// spinning threads; with one instance per thread they only compete. The
+// setting belongs to the calling thread.
+void RunTesseractSerially() {
+#ifdef DIREVADI_WITH_OPENMP
+    omp_set_max_active_levels(0);
+#endif
+}
+
 thread_local ThreadEngines* tEngines = nullptr;
 thread_local unsigned tGeneration = 0;
 
@@ -67,6 +79,7 @@ ThreadEngines& EnginesOfThisThread() {
     Registry& r = TheRegistry();
     const unsigned generation = r.generation.load();
     if (tEngines == nullptr || tGeneration != generation) {
+        RunTesseractSerially();
         auto engines = std::make_unique<ThreadEngines>();
         std::lock_guard<std::mutex> lock(r.mutex);
         tEngines = engines.get();
@@ -154,8 +167,14 @@ void AddCandidate(Symbol* symbol, std::uint16_t code, float confidence) {
     ++symbol->count;
 }
 
-// Runs `api` over the image and appends its symbols in reading order.
+bool HasInk(const LineImage& image) {
+    return std::any_of(image.bits.begin(), image.bits.end(), [](std::uint8_t b) { return b != 0; });
+}
+
+// Runs `api` over the image and appends its symbols in reading order. A
+// blank image reads as nothing: Tesseract would read a mark into it.
 void Recognise(Api* api, const LineImage& image, tesseract::PageSegMode mode, std::vector<Symbol>* symbols) {
+    if (!HasInk(image)) return;
     Pix* pix = PictureOf(image);
     if (pix == nullptr) return;
     api->SetPageSegMode(mode);
@@ -183,6 +202,7 @@ void Recognise(Api* api, const LineImage& image, tesseract::PageSegMode mode, st
 }  // namespace
 
 int Start(const std::string& dataFolder) {
+    RunTesseractSerially();
     // Loaded first, so that a missing language leaves the running engine be.
     auto engines = std::make_unique<ThreadEngines>();
     for (int d : {kHorizontal, kVertical}) {
@@ -228,7 +248,7 @@ int ReadSegmentConfidence(const RegionContext& ctx, int index, float* confidence
     *symbolCount = 0;
     if (ctx.rows == nullptr) return 0;
     std::vector<Symbol> symbols;
-    Recognise(api, CutSegmentImage(ctx, index, index, LineMargin(ctx.charSize)), tesseract::PSM_SINGLE_CHAR,
+    Recognise(api, CutSegmentImage(ctx, index, index, LineMargin(ctx.charSize), 0), tesseract::PSM_SINGLE_CHAR,
               &symbols);
     *symbolCount = static_cast<int>(symbols.size());
     if (!symbols.empty()) *confidence = symbols[0].scores[0] * kMaxConfidence / kMaxScore;

@@ -112,7 +112,8 @@ typedef struct RegionContext {
 /**
  * @name The five calls of the character-cut library
  * Their statuses: 0 success; anything else is an error that the caller
- * passes up unchanged.
+ * passes up unchanged. The stand-in lets no exception out of a call: when
+ * memory runs out it answers RECOG_NO_MEMORY.
  *
  * Threads, as the stand-in keeps them: LoadCutLibrary() and
  * FreeCutLibrary() change the library's settings and must not run beside
@@ -175,8 +176,8 @@ int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer);
  *   - kind 1: one character; box = the union of the boxes it covers, which
  *     are this box and the following boxes written as kind 7;
  *   - kind 7: a box that belongs to the character of an earlier box, or a
- *     box smaller than a quarter of charSize on both sides that no symbol
- *     covers; delivery skips it;
+ *     box too small for a character that no symbol covers (see the
+ *     Tesseract engine); delivery skips it;
  *   - kind 3: a box that holds charCount > 1 characters, all with the box's
  *     own edges; candidate k of character j is codes[k * charCount + j] and
  *     only indices up to 10 are used.
@@ -190,19 +191,23 @@ int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer);
  * hears it through onNotice) and returns 0. With no free slot at all it
  * writes nothing and returns DIREVADI_STATUS_RING_FULL.
  *
+ * Line measures (both engines). Along the reading direction (x, or y in
+ * vertical text): the line's character size s is the upper quartile of its
+ * boxes' extents across; its pitch p is the upper quartile of the
+ * start-to-start distances of neighbouring boxes that lie within
+ * [4/5 s, 8/5 s], when there are at least three, else 1.15 s; the cell
+ * length is L = max(p, 1.15 s), rounded.
+ *
  * Default engine (DIREVADI_ENGINE_GETA): reads nothing; it joins boxes into
  * character cells and reports each cell as U+3013 (GETA MARK) with score
- * placeholderScore and no further candidates. Along the reading direction
- * (x, or y in vertical text) let s be the line's character size, the smaller
- * of charSize and the across-extent of the union of the boxes, and p its
- * pitch, the median start-to-start distance of neighbouring boxes that are
- * both at least s / 2 long, where that distance lies in [s / 2, 2 s] (at
- * least three such pairs; else p = s). The cell length is L = max(s, p).
- * Walking the boxes in order, a cell starts at a box and takes the next box
- * while the blank between them is at most L / 3 and the cell's extent from
- * its first box's start to the farthest end stays within L. So a character
- * whose strokes leave blank columns (rows) between them is one character,
- * and a box longer than L stays alone.
+ * placeholderScore and no further candidates. The cells are the least-cost
+ * way to cut the line's boxes, in order, into runs: each run costs 1, plus
+ * (blank inside it + |start of the next run - start of this one - p|,
+ * capped at L) / L; a run of several boxes spans at most L from its first
+ * box's start to its farthest end and holds no blank wider than 3 L / 5.
+ * So a character whose strokes leave blank columns (rows) between them is
+ * one character, whole characters one pitch apart stay apart, and a box
+ * longer than a cell stays alone.
  * IsRecognizable answers 1 when the box's larger side is at least
  * charSize / 4 and neither side exceeds 3 * charSize / 2, else 0.
  * IsRecognizableWithProbability answers 1 when both sides lie within
@@ -218,18 +223,25 @@ int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer);
  * library is freed (also after the thread ends). FreeCutLibrary must not
  * run while region calls do.
  * RecogOneLine hands Tesseract the pixels inside the line's boxes, nothing
- * else, on a blank margin (horizontal: jpn, one text line; vertical:
- * jpn_vert, one vertical block). The symbols it reads, in reading order, are
- * aligned with the boxes in order by least cost: one symbol over several
- * boxes (a join) pays for the blank it spans and for running past its cell
- * (L, half of it for Latin letters, digits and half-width kana); one box
- * holding several symbols (a cut, written as kind 3) pays per cut and for
- * being shorter than their cells; a box that no symbol covers is written as
- * U+3013 with placeholderScore (kind 7 if smaller than a quarter of
- * charSize); a symbol without a box is dropped. Up to five candidates per
- * character: Tesseract's symbol first, then its alternatives; score =
- * confidence (0..100) * 255 / 100, rounded. A code beyond 16 bits reads as
- * U+3013.
+ * else, leaving out specks (boxes whose longer side is at most
+ * max(2, s / 8)), on a blank margin of max(4, s / 4) pixels (horizontal:
+ * jpn, one text line; vertical: jpn_vert, one vertical block). A blank line
+ * reads as nothing. The symbols it reads, in reading order, are aligned with
+ * the boxes other than specks, in order, by least cost (in cells of L): a
+ * symbol over several boxes (a join) pays for the blank it spans, 4 per
+ * cell it runs past 1.1 cells (half a cell for Latin letters, digits and
+ * half-width kana), and for the next box's start missing one pitch (half a
+ * pitch); a box holding several symbols (a cut, written as kind 3) pays 1
+ * per cut, 4 per cell it falls short of 3/4 of their cells and the same
+ * miss; a box that no symbol covers pays 0.6 plus its length, and a symbol
+ * without a box 2. A box no symbol covers is written as U+3013 with
+ * placeholderScore when its longer side is at least half of
+ * max(s, charSize), else as kind 7; a symbol without a box is dropped. Up to
+ * five candidates per character: Tesseract's symbol first, then its
+ * alternatives; score = confidence (0..100) * 255 / 100, rounded. A code
+ * beyond 16 bits reads as U+3013. The engine sets OpenMP's active levels of
+ * each thread that uses it to 0, so that Tesseract's own loops run on the
+ * calling thread.
  * IsRecognizable and IsRecognizableWithProbability have Tesseract read the
  * box alone as one character (the direction's language): the first answers
  * 1 when it reads a symbol with confidence at least 60, the second when it
@@ -237,7 +249,9 @@ int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer);
  *
  * Both engines: IsRecognizable and IsRecognizableWithProbability return
  * DIREVADI_STATUS_BAD_INDEX for an index outside [0, segmentCount) and leave
- * *answer unchanged.
+ * *answer unchanged. No call lets an exception out: memory that cannot be
+ * had gives DIREVADI_STATUS_NO_MEMORY (4) with nothing written to the ring,
+ * anything else DIREVADI_STATUS_ENGINE_FAILED.
  * @{
  */
 /** Engines of the stand-in, chosen by StartParams word 2. */
@@ -252,7 +266,9 @@ enum {
     DIREVADI_STATUS_RING_FULL = 0x103,   /**< no free ring slot for the line */
     DIREVADI_STATUS_NO_JPN = 0x104,      /**< jpn.traineddata not found */
     DIREVADI_STATUS_NO_JPN_VERT = 0x105, /**< jpn_vert.traineddata not found */
-    DIREVADI_STATUS_NO_ENGINE = 0x106    /**< engine not built into this library */
+    DIREVADI_STATUS_NO_ENGINE = 0x106,   /**< engine not built into this library */
+    DIREVADI_STATUS_ENGINE_FAILED = 0x107, /**< the engine failed in a way of its own */
+    DIREVADI_STATUS_NO_MEMORY = 4        /**< memory was not available (the line library's own value for it) */
 };
 /** Notices of the stand-in. */
 enum {

@@ -248,7 +248,8 @@ typedef struct ProgressCallbacks {
  * byte rows[y][x >> 3]; a set bit is ink. Each row holds (imageWidth + 7) / 8
  * bytes. The page stays the host's; the library writes into the rows during
  * the call: a straightened region stays straightened and erased rules stay
- * erased. */
+ * erased. It never changes a pixel outside the region (clipped to the
+ * image). */
 typedef struct RegionRequest {
     int32_t imageWidth;   /**< pixels, > 0 */
     int32_t imageHeight;  /**< rows, > 0 */

@@ -16,10 +16,11 @@ constexpr double kMinCutGap = 0.9;   // narrower gaps never part blocks
 constexpr double kGapRatio = 1.8;    // ... wider ones do when this many times the typical gap
 constexpr double kSureCutGap = 1.5;  // and wider still always do
 constexpr double kRuleSpan = 0.6;    // part of the node a rule in a gap must run along
-constexpr double kOneLine = 1.6;     // a node at most this thick holds one line ...
+constexpr double kOneLine = 3.0;     // a node no thicker that nothing parts across holds one line ...
 constexpr double kInLineCut = 3.0;   // ... which parts only at gaps this wide (spaces stay inside)
 constexpr double kAttachReach = 0.6; // small marks join a block this close
-constexpr int kLineShape = 2;        // a component this many times as long as thick shows its line's direction
+constexpr double kDominantGap = 0.5; // of the widest cut: narrower cuts wait for the parts
+constexpr size_t kFewGaps = 3;       // fewer gaps than this in a node: the page's line gap is the typical one
 
 enum Axis { kAcrossRows = 0, kAcrossColumns = 1 };  // a cut along white rows stacks its parts
 
@@ -66,6 +67,16 @@ public:
             if (components_[i].kind == ComponentKind::Text) text.push_back(i);
         }
         if (text.empty()) return {};
+        // The page's gap between lines: the typical gap of the axis that
+        // has the most (lines stack across it), for nodes with too few gaps
+        // of their own to tell a line gap from a block gap.
+        {
+            const Box page = Bounds(text);
+            std::vector<int> rows, columns;
+            for (const Gap& g : FindGaps(text, page, kAcrossRows)) rows.push_back(g.width());
+            for (const Gap& g : FindGaps(text, page, kAcrossColumns)) columns.push_back(g.width());
+            lineGap_ = Median(rows.size() >= columns.size() ? rows : columns);
+        }
         const int root = Cut(std::move(text));
         AttachSmallMarks();
         for (Block& b : blocks_) Refine(&b);
@@ -91,18 +102,6 @@ private:
         boxes.reserve(members.size());
         for (const int m : members) boxes.push_back(components_[m].box);
         return std::max(1, TypicalThickness(boxes));
-    }
-
-    // Which way the node's lines run, from the shape of its long components.
-    bool MostlyVertical(const std::vector<int>& members) const {
-        long long across = 0, down = 0;
-        for (const int m : members) {
-            const Box& b = components_[m].box;
-            const long long area = static_cast<long long>(b.width()) * b.height();
-            if (b.width() >= kLineShape * b.height()) across += area;
-            if (b.height() >= kLineShape * b.width()) down += area;
-        }
-        return down > across;
     }
 
     std::vector<Gap> FindGaps(const std::vector<int>& members, const Box& node, Axis axis) const {
@@ -133,7 +132,9 @@ private:
     // The gaps that part the node along one axis. A rule parts it at any
     // width, unless most gaps hold one (rules between every line of a
     // ruled block keep it one block).
-    std::vector<Gap> ChooseCuts(const std::vector<Gap>& gaps, int cell, bool alongOneLine) const {
+    // lineThickness: the node's extent across its one line when it is one
+    // line along this axis, 0 otherwise.
+    std::vector<Gap> ChooseCuts(const std::vector<Gap>& gaps, int cell, int lineThickness) const {
         if (gaps.empty()) return {};
         std::vector<int> widths;
         int ruled = 0;
@@ -141,8 +142,8 @@ private:
             widths.push_back(g.width());
             ruled += g.ruled ? 1 : 0;
         }
-        const double typical = Median(widths);
-        const double threshold = alongOneLine ? kInLineCut * cell
+        const double typical = gaps.size() >= kFewGaps ? Median(widths) : lineGap_;
+        const double threshold = lineThickness > 0 ? kInLineCut * lineThickness
                                               : std::max(kMinCutGap * cell, std::min(kGapRatio * typical, kSureCutGap * cell));
         const bool rulesPart = ruled > 0 && 2 * ruled <= std::max<int>(2, static_cast<int>(gaps.size()));
         std::vector<Gap> cuts;
@@ -161,10 +162,17 @@ private:
     int Cut(std::vector<int> members) {
         const Box node = Bounds(members);
         const int cell = Thickness(members);
+        const std::vector<Gap> rowGaps = FindGaps(members, node, kAcrossRows);
+        const std::vector<Gap> columnGaps = FindGaps(members, node, kAcrossColumns);
+        // One line: nothing parts it across, and it is long and thin. Its
+        // own thickness is the cell, which narrow glyphs (digits) would not give.
+        const auto oneLine = [&](const std::vector<Gap>& across, int thickness, int length) {
+            return across.empty() && thickness <= length && thickness <= kOneLine * cell ? thickness : 0;
+        };
         const std::vector<Gap> rowCuts =
-            ChooseCuts(FindGaps(members, node, kAcrossRows), cell, node.width() <= kOneLine * cell);
+            ChooseCuts(rowGaps, cell, oneLine(columnGaps, node.width(), node.height()));
         const std::vector<Gap> columnCuts =
-            ChooseCuts(FindGaps(members, node, kAcrossColumns), cell, node.height() <= kOneLine * cell);
+            ChooseCuts(columnGaps, cell, oneLine(rowGaps, node.height(), node.width()));
         const int index = static_cast<int>(nodes_.size());
         nodes_.emplace_back();
         if (rowCuts.empty() && columnCuts.empty()) {
@@ -185,12 +193,18 @@ private:
             axis = kAcrossColumns;
         } else if (columnCuts.empty()) {
             axis = kAcrossRows;
-        } else if (MostlyVertical(members) || Widest(rowCuts) >= kSureCutGap * cell) {
+        } else if (VoteLineDirection(components_, members) == RECOG_VERTICAL || Widest(rowCuts) >= kSureCutGap * cell) {
             axis = kAcrossRows;
         } else {
             axis = kAcrossColumns;
         }
-        const std::vector<Gap>& cuts = axis == kAcrossRows ? rowCuts : columnCuts;
+        // The widest gaps part the node first; narrower ones are weighed
+        // again inside each part, where a space within one line is seen as such.
+        std::vector<Gap> cuts = axis == kAcrossRows ? rowCuts : columnCuts;
+        const int widest = Widest(cuts);
+        cuts.erase(std::remove_if(cuts.begin(), cuts.end(),
+                                  [&](const Gap& g) { return !g.ruled && g.width() < kDominantGap * widest; }),
+                   cuts.end());
         std::vector<std::vector<int>> parts(cuts.size() + 1);
         for (const int m : members) {
             const int lo = Lo(components_[m].box, axis);
@@ -230,7 +244,7 @@ private:
     void Refine(Block* b) const {
         b->rect = TightenToText(page_, components_, *b);
         b->charSize = b->charSize * kReduction;
-        b->direction = DecideDirection(page_, b->rect, b->charSize);
+        b->direction = DecideDirection(page_, b->rect, b->charSize, VoteLineDirection(components_, b->members));
     }
 
     // Leaves in reading order: stacked parts top to bottom; parts side by
@@ -265,6 +279,7 @@ private:
     const std::vector<Component>& components_;
     const LayoutPage& page_;
     std::vector<Box> rules_;
+    int lineGap_ = 0;  // reduced pixels
     std::vector<Node> nodes_;
     std::vector<Block> blocks_;
 };

@@ -11,7 +11,7 @@ namespace vorudizo::layout {
 
 namespace {
 
-// Thresholds in units of the page's character size (the median thickness of
+// Thresholds in units of the page's character size (the typical thickness of
 // the components, reduced pixels) unless a unit is given.
 constexpr double kSmallSide = 0.35;      // longer side below this: a mark, a speck
 constexpr int kMinSmallSide = 2;         // reduced pixels
@@ -23,13 +23,10 @@ constexpr double kLargeGlyphSide = 4.5;  // ... unless no longer than a large gl
 constexpr double kGlyphMinDensity = 0.15;  // ink per box pixel of a large glyph
 constexpr double kGlyphMaxDensity = 0.75;
 constexpr double kGlyphMaxCore = 0.5;    // part of the ink left by a 3x3 erosion
-constexpr int kConnectivity = 8;
-
-// Owned boxes, so a failed allocation of the component list frees them too.
-struct OwnedBoxes {
-    BOXA* boxes;
-    ~OwnedBoxes() { boxaDestroy(&boxes); }
-};
+constexpr double kPictureKeepsInk = 0.5;    // part of its ink a picture keeps without its rules
+constexpr double kTextShareOfPicture = 0.6;  // of the pieces' box area: a picture that is mostly text is text
+constexpr int kLineShape = 3;            // a component this many times as long as thick shows its line's direction
+constexpr double kVoteMargin = 2.0;      // one way's area must be this many times the other's
 
 // A thick component that may still be one large character (a heading's):
 // glyph-sized, neither solid nor a thin outline. Returns -1 when memory was
@@ -84,41 +81,20 @@ int TypicalThickness(const std::vector<Box>& boxes) {
     return sides.back().first;
 }
 
-bool FindComponents(Pix* reduced, Pix* rules, std::vector<Component>* components, int* charSize) {
-    components->clear();
-    *charSize = 0;
-    OwnedBoxes owned{pixConnCompBB(reduced, kConnectivity)};
-    BOXA* found = owned.boxes;
-    if (found == nullptr) return false;
-    const int count = boxaGetCount(found);
-    components->reserve(count);
-    for (int i = 0; i < count; ++i) {
-        l_int32 x = 0, y = 0, w = 0, h = 0;
-        boxaGetBoxGeometry(found, i, &x, &y, &w, &h);
-        components->push_back(Component{Box{x, y, x + w, y + h}, ComponentKind::Text});
-    }
+namespace {
 
-    const size_t textAndPictures = components->size();
-    {
-        OwnedBoxes ruleBoxes{pixConnCompBB(rules, kConnectivity)};
-        if (ruleBoxes.boxes == nullptr) return false;
-        for (int i = 0; i < boxaGetCount(ruleBoxes.boxes); ++i) {
-            l_int32 x = 0, y = 0, w = 0, h = 0;
-            boxaGetBoxGeometry(ruleBoxes.boxes, i, &x, &y, &w, &h);
-            components->push_back(Component{Box{x, y, x + w, y + h}, ComponentKind::Rule});
-        }
-    }
-    std::vector<Box> boxes;
-    boxes.reserve(textAndPictures);
-    for (size_t i = 0; i < textAndPictures; ++i) boxes.push_back((*components)[i].box);
-    const int size = TypicalThickness(boxes);
-    if (size == 0) return true;
-    *charSize = size;
+bool Inside(const Box& c, const Box& p) {
+    return c.left >= p.left && c.top >= p.top && c.right <= p.right && c.bottom <= p.bottom;
+}
+
+// Sorts components[from..] into kinds against the character size.
+bool Classify(Pix* reduced, int size, std::vector<Component>* components, size_t from, size_t to) {
     const double s = size;
-    for (size_t i = 0; i < textAndPictures; ++i) {
+    for (size_t i = from; i < to; ++i) {
         Component& c = (*components)[i];
         const int thin = std::min(c.box.width(), c.box.height());
         const int longer = std::max(c.box.width(), c.box.height());
+        c.kind = ComponentKind::Text;
         if (longer < std::max<double>(kMinSmallSide, kSmallSide * s)) {
             c.kind = ComponentKind::Small;
         } else if (longer >= kRuleLength * s && thin <= std::max<double>(kMinRuleThickness, kRuleThickness * s)) {
@@ -132,22 +108,103 @@ bool FindComponents(Pix* reduced, Pix* rules, std::vector<Component>* components
             c.kind = glyph == 1 ? ComponentKind::Text : ComponentKind::Picture;
         }
     }
-    // What lies wholly inside a picture's box is part of it: the strokes of
-    // a drawing that its rules' removal left apart, its hatching, its dots.
-    std::vector<Box> pictures;
-    for (const Component& c : *components) {
-        if (c.kind == ComponentKind::Picture) pictures.push_back(c.box);
+    return true;
+}
+
+int SizeOf(const std::vector<Component>& components, size_t count) {
+    std::vector<Box> boxes;
+    boxes.reserve(count);
+    for (size_t i = 0; i < count; ++i) boxes.push_back(components[i].box);
+    return TypicalThickness(boxes);
+}
+
+}  // namespace
+
+bool FindPictureAreas(Pix* reduced, Pix* rules, std::vector<Box>* pictures) {
+    pictures->clear();
+    std::vector<Box> found;
+    std::vector<double> kept;
+    LabelComponentBoxes(reduced, &found, rules, &kept);
+    std::vector<Component> components;
+    components.reserve(found.size());
+    for (const Box& b : found) components.push_back(Component{b, ComponentKind::Text});
+    const int size = SizeOf(components, components.size());
+    if (size == 0) return true;
+    if (!Classify(reduced, size, &components, 0, components.size())) return false;
+    for (size_t i = 0; i < components.size(); ++i) {
+        if (components[i].kind == ComponentKind::Picture && kept[i] >= kPictureKeepsInk) pictures->push_back(components[i].box);
+    }
+    return true;
+}
+
+bool FindComponents(Pix* reduced, Pix* rules, const std::vector<Box>& pictures, std::vector<Component>* components,
+                    int* charSize) {
+    components->clear();
+    *charSize = 0;
+    std::vector<Box> found;
+    LabelComponentBoxes(reduced, &found);
+    components->reserve(found.size());
+    for (const Box& b : found) components->push_back(Component{b, ComponentKind::Text});
+    const size_t textAndPictures = components->size();
+    LabelComponentBoxes(rules, &found);
+    for (const Box& b : found) components->push_back(Component{b, ComponentKind::Rule});
+    const int size = SizeOf(*components, textAndPictures);
+    if (size == 0) return true;
+    *charSize = size;
+    if (!Classify(reduced, size, components, 0, textAndPictures)) return false;
+
+    // What lies wholly inside a picture's box is part of it: its hatching,
+    // its dots, and the strokes that taking out its straight lines left
+    // apart, unless text makes most of it (ruled columns joined by their
+    // rules, text touching its frame).
+    std::vector<Box> areas;
+    for (const Box& p : pictures) {
+        long long text = 0, all = 0;
+        for (size_t i = 0; i < textAndPictures; ++i) {
+            const Component& c = (*components)[i];
+            if (!Inside(c.box, p)) continue;
+            const long long area = static_cast<long long>(c.box.width()) * c.box.height();
+            all += area;
+            if (c.kind == ComponentKind::Text) text += area;
+        }
+        if (text < kTextShareOfPicture * all) areas.push_back(p);
+    }
+    for (size_t i = 0; i < textAndPictures; ++i) {
+        if ((*components)[i].kind == ComponentKind::Picture) areas.push_back((*components)[i].box);
     }
     for (Component& c : *components) {
         if (c.kind != ComponentKind::Text && c.kind != ComponentKind::Small) continue;
-        for (const Box& p : pictures) {
-            if (c.box.left >= p.left && c.box.top >= p.top && c.box.right <= p.right && c.box.bottom <= p.bottom) {
+        for (const Box& p : areas) {
+            if (Inside(c.box, p)) {
                 c.kind = ComponentKind::Picture;
                 break;
             }
         }
     }
     return true;
+}
+
+int VoteLineDirection(const std::vector<Component>& components, const std::vector<int>& members) {
+    std::vector<Box> boxes;
+    boxes.reserve(members.size());
+    for (const int m : members) boxes.push_back(components[m].box);
+    // Strokes that came apart from their characters are thinner than a
+    // line and say nothing of its direction.
+    const int thickness = TypicalThickness(boxes);
+    long long across = 0, down = 0;
+    for (const int m : members) {
+        const Box& b = components[m].box;
+        if (components[m].kind != ComponentKind::Text) continue;
+        if (2 * std::min(b.width(), b.height()) < thickness) continue;
+        // A line piece is several cells long: one narrow glyph (a digit) is not.
+        const int cells = kLineShape * std::max(thickness, std::min(b.width(), b.height()));
+        const long long area = static_cast<long long>(b.width()) * b.height();
+        if (b.width() >= cells) across += area;
+        if (b.height() >= cells) down += area;
+    }
+    if (across > kVoteMargin * down) return RECOG_HORIZONTAL;
+    if (down > kVoteMargin * across) return RECOG_VERTICAL;
+    return -1;
 }
 
 }  // namespace vorudizo::layout

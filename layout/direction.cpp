@@ -81,7 +81,8 @@ RunSummary SummariseRuns(const std::vector<char>& ink) {
 
 }  // namespace
 
-int DecideDirection(const LayoutPage& page, const Rect& rect, int charSize) {
+int DecideDirection(const LayoutPage& page, const Rect& rect, int charSize, int lineVote) {
+    if (lineVote == RECOG_HORIZONTAL || lineVote == RECOG_VERTICAL) return lineVote;
     if (rect.right <= rect.left || rect.bottom <= rect.top) return RECOG_HORIZONTAL;
     std::vector<char> rows, columns;
     ProjectInk(page, rect, &rows, &columns);
@@ -94,8 +95,10 @@ int DecideDirection(const LayoutPage& page, const Rect& rect, int charSize) {
     // is one character: the line's thickness one way, a cell the other.
     const double cell = charSize > 0 ? charSize : std::max(1, std::min(across.medianInkRun, along.medianInkRun));
 
-    const bool oneRowOfCells = height <= kLineSpan * cell;
-    const bool oneColumnOfCells = width <= kLineSpan * cell;
+    // One line: no white run parts it across (narrow glyphs such as digits
+    // make cells thinner than the line), or it is one cell thick.
+    const bool oneRowOfCells = across.interiorWhite == 0 || height <= kLineSpan * cell;
+    const bool oneColumnOfCells = along.interiorWhite == 0 || width <= kLineSpan * cell;
     if (oneRowOfCells && width >= height) return RECOG_HORIZONTAL;
     if (oneColumnOfCells && height >= kTwoCells * width) return RECOG_VERTICAL;
     if (oneRowOfCells || oneColumnOfCells) return RECOG_HORIZONTAL;

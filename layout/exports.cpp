@@ -42,9 +42,13 @@ int FindRectComponents(const LayoutPage& page, const Rect& rect, std::vector<Com
     images.reduced = ReducePage(images.page);
     if (images.reduced == nullptr) return LAYOUT_NO_MEMORY;
     pixDestroy(&images.page);
-    images.rules = RemoveRules(images.reduced);
+    std::vector<Box> pictures;
+    images.rules = FindRules(images.reduced);
     if (images.rules == nullptr) return LAYOUT_NO_MEMORY;
-    return FindComponents(images.reduced, images.rules, components, charSize) ? LAYOUT_OK : LAYOUT_NO_MEMORY;
+    if (!FindPictureAreas(images.reduced, images.rules, &pictures)) return LAYOUT_NO_MEMORY;
+    pixSubtract(images.reduced, images.reduced, images.rules);
+    return FindComponents(images.reduced, images.rules, pictures, components, charSize) ? LAYOUT_OK
+                                                                                         : LAYOUT_NO_MEMORY;
 }
 
 int FindBlocks(const LayoutPage& page, LayoutResult* result) {
@@ -69,7 +73,9 @@ int FindDirection(const LayoutPage& page, const Rect& rect, int32_t* direction) 
     int charSize = 0;
     const int status = FindRectComponents(page, rect, &components, &charSize);
     if (status != LAYOUT_OK) return status;
-    *direction = DecideDirection(page, rect, charSize * kReduction);
+    std::vector<int> all(components.size());
+    for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+    *direction = DecideDirection(page, rect, charSize * kReduction, VoteLineDirection(components, all));
     return LAYOUT_OK;
 }
 

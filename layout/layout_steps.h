@@ -1,7 +1,8 @@
 // The steps of page layout, in the order LayoutFindBlocks runs them: the page
-// as a Leptonica image and its 4x reduction, the components of the reduced
-// page sorted into text and non-text, the cut of the text into blocks with
-// their reading order, and the writing direction of one block.
+// as a Leptonica image and its 4x reduction, the rules taken out of it, the
+// components of the reduced page sorted into text and non-text, the cut of
+// the text into blocks with their reading order, and the refinement of each
+// block on the full page (its rectangle and writing direction).
 #ifndef VORUDIZO_LAYOUT_LAYOUT_STEPS_H
 #define VORUDIZO_LAYOUT_LAYOUT_STEPS_H
 
@@ -40,7 +41,7 @@ struct Component {
 struct Block {
     Box reduced;
     std::vector<int> members;  // components
-    int charSize = 0;  // reduced pixels, the median thickness of its components
+    int charSize = 0;  // the typical thickness of its components: reduced pixels while cutting, page pixels after
     Rect rect{};
     int direction = RECOG_HORIZONTAL;
 };
@@ -53,21 +54,40 @@ Pix* CopyPageToPix(const LayoutPage& page, const Rect& rect);
 // pixels is, so characters of a line merge while wider gaps stay open.
 Pix* ReducePage(Pix* page);
 
+// The boxes of the 8-connected components of a 1-bit image, in no fixed
+// order. With `mask` (the same size), *kept gets, per box, how many of its
+// pixels are not in the mask (may be null otherwise). Throws
+// std::bad_alloc when memory was not available.
+void LabelComponentBoxes(Pix* pix, std::vector<Box>* boxes, Pix* mask = nullptr, std::vector<double>* kept = nullptr);
+
 // The thickness (shorter side) below which half of the boxes' length
 // (longer side) lies; boxes shorter than two pixels are left out. 0 when
 // none is left.
 int TypicalThickness(const std::vector<Box>& boxes);
 
-// Takes the long thin straight lines (rules, the sides of frames and
-// tables) out of the reduced page, so text that touches them stays text.
-// Returns their pixels, or null when memory was not available.
-Pix* RemoveRules(Pix* reduced);
+// The long thin straight lines of the reduced page (rules, the sides of
+// frames and tables), which the caller takes out so that text touching
+// them stays text. Null when memory was not available.
+Pix* FindRules(Pix* reduced);
 
-// Components of the reduced page (8-connected) with their kinds. Returns
-// false when memory was not available. *charSize is the median thickness
-// of the text components, in reduced pixels (0 without text).
-// `rules`: what RemoveRules took out; its components are rules.
-bool FindComponents(Pix* reduced, Pix* rules, std::vector<Component>* components, int* charSize);
+// Components of the reduced page (8-connected) with their kinds, and the
+// components of `rules` (what RemoveRules took out) as rules. `pictures`:
+// the boxes of the pictures found before the rules were taken out; the
+// pieces inside one are part of it unless they are mostly text. Returns false
+// when memory was not available. *charSize is the typical thickness of the
+// page's components, in reduced pixels (0 without any).
+bool FindComponents(Pix* reduced, Pix* rules, const std::vector<Box>& pictures, std::vector<Component>* components,
+                    int* charSize);
+
+// The boxes of the components of the reduced page, before its `rules`
+// are taken out, that are pictures by their size against the page's text
+// and keep most of their ink without the rules (a frame is all rules).
+bool FindPictureAreas(Pix* reduced, Pix* rules, std::vector<Box>* pictures);
+
+// Which way the lines of `members` run by the shape of their long
+// components (a line's characters merge in the reduction): RECOG_HORIZONTAL,
+// RECOG_VERTICAL, or -1 when the shapes do not say.
+int VoteLineDirection(const std::vector<Component>& components, const std::vector<int>& members);
 
 // Cuts the text components into blocks at wide white gaps and at rules,
 // decides each block's direction on the full page and returns the blocks in
@@ -75,8 +95,9 @@ bool FindComponents(Pix* reduced, Pix* rules, std::vector<Component>* components
 std::vector<Block> CutIntoBlocks(const std::vector<Component>& components, const LayoutPage& page);
 
 // The writing direction of the ink inside `rect` of the full page.
-// charSize: the character cell in page pixels, 0 when unknown.
-int DecideDirection(const LayoutPage& page, const Rect& rect, int charSize);
+// charSize: the character cell in page pixels, 0 when unknown; lineVote:
+// what VoteLineDirection said, which wins when it says something.
+int DecideDirection(const LayoutPage& page, const Rect& rect, int charSize, int lineVote);
 
 // The full-page bounds of the ink of a block's components: each edge is
 // found within the reduced pixel it lies in, from the components that reach

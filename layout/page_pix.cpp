@@ -1,4 +1,5 @@
-// The host's 1-bit rows as a Leptonica image, and its 4x reduction.
+// The host's 1-bit rows as a Leptonica image, its 4x reduction, and the
+// removal of rules from the reduced page by morphology.
 #include <leptonica/allheaders.h>
 
 #include <algorithm>
@@ -74,7 +75,7 @@ Pix* ThinLongRuns(Pix* reduced, int length, bool horizontal) {
 
 }  // namespace
 
-Pix* RemoveRules(Pix* reduced) {
+Pix* FindRules(Pix* reduced) {
     const int shorter = std::min(pixGetWidth(reduced), pixGetHeight(reduced));
     const int length = std::max(kMinRuleLength, shorter / kRuleLengthDivisor);
     Pix* rules = ThinLongRuns(reduced, length, true);
@@ -86,7 +87,6 @@ Pix* RemoveRules(Pix* reduced) {
     }
     pixOr(rules, rules, down);
     pixDestroy(&down);
-    pixSubtract(reduced, reduced, rules);
     return rules;
 }
 

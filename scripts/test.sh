@@ -14,6 +14,8 @@ fi
 
 ensure_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libleptonica-dev libcli11-dev libxml2-dev \
   python3 python3-numpy python3-pil fonts-noto-cjk fonts-ipafont
+# The cut library's Tesseract engine and its tests on rendered lines.
+ensure_packages libtesseract-dev tesseract-ocr-jpn tesseract-ocr-jpn-vert libfreetype-dev
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$build_dir" "${cmake_args[@]}" >/dev/null
 cmake --build "$build_dir" -j"$jobs"

@@ -134,10 +134,14 @@ bool CheckOutputs(const Options& options, std::string* error) {
         }
     }
     std::map<std::string, std::string> writers;  // output path -> image
+    bool standardInputRead = false;
     for (const PageJob& page : options.pages) {
-        if (page.path == kStandardInput && writers.count(kStandardInput) != 0) {
-            *error = "standard input (-) is given as an image twice";
-            return false;
+        if (page.path == kStandardInput) {
+            if (standardInputRead) {
+                *error = "standard input (-) is given as an image twice";
+                return false;
+            }
+            standardInputRead = true;
         }
         std::vector<std::string> outputs;
         for (const OutputFormat format : options.formats) {
@@ -146,7 +150,6 @@ bool CheckOutputs(const Options& options, std::string* error) {
         }
         if (!options.overlay.empty()) outputs.push_back(OutputPath(options.overlay, page.path));
         if (!options.saveImage.empty()) outputs.push_back(OutputPath(options.saveImage, page.path));
-        if (page.path == kStandardInput) writers.emplace(kStandardInput, page.path);
         for (const std::string& out : outputs) {
             const std::string key = std::filesystem::path(out).lexically_normal().string();
             const auto [it, fresh] = writers.emplace(key, page.path);

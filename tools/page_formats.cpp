@@ -123,7 +123,7 @@ std::string Hocr(const PageResult& page, const std::string& software) {
     XmlWriter xml;
     xml.Raw("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
             "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">");
-    xml.Open("html", {{"xmlns", "http://www.w3.org/1999/xhtml"}, {"xml:lang", "ja"}, {"lang", "ja"}});
+    xml.Open("html", {{"xmlns", "http://www.w3.org/1999/xhtml"}});
     xml.Open("head");
     xml.Leaf("title", page.image);
     xml.Empty("meta", {{"http-equiv", "Content-Type"}, {"content", "text/html;charset=utf-8"}});

@@ -3,7 +3,7 @@
 them, scores the results against the truth and prints the tables.
 
   bench.py [--seed N] [--pages N] [--kind regions|pages|all] [--cases a,b] [--out DIR]
-           [--cli PATH] [-j N] [--tesseract auto|off] [--summary FILE]"""
+           [--cli PATH] [-j N] [--tesseract auto|off] [--engine NAME] [--summary FILE]"""
 
 import argparse
 import collections
@@ -26,23 +26,36 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_CLI = os.path.join(HERE, "..", "..", "build", "tools", "vorudizo-cli")
 
 
+RUN_SECONDS = 600  # a tool run that takes longer is reported, not waited for
+
+
 class Tool:
-    def __init__(self, path):
+    def __init__(self, path, engine="placeholder"):
         self.path = path
         help_text = subprocess.run([path, "--help"], capture_output=True, text=True).stdout
+        # Character boxes come from the cut library whichever engine reads
+        # them; the placeholder engine gives the same boxes without the cost
+        # of recognising the text.
+        self.engine = ["--engine", engine] if "--engine" in help_text and engine else []
         # The page-layout step, when the tool has it, is on by default; these
         # keep the region runs free of it and let it pick the direction.
         self.has_layout = "--layout" in help_text
         direction_help = help_text.split("--direction", 1)[-1].split("\n")[:2]
         self.has_auto_direction = "--direction" in help_text and "auto" in " ".join(direction_help)
+        # Segments are scored with the placeholder engine, with whose shape
+        # rules the floors were set; bench/cer_vs_tesseract.py measures text.
+        self.engine = ["--engine", "placeholder"] if "--engine" in help_text else []
 
     def run(self, image, json_path, saved_path, direction, rects=None):
         cmd = [self.path, "--quiet", "-j", "1", "--direction", direction, "--json", json_path,
-               "--save-image", saved_path]
+               "--save-image", saved_path] + self.engine
         for r in rects or []:
             cmd += ["--region", ",".join(str(v) for v in r)]
         cmd.append(image)
-        proc = subprocess.run(cmd, capture_output=True, text=True)
+        try:
+            proc = subprocess.run(cmd, capture_output=True, text=True, timeout=RUN_SECONDS)
+        except subprocess.TimeoutExpired:
+            return None, f"no answer within {RUN_SECONDS} s"
         if proc.returncode not in (0, 1) or not os.path.exists(json_path):
             return None, f"exit {proc.returncode}: {proc.stderr.strip()[:200]}"
         with open(json_path, encoding="utf-8") as f:
@@ -255,11 +268,13 @@ def main():
     ap.add_argument("--cli", default=DEFAULT_CLI)
     ap.add_argument("-j", "--jobs", type=int, default=4)
     ap.add_argument("--tesseract", choices=["auto", "off"], default="auto")
+    ap.add_argument("--engine", default="placeholder",
+                    help="the tool's --engine, when it has one (default placeholder: same boxes, no recognition)")
     ap.add_argument("--summary", help="write the tables as JSON here")
     args = ap.parse_args()
     if not os.access(args.cli, os.X_OK):
         ap.error(f"no tool at {args.cli} (build it first)")
-    tool = Tool(args.cli)
+    tool = Tool(args.cli, args.engine)
     out = args.out or tempfile.mkdtemp(prefix="vorudizo-quality-")
     use_tess = args.tesseract == "auto" and shutil.which("tesseract") is not None
     summary = {"seed": args.seed, "pages_per_case": args.pages}

@@ -97,6 +97,9 @@ def build(knobs, rng, glyphs):
     # (before, after) along x and y.
     margin = lambda: int(rng.integers(20, 251))
     room = {"l": margin(), "t": margin(), "r": margin(), "b": margin()}
+    if "end_margin" in knobs:
+        # Before what is drawn beside the block, which must stay on the page.
+        room["b" if horizontal else "l"] = knobs["end_margin"]
     if "rule" in knobs:
         r = knobs["rule"]
         side = ("l" if r["side"] == "before" else "r") if horizontal else ("t" if r["side"] == "before" else "b")
@@ -118,8 +121,6 @@ def build(knobs, rng, glyphs):
         room["r" if horizontal else "b"] += a["gap"] + along
         if a["label"]:
             room["b" if horizontal else "l"] += 2 * em
-    if "end_margin" in knobs:
-        room["b" if horizontal else "l"] = knobs["end_margin"]
     if knobs["case"] == "sparse":
         extent = knobs["sparse_extent"]
         if horizontal:

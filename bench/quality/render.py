@@ -147,18 +147,20 @@ class Page:
         return self.pieces, box_of(m, x0, y0)
 
     def add_nontext(self, mask, x, y, kind):
+        """Adds ink that is not text; an element the page edge cuts is marked "clipped"."""
         clipped = self._clip(mask, x, y)
+        cut = clipped is None or clipped[1:] != (x, y, x + mask.shape[1], y + mask.shape[0])
         if clipped is None:
+            self.nontext.append({"kind": kind, "box": None, "clipped": True})
             return
         m, x0, y0, x1, y1 = clipped
         self.ink[y0:y1, x0:x1] |= m
         box = box_of(m, x0, y0)
         if box is not None:
-            self.nontext.append({"kind": kind, "box": box})
+            self.nontext.append({"kind": kind, "box": box, **({"clipped": True} if cut else {})})
 
     def fill_rect(self, box, kind):
         l, t, r, b = [int(v) for v in box]
-        l, t, r, b = max(0, l), max(0, t), min(self.width, r), min(self.height, b)
         if l < r and t < b:
             self.add_nontext(np.ones((b - t, r - l), bool), l, t, kind)
 

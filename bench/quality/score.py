@@ -104,10 +104,26 @@ def prf(tp, npred, ntruth):
 # peak of their cross-correlation.
 
 
+def _good_size(n):
+    """The smallest 2^a 3^b 5^c at or above n (sizes the FFT handles fast)."""
+    best = 1 << int(np.ceil(np.log2(max(1, n))))
+    p2 = 1
+    while p2 < 2 * n:
+        p3 = p2
+        while p3 < 2 * n:
+            p5 = p3
+            while p5 < n:
+                p5 *= 5
+            best = min(best, p5)
+            p3 *= 3
+        p2 *= 2
+    return best
+
+
 def _correlate(a, b):
     """Peak of the 2-D cross-correlation: (peak value, dx, dy) with b ~ a moved by (dx, dy)."""
-    h = 1 << int(np.ceil(np.log2(a.shape[0] + b.shape[0])))
-    w = 1 << int(np.ceil(np.log2(a.shape[1] + b.shape[1])))
+    h = _good_size(a.shape[0] + b.shape[0])
+    w = _good_size(a.shape[1] + b.shape[1])
     fa = np.fft.rfft2(a.astype(np.float32), (h, w))
     fb = np.fft.rfft2(b.astype(np.float32), (h, w))
     corr = np.fft.irfft2(np.conj(fa) * fb, (h, w))
@@ -126,6 +142,39 @@ def _unshear(saved, step, h):
     return out, ox, oy
 
 
+def _pool_factor(shape):
+    """The coarse search's pooling: none on small regions, 2 x 2 or 4 x 4 on large ones."""
+    area = shape[0] * shape[1]
+    return 1 if area <= 1_000_000 else 2 if area <= 4_000_000 else 4
+
+
+def _pool(a, f):
+    if f == 1:
+        return a
+    h, w = (a.shape[0] + f - 1) // f * f, (a.shape[1] + f - 1) // f * f
+    p = np.zeros((h, w), bool)
+    p[:a.shape[0], :a.shape[1]] = a
+    return p.reshape(h // f, f, w // f, f).any(axis=(1, 3))
+
+
+def _exact(points, saved, step, h, small, f):
+    """The best full-size translation for one trial (step, h): (ink laid on
+    ink, cx, cy), searched around the pooled correlation's peak."""
+    u, ox, oy = _unshear(saved, step, h)
+    _, dx, dy = _correlate(small, _pool(u, f))
+    px, py = points
+    best = (-1, 0, 0)
+    near = f - 1
+    for cy in range(oy + dy * f - near, oy + dy * f + near + 1):
+        for cx in range(ox + dx * f - near, ox + dx * f + near + 1):
+            x, y = px + cx - ox, py + cy - oy
+            ok = (x >= 0) & (x < u.shape[1]) & (y >= 0) & (y < u.shape[0])
+            hits = int(u[y[ok], x[ok]].sum())
+            if hits > best[0]:
+                best = (hits, cx, cy)
+    return best
+
+
 def find_straightening(original, saved, slant_degrees):
     """(step, h, cx, cy, fit) of the move from original to saved, or None when
     they agree without it. fit is the share of the original's ink that the
@@ -136,32 +185,39 @@ def find_straightening(original, saved, slant_degrees):
         return None  # ink only taken away (erased rules), nothing moved
     ink = max(1, int(original.sum()))
     t = abs(np.tan(np.radians(slant_degrees))) if slant_degrees else 0.0
-    if t > 0.005:
-        # The page's own slant bounds the step: every step near it at full size.
-        candidates = range(max(4, int(0.6 / t)), int(1.6 / t) + 2)
-    else:
-        # Unknown: a coarse search on 4x4-pooled pages, then the steps near the best three.
-        small = _pool(original)
-        trials = sorted(((_correlate(small, _pool(_unshear(saved, step, h)[0]))[0], step)
-                         for step in range(8, 160) for h in (-1, 1)), reverse=True)
-        near = {s for _, c in trials[:6] for s in range(max(4, c - 3), c + 4)}
-        candidates = sorted(near)
+    # The page's own slant bounds the step; unknown, any slant from 0.3 to 7 degrees.
+    steps = range(max(4, int(0.7 / t)), int(1.4 / t) + 2) if t > 0.005 else range(8, 200)
+    f = _pool_factor(original.shape)
+    small = _pool(original, f)
+    # Without the page's slant the range is wide: pool twice as much to choose the finalists.
+    g = f if t > 0.005 else min(8, 2 * f)
+    coarse = small if g == f else _pool(original, g)
+    trials = sorted(((_correlate(coarse, _pool(_unshear(saved, step, h)[0], g))[0], step, h)
+                     for step in steps for h in (-1, 1)), reverse=True)
+    # Pooling blurs neighbouring steps together: from each of the best few,
+    # climb along the step at full size while the ink laid on ink grows.
+    ys, xs = np.nonzero(original)
+    seen = {}
+
+    def exact(step, h):
+        if (step, h) not in seen:
+            seen[(step, h)] = _exact((xs, ys), saved, step, h, small, f) if step >= 4 else (-1, 0, 0)
+        return seen[(step, h)]
+
     best = None
-    for step in candidates:
-        for h in (-1, 1):
-            u, ox, oy = _unshear(saved, step, h)
-            peak, dx, dy = _correlate(original, u)
-            if best is None or peak > best[0]:
-                best = (peak, step, h, ox + dx, oy + dy)
-    peak, step, h, cx, cy = best
-    return step, h, cx, cy, peak / ink
-
-
-def _pool(a, f=4):
-    h, w = (a.shape[0] + f - 1) // f * f, (a.shape[1] + f - 1) // f * f
-    p = np.zeros((h, w), bool)
-    p[:a.shape[0], :a.shape[1]] = a
-    return p.reshape(h // f, f, w // f, f).any(axis=(1, 3))
+    for _, step, h in trials[:3]:
+        while True:
+            here = exact(step, h)
+            # Neighbours up to 3 steps away: the count has small plateaus.
+            moves = [(exact(step + d, h)[0], d) for d in (1, -1, 2, -2, 3, -3)]
+            gain, d = max(moves)
+            if gain <= here[0]:
+                break
+            step += d
+        if best is None or here[0] > best[0]:
+            best = (here[0], step, h, here[1], here[2])
+    hits, step, h, cx, cy = best
+    return step, h, cx, cy, hits / ink
 
 
 def _move(xs, ys, step, h, cx, cy):

@@ -17,7 +17,7 @@ def main():
     page = Image.open(os.path.join(os.path.dirname(truth_path), truth["image"])).convert("RGB")
     d = ImageDraw.Draw(page)
     for n in truth["nontext"]:
-        if n["kind"] != "specks":
+        if n["kind"] != "specks" and n["box"]:
             d.rectangle([n["box"][0], n["box"][1], n["box"][2] - 1, n["box"][3] - 1], outline=(160, 160, 160))
     for order, block in enumerate(truth["blocks"]):
         for line in block["lines"]:

@@ -53,7 +53,9 @@ def run_cli(image, direction="horizontal", mode="region", regions=(), save_image
     """The tool's JSON of one page (its exit status is not checked here: a
     failed region still writes JSON); save_image names a file for the page as
     the library left it."""
-    args = [cli_path(), "--quiet", "--json", "-", "--layout", "none", "--direction", direction, "--mode", mode]
+    # The package starts the cut library with its default (placeholder) engine.
+    args = [cli_path(), "--quiet", "--json", "-", "--layout", "none", "--engine", "placeholder",
+            "--direction", direction, "--mode", mode]
     for r in regions:
         args += ["--region", ",".join(str(v) for v in r)]
     if save_image:

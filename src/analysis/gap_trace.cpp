@@ -85,73 +85,75 @@ Trace TraceCutGap(const GapGrid& grid, CutGaps& gaps, int charSize) {
     return Trace::GaveUp;
 }
 
+// The first position from p towards `bound` (exclusive) in steps of d at
+// which `holds` is true, or kNoGap.
+template <typename Pred>
+int FirstWhere(int p, int bound, int d, Pred holds) {
+    for (; (bound - p) * d > 0; p += d) {
+        if (holds(p)) return p;
+    }
+    return kNoGap;
+}
+
+// Past the ink at p and the blank after it: the next inked position before
+// `bound`, or kNoGap.
+template <typename Inked>
+int NextInkAfterBlank(int p, int bound, int d, Inked inked) {
+    const int blank = FirstWhere(p, bound, d, [&](int q) { return !inked(q); });
+    return blank == kNoGap ? kNoGap : FirstWhere(blank, bound, d, inked);
+}
+
 // The start edge (reference the line's top; vertical text its right edge)
-// moved onto the first ink along the slant of a fitted slope.
+// moved onto the first ink along the slant of a fitted slope. It stands
+// beside ClosingReference, alike in form: at each edge every case runs its
+// search the other way, to other bounds, onto an edge that is inclusive at
+// one end and exclusive at the other, so one written for both would only
+// hide the four cases in flags.
 int StartReference(const RegionContext* ctx, const LineBox& line) {
     const bool vertical = IsVerticalText(ctx);
     if ((ctx->flags & RunSlopeFitted) == 0) return vertical ? line.right : line.top;
     const int c = ctx->charSize;
     const Rect& region = ctx->region;
+    const bool rising = ctx->slantSign != 0;
     if (vertical) {
         auto inked = [&](int x) { return SlantedColumnHasInk(ctx, line.top, line.bottom, x) != 0; };
-        if (ctx->slantSign != 0) {
-            for (int x = line.right; x < line.right + c && x < region.right; ++x) {
-                if (!inked(x)) return x - 1;
-            }
-            return line.right;
-        }
-        const int limit = std::max(line.right - c, region.left);  // searched while above it
-        int x = line.right;
-        while (x > limit && inked(x)) --x;
-        while (x > limit && !inked(x)) --x;
-        return x > limit ? x : line.right;
+        auto blank = [&](int x) { return !inked(x); };
+        const int x = rising ? FirstWhere(line.right, std::min(line.right + c, region.right), 1, blank)
+                             : NextInkAfterBlank(line.right, std::max(line.right - c, region.left), -1, inked);
+        if (x == kNoGap) return line.right;
+        return rising ? x - 1 : x;
     }
     auto inked = [&](int y) { return SlantedRowHasInk(ctx, line.left, line.right, y) != 0; };
-    if (ctx->slantSign != 0) {
-        const int limit = std::min(line.top + c, region.bottom);  // searched while below it
-        int y = line.top;
-        while (y < limit && inked(y)) ++y;
-        while (y < limit && !inked(y)) ++y;
-        return y < limit ? y : line.top;
-    }
-    for (int y = line.top; y > line.top - c && y > region.top; --y) {
-        if (!inked(y)) return y + 1;
-    }
-    return line.top;
+    auto blank = [&](int y) { return !inked(y); };
+    const int y = rising ? NextInkAfterBlank(line.top, std::min(line.top + c, region.bottom), 1, inked)
+                         : FirstWhere(line.top, std::max(line.top - c, region.top), -1, blank);
+    if (y == kNoGap) return line.top;
+    return rising ? y : y + 1;
 }
 
 // The closing edge (reference the line's bottom; vertical text its left
-// edge) moved onto the last ink along the slant of a fitted slope.
+// edge) moved onto the last ink along the slant of a fitted slope. Leftward
+// the region's own first column is searched too.
 int ClosingReference(const RegionContext* ctx, const LineBox& line) {
     const bool vertical = IsVerticalText(ctx);
     if ((ctx->flags & RunSlopeFitted) == 0) return vertical ? line.left : line.bottom;
     const int c = ctx->charSize;
     const Rect& region = ctx->region;
+    const bool rising = ctx->slantSign != 0;
     if (vertical) {
         auto inked = [&](int x) { return SlantedColumnHasInk(ctx, line.top, line.bottom, x) != 0; };
-        if (ctx->slantSign != 0) {
-            const int limit = std::min(line.left + c, region.right);  // searched while left of it
-            int x = line.left;
-            while (x < limit && inked(x)) ++x;
-            while (x < limit && !inked(x)) ++x;
-            return x < limit ? x : line.left;
-        }
-        for (int x = line.left; x > line.left - c && x >= region.left; --x) {
-            if (!inked(x)) return x + 1;
-        }
-        return line.left;
+        auto blank = [&](int x) { return !inked(x); };
+        const int x = rising ? NextInkAfterBlank(line.left, std::min(line.left + c, region.right), 1, inked)
+                             : FirstWhere(line.left, std::max(line.left - c, region.left - 1), -1, blank);
+        if (x == kNoGap) return line.left;
+        return rising ? x : x + 1;
     }
     auto inked = [&](int y) { return SlantedRowHasInk(ctx, line.left, line.right, y) != 0; };
-    if (ctx->slantSign != 0) {
-        for (int y = line.bottom; y < line.bottom + c && y < region.bottom; ++y) {
-            if (!inked(y)) return y;
-        }
-        return line.bottom;
-    }
-    const int limit = std::max(line.bottom - c, region.top);  // searched while above it
-    int y = line.bottom;
-    while (y > limit && !inked(y)) --y;
-    return y > limit ? y + 1 : line.bottom;
+    auto blank = [&](int y) { return !inked(y); };
+    const int y = rising ? FirstWhere(line.bottom, std::min(line.bottom + c, region.bottom), 1, blank)
+                         : FirstWhere(line.bottom, std::max(line.bottom - c, region.top), -1, inked);
+    if (y == kNoGap) return line.bottom;
+    return rising ? y : y + 1;
 }
 
 // An edge's row (column) in chunk j: the reference itself in straight
@@ -196,10 +198,8 @@ struct CutLines {
 
     // Gives everything back; `result` passes through.
     SplitOutcome Abandon(SplitOutcome result) {
-        ReleaseLineArray(lines, count);
+        ReleaseLineArray(&lines, &count);
         GateRelease(open);
-        lines = nullptr;
-        count = 0;
         open = nullptr;
         return result;
     }

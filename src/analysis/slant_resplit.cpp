@@ -108,11 +108,11 @@ SplitOutcome CutAlongStep(RegionContext* ctx, LineBox** lines, int lineIndex, in
     }
     GateRelease(profile);
     if (status != RECOG_OK) {
-        ReleaseLineArray(found, k);
+        ReleaseLineArray(&found, &k);
         return SplitOutcome::Passed(status);
     }
     if (k < 2) {
-        ReleaseLineArray(found, k);
+        ReleaseLineArray(&found, &k);
         return SplitByGapTrace(ctx, lines, lineIndex, lineCount);
     }
 
@@ -131,11 +131,11 @@ SplitOutcome CutAlongStep(RegionContext* ctx, LineBox** lines, int lineIndex, in
     }
     // Only small and tall pieces: the cut did not find the text lines.
     if (!ownSlant) {
-        ReleaseLineArray(found, k);
+        ReleaseLineArray(&found, &k);
         return kUnchanged;
     }
     if (!ReplaceLine(lines, lineCount, lineIndex, found, k)) {
-        ReleaseLineArray(found, k);
+        ReleaseLineArray(&found, &k);
         return SplitOutcome::Passed(RECOG_NO_MEMORY);
     }
     GateRelease(found);

@@ -34,41 +34,14 @@ bool SameLine(const LineBox& a, const LineBox& b) {
 
 // One examination of line `lineIndex` under the context's slant. Owns the
 // profile and the lines found last; both go when it ends.
-struct SlantedTallSplit {
-    RegionContext* ctx;
-    const tall::SplitAxis& axis;
-    LineBox** lines;
-    int lineIndex;
-    int* lineCount;
-    const LineBox line;  // the starting box, as it was on entry
-    int sign;            // across shift per slantStep along: +1 down (right), -1 up (left)
-    int threshold;       // stroke coverage that marks a real stroke, rows (columns)
-    ProfileEntry* profile = nullptr;
+struct SlantedTallSplit : tall::SplitWork {
+    int sign;  // across shift per slantStep along: +1 down (right), -1 up (left)
     int profileLength = 0;
-    LineBox* found = nullptr;
-    int foundCount = 0;
 
     SlantedTallSplit(RegionContext* c, const tall::SplitAxis& a, LineBox** l, int index, int* count)
-        : ctx(c), axis(a), lines(l), lineIndex(index), lineCount(count), line((*l)[index]) {
-        sign = ctx->slantSign != 0 ? -1 : 1;
-        threshold = tall::StrokeThreshold(ctx, line);
-    }
-    SlantedTallSplit(const SlantedTallSplit&) = delete;
-    SlantedTallSplit& operator=(const SlantedTallSplit&) = delete;
-    ~SlantedTallSplit() {
-        DiscardFound();
-        GateRelease(profile);
-    }
+        : SplitWork(c, a, l, index, count), sign(c->slantSign != 0 ? -1 : 1) {}
 
-    const SegmentBox& Segment(int i) const { return ctx->segments[i]; }
-    int LastSegment() const { return ctx->segmentCount - 1; }
     int AcrossLimit() const { return axis.vertical ? ctx->imageWidth : ctx->imageHeight; }
-
-    void DiscardFound() {
-        ReleaseLineArray(found, foundCount);
-        found = nullptr;
-        foundCount = 0;
-    }
 
     // The line's rows (columns) moved to along position p, kept on the page
     // and at least one pixel thick.
@@ -157,6 +130,7 @@ struct SlantedTallSplit {
     }
 
     SplitOutcome Examine();
+    int ScanStroke(int from, int length, int d, int inkLines) const;
     SplitOutcome ScanHeadStroke(int tallIndex, const Rect& headRect);
     SplitOutcome TryTail(const Rect& headRect);
     SplitOutcome ReplaceLine();
@@ -205,25 +179,26 @@ SplitOutcome SlantedTallSplit::Examine() {
     return ScanHeadStroke(tallIndex, headRect);
 }
 
-// The head-stroke scan over an unrecognised tall leading segment, in slices
-// of slantStep with the band moving along the slant: where a full stroke
-// gives way to the ink of the text lines, the lines start.
-SplitOutcome SlantedTallSplit::ScanHeadStroke(int tallIndex, const Rect& headRect) {
-    const int inkLines = CountSlantedInkLines(headRect);
-    const int spanStart = AlongStart(axis, Segment(tallIndex));
-    const int spanEnd = AlongStart(axis, Segment(tallIndex + 1));
-    const int lastEnd = AlongEnd(axis, Segment(LastSegment()));
+// The stroke scan of both ends: from `from` over `length` positions towards
+// larger ones (d = +1, the head) or smaller ones (d = -1, the tail), in
+// slices of slantStep with the band moving one pixel along the slant per
+// slice. The ink beside each sampled position rises to a best count; the
+// scan stops at the first position whose ink falls to inkLines or below
+// once the best exceeds the stroke threshold. Answers the position where it
+// stopped or ran out. Forward a slice's last position is not sampled,
+// backward it is.
+int SlantedTallSplit::ScanStroke(int from, int length, int d, int inkLines) const {
     const int step = ctx->slantStep;
-    AcrossBand band = BandAt(spanStart);
-    int best = tall::CountInkBeside(ctx, axis, band.first, band.end, spanStart + 1);
-
-    const int slices = (spanEnd - spanStart + step - 1) / step;
-    int at = spanStart + 1;
+    AcrossBand band = BandAt(from);
+    int best = tall::CountInkBeside(ctx, axis, band.first, band.end, from + d);
+    const int slices = (length + step - 1) / step;
+    int at = from + d;
     bool stopped = false;
     for (int j = 0; j < slices && !stopped; ++j) {
-        const int sliceStart = spanStart + j * step;
-        const int sliceEnd = j == slices - 1 ? spanEnd : sliceStart + step;
-        for (at = sliceStart + 1; at < sliceEnd; at += kScanStride) {
+        const int sliceStart = from + d * j * step;
+        const int sliceEnd = j == slices - 1 ? from + d * length : sliceStart + d * step;
+        const int stop = d > 0 ? sliceEnd : sliceEnd - 1;
+        for (at = sliceStart + d; (stop - at) * d > 0; at += d * kScanStride) {
             const int c = tall::CountInkBeside(ctx, axis, band.first, band.end, at);
             if (c > best) {
                 best = c;
@@ -232,8 +207,20 @@ SplitOutcome SlantedTallSplit::ScanHeadStroke(int tallIndex, const Rect& headRec
                 break;
             }
         }
-        if (!stopped) MoveBand(&band, sign);
+        if (!stopped) MoveBand(&band, d * sign);
     }
+    return at;
+}
+
+// The head-stroke scan over an unrecognised tall leading segment, in slices
+// of slantStep with the band moving along the slant: where a full stroke
+// gives way to the ink of the text lines, the lines start.
+SplitOutcome SlantedTallSplit::ScanHeadStroke(int tallIndex, const Rect& headRect) {
+    const int inkLines = CountSlantedInkLines(headRect);
+    const int spanStart = AlongStart(axis, Segment(tallIndex));
+    const int spanEnd = AlongStart(axis, Segment(tallIndex + 1));
+    const int lastEnd = AlongEnd(axis, Segment(LastSegment()));
+    const int at = ScanStroke(spanStart, spanEnd - spanStart, 1, inkLines);
 
     const int start = std::min(at + 1, lastEnd);
     Rect rect = BandRect(start, lastEnd);
@@ -277,27 +264,7 @@ SplitOutcome SlantedTallSplit::TryTail(const Rect& headRect) {
     // vertical text the tall segment's own rows only.
     const int spanStart =
         axis.vertical ? AlongStart(axis, Segment(tailIndex)) : AlongStart(axis, Segment(tailIndex - 1));
-    const int step = ctx->slantStep;
-    AcrossBand band = BandAt(spanEnd);
-    int best = tall::CountInkBeside(ctx, axis, band.first, band.end, spanEnd - 1);
-
-    const int slices = (spanEnd - spanStart + step - 1) / step;
-    int at = spanEnd - 1;
-    bool stopped = false;
-    for (int j = 0; j < slices && !stopped; ++j) {
-        const int sliceStart = spanEnd - j * step;
-        const int sliceEnd = j == slices - 1 ? spanStart : sliceStart - step;
-        for (at = sliceStart - 1; at >= sliceEnd; at -= kScanStride) {
-            const int c = tall::CountInkBeside(ctx, axis, band.first, band.end, at);
-            if (c > best) {
-                best = c;
-            } else if (c <= inkLines && best > threshold) {
-                stopped = true;
-                break;
-            }
-        }
-        if (!stopped) MoveBand(&band, -sign);
-    }
+    const int at = ScanStroke(spanEnd, spanEnd - spanStart, -1, inkLines);
 
     const int end = std::max(at - 1, first);
     Rect rect = BandRect(first, end);

@@ -11,7 +11,7 @@
 
 #include "base/memory.h"
 #include "base/region_context.h"
-#include "bitimage/bit_tables.h"
+#include "bitimage/pixel_tests.h"
 #include "components/components.h"
 
 namespace vorudizo {
@@ -40,7 +40,7 @@ struct SplitWork {
     SplitWork& operator=(const SplitWork&) = delete;
     ~SplitWork() {
         RestoreImage();
-        ReleaseLineArray(found, foundCount);
+        ReleaseLineArray(&found, &foundCount);
     }
 
     void RestoreImage() {
@@ -77,12 +77,12 @@ bool SegmentsReadAsOneLine(RegionContext* ctx) {
 // needs around the inner rectangle.
 void EraseFrame(Rows rows, const Rect& r) {
     for (int x = r.left; x < r.right; ++x) {
-        rows[r.top][x >> 3] &= PixelClearMask[x & 7];
-        rows[r.bottom - 1][x >> 3] &= PixelClearMask[x & 7];
+        ClearBit(rows[r.top], x);
+        ClearBit(rows[r.bottom - 1], x);
     }
     for (int y = r.top; y < r.bottom; ++y) {
-        rows[y][r.left >> 3] &= PixelClearMask[r.left & 7];
-        rows[y][(r.right - 1) >> 3] &= PixelClearMask[(r.right - 1) & 7];
+        ClearBit(rows[y], r.left);
+        ClearBit(rows[y], r.right - 1);
     }
 }
 
@@ -182,19 +182,12 @@ void GroupBoxes(bool isHorizontal, const Rect& r, const Rect* boxes, int k, int 
         }
 
         LineBox& line = work->found[work->foundCount++];
-        if (isHorizontal) {
-            line.top = band.lo;
-            line.bottom = band.hi;
-            line.left = r.left;
-            line.right = r.right;
-            line.length = r.right - r.left;
-        } else {
-            line.top = r.top;
-            line.bottom = r.bottom;
-            line.left = band.lo;
-            line.right = band.hi;
-            line.length = r.bottom - r.top;
-        }
+        // The group's band across, the candidate's whole extent along.
+        (isHorizontal ? line.top : line.left) = band.lo;
+        (isHorizontal ? line.bottom : line.right) = band.hi;
+        (isHorizontal ? line.left : line.top) = isHorizontal ? r.left : r.top;
+        (isHorizontal ? line.right : line.bottom) = isHorizontal ? r.right : r.bottom;
+        line.length = isHorizontal ? r.right - r.left : r.bottom - r.top;
         line.thickness = band.hi - band.lo;
 
         // Boxes centred inside the group's band belong to it already.

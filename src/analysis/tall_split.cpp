@@ -36,39 +36,13 @@ bool RegroupLines(RegionContext* ctx, LineBox* lines, int* count) {
 // One examination of line `lineIndex`. `rect` is where lines are found: its
 // across edges stay those of the line, its along edges follow the segments.
 // Owns the profile and the lines found last; both go when it ends.
-struct TallLineSplit {
-    RegionContext* ctx;
-    const tall::SplitAxis& axis;
-    LineBox** lines;
-    int lineIndex;
-    int* lineCount;
-    const LineBox line;  // as it was on entry
+struct TallLineSplit : tall::SplitWork {
     Rect rect;
-    int half;       // half the line's extent across the reading direction
-    int threshold;  // stroke coverage that marks a real stroke, rows (columns)
-    ProfileEntry* profile = nullptr;
-    LineBox* found = nullptr;
-    int foundCount = 0;
+    int half;  // half the line's extent across the reading direction
 
     TallLineSplit(RegionContext* c, const tall::SplitAxis& a, LineBox** l, int index, int* count)
-        : ctx(c), axis(a), lines(l), lineIndex(index), lineCount(count), line((*l)[index]), rect(tall::LineRect(line)) {
+        : SplitWork(c, a, l, index, count), rect(tall::LineRect(line)) {
         half = (line.*axis.lineAcrossEnd - line.*axis.lineAcrossStart) >> 1;
-        threshold = tall::StrokeThreshold(ctx, line);
-    }
-    TallLineSplit(const TallLineSplit&) = delete;
-    TallLineSplit& operator=(const TallLineSplit&) = delete;
-    ~TallLineSplit() {
-        DiscardFound();
-        GateRelease(profile);
-    }
-
-    const SegmentBox& Segment(int i) const { return ctx->segments[i]; }
-    int LastSegment() const { return ctx->segmentCount - 1; }
-
-    void DiscardFound() {
-        ReleaseLineArray(found, foundCount);
-        found = nullptr;
-        foundCount = 0;
     }
 
     void FillProfile() {

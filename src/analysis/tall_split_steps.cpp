@@ -105,4 +105,17 @@ SplitOutcome ReplaceBySizedLines(const RegionContext* ctx, const SplitAxis& axis
     return kSplitChanged;
 }
 
+SplitWork::SplitWork(RegionContext* c, const SplitAxis& a, LineBox** l, int index, int* count)
+    : ctx(c), axis(a), lines(l), lineIndex(index), lineCount(count), line((*l)[index]),
+      threshold(StrokeThreshold(c, (*l)[index])) {}
+
+SplitWork::~SplitWork() {
+    DiscardFound();
+    GateRelease(profile);
+}
+
+void SplitWork::DiscardFound() {
+    ReleaseLineArray(&found, &foundCount);
+}
+
 }  // namespace vorudizo::tall

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/line_box.h"
+#include "base/profile_entry.h"
 #include "base/region_context.h"
 #include "base/step_results.h"
 #include "direvadi.h"
@@ -21,7 +22,11 @@ inline constexpr SplitOutcome kSplitChanged = SplitOutcome::Changed();
 inline constexpr SplitOutcome kSplitUnchanged = SplitOutcome::Unchanged();
 
 // Which fields of a segment, a rectangle and a line run along the reading
-// direction and which across it.
+// direction and which across it. The splits choose it at run time, once per
+// call: their walks go through the segment builders and the line finders,
+// not over pixels, so a table serves them where the pixel walks take the
+// compile-time axes (bitimage/text_axis.h). Its field lists mirror
+// SegmentAxis for the other two records.
 struct SplitAxis {
     bool vertical;
     SegmentAxis segment;
@@ -86,6 +91,31 @@ void ReleaseCutLists(LineBox* lines, int from, int to);
 // `lines` and their neighbours, written into the first found line and into
 // the line after the last one.
 void RepairGapsAround(const SplitAxis& axis, LineBox* lines, int count, int first, int k);
+
+// What one examination by either tall split holds: the line as it was on
+// entry, its stroke threshold, and the profile and the lines found last,
+// which go when the examination ends.
+struct SplitWork {
+    RegionContext* ctx;
+    const SplitAxis& axis;
+    LineBox** lines;
+    int lineIndex;
+    int* lineCount;
+    const LineBox line;
+    int threshold;  // stroke coverage that marks a real stroke, rows (columns)
+    ProfileEntry* profile = nullptr;
+    LineBox* found = nullptr;
+    int foundCount = 0;
+
+    SplitWork(RegionContext* c, const SplitAxis& a, LineBox** l, int index, int* count);
+    SplitWork(const SplitWork&) = delete;
+    SplitWork& operator=(const SplitWork&) = delete;
+    ~SplitWork();
+
+    const SegmentBox& Segment(int i) const { return ctx->segments[i]; }
+    int LastSegment() const { return ctx->segmentCount - 1; }
+    void DiscardFound();
+};
 
 // Line `at` of the caller's array gives way to found[0, k), flagged by size,
 // with the gaps to their neighbours repaired. kSplitChanged, or kSplitFailed

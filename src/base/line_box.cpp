@@ -31,10 +31,13 @@ void AbsorbLines(LineBox* lines, int count, bool vertical) {
     }
 }
 
-void ReleaseLineArray(LineBox* lines, int count) {
-    if (lines == nullptr) return;
-    for (int i = 0; i < count; ++i) GateRelease(lines[i].cutList);
-    GateRelease(lines);
+void ReleaseLineArray(LineBox** lines, int* count) {
+    if (*lines != nullptr) {
+        for (int i = 0; i < *count; ++i) GateRelease((*lines)[i].cutList);
+        GateRelease(*lines);
+    }
+    *lines = nullptr;
+    *count = 0;
 }
 
 }  // namespace vorudizo

@@ -47,8 +47,9 @@ struct LineBox {
 // vertical text: its left), along it to the extremes of all lines.
 void AbsorbLines(LineBox* lines, int count, bool vertical);
 
-// Releases a line array together with the cut lists its lines still own.
-void ReleaseLineArray(LineBox* lines, int count);
+// Releases a line array together with the cut lists its lines still own,
+// and leaves the caller's pointer null and its count 0.
+void ReleaseLineArray(LineBox** lines, int* count);
 
 }  // namespace vorudizo
 

@@ -13,6 +13,8 @@
 
 namespace vorudizo {
 
+// The two axes list the same members by design: this is the one place where
+// along and across are bound to columns and rows.
 struct HorizontalAxis {
     static constexpr bool kVertical = false;
     static constexpr std::int32_t Rect::*kAlongStart = &Rect::left;

@@ -24,14 +24,13 @@ constexpr int kSouth = 3;
 // The direction `turns` steps of 45 degrees on from d, in 1..8.
 int Turn(int d, int turns) { return (d - 1 + turns) % kDirectionCount + 1; }
 
-bool IsInk(Rows rows, int x, int y) { return (rows[y][x >> 3] & PixelMask[x & 7]) != 0; }
 
 // An ink pixel with at least one background neighbour. The neighbours are
 // read only for ink, so a candidate on the blank ring costs one read.
 bool IsBorderPixel(Rows rows, int x, int y) {
-    if (!IsInk(rows, x, y)) return false;
+    if (!PixelIsInk(rows, x, y)) return false;
     for (int d = 1; d <= kDirectionCount; ++d) {
-        if (!IsInk(rows, x + kStepX[d], y + kStepY[d])) return true;
+        if (!PixelIsInk(rows, x + kStepX[d], y + kStepY[d])) return true;
     }
     return false;
 }
@@ -74,7 +73,7 @@ bool FindStartByRows(Rows rows, const Rect& rect, int* startX, int* startY) {
 bool FindStartByColumns(Rows rows, const Rect& rect, int* startX, int* startY) {
     for (int x = rect.left; x < rect.right; ++x) {
         for (int y = rect.top; y < rect.bottom; ++y) {
-            if (IsInk(rows, x, y)) {
+            if (PixelIsInk(rows, x, y)) {
                 *startX = x;
                 *startY = y;
                 return true;

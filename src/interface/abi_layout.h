@@ -35,6 +35,8 @@ VORUDIZO_AT(ResultItem, reserved314, 314);
 static_assert(sizeof(ResultItem) * kRingSlotCount == 63200, "the ring is 63200 bytes");
 static_assert(sizeof(SegmentBox) * kSegmentCapacity == 14000, "a segments array is 14000 bytes");
 
+// One offset table per record: the tables look alike line for line because
+// each lists one record's fields, not because one could serve another.
 #if UINTPTR_MAX == 0xFFFFFFFFu
 VORUDIZO_AT(RegionRequest, imageWidth, 0);
 VORUDIZO_AT(RegionRequest, imageHeight, 4);

@@ -31,15 +31,22 @@ int UnderlineThreshold(int sum, int thickness, int length) {
 }
 
 // The work array of a run scan, taken before the region's rules are
-// erased; null with *status set when either fails.
-LineBox* StartRunScan(RegionContext* ctx, ProfileEntry* profile, int from, int to, int rulesKind, int entries,
-                      int* capacity, int* status) {
-    LineBox* work = TakeWorkArray(entries, capacity);
-    *status = work == nullptr ? RECOG_NO_MEMORY : EraseRegionRules(ctx, profile, from, to, rulesKind);
-    if (*status == RECOG_OK) return work;
-    GateRelease(work);
-    return nullptr;
-}
+// erased; `status` tells when either failed (no array is held then).
+struct RunScan {
+    LineBox* work = nullptr;
+    int capacity = 0;
+    int found = 0;
+    int status = RECOG_OK;
+
+    bool Start(RegionContext* ctx, ProfileEntry* profile, int from, int to, int rulesKind, int entries) {
+        work = TakeWorkArray(entries, &capacity);
+        status = work == nullptr ? RECOG_NO_MEMORY : EraseRegionRules(ctx, profile, from, to, rulesKind);
+        if (status == RECOG_OK) return true;
+        GateRelease(work);
+        work = nullptr;
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -52,42 +59,36 @@ int FindLines(RegionContext* ctx, ProfileEntry* profile, int a, int b, LineBox**
 int FindLinesByRuns(RegionContext* ctx, ProfileEntry* profile, int a, int b, LineBox** lines, int* count) {
     assert(a <= b);
     const int rows = b - a;
-    int capacity = 0;
-    int status = RECOG_OK;
-    LineBox* work = StartRunScan(ctx, profile, a, b, kRulesBesideText, rows, &capacity, &status);
-    if (work == nullptr) return status;
+    RunScan scan;
+    if (!scan.Start(ctx, profile, a, b, kRulesBesideText, rows)) return scan.status;
 
     auto closeLine = [&](const RunTally& run, int endEntry, LineBox& line, int* failure) {
         if (run.thickness < kMinLineRows) return RunVerdict::Dropped;
         PlaceRun(line, run, endEntry, a, false);
         const int threshold = UnderlineThreshold(run.sum, run.thickness, line.length);
-        *failure = EraseLineUnderlines(ctx, profile, a, work, line.index, threshold);
+        *failure = EraseLineUnderlines(ctx, profile, a, scan.work, line.index, threshold);
         return *failure != 0 ? RunVerdict::Failed : RunVerdict::Accepted;
     };
-    int found = 0;
-    status = WalkRuns(profile, rows, work, capacity, &found, closeLine);
+    const int status = WalkRuns(profile, rows, scan.work, scan.capacity, &scan.found, closeLine);
     if (status != 0) {
-        GateRelease(work);
+        GateRelease(scan.work);
         return status;
     }
-    return HandOutRuns(work, found, HandOut{}, lines, count);
+    return HandOutRuns(scan.work, scan.found, HandOut{}, lines, count);
 }
 
 int FindColumnsByRuns(RegionContext* ctx, ProfileEntry* profile, int rightEdge, int leftEdge, LineBox** lines,
                       int* count) {
     assert(leftEdge <= rightEdge);
     const int columns = rightEdge - leftEdge;
-    int capacity = 0;
-    int status = RECOG_OK;
-    LineBox* work = StartRunScan(ctx, profile, rightEdge, leftEdge, kRulesAcrossText, columns, &capacity, &status);
-    if (work == nullptr) return status;
-
-    int found = 0;
-    WalkRuns(profile, columns, work, capacity, &found, [&](const RunTally& run, int endEntry, LineBox& line, int*) {
-        PlaceRun(line, run, endEntry, rightEdge, true);
-        return RunVerdict::Accepted;
-    });
-    return HandOutRuns(work, found, HandOut{}, lines, count);
+    RunScan scan;
+    if (!scan.Start(ctx, profile, rightEdge, leftEdge, kRulesAcrossText, columns)) return scan.status;
+    WalkRuns(profile, columns, scan.work, scan.capacity, &scan.found,
+             [&](const RunTally& run, int endEntry, LineBox& line, int*) {
+                 PlaceRun(line, run, endEntry, rightEdge, true);
+                 return RunVerdict::Accepted;
+             });
+    return HandOutRuns(scan.work, scan.found, HandOut{}, lines, count);
 }
 
 }  // namespace vorudizo

@@ -277,10 +277,12 @@ void BuildSlantedRowProfile(const RegionContext* ctx, ProfileEntry* profile, Rec
     }
 }
 
-// The vertical twin: entry i follows column (right - 1 - i) down the rows in
-// slices of s rows, shifting one column after each slice. Cutting entries
-// off lowers rect->right (not the left edge), and entries are counted from
-// the lowered right. inkEnd is the last ink row itself.
+// The vertical twin, kept beside the row form rather than merged with it:
+// entry i follows column (right - 1 - i) down the rows in slices of s rows,
+// shifting one column after each slice; its inkEnd is the last ink row
+// itself where the row form's is exclusive; cutting entries off lowers
+// rect->right (not the left edge), and entries are counted from the
+// lowered right.
 void BuildSlantedColumnProfile(const RegionContext* ctx, ProfileEntry* profile, Rect* rect) {
     assert(rect->left <= rect->right && rect->top <= rect->bottom);
     const int s = SliceLength(ctx);

@@ -1,6 +1,7 @@
 // Line grouping and refinement: size classes by thickness, the refinement of
-// several classes or of one, and the least-squares slope fit over the
-// segments of the best line that settles the run state.
+// several classes or of one, the least-squares slope fit over the segments
+// of the best line that settles the run state, and the size classification
+// of lines found along a slant.
 #include "lines/refine.h"
 
 #include <algorithm>
@@ -230,11 +231,46 @@ int RefineSingleClass(RegionContext* ctx, LineBox* lines, int* lineCount, SizeCl
     return FitBestLine(ctx, lines, n, false);
 }
 
-int FitLineSlope(RegionContext* ctx, LineBox* lines, int index) {
+namespace {
+
+// The least-squares slopes of the kept points' near and far edges (a, b)
+// against their position x, in double precision, and the run state they
+// settle: straight when either slope or the determinant is 0, else sloped
+// by the flatter one.
+void SettleSlope(RegionContext* ctx, const int* points, int kept) {
     // A step this long means no drift along any page: it keeps the step and
     // the sums made with it inside int.
     constexpr double kMaxSlantStep = 1 << 24;  // pixels
+    double sx = 0, sxx = 0, sa = 0, sxa = 0, sb = 0, sxb = 0;
+    for (int k = 0; k < kept; ++k) {
+        const double x = points[3 * k];
+        const double a = points[3 * k + 1];
+        const double b = points[3 * k + 2];
+        sx += x;
+        sxx += x * x;
+        sa += a;
+        sxa += x * a;
+        sb += b;
+        sxb += x * b;
+    }
+    const double m = kept;
+    const double det = m * sxx - sx * sx;
+    const double slopeA = det != 0 ? (m * sxa - sx * sa) / det : 0;
+    const double slopeB = det != 0 ? (m * sxb - sx * sb) / det : 0;
+    if (det == 0 || slopeA == 0 || slopeB == 0) {
+        ctx->flags = RunStraight;
+        return;
+    }
+    const double slope = std::fabs(slopeA) < std::fabs(slopeB) ? slopeA : slopeB;
+    const double step = std::trunc(1.0 / std::fabs(slope));
+    ctx->flags = RunSlopeFitted;
+    ctx->slantSign = slope < 0 ? 1 : 0;
+    ctx->slantStep = step >= kMaxSlantStep ? static_cast<int>(kMaxSlantStep) : std::max(1, static_cast<int>(step));
+}
 
+}  // namespace
+
+int FitLineSlope(RegionContext* ctx, LineBox* lines, int index) {
     const int direction = TextDirection(ctx);
     if (direction != RECOG_HORIZONTAL && direction != RECOG_VERTICAL) return RECOG_OK;
     const bool vertical = direction == RECOG_VERTICAL;
@@ -252,7 +288,8 @@ int FitLineSlope(RegionContext* ctx, LineBox* lines, int index) {
     if (!vertical && !HeightsAllowFit(segments, n)) return RECOG_OK;
 
     // Horizontal text fits the tops and bottoms against the left edges,
-    // vertical text the left and right edges against the tops.
+    // vertical text the left and right edges against the tops; segments
+    // under 3/4 of the mean size across take no part.
     const auto across = [&](const SegmentBox& s) { return vertical ? s.width : s.height; };
     int sum = 0;
     for (int i = 0; i < n; ++i) sum += across(segments[i]);
@@ -272,33 +309,8 @@ int FitLineSlope(RegionContext* ctx, LineBox* lines, int index) {
         points[3 * kept + 2] = vertical ? s.right : s.bottom;
         ++kept;
     }
-
-    double sx = 0, sxx = 0, sa = 0, sxa = 0, sb = 0, sxb = 0;
-    for (int k = 0; k < kept; ++k) {
-        const double x = points[3 * k];
-        const double a = points[3 * k + 1];
-        const double b = points[3 * k + 2];
-        sx += x;
-        sxx += x * x;
-        sa += a;
-        sxa += x * a;
-        sb += b;
-        sxb += x * b;
-    }
+    SettleSlope(ctx, points, kept);
     GateRelease(points);
-    const double m = kept;
-    const double det = m * sxx - sx * sx;
-    const double slopeA = det != 0 ? (m * sxa - sx * sa) / det : 0;
-    const double slopeB = det != 0 ? (m * sxb - sx * sb) / det : 0;
-    if (det == 0 || slopeA == 0 || slopeB == 0) {
-        ctx->flags = RunStraight;
-        return RECOG_OK;
-    }
-    const double slope = std::fabs(slopeA) < std::fabs(slopeB) ? slopeA : slopeB;
-    const double step = std::trunc(1.0 / std::fabs(slope));
-    ctx->flags = RunSlopeFitted;
-    ctx->slantSign = slope < 0 ? 1 : 0;
-    ctx->slantStep = step >= kMaxSlantStep ? static_cast<int>(kMaxSlantStep) : std::max(1, static_cast<int>(step));
     return RECOG_OK;
 }
 

@@ -48,6 +48,10 @@ int FindSlantedLines(RegionContext* ctx, const ProfileEntry* profile, Rect rect,
     return HandOutRuns(work, found, how, lines, count);
 }
 
+// The column twin stands apart from FindSlantedLines: its entries count
+// leftward, its shift is taken at the line's top rather than its start, a
+// zero step is raised in the caller's context, and its lines are handed out
+// as the other finders do.
 int FindSlantedColumns(RegionContext* ctx, const ProfileEntry* profile, Rect rect, LineBox** lines, int* count) {
     assert(rect.left <= rect.right);
     const int x0 = rect.left;

@@ -5,6 +5,7 @@
 #include "lines/spectrum_lines.h"
 
 #include <algorithm>
+#include <climits>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -115,6 +116,7 @@ int UnderlineThreshold(const RegionContext* ctx, const LineBox& line, std::int64
 // The work array and the cut positions of one pass of a finder.
 struct PitchPass {
     LineBox* work = nullptr;
+    int capacity = 0;  // records of `work`
     int* cuts = nullptr;
     int cutCount = 0;
     int period = 0;
@@ -125,11 +127,22 @@ struct PitchPass {
     }
 };
 
+bool ProfileHasInk(const ProfileEntry* profile, int n) {
+    for (int i = 0; i < n; ++i)
+        if (profile[i].inkCount != 0) return true;
+    return false;
+}
+
+// A profile without ink: the finders hand out no line, whatever the size.
+constexpr int kBlankProfile = INT_MIN;
+
 // Takes a zeroed work array of `capacity` records and the cut positions of
 // the first `length` entries (at most the profile's own `entries`, so the
 // estimator never reads past it); 0, kFindPitchFailed or RECOG_NO_MEMORY.
 int StartPitchPass(PitchEstimateFn estimate, const ProfileEntry* profile, int entries, int length, int capacity,
                    PitchPass* pass) {
+    if (!ProfileHasInk(profile, entries)) return kBlankProfile;
+    pass->capacity = capacity;
     pass->work = GateAllocateZeroedArray<LineBox>(static_cast<std::size_t>(capacity));
     if (pass->work == nullptr) return RECOG_NO_MEMORY;
     const int n = std::min(length, entries);
@@ -161,11 +174,6 @@ int OfferLinePairs(RegionContext* ctx, int period, LineBox* lines, int* count, i
     return RECOG_OK;
 }
 
-bool ProfileHasInk(const ProfileEntry* profile, int n) {
-    for (int i = 0; i < n; ++i)
-        if (profile[i].inkCount != 0) return true;
-    return false;
-}
 
 // The maximal runs of ink entries at least kMinRunEntries long: what the
 // blank entries of the profile say about where lines lie, whatever the
@@ -266,6 +274,57 @@ int CutIndexOf(const int* cuts, int cutCount, int entry) {
     return k;
 }
 
+// The stretch between two cuts trimmed to its ink and measured; false when
+// it is thinner than `minThickness` or holds no ink.
+bool MeasureLineStretch(const ProfileEntry* profile, int length, int s, int e, Axis axis, bool dense,
+                        int minThickness, Stretch* stretch, StretchInk* ink) {
+    *stretch = TrimStretch(profile, length, s, e, axis, dense);
+    if (stretch->u - stretch->t < minThickness) return false;
+    *ink = MeasureStretch(profile, *stretch);
+    return ink->any;
+}
+
+// The line over profile entries [first, end), counted across the reading
+// direction from `origin`, and along it the extent of its ink.
+LineBox SpanLine(int index, int first, int end, const StretchInk& ink, int origin, bool columns) {
+    LineBox line{};
+    line.index = index;
+    (columns ? line.left : line.top) = origin + first;
+    (columns ? line.right : line.bottom) = origin + end;
+    line.thickness = end - first;
+    (columns ? line.top : line.left) = ink.first;
+    (columns ? line.bottom : line.right) = ink.end;
+    line.length = ink.end - ink.first;
+    line.peakInk = static_cast<std::int32_t>(ink.peak);
+    return line;
+}
+
+// A run of ink at least `minThickness` thick that no kept line covers
+// (before the first cut, after the last, or trimmed away whole) is a line of
+// its own, put in order among the others; rows then have their gaps
+// measured again. kFindTooManyLines when the work array is full.
+int AddUncoveredRuns(const ProfileEntry* profile, const InkRuns& runs, const PitchPass& pass, int minThickness,
+                     int origin, bool columns, int* found) {
+    LineBox* const work = pass.work;
+    const auto nearEdge = [&](const LineBox& l) { return (columns ? l.left : l.top) - origin; };
+    const auto farEdge = [&](const LineBox& l) { return (columns ? l.right : l.bottom) - origin; };
+    for (int i = 0; i < runs.count; ++i) {
+        const int s = runs.first[i];
+        const int e = runs.end[i];
+        if (e - s < minThickness) continue;
+        if (RunCovered(work, *found, s, e, nearEdge, farEdge)) continue;
+        if (*found == pass.capacity) return kFindTooManyLines;
+        const LineBox line =
+            SpanLine(CutIndexOf(pass.cuts, pass.cutCount, s), s, e, MeasureRun(profile, s, e), origin, columns);
+        InsertInOrder(work, found, line, [&](const LineBox& l) { return columns ? l.left : l.top; });
+        if (columns) continue;
+        for (int j = 0; j < *found; ++j) {
+            work[j].gapBefore = j == 0 ? work[j].top - origin : work[j].top - work[j - 1].bottom;
+        }
+    }
+    return RECOG_OK;
+}
+
 }  // namespace
 
 int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, LineBox** lines, int* count,
@@ -273,43 +332,31 @@ int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, 
     assert(ctx != nullptr && profile != nullptr && lines != nullptr && count != nullptr && b >= a);
     assert(estimate != nullptr && resplit != nullptr);
     const int height = b - a;
-    const int capacity = std::max(height, 1);
-    // A region without ink holds no line, whatever its size.
-    if (!ProfileHasInk(profile, height)) return HandOutLines(nullptr, 0, HandOut{}, lines, count);
     PitchPass pass;
-    const int start =
-        StartPitchPass(estimate, profile, height, ctx->region.bottom - ctx->region.top, capacity, &pass);
+    const int start = StartPitchPass(estimate, profile, height, ctx->region.bottom - ctx->region.top,
+                                     std::max(height, 1), &pass);
+    if (start == kBlankProfile) return HandOutLines(nullptr, 0, HandOut{}, lines, count);
     if (start != RECOG_OK) return start;
-    LineBox* work = pass.work;
-    const int* cuts = pass.cuts;
-    const int cutCount = pass.cutCount;
+    LineBox* const work = pass.work;
+    const int capacity = pass.capacity;
     const int period = pass.period;
+    const int minThickness = period / kRowLineShareOfPeriod;
 
     int found = 0;
     int status = RECOG_OK;
-    for (int k = 0; k + 1 < cutCount && status == RECOG_OK; ++k) {
-        const int s = cuts[k];
-        const int e = cuts[k + 1];
+    for (int k = 0; k + 1 < pass.cutCount && status == RECOG_OK; ++k) {
+        const int s = pass.cuts[k];
+        const int e = pass.cuts[k + 1];
         const bool dense = MeanInkOfStretch(profile, s, e) > period / kDenseShareOfPeriod;
-        const Stretch stretch = TrimStretch(profile, height, s, e, Axis::Rows, dense);
-        const int h = stretch.u - stretch.t;
-        if (h < period / kRowLineShareOfPeriod) continue;
-        const StretchInk ink = MeasureStretch(profile, stretch);
-        if (!ink.any) continue;
+        Stretch stretch;
+        StretchInk ink;
+        if (!MeasureLineStretch(profile, height, s, e, Axis::Rows, dense, minThickness, &stretch, &ink)) continue;
         if (found == capacity) {
             status = kFindTooManyLines;
             break;
         }
-        LineBox line{};
-        line.index = k;
-        line.top = a + stretch.t;
-        line.bottom = a + stretch.u;
-        line.thickness = h;
+        LineBox line = SpanLine(k, stretch.t, stretch.u, ink, a, false);
         line.gapBefore = found == 0 ? stretch.t : line.top - work[found - 1].bottom;
-        line.left = ink.first;
-        line.right = ink.end;
-        line.length = line.right - line.left;
-        line.peakInk = static_cast<std::int32_t>(ink.peak);
         work[found] = line;
         status = EraseLineUnderlines(ctx, profile, a, work, found, UnderlineThreshold(ctx, line, ink.sum));
         ++found;
@@ -319,32 +366,7 @@ int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, 
     if (status == RECOG_OK && PeriodContradicted(&runs, period)) {
         return FindLinesByRuns(ctx, profile, a, b, lines, count);
     }
-    // A run of ink as thick as a line that no stretch kept (before the
-    // first cut, after the last, or trimmed away whole) is a line of its own.
-    for (int i = 0; i < runs.count && status == RECOG_OK; ++i) {
-        const int s = runs.first[i];
-        const int e = runs.end[i];
-        if (e - s < period / kRowLineShareOfPeriod) continue;
-        if (RunCovered(work, found, s, e, [a](const LineBox& l) { return l.top - a; },
-                       [a](const LineBox& l) { return l.bottom - a; }))
-            continue;
-        if (found == capacity) {
-            status = kFindTooManyLines;
-            break;
-        }
-        const StretchInk ink = MeasureRun(profile, s, e);
-        LineBox line{};
-        line.index = CutIndexOf(cuts, cutCount, s);
-        line.top = a + s;
-        line.bottom = a + e;
-        line.thickness = e - s;
-        line.left = ink.first;
-        line.right = ink.end;
-        line.length = line.right - line.left;
-        line.peakInk = static_cast<std::int32_t>(ink.peak);
-        InsertInOrder(work, &found, line, [](const LineBox& l) { return l.top; });
-        for (int j = 0; j < found; ++j) work[j].gapBefore = j == 0 ? work[j].top - a : work[j].top - work[j - 1].bottom;
-    }
+    if (status == RECOG_OK) status = AddUncoveredRuns(profile, runs, pass, minThickness, a, false, &found);
     if (status == RECOG_OK && found > 1) {
         status = OfferLinePairs(ctx, period, work, &found, capacity, resplit);
     }
@@ -357,76 +379,43 @@ int FindColumnsWithSteps(RegionContext* ctx, ProfileEntry* profile, int rightEdg
     assert(ctx != nullptr && profile != nullptr && lines != nullptr && count != nullptr && rightEdge >= leftEdge);
     assert(estimate != nullptr);
     const int width = rightEdge - leftEdge;
-    const int capacity = WorkCapacity(width);
-    if (!ProfileHasInk(profile, width)) return HandOutLines(nullptr, 0, HandOut{}, lines, count);
     PitchPass pass;
     const int start =
-        StartPitchPass(estimate, profile, width, ctx->region.right - ctx->region.left, capacity, &pass);
+        StartPitchPass(estimate, profile, width, ctx->region.right - ctx->region.left, WorkCapacity(width), &pass);
+    if (start == kBlankProfile) return HandOutLines(nullptr, 0, HandOut{}, lines, count);
     if (start != RECOG_OK) return start;
-    LineBox* work = pass.work;
-    const int* cuts = pass.cuts;
-    const int cutCount = pass.cutCount;
-    const int period = pass.period;
 
     int found = 0;
     int status = RECOG_OK;
-    for (int k = 0; k + 1 < cutCount; ++k) {
-        const Stretch stretch = TrimStretch(profile, width, cuts[k], cuts[k + 1], Axis::Columns, true);
-        const int h = stretch.u - stretch.t;
-        if (h < period / kColumnLineShareOfPeriod) continue;
-        const StretchInk ink = MeasureStretch(profile, stretch);
-        if (!ink.any) continue;
-        if (found == capacity) {
+    for (int k = 0; k + 1 < pass.cutCount; ++k) {
+        Stretch stretch;
+        StretchInk ink;
+        if (!MeasureLineStretch(profile, width, pass.cuts[k], pass.cuts[k + 1], Axis::Columns, true,
+                                pass.period / kColumnLineShareOfPeriod, &stretch, &ink)) {
+            continue;
+        }
+        if (found == pass.capacity) {
             status = kFindTooManyLines;
             break;
         }
-        LineBox line{};
-        line.index = k;
-        line.left = leftEdge + stretch.t;
-        line.right = leftEdge + stretch.u;
-        line.thickness = h;
-        line.top = ink.first;
-        line.bottom = ink.end;
-        line.length = line.bottom - line.top;
-        line.peakInk = static_cast<std::int32_t>(ink.peak);
-        work[found++] = line;
+        pass.work[found++] = SpanLine(k, stretch.t, stretch.u, ink, leftEdge, true);
     }
     InkRuns runs;
     if (status == RECOG_OK && !CollectInkRuns(profile, width, &runs)) status = RECOG_NO_MEMORY;
-    if (status == RECOG_OK && PeriodContradicted(&runs, period)) {
+    if (status == RECOG_OK && PeriodContradicted(&runs, pass.period)) {
         // The run scan reads the columns right to left.
         std::reverse(profile, profile + width);
         return FindColumnsByRuns(ctx, profile, rightEdge, leftEdge, lines, count);
     }
-    for (int i = 0; i < runs.count && status == RECOG_OK; ++i) {
-        const int s = runs.first[i];
-        const int e = runs.end[i];
-        // As thick as a row line must be: a thinner run at a stretch's
-        // start is the fragment its trim cut off.
-        if (e - s < period / kRowLineShareOfPeriod) continue;
-        if (RunCovered(work, found, s, e, [leftEdge](const LineBox& l) { return l.left - leftEdge; },
-                       [leftEdge](const LineBox& l) { return l.right - leftEdge; }))
-            continue;
-        if (found == capacity) {
-            status = kFindTooManyLines;
-            break;
-        }
-        const StretchInk ink = MeasureRun(profile, s, e);
-        LineBox line{};
-        line.index = CutIndexOf(cuts, cutCount, s);
-        line.left = leftEdge + s;
-        line.right = leftEdge + e;
-        line.thickness = e - s;
-        line.top = ink.first;
-        line.bottom = ink.end;
-        line.length = line.bottom - line.top;
-        line.peakInk = static_cast<std::int32_t>(ink.peak);
-        InsertInOrder(work, &found, line, [](const LineBox& l) { return l.left; });
+    // A run must be as thick as a row line: a thinner run at a stretch's
+    // start is the fragment its trim cut off.
+    if (status == RECOG_OK) {
+        status = AddUncoveredRuns(profile, runs, pass, pass.period / kRowLineShareOfPeriod, leftEdge, true, &found);
     }
     if (status == RECOG_OK) {
         HandOut rightToLeft;
         rightToLeft.reversed = true;
-        status = HandOutLines(work, found, rightToLeft, lines, count);
+        status = HandOutLines(pass.work, found, rightToLeft, lines, count);
     }
     return status;
 }

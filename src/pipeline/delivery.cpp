@@ -53,75 +53,87 @@ void CallChar(const ProgressCallbacks& cb, int code, const ResultItem& item, con
               cb.userData, item.tag);
 }
 
+// Kinds 1 and 2: one character with up to five candidates, the list ending
+// at the first 0xFFFF code. Output mode 2 keeps kind 1 back.
+void DeliverCharacter(const RegionContext* ctx, ResultItem& item, const ProgressCallbacks& cb) {
+    if (item.kind == ResultChar && ctx->outputMode == 2) return;
+    CandidateList list;
+    bool ended = false;
+    for (int k = 0; k < kCandidates; ++k) {
+        ended = ended || item.codes[k] == kListEnd;
+        list.codes[k] = ended ? 0 : item.codes[k];
+        list.scores[k] = ended ? kNoScore : ScoreAt(item, k);
+    }
+    if (cb.onChar != nullptr) CallChar(cb, item.codes[0], item, list, item.kind == ResultChar ? 1 : 0);
+}
+
+// Kind 9: charCount characters of one candidate each.
+void DeliverBareGroup(ResultItem& item, const ProgressCallbacks& cb) {
+    CandidateList list;
+    SetBareList(list);
+    std::memset(item.extra, 0, sizeof item.extra);
+    if (cb.onChar == nullptr) return;
+    // A count past the entry's 32 code slots cannot name more codes.
+    const int n = item.charCount < kCodeSlots ? item.charCount : kCodeSlots;
+    for (int j = 0; j < n; ++j) {
+        list.codes[0] = item.codes[j];
+        CallChar(cb, item.codes[j], item, list, 1);
+    }
+}
+
+// Kinds 3 and 4: charCount characters whose candidates interleave.
+void DeliverGroup(ResultItem& item, const ProgressCallbacks& cb) {
+    const int n = item.charCount;
+    if (cb.onChar == nullptr || n <= 0) return;
+    CandidateList list;
+    const int delivered = n < kCodeSlots ? n : kCodeSlots;
+    for (int j = 0; j < delivered; ++j) {
+        ClearList(list);
+        std::memset(item.extra, 0, sizeof item.extra);
+        // Candidate k of character j is codes[k n + j]; an index past the
+        // code slots ends the list like a code 0.
+        for (int k = 0; k < kCandidates; ++k) {
+            const long index = static_cast<long>(k) * n + j;
+            if (index >= kCodeSlots || item.codes[index] == 0) break;
+            list.codes[k] = item.codes[index];
+            list.scores[k] = ScoreAt(item, static_cast<int>(index));
+        }
+        CallChar(cb, item.codes[j], item, list, 1);
+    }
+}
+
+// Kind 8: a line mark, its 16-bit values read back near the region.
+void DeliverMark(const RegionContext* ctx, const ResultItem& item, const ProgressCallbacks& cb) {
+    if (cb.onMark == nullptr) return;
+    const auto* v = reinterpret_cast<const std::int16_t*>(item.scores);
+    const Rect& r = ctx->region;
+    const int midX = MiddleOf(r.left, r.right);
+    const int midY = MiddleOf(r.top, r.bottom);
+    cb.onMark(Unwrap(v[0], midX), Unwrap(v[1], midY), Unwrap(v[2], midX), Unwrap(v[3], midY), cb.userData);
+}
+
+// Kind 6: one character of one candidate.
+void DeliverBare(ResultItem& item, const ProgressCallbacks& cb) {
+    CandidateList list;
+    SetBareList(list);
+    std::memset(item.extra, 0, sizeof item.extra);
+    if (cb.onChar == nullptr) return;
+    list.codes[0] = item.codes[0];
+    CallChar(cb, item.codes[0], item, list, 1);
+}
+
 void DeliverOne(RegionContext* ctx, ResultItem& item, const ProgressCallbacks& cb) {
     if (item.kind == ResultSilent) return;
     if (item.notice != 0 && cb.onNotice != nullptr) cb.onNotice(item.notice, cb.userData);
-
-    CandidateList list;
     switch (item.kind) {
     case ResultChar:
-    case ResultCharAlt: {
-        if (item.kind == ResultChar && ctx->outputMode == 2) break;
-        bool ended = false;
-        for (int k = 0; k < kCandidates; ++k) {
-            ended = ended || item.codes[k] == kListEnd;
-            list.codes[k] = ended ? 0 : item.codes[k];
-            list.scores[k] = ended ? kNoScore : ScoreAt(item, k);
-        }
-        if (cb.onChar != nullptr) CallChar(cb, item.codes[0], item, list, item.kind == ResultChar ? 1 : 0);
-        break;
-    }
-    case ResultBareGroup: {
-        SetBareList(list);
-        std::memset(item.extra, 0, sizeof item.extra);
-        if (cb.onChar == nullptr) break;
-        // A count past the entry's 32 code slots cannot name more codes.
-        const int n = item.charCount < kCodeSlots ? item.charCount : kCodeSlots;
-        for (int j = 0; j < n; ++j) {
-            list.codes[0] = item.codes[j];
-            CallChar(cb, item.codes[j], item, list, 1);
-        }
-        break;
-    }
+    case ResultCharAlt: DeliverCharacter(ctx, item, cb); break;
+    case ResultBareGroup: DeliverBareGroup(item, cb); break;
     case ResultGroup:
-    case ResultGroupAlt: {
-        const int n = item.charCount;
-        if (cb.onChar == nullptr || n <= 0) break;
-        const int delivered = n < kCodeSlots ? n : kCodeSlots;
-        for (int j = 0; j < delivered; ++j) {
-            ClearList(list);
-            std::memset(item.extra, 0, sizeof item.extra);
-            // Candidate k of character j is codes[k n + j]; an index past the
-            // code slots ends the list like a code 0.
-            for (int k = 0; k < kCandidates; ++k) {
-                const long index = static_cast<long>(k) * n + j;
-                if (index >= kCodeSlots || item.codes[index] == 0) break;
-                list.codes[k] = item.codes[index];
-                list.scores[k] = ScoreAt(item, static_cast<int>(index));
-            }
-            CallChar(cb, item.codes[j], item, list, 1);
-        }
-        break;
-    }
-    case ResultMark:
-        if (cb.onMark != nullptr) {
-            const auto* v = reinterpret_cast<const std::int16_t*>(item.scores);
-            const Rect& r = ctx->region;
-            const int midX = MiddleOf(r.left, r.right);
-            const int midY = MiddleOf(r.top, r.bottom);
-            cb.onMark(Unwrap(v[0], midX), Unwrap(v[1], midY), Unwrap(v[2], midX), Unwrap(v[3], midY), cb.userData);
-        }
-        break;
-    case ResultBare:
-        SetBareList(list);
-        std::memset(item.extra, 0, sizeof item.extra);
-        if (cb.onChar != nullptr) {
-            list.codes[0] = item.codes[0];
-            CallChar(cb, item.codes[0], item, list, 1);
-        }
-        break;
-    default:
-        break;  // kind 5 and unknown kinds have no callback of their own
+    case ResultGroupAlt: DeliverGroup(item, cb); break;
+    case ResultMark: DeliverMark(ctx, item, cb); break;
+    case ResultBare: DeliverBare(item, cb); break;
+    default: break;  // kind 5 and unknown kinds have no callback of their own
     }
 }
 

@@ -54,28 +54,11 @@ bool SlantedColumnPathHasInk(const Scratch& sc, int f, int step, int columnMove)
 
 int CeilDiv(int a, int b) { return (a + b - 1) / b; }
 
-}  // namespace
-
-bool DeskewRegion(RegionContext* ctx, int orientation, int step) {
-    assert(step > 0);
-    if (step <= 0) return false;
-    const Rect r = ctx->region;
-    const int H = r.bottom - r.top;
-    const int W = r.right - r.left;
-    const int byteOrigin = r.left / 8;
-    const int B = r.right / 8 - byteOrigin + 1;  // bytes per scratch row
-
-    // One block: the row table, then the rows.
-    const std::size_t tableBytes = sizeof(std::uint8_t*) * static_cast<std::size_t>(H);
-    auto* block = static_cast<std::uint8_t*>(GateAllocateZeroed(tableBytes + static_cast<std::size_t>(H) * B));
-    if (block == nullptr) return false;
-    Scratch sc;
-    sc.rows = reinterpret_cast<std::uint8_t**>(block);
-    for (int y = 0; y < H; ++y) sc.rows[y] = block + tableBytes + static_cast<std::size_t>(y) * B;
-    sc.s = {r.left % 8, 0, r.right - 8 * byteOrigin, H};
-
-    // Lift the region's pixels into the scratch image and clear them.
-    for (int y = 0; y < H; ++y) {
+// Moves the region's pixels into the scratch image, keeping their bit
+// positions within the byte, and clears them on the page.
+void LiftRegion(RegionContext* ctx, const Scratch& sc, int byteOrigin) {
+    const Rect& r = ctx->region;
+    for (int y = 0; y < r.bottom - r.top; ++y) {
         std::uint8_t* page = ctx->rows[r.top + y];
         for (int x = r.left; x < r.right; ++x) {
             if (BitIsSet(page, x)) {
@@ -84,7 +67,18 @@ bool DeskewRegion(RegionContext* ctx, int orientation, int step) {
             }
         }
     }
+}
 
+// The scratch pixel that lands on the region's top-left corner: from the
+// first inked slanted row and column, projected on the slant.
+struct Origin {
+    int row;     // B0
+    int column;  // W0
+    int shift;   // h: +1 or -1 per block
+};
+
+Origin FindOrigin(const Scratch& sc, int orientation, int step) {
+    const int H = sc.s.bottom - sc.s.top;
     float g = 1.0f / static_cast<float>(step);
     int h, e, f;
     if (orientation == 1) {
@@ -109,9 +103,17 @@ bool DeskewRegion(RegionContext* ctx, int orientation, int step) {
     const float u = 1.0f / (g * g + 1.0f);
     const int b0 = static_cast<int>((static_cast<float>(f) * g + static_cast<float>(e)) * u);
     const int w0 = static_cast<int>((static_cast<float>(f) - static_cast<float>(e) * g) * u);
+    return Origin{b0, w0, h};
+}
 
+// Writes the scratch pixels back in blocks of step x step, each block moved
+// by whole pixels from the origin; a source outside the scratch image
+// copies nothing.
+void WriteBlocksBack(RegionContext* ctx, const Scratch& sc, const Origin& o, int step) {
+    const Rect& r = ctx->region;
+    const int W = r.right - r.left;
     const int columnBlocks = CeilDiv(W, step);
-    const int rowBlocks = CeilDiv(H, step);
+    const int rowBlocks = CeilDiv(r.bottom - r.top, step);
     for (int i = 0; i < rowBlocks; ++i) {
         const int yEnd = i == rowBlocks - 1 ? r.bottom : r.top + (i + 1) * step;
         for (int y = r.top + i * step; y < yEnd; ++y) {
@@ -119,9 +121,9 @@ bool DeskewRegion(RegionContext* ctx, int orientation, int step) {
             for (int k = 0; k < columnBlocks; ++k) {
                 const int xk = r.left + k * step;
                 const int len = k == columnBlocks - 1 ? W - (columnBlocks - 1) * step : step;
-                const int srcRow = b0 + (y - r.top) + k * h;
+                const int srcRow = o.row + (y - r.top) + k * o.shift;
                 if (srcRow < sc.s.top || srcRow >= sc.s.bottom) continue;
-                int srcStart = w0 + (xk - r.left) - i * h;
+                int srcStart = o.column + (xk - r.left) - i * o.shift;
                 int srcEnd = srcStart + len;
                 int pageStart = xk;
                 if (srcStart < sc.s.left) {
@@ -135,8 +137,32 @@ bool DeskewRegion(RegionContext* ctx, int orientation, int step) {
             }
         }
     }
+}
+
+}  // namespace
+
+bool DeskewRegion(RegionContext* ctx, int orientation, int step) {
+    assert(step > 0);
+    if (step <= 0) return false;
+    const Rect r = ctx->region;
+    const int H = r.bottom - r.top;
+    const int byteOrigin = r.left / 8;
+    const int B = r.right / 8 - byteOrigin + 1;  // bytes per scratch row
+
+    // One block: the row table, then the rows.
+    const std::size_t tableBytes = sizeof(std::uint8_t*) * static_cast<std::size_t>(H);
+    auto* block = static_cast<std::uint8_t*>(GateAllocateZeroed(tableBytes + static_cast<std::size_t>(H) * B));
+    if (block == nullptr) return false;
+    Scratch sc;
+    sc.rows = reinterpret_cast<std::uint8_t**>(block);
+    for (int y = 0; y < H; ++y) sc.rows[y] = block + tableBytes + static_cast<std::size_t>(y) * B;
+    sc.s = {r.left % 8, 0, r.right - 8 * byteOrigin, H};
+
+    LiftRegion(ctx, sc, byteOrigin);
+    WriteBlocksBack(ctx, sc, FindOrigin(sc, orientation, step), step);
     GateRelease(block);
     return true;
 }
+
 
 }  // namespace vorudizo

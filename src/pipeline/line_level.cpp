@@ -24,7 +24,7 @@ constexpr std::uint16_t kRightSingleQuote = 0x2019;
 constexpr std::uint16_t kDoubleQuote = 0x22;
 
 
-enum class Review { Failed, Revisit, Done };
+enum class Review { Failed, Revisit, Done, GivenUp };
 
 // Removes line i in place.
 void RemoveLine(LineBox* lines, int* count, int i) {
@@ -76,12 +76,28 @@ Review ReviewLine(RegionContext* ctx, LineBox** lines, int* count, int i) {
 struct VisitCounter {
     int index = -1;
     int visits = 0;
+    int failure = RECOG_OK;
     bool Exhausted(int i) {
         visits = i == index ? visits + 1 : 1;
         index = i;
         return visits > kMaxVisitsInARow;
     }
 };
+
+// One visit of index i by the review loop of both forms: GivenUp once the
+// index has had its ten visits, else the review's answer. On failure the
+// counter's `failure` holds what the region call returns and the segments
+// are gone.
+Review VisitLine(RegionContext* ctx, LineBox** lines, int* count, int i, VisitCounter* counter) {
+    if (counter->Exhausted(i)) return Review::GivenUp;
+    const std::uint64_t refusals = GateRefusals();
+    const Review r = ReviewLine(ctx, lines, count, i);
+    if (r == Review::Failed) {
+        ReleaseSegments(ctx);
+        counter->failure = FailedStepStatus(refusals);
+    }
+    return r;
+}
 
 // A full copy of the page, taken before marks are erased and written back
 // on every exit after it was taken.
@@ -134,22 +150,14 @@ bool StartLines(RegionContext* ctx, const LineBox* lines, int count, const Progr
     return true;
 }
 
-int RunHorizontalLines(RegionContext* ctx, LineBox** lines, int* count, const ProgressCallbacks& cb) {
-    const int total = *count;
-    if (!StartLines(ctx, *lines, *count, cb)) return RECOG_CANCELLED;
+// Both forms start after StartLines; `total` is the entry count of lines,
+// which caps the progress values.
+int RunHorizontalLines(RegionContext* ctx, LineBox** lines, int* count, int total, const ProgressCallbacks& cb) {
     VisitCounter counter;
     for (int i = 0; i < *count;) {
-        if (counter.Exhausted(i)) {
-            ++i;
-            continue;
-        }
-        const std::uint64_t refusals = GateRefusals();
-        const Review r = ReviewLine(ctx, lines, count, i);
-        if (r == Review::Failed) {
-            ReleaseSegments(ctx);
-            return FailedStepStatus(refusals);
-        }
-        if (r == Review::Done) ++i;
+        const Review r = VisitLine(ctx, lines, count, i, &counter);
+        if (r == Review::Failed) return counter.failure;
+        if (r == Review::Done || r == Review::GivenUp) ++i;
     }
 
     MarkArray marks;
@@ -203,21 +211,15 @@ void NoticeGivenUpLine(RegionContext* ctx, const LineBox& line, const ProgressCa
     DeliverResults(ctx, DeliveryBoundary(ctx), cb);
 }
 
-int RunVerticalLines(RegionContext* ctx, LineBox** lines, int* count, const ProgressCallbacks& cb) {
-    const int total = *count;
-    if (!StartLines(ctx, *lines, *count, cb)) return RECOG_CANCELLED;
+int RunVerticalLines(RegionContext* ctx, LineBox** lines, int* count, int total, const ProgressCallbacks& cb) {
     VisitCounter counter;
     for (int i = 0; i < *count;) {
-        if (counter.Exhausted(i)) {
+        const Review r = VisitLine(ctx, lines, count, i, &counter);
+        if (r == Review::Failed) return counter.failure;
+        if (r == Review::GivenUp) {
             NoticeGivenUpLine(ctx, (*lines)[i], cb);  // not recognised
             ++i;
             continue;
-        }
-        const std::uint64_t refusals = GateRefusals();
-        const Review r = ReviewLine(ctx, lines, count, i);
-        if (r == Review::Failed) {
-            ReleaseSegments(ctx);
-            return FailedStepStatus(refusals);
         }
         if (r == Review::Revisit) continue;
         const int status = RecogniseLine(ctx, *lines, i, *count);
@@ -351,8 +353,10 @@ void MergeQuotePairs(RegionContext* ctx) {
 }
 
 int RunLineLevel(RegionContext* ctx, LineBox** lines, int* count, const ProgressCallbacks& callbacks) {
-    return IsVerticalText(ctx) ? RunVerticalLines(ctx, lines, count, callbacks)
-                           : RunHorizontalLines(ctx, lines, count, callbacks);
+    const int total = *count;
+    if (!StartLines(ctx, *lines, *count, callbacks)) return RECOG_CANCELLED;
+    return IsVerticalText(ctx) ? RunVerticalLines(ctx, lines, count, total, callbacks)
+                               : RunHorizontalLines(ctx, lines, count, total, callbacks);
 }
 
 }  // namespace vorudizo

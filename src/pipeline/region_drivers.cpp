@@ -46,9 +46,7 @@ struct DriverState {
         profile = nullptr;
     }
     void ReleaseLines() {
-        ReleaseLineArray(lines, count);
-        lines = nullptr;
-        count = 0;
+        ReleaseLineArray(&lines, &count);
     }
 };
 
@@ -142,9 +140,9 @@ int FindLinesAlongSlant(RegionContext* ctx, DriverState& st, Axis axis) {
     return status;
 }
 
-// The driver of both directions; where they differ the two forms stand side
-// by side.
-int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
+// The last-row (vertical text: last-column) test and the clip of the
+// working rectangle; false when nothing is left to do.
+bool PrepareRegion(RegionContext* ctx, Axis axis) {
     Rect& r = ctx->region;
     if (axis == Horizontal) {
         if (RowHasInk(ctx->rows, r.left, r.right, r.bottom - 1)) --r.bottom;
@@ -158,19 +156,96 @@ int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
         r.top = top;
         r.bottom = bottom;
     }
-    if (r.left >= r.right || r.top >= r.bottom) return RECOG_OK;
+    return r.left < r.right && r.top < r.bottom;
+}
+
+// What the analysis of the thickest line leaves to do.
+enum class Next { LineLevel, Restart, End };
+
+// A confirmed slant: straightened once when the thickest line holds enough
+// slices of the step (Restart), else adopted, with the lines found again
+// along it and classified (LineLevel). End with *status on failure.
+Next FollowSlant(RegionContext* ctx, DriverState& st, Axis axis, const LineBox& t, int orientation, int step,
+                 bool* once, int* status) {
+    const int along = axis == Horizontal ? t.right - t.left : t.bottom - t.top;
+    if (step != 0 && *once && along / step >= kMinDeskewSlices) {
+        *once = false;
+        // Vertical text is straightened with the senses exchanged.
+        const int deskewOrientation = axis == Horizontal ? orientation : (orientation == 1 ? 2 : 1);
+        if (DeskewRegion(ctx, deskewOrientation, step)) {
+            st.ReleaseLines();
+            RestartRun(ctx);
+            return Next::Restart;
+        }
+    }
+    ctx->slantStep = step;
+    ctx->flags = RunSlanted;
+    ctx->slantSign = orientation == 1 ? 1 : 0;
+    *status = FindLinesAlongSlant(ctx, st, axis);
+    if (*status == RECOG_OK) *status = GroupAndClassify(ctx, st);
+    return *status == RECOG_OK ? Next::LineLevel : Next::End;
+}
+
+// The unsettled run's look at its thickest line: the split at a tall
+// character, then a slant measured and tried, then the split by components.
+// End with *status when the region ends here.
+Next AnalyseThickestLine(RegionContext* ctx, DriverState& st, Axis axis, double factor, bool* once, int* status) {
+    const DriverSteps& steps = ActiveDriverSteps();
+    const int thickest = ThickestLine(st.lines, st.count);
+    const LineBox t = st.lines[thickest];
+    std::uint64_t refusals = GateRefusals();
+    const SplitOutcome tall = steps.splitTallLine(ctx, &st.lines, thickest, &st.count);
+    if (tall.failed()) {
+        *status = FailedStepStatus(refusals);
+        return Next::End;
+    }
+    // A changed list, and a status the split handed up, go straight to the
+    // line-level driver.
+    if (!tall.unchanged()) return Next::LineLevel;
+
+    int step = 0;
+    refusals = GateRefusals();
+    const SlantEstimate slant = steps.estimateSlant(ctx, t.left, t.top, t.right, t.bottom, &step);
+    if (slant == SlantEstimate::Failed) {
+        *status = FailedStepStatus(refusals);
+        return Next::End;
+    }
+    const int orientation = SenseNumber(slant);
+    if (IsSlant(slant) && steps.trySlant(*ctx, orientation, step, CountThickLines(st.lines, st.count))) {
+        return FollowSlant(ctx, st, axis, t, orientation, step, once, status);
+    }
+
+    refusals = GateRefusals();
+    const SplitOutcome stacked = steps.splitStackedLines(ctx, &st.lines, thickest, &st.count);
+    if (stacked.failed()) {
+        *status = FailedStepStatus(refusals);
+        return Next::End;
+    }
+    if (stacked.changed()) {
+        // The horizontal driver starts the measurements over; the vertical
+        // one refines from where it stands.
+        if (axis == Horizontal) RestartRun(ctx);
+        *status = GroupAndRefineLines(ctx, st.lines, &st.count, factor);
+        if (*status != RECOG_OK) return Next::End;
+    }
+    return Next::LineLevel;
+}
+
+// The driver of both directions; where they differ the two forms stand side
+// by side.
+int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
+    if (!PrepareRegion(ctx, axis)) return RECOG_OK;
     // Specks would count as ink in every profile and segment from here on.
     EraseRegionSpecks(ctx);
-
+    const Rect& r = ctx->region;
     const int extent = axis == Horizontal ? r.bottom - r.top : r.right - r.left;
     const double factor = axis == Horizontal && extent >= kTallRegionRows ? kTallRegionFactor : kSmallRegionFactor;
-    const DriverSteps& steps = ActiveDriverSteps();
     DriverState st;
-    st.profile = GateAllocateZeroedArray<ProfileEntry>(extent);
-    if (st.profile == nullptr) return RECOG_NO_MEMORY;
     bool once = true;
 
     for (;;) {  // one pass, restarted once after a straightening
+        st.profile = GateAllocateZeroedArray<ProfileEntry>(extent);
+        if (st.profile == nullptr) return RECOG_NO_MEMORY;
         int status = FindStraightLines(ctx, st, axis);
         st.ReleaseProfile();
         if (status != RECOG_OK) return status;
@@ -181,55 +256,9 @@ int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
         if (status != RECOG_OK) return status;
         if (!(ctx->flags & RunUnsettled)) break;
 
-        const int thickest = ThickestLine(st.lines, st.count);
-        const LineBox t = st.lines[thickest];
-        std::uint64_t refusals = GateRefusals();
-        const SplitOutcome tall = steps.splitTallLine(ctx, &st.lines, thickest, &st.count);
-        if (tall.failed()) return FailedStepStatus(refusals);
-        // A changed list, and a status the split handed up, go straight to
-        // the line-level driver.
-        if (!tall.unchanged()) break;
-
-        int step = 0;
-        refusals = GateRefusals();
-        const SlantEstimate slant = steps.estimateSlant(ctx, t.left, t.top, t.right, t.bottom, &step);
-        if (slant == SlantEstimate::Failed) return FailedStepStatus(refusals);
-        const int orientation = SenseNumber(slant);
-        if (IsSlant(slant) && steps.trySlant(*ctx, orientation, step, CountThickLines(st.lines, st.count))) {
-            const int along = axis == Horizontal ? t.right - t.left : t.bottom - t.top;
-            if (step != 0 && once && along / step >= kMinDeskewSlices) {
-                once = false;
-                // Vertical text is straightened with the senses exchanged.
-                const int deskewOrientation = axis == Horizontal ? orientation : (orientation == 1 ? 2 : 1);
-                if (DeskewRegion(ctx, deskewOrientation, step)) {
-                    st.ReleaseLines();
-                    RestartRun(ctx);
-                    st.profile = GateAllocateZeroedArray<ProfileEntry>(extent);
-                    if (st.profile == nullptr) return RECOG_NO_MEMORY;
-                    continue;
-                }
-            }
-            ctx->slantStep = step;
-            ctx->flags = RunSlanted;
-            ctx->slantSign = orientation == 1 ? 1 : 0;
-            status = FindLinesAlongSlant(ctx, st, axis);
-            if (status != RECOG_OK) return status;
-            status = GroupAndClassify(ctx, st);
-            if (status != RECOG_OK) return status;
-            break;
-        }
-
-        refusals = GateRefusals();
-        const SplitOutcome stacked = steps.splitStackedLines(ctx, &st.lines, thickest, &st.count);
-        if (stacked.failed()) return FailedStepStatus(refusals);
-        if (stacked.changed()) {
-            // The horizontal driver starts the measurements over; the
-            // vertical one refines from where it stands.
-            if (axis == Horizontal) RestartRun(ctx);
-            status = GroupAndRefineLines(ctx, st.lines, &st.count, factor);
-            if (status != RECOG_OK) return status;
-        }
-        break;
+        const Next next = AnalyseThickestLine(ctx, st, axis, factor, &once, &status);
+        if (next == Next::End) return status;
+        if (next == Next::LineLevel) break;
     }
     return RunLineLevel(ctx, &st.lines, &st.count, cb);
 }

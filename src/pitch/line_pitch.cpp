@@ -71,6 +71,14 @@ bool IsLowestIn(const double* v, int i, Span span) {
     return true;
 }
 
+// Whether entry i of v lies under the valley ceiling and is the lowest of
+// its span of `reach` entries each side; *span is that span.
+bool AtValleyBottom(const double* v, int n, int i, double reach, Span* span) {
+    if (!(v[i] < kValleyCeiling)) return false;
+    *span = ValleySpan(i, reach, n);
+    return span->hi != span->lo && IsLowestIn(v, i, *span);
+}
+
 // Puts the profile's ends among the cuts when the outer cuts stay more than
 // `reach` entries from them; no cut at all gives the two ends. The array
 // has room for two more positions.
@@ -88,6 +96,40 @@ void AddEndCuts(int* cuts, int* count, int n, int reach) {
         ++*count;
     }
 }
+
+// The arrays of a cut search over n entries: the prefix sums of v (held by
+// `work`) and room for n + 2 cuts, the two ends included, which go to the
+// caller; `count` cuts are made.
+struct CutSearch {
+    WorkBlocks work;
+    double* sums = nullptr;
+    int* found = nullptr;
+    int count = 0;
+
+    // False, with nothing held, when memory is not available.
+    bool Start(const double* v, int n) {
+        assert(n >= 1);
+        sums = work.Take<double>(static_cast<std::size_t>(n));
+        found = GateAllocateArray<int>(static_cast<std::size_t>(n) + 2);
+        if (sums == nullptr || found == nullptr) {
+            GateRelease(found);
+            found = nullptr;
+            return false;
+        }
+        FillPrefixSums(v, n, sums);
+        return true;
+    }
+
+    // Adds the end cuts within endReach of either end and hands the cuts
+    // to the caller.
+    int HandOut(int n, int endReach, int** cuts, int* cutCount) {
+        AddEndCuts(found, &count, n, endReach);
+        *cuts = found;
+        *cutCount = count;
+        found = nullptr;
+        return kCutsFound;
+    }
+};
 
 }  // namespace
 
@@ -116,27 +158,16 @@ int CountInkBlocks(const double* smoothed, int n) {
 
 int FindCandidateCuts(const double* q, int n, int pitch, int** cuts, int* count) {
     constexpr double kEndReach = 0.8;  // of a pitch
-    assert(n >= 1);
-    WorkBlocks work;
-    double* sums = work.Take<double>(static_cast<std::size_t>(n));
-    int* found = GateAllocateArray<int>(static_cast<std::size_t>(n) + 2);
-    if (sums == nullptr || found == nullptr) {
-        GateRelease(found);
-        return kPitchNoMemory;
-    }
-    FillPrefixSums(q, n, sums);
+    CutSearch search;
+    if (!search.Start(q, n)) return kPitchNoMemory;
     const double reach = pitch * kValleyReach;
-    int k = 0;
+    const double* sums = search.sums;
     for (int i = 0; i < n; ++i) {
-        if (!(q[i] < kValleyCeiling)) continue;
-        const Span span = ValleySpan(i, reach, n);
-        if (span.hi == span.lo || !IsLowestIn(q, i, span)) continue;
-        if (q[i] < (sums[span.hi] - sums[span.lo]) / (span.hi - span.lo)) found[k++] = i;
+        Span span;
+        if (!AtValleyBottom(q, n, i, reach, &span)) continue;
+        if (q[i] < (sums[span.hi] - sums[span.lo]) / (span.hi - span.lo)) search.found[search.count++] = i;
     }
-    AddEndCuts(found, &k, n, static_cast<int>(pitch * kEndReach));
-    *cuts = found;
-    *count = k;
-    return kCutsFound;
+    return search.HandOut(n, static_cast<int>(pitch * kEndReach), cuts, count);
 }
 
 int FindCuts(const double* x, const double* r, int n, int period, int** cuts, int* count) {
@@ -146,23 +177,15 @@ int FindCuts(const double* x, const double* r, int n, int period, int** cuts, in
     constexpr int kLongPeriodSpread = 3;            // entries each side of a cut
     constexpr int kSpreadDivisor = 12;              // short periods: period / 12 each side
     constexpr double kSpreadPadding = 0.1;          // entries added to the spread's width
-    assert(n >= 1);
-    WorkBlocks work;
-    double* sums = work.Take<double>(static_cast<std::size_t>(n));
-    int* found = GateAllocateArray<int>(static_cast<std::size_t>(n) + 2);
-    if (sums == nullptr || found == nullptr) {
-        GateRelease(found);
-        return kPitchNoMemory;
-    }
-    FillPrefixSums(x, n, sums);
+    CutSearch search;
+    if (!search.Start(x, n)) return kPitchNoMemory;
+    const double* sums = search.sums;
     const double reach = period * kValleyReach;
     const double shift = period * kShiftReach;
     const int spread = period > kLongPeriod ? kLongPeriodSpread : period / kSpreadDivisor;
-    int k = 0;
     for (int i = 0; i < n; ++i) {
-        if (!(r[i] < kValleyCeiling)) continue;
-        const Span span = ValleySpan(i, reach, n);
-        if (span.hi == span.lo || !IsLowestIn(r, i, span)) continue;
+        Span span;
+        if (!AtValleyBottom(r, n, i, reach, &span)) continue;
         const double halfMean = (sums[span.hi] - sums[span.lo]) / (2 * span.hi - 2 * span.lo);
 
         const int from = std::max(static_cast<int>(i - shift), 0);
@@ -180,12 +203,9 @@ int FindCuts(const double* x, const double* r, int n, int period, int** cuts, in
         const int lo = std::max(at - spread, 0);
         const int hi = std::min(at + spread, n - 1);
         const double spreadMean = (sums[hi] - sums[lo]) / (static_cast<float>(hi - lo) + kSpreadPadding);
-        if (halfMean > static_cast<int>(spreadMean)) found[k++] = at;
+        if (halfMean > static_cast<int>(spreadMean)) search.found[search.count++] = at;
     }
-    AddEndCuts(found, &k, n, static_cast<int>(period * kEndReach));
-    *cuts = found;
-    *count = k;
-    return kCutsFound;
+    return search.HandOut(n, static_cast<int>(period * kEndReach), cuts, count);
 }
 
 void RefineCuts(const double* v, int n, int* cuts, int count, int pitch) {

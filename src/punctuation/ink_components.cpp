@@ -139,6 +139,30 @@ struct ComponentStore {
     }
 };
 
+// Joins `run` of row y to the components it touches among the runs of the
+// row above (sorted, none ending before the run starts) and answers the one
+// it belongs to, or kEmptyCell when it touches none. A run above touches
+// from the run's first column to one past its last, never the column before
+// it: a step down to the left joins, one down to the right does not.
+int JoinRunAbove(InkComponent* components, KeyRun* above, int aboveCount, const KeyRun& run, int y) {
+    int n = kEmptyCell;
+    for (int k = 0; k < aboveCount && above[k].start <= run.end; ++k) {
+        const int m = ResolveComponent(components, above[k].label);
+        above[k].label = m;
+        if (n == kEmptyCell) {
+            n = m;
+            InkComponent& c = components[n];
+            if (run.start < c.left) c.left = run.start;
+            if (run.end - 1 > c.right) c.right = run.end - 1;
+            c.bottom = y;
+            ++c.runCount;
+        } else if (m != n) {
+            AbsorbComponent(components, n, m);
+        }
+    }
+    return n;
+}
+
 // Labels rect into the store, stopping once `limit` components are open.
 // 0 and the number kept in *count, or 4.
 int Label(Rows rows, const Rect& rect, ComponentStore store, int limit, int* count, int key) {
@@ -147,10 +171,7 @@ int Label(Rows rows, const Rect& rect, ComponentStore store, int limit, int* cou
         *count = 0;
         return 0;
     }
-    // The runs of the row above and of this row; a run joins those above
-    // it from its first column to one past its last, never the column
-    // before it: a step down to the left joins, one down to the right does
-    // not.
+    // The runs of the row above and of this row.
     KeyRun* above = GateAllocateArray<KeyRun>(MaxRuns(width));
     KeyRun* current = above != nullptr ? GateAllocateArray<KeyRun>(MaxRuns(width)) : nullptr;
     if (current == nullptr) {
@@ -168,23 +189,8 @@ int Label(Rows rows, const Rect& rect, ComponentStore store, int limit, int* cou
         int touching = 0;  // first run above that can reach this run or a later one
         for (int r = 0; r < currentCount; ++r) {
             KeyRun& run = current[r];
-            const int lastColumn = run.end - 1;
             while (touching < aboveCount && above[touching].end <= run.start) ++touching;
-            int n = kEmptyCell;
-            for (int k = touching; k < aboveCount && above[k].start <= run.end; ++k) {
-                const int m = ResolveComponent(components, above[k].label);
-                above[k].label = m;
-                if (n == kEmptyCell) {
-                    n = m;
-                    InkComponent& c = components[n];
-                    if (run.start < c.left) c.left = run.start;
-                    if (lastColumn > c.right) c.right = lastColumn;
-                    c.bottom = y;
-                    ++c.runCount;
-                } else if (m != n) {
-                    AbsorbComponent(components, n, m);
-                }
-            }
+            int n = JoinRunAbove(components, above + touching, aboveCount - touching, run, y);
             if (n == kEmptyCell) {
                 if (!store.Reserve(found)) {
                     failed = true;
@@ -192,7 +198,7 @@ int Label(Rows rows, const Rect& rect, ComponentStore store, int limit, int* cou
                 }
                 components = *store.array;
                 n = found++;
-                components[n] = InkComponent{run.start, y, lastColumn, y, 1, n, static_cast<std::uint8_t>(key), 0};
+                components[n] = InkComponent{run.start, y, run.end - 1, y, 1, n, static_cast<std::uint8_t>(key), 0};
                 if (found == limit) {
                     full = true;
                     break;

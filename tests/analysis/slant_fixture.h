@@ -128,7 +128,7 @@ struct LineList {
     }
     LineList(const LineList&) = delete;
     LineList& operator=(const LineList&) = delete;
-    ~LineList() { ReleaseLineArray(lines, count); }
+    ~LineList() { ReleaseLineArray(&lines, &count); }
 
     std::vector<LineBox> Copy() const { return std::vector<LineBox>(lines, lines + count); }
 };

@@ -150,7 +150,7 @@ protected:
                     out.lines.push_back(Describe(l));
                 }
             }
-            ReleaseLineArray(lines, count);
+            ReleaseLineArray(&lines, &count);
             GateRelease(ctx->segments);
             ctx->segments = nullptr;
         }

@@ -123,7 +123,7 @@ inline SplitRun RunSplit(SplitStepFn step, const DrawnImage& page, const std::ve
         if (array == nullptr) count = 0;
         for (int i = 0; i < count; ++i) out.lines.push_back(vertical ? UnturnLine(array[i], h) : array[i]);
         out.after = ctx.ctx;
-        ReleaseLineArray(array, count);
+        ReleaseLineArray(&array, &count);
     }
     out.leaked = gate::LiveBlocks() - liveBefore;
     return out;

@@ -1,12 +1,37 @@
 // The stand-in cut library: what it writes into the ring for a line (leading
-// line mark, one placeholder per box, never over a waiting entry), the
-// start-up record, and the shape rules of the recognisability questions.
+// line mark, one placeholder per character cell, one entry per box, never
+// over a waiting entry), the start-up record, and the shape rules of the
+// recognisability questions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <vector>
 
 #include "direvadi.h"
+
+namespace {
+
+// While set, every operator new of this program fails.
+std::atomic<bool> gRefuseMemory{false};
+
+void* Allocate(std::size_t size) {
+    if (gRefuseMemory.load()) throw std::bad_alloc();
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -55,6 +80,80 @@ TEST(StandInRecogOneLine, WritesLineMarkThenOnePlaceholderPerBox) {
     }
 }
 
+struct CellPiece {
+    int start, end;              // along the reading direction
+    int acrossTop, acrossEnd;    // across it
+};
+
+struct CellCase {
+    const char* name;
+    std::vector<CellPiece> pieces;
+    std::vector<int> starts;  // the first box of every character
+};
+
+class StandInCells : public ::testing::TestWithParam<int> {};
+
+// Across [10, 40) is a 30-pixel character size; these lines are too short
+// to measure a pitch, so a cell is 1.15 * 30 = 35 long and the blank inside
+// it at most 21.
+TEST_P(StandInCells, BoxesThatFitOneCellAreOneCharacter) {
+    const bool vertical = GetParam() == RECOG_VERTICAL;
+    const CellCase cases[] = {
+        {"two strokes and a dot, one character", {{0, 10, 10, 40}, {13, 24, 10, 40}, {25, 28, 10, 14}, {34, 62, 10, 40}}, {0, 3}},
+        {"whole characters stay apart", {{0, 28, 10, 40}, {32, 60, 10, 40}, {64, 92, 12, 38}}, {0, 1, 2}},
+        {"a box longer than a cell stays alone", {{0, 75, 10, 40}, {78, 90, 10, 40}}, {0, 1}},
+        {"a quotation mark of two strokes, then a character of two",
+         {{3, 7, 10, 16}, {9, 13, 10, 16}, {32, 42, 10, 40}, {45, 59, 10, 40}}, {0, 2}},
+        {"a blank wider than three fifths of a cell parts them", {{0, 4, 10, 40}, {27, 31, 10, 40}}, {0, 1}},
+    };
+    for (const CellCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SegmentBox> boxes;
+        int previous = 0;
+        for (const CellPiece& p : c.pieces) {
+            boxes.push_back(vertical ? SegmentBox{p.acrossTop, p.start, p.acrossEnd, p.end, p.acrossEnd - p.acrossTop,
+                                                  p.end - p.start, p.start - previous}
+                                     : SegmentBox{p.start, p.acrossTop, p.end, p.acrossEnd, p.end - p.start,
+                                                  p.acrossEnd - p.acrossTop, p.start - previous});
+            previous = p.end;
+        }
+        std::vector<ResultItem> ring(kRingSlotCount);
+        RegionContext ctx{};
+        ctx.direction = vertical ? RECOG_VERTICAL : RECOG_HORIZONTAL;
+        ctx.ring = ring.data();
+        ctx.segments = boxes.data();
+        ctx.segmentCount = static_cast<int>(boxes.size());
+        ctx.charSize = 38;
+        ASSERT_EQ(RecogOneLine(&ctx), 0);
+        ASSERT_EQ(ctx.ringWrite, 1 + static_cast<int>(boxes.size())) << "one entry per box";
+        std::vector<int> starts;
+        for (int i = 0; i < ctx.segmentCount; ++i) {
+            const ResultItem& item = ring[1 + i];
+            EXPECT_EQ(item.tag, static_cast<std::uint32_t>(i));
+            if (item.kind == ResultSilent) continue;
+            ASSERT_EQ(item.kind, ResultChar) << i;
+            EXPECT_EQ(item.codes[0], DIREVADI_GETA_MARK);
+            starts.push_back(i);
+        }
+        EXPECT_EQ(starts, c.starts);
+        // Each character's box is the union of its boxes.
+        for (size_t g = 0; g < starts.size(); ++g) {
+            const int last = g + 1 < starts.size() ? starts[g + 1] - 1 : ctx.segmentCount - 1;
+            Rect u = {boxes[starts[g]].left, boxes[starts[g]].top, boxes[starts[g]].right, boxes[starts[g]].bottom};
+            for (int i = starts[g] + 1; i <= last; ++i) {
+                u = {std::min(u.left, boxes[i].left), std::min(u.top, boxes[i].top), std::max(u.right, boxes[i].right),
+                     std::max(u.bottom, boxes[i].bottom)};
+            }
+            const Rect& box = ring[1 + starts[g]].box;
+            EXPECT_TRUE(box.left == u.left && box.top == u.top && box.right == u.right && box.bottom == u.bottom)
+                << "character " << g;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDirections, StandInCells, ::testing::Values(RECOG_HORIZONTAL, RECOG_VERTICAL),
+                         [](const auto& info) { return info.param == RECOG_VERTICAL ? "Vertical" : "Horizontal"; });
+
 TEST(StandInRecogOneLine, NeverWritesOverWaitingEntries) {
     // 190 entries wait (read 5, write 195): 9 slots are free, so the mark
     // and 8 of the 20 boxes fit and the mark carries the truncation notice.
@@ -72,6 +171,18 @@ TEST(StandInRecogOneLine, NeverWritesOverWaitingEntries) {
     full.ctx.ringWrite = 9;  // 199 entries wait
     EXPECT_EQ(RecogOneLine(&full.ctx), DIREVADI_STATUS_RING_FULL);
     EXPECT_EQ(full.ctx.ringWrite, 9);
+}
+
+TEST(StandInRecogOneLine, MemoryRunningOutGivesFourAndNoExceptionAndLeavesTheRing) {
+    LineFixture f(6);
+    f.ring[0].kind = 42;
+    gRefuseMemory = true;
+    int status = -1;
+    EXPECT_NO_THROW(status = RecogOneLine(&f.ctx));
+    gRefuseMemory = false;
+    EXPECT_EQ(status, DIREVADI_STATUS_NO_MEMORY);
+    EXPECT_EQ(f.ctx.ringWrite, 0);
+    EXPECT_EQ(f.ring[0].kind, 42);
 }
 
 TEST(StandInRecogOneLine, LineWithoutBoxesStillGetsItsMark) {

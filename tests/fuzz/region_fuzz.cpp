@@ -20,8 +20,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/memory.h"
 #include "direvadi.h"
-#include "interface/memory.h"
 #include "vorudizo.h"
 
 namespace {

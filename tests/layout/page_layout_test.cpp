@@ -76,6 +76,15 @@ const PageCase kPages[] = {
          b->AddText(200, 200, kV, 14, 30, 40, 24, 2, 11);
          b->AddText(590, 1580, kH, 1, 2, 28, 10, 2);
      }},
+    {"frame_around_a_body_and_its_drawing",
+     [](LayoutPageBuilder* b) {
+         // The frame's box holds everything; taking out its sides must not
+         // make the whole of it a picture.
+         b->AddFrame(Rect{80, 80, 1160, 1680}, 4);
+         b->AddLineArt(Rect{130, 130, 470, 1300}, 4);
+         b->AddText(560, 130, kV, 9, 30, 40, 24, 2, 12);
+         b->AddText(150, 1340, kH, 1, 8, 28, 10, 2);
+     }},
     {"ruled_vertical_columns",
      [](LayoutPageBuilder* b) {
          b->AddFrame(Rect{150, 150, 1090, 1550}, 8);
@@ -101,6 +110,17 @@ const PageCase kPages[] = {
          b->AddText(560, 120, kV, 9, 34, 40, 22, 2, 20);
          b->AddLineArt(Rect{90, 300, 450, 800}, 5);
          b->AddText(110, 840, kH, 2, 10, 28, 10, 2, 4);
+     }},
+    {"caption_with_a_space_level_with_the_body_and_a_page_number_of_digits",
+     [](LayoutPageBuilder* b) {
+         // The caption shares its rows with the body's last characters, so
+         // its space is first seen beside the body, not in a line alone.
+         b->AddText(600, 120, kV, 8, 30, 40, 24, 2, 30);
+         b->AddLineArt(Rect{90, 300, 500, 1160}, 4);
+         b->AddText(110, 1180, kH, 1, 2, 28, 10, 2);
+         b->AddText(110 + 2 * 30 + 40, 1180, kH, 1, 7, 28, 10, 2);
+         b->JoinLastBlocks();
+         b->AddDigits(580, 1500, 3, 24, 6);
      }},
     {"vertical_heading_beside_body",
      [](LayoutPageBuilder* b) {

@@ -41,6 +41,24 @@ std::vector<Rect> RisingCharacters(int firstTop) {
     return boxes;
 }
 
+// Lines 50 columns long of the given thicknesses, stacked 4 rows apart,
+// grouped by size: the lines and their classes.
+struct GroupedLines {
+    std::vector<LineBox> lines;
+    std::vector<SizeClass> classes;
+    int classCount = 0;
+
+    GroupedLines(RegionContext* ctx, const std::vector<int>& thicknesses) {
+        int top = 0;
+        for (int t : thicknesses) {
+            lines.push_back(MakeLine(0, top, 50, top + t));
+            top += t + 4;
+        }
+        classes.resize(lines.size());
+        GroupLinesBySize(ctx, lines.data(), static_cast<int>(lines.size()), classes.data(), &classCount);
+    }
+};
+
 std::string DescribeClasses(const SizeClass* classes, int count) {
     std::string out;
     for (int k = 0; k < count; ++k) {
@@ -226,19 +244,11 @@ TEST_F(RefineTest, TooFewNormalLinesGiveUpWithTheSizeOfTheChosenClass) {
     for (const Case& c : cases) {
         DrawnImage image(60, 600);
         TestContext ctx(image);
-        std::vector<LineBox> lines;
-        int top = 0;
-        for (int t : c.thicknesses) {
-            lines.push_back(MakeLine(0, top, 50, top + t));
-            top += t + 4;
-        }
-        int count = static_cast<int>(lines.size());
-        std::vector<SizeClass> classes(lines.size());
-        int classCount = 0;
-        GroupLinesBySize(ctx.get(), lines.data(), count, classes.data(), &classCount);
+        GroupedLines g(ctx.get(), c.thicknesses);
+        int count = static_cast<int>(g.lines.size());
         const auto requests = gate::RequestCount();
-        EXPECT_EQ(RefineLines(ctx.get(), lines.data(), &count, classes.data(), classCount, 1.5), RECOG_OK);
-        for (std::size_t l = 0; l < lines.size(); ++l) EXPECT_EQ(lines[l].flags, c.flags[l]) << c.what << " " << l;
+        EXPECT_EQ(RefineLines(ctx.get(), g.lines.data(), &count, g.classes.data(), g.classCount, 1.5), RECOG_OK);
+        for (std::size_t l = 0; l < g.lines.size(); ++l) EXPECT_EQ(g.lines[l].flags, c.flags[l]) << c.what << " " << l;
         EXPECT_EQ(ctx->charSize, 30) << c.what;
         EXPECT_EQ(ctx->flags, RunUnsettled) << c.what;
         EXPECT_EQ(gate::RequestCount(), requests) << c.what;  // no slope fit
@@ -266,18 +276,11 @@ TEST_F(RefineTest, TheSizeClassAndTheSizeOnGivingUpStopAtTheirLimits) {
     for (const Case& c : cases) {
         DrawnImage image(60, 400);
         TestContext ctx(image, RECOG_HORIZONTAL, c.charSize);
-        std::vector<LineBox> lines;
-        int top = 0;
-        for (int t : c.thicknesses) {
-            lines.push_back(MakeLine(0, top, 50, top + t));
-            top += t + 4;
-        }
-        int count = static_cast<int>(lines.size());
-        std::vector<SizeClass> classes(lines.size());
-        int classCount = 0;
-        GroupLinesBySize(ctx.get(), lines.data(), count, classes.data(), &classCount);
-        ASSERT_EQ(classCount, count) << c.what << ": one class per line";
-        EXPECT_EQ(RefineLines(ctx.get(), lines.data(), &count, classes.data(), classCount, 1.5), RECOG_OK) << c.what;
+        GroupedLines g(ctx.get(), c.thicknesses);
+        int count = static_cast<int>(g.lines.size());
+        ASSERT_EQ(g.classCount, count) << c.what << ": one class per line";
+        EXPECT_EQ(RefineLines(ctx.get(), g.lines.data(), &count, g.classes.data(), g.classCount, 1.5), RECOG_OK)
+            << c.what;
         EXPECT_EQ(ctx->charSize, c.size) << c.what;
     }
 }

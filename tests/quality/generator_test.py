@@ -73,6 +73,7 @@ class GeneratedTruth(unittest.TestCase):
             with self.subTest(name):
                 covered = np.zeros_like(ink)
                 for n in truth["nontext"]:
+                    self.assertNotIn("clipped", n, "drawn partly off the page")
                     l, t, r, b = n["box"]
                     covered[t:b, l:r] = True
                 self.assertFalse((ink & (labels == 0) & ~covered).any())

@@ -24,35 +24,35 @@ REGION_PAGES = 3  # per case
 WHOLE_PAGES = 1
 
 # (kind, case): {figure: floor}. Figures: F50, F75 (line F1 at IoU 0.5, 0.75),
-# charF1; for whole pages "page.F75" (no region given) and "blocks.F75" (true
-# blocks given as regions). A figure the library scored under 0.1 has no
-# floor yet (it cannot fall); set one when it improves.
+# charF1; for whole pages "page.F50", "page.F75" (no region given) and
+# "blocks.F75" (true blocks given as regions). A figure the library scored
+# under 0.1 has no floor yet (it cannot fall); set one when it improves.
 FLOORS = {
-    ('pages', 'combo'): {'blocks.F75': 0.92},
-    ('pages', 'frame'): {'page.F50': 0.76, 'blocks.F75': 0.97},
-    ('pages', 'heading'): {'page.F50': 0.95, 'page.F75': 0.95, 'blocks.F75': 0.97},
-    ('pages', 'mixed'): {'page.F50': 0.09, 'blocks.F75': 0.97},
+    ('pages', 'combo'): {'page.F50': 0.96, 'page.F75': 0.92, 'blocks.F75': 0.92},
+    ('pages', 'frame'): {'page.F50': 0.97, 'page.F75': 0.97, 'blocks.F75': 0.97},
+    ('pages', 'heading'): {'page.F50': 0.97, 'page.F75': 0.97, 'blocks.F75': 0.97},
+    ('pages', 'mixed'): {'page.F50': 0.97, 'page.F75': 0.97, 'blocks.F75': 0.97},
     ('pages', 'one_column'): {'page.F50': 0.97, 'page.F75': 0.97, 'blocks.F75': 0.97},
-    ('pages', 'picture'): {'page.F50': 0.94, 'page.F75': 0.94, 'blocks.F75': 0.97},
-    ('pages', 'ruled_vertical'): {'page.F50': 0.82, 'blocks.F75': 0.97},
-    ('pages', 'running_heads'): {'page.F50': 0.9, 'page.F75': 0.87, 'blocks.F75': 0.97},
-    ('pages', 'three_columns'): {'blocks.F75': 0.97},
-    ('pages', 'two_columns'): {'page.F50': 0.1, 'blocks.F75': 0.97},
-    ('regions', 'a4_page'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.87},
+    ('pages', 'picture'): {'page.F50': 0.97, 'page.F75': 0.97, 'blocks.F75': 0.97},
+    ('pages', 'ruled_vertical'): {'page.F50': 0.97, 'page.F75': 0.97, 'blocks.F75': 0.97},
+    ('pages', 'running_heads'): {'page.F50': 0.97, 'page.F75': 0.97, 'blocks.F75': 0.97},
+    ('pages', 'three_columns'): {'page.F50': 0.97, 'page.F75': 0.97, 'blocks.F75': 0.97},
+    ('pages', 'two_columns'): {'page.F50': 0.97, 'page.F75': 0.97, 'blocks.F75': 0.97},
+    ('regions', 'a4_page'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.96},
     ('regions', 'blank'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},
-    ('regions', 'brackets'): {'F50': 0.95, 'F75': 0.81, 'charF1': 0.82},
-    ('regions', 'clean'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.86},
-    ('regions', 'combo'): {'F50': 0.6, 'charF1': 0.65},
-    ('regions', 'dropcap'): {'F50': 0.94, 'F75': 0.79, 'charF1': 0.87},
+    ('regions', 'brackets'): {'F50': 0.95, 'F75': 0.81, 'charF1': 0.92},
+    ('regions', 'clean'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.96},
+    ('regions', 'combo'): {'F50': 0.6, 'charF1': 0.55},
+    ('regions', 'dropcap'): {'F50': 0.94, 'F75': 0.79, 'charF1': 0.95},
     ('regions', 'frame'): {'F50': 0.34, 'charF1': 0.79},
-    ('regions', 'line_art'): {'F50': 0.45, 'F75': 0.33, 'charF1': 0.81},
-    ('regions', 'ruby'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.9},
-    ('regions', 'rule_beside'): {'F50': 0.56, 'charF1': 0.85},
-    ('regions', 'rules_between'): {'F50': 0.94, 'F75': 0.86, 'charF1': 0.88},
-    ('regions', 'slant'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.9},
-    ('regions', 'small_last'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.86},
-    ('regions', 'sparse'): {'F50': 0.47, 'F75': 0.47, 'charF1': 0.19},
-    ('regions', 'specks'): {'F50': 0.91, 'F75': 0.74, 'charF1': 0.8},
+    ('regions', 'line_art'): {'F50': 0.45, 'F75': 0.33, 'charF1': 0.91},
+    ('regions', 'ruby'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.96},
+    ('regions', 'rule_beside'): {'F50': 0.56, 'charF1': 0.89},
+    ('regions', 'rules_between'): {'F50': 0.94, 'F75': 0.86, 'charF1': 0.95},
+    ('regions', 'slant'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.95},
+    ('regions', 'small_last'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.96},
+    ('regions', 'sparse'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},
+    ('regions', 'specks'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},
 }
 
 

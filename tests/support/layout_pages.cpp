@@ -91,6 +91,25 @@ Rect LayoutPageBuilder::AddText(int left, int top, int direction, int lines, int
     return ink;
 }
 
+Rect LayoutPageBuilder::AddDigits(int left, int top, int count, int height, int gap) {
+    const int width = height / 2;
+    const int stroke = std::max(2, height / kStrokeDivisor);
+    Rect ink{0, 0, 0, 0};
+    for (int k = 0; k < count; ++k) {
+        const int x = left + k * (width + gap);
+        const int stem = x + width / 2 - stroke / 2;
+        const Rect box = k % 2 == 0 ? Rect{x, top, x + width, top + height} : Rect{stem, top, stem + stroke, top + height};
+        if (k % 2 == 0) {
+            AddFrame(box, stroke);
+        } else {
+            Fill(box);
+        }
+        ink = Union(ink, box);
+    }
+    blocks_.push_back(TrueBlock{ink, RECOG_HORIZONTAL});
+    return ink;
+}
+
 void LayoutPageBuilder::JoinLastBlocks() {
     const TrueBlock last = blocks_.back();
     blocks_.pop_back();

@@ -29,6 +29,9 @@ public:
     // The block goes to the end of the reading order.
     Rect AddText(int left, int top, int direction, int lines, int cells, int cell, int lineGap,
                  int charGap, int lastCells = 0);
+    // A horizontal block of `count` narrow glyphs like Latin digits (half
+    // as wide as tall, every other one a single stem), `gap` apart.
+    Rect AddDigits(int left, int top, int count, int height, int gap);
     // The last two blocks are one (a line with a wider space in it).
     void JoinLastBlocks();
     void AddFilledEllipse(const Rect& box);

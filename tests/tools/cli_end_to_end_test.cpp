@@ -12,6 +12,7 @@
 
 #include "cli_runner.h"
 #include "page_image.h"
+#include "vorudizo.h"
 
 #include <leptonica/allheaders.h>
 
@@ -180,6 +181,39 @@ TEST_F(Cli, RegionModeFindsTheSampleLines) {
         }
     }
 }
+
+#ifdef VORUDIZO_CLI_TESSERACT
+// With Tesseract, the default engine, the sample page's first line is read
+// as it was rendered; without its language data the tool says which
+// package to install.
+TEST_F(Cli, TheDefaultEngineReadsTheSampleText) {
+    const CliRun run = RunCli({"--quiet", "--json", "-", Sample("horizontal.png")});
+    ASSERT_EQ(run.exitCode, kExitOk) << run.err;
+    const JsonValue page = ParseOrFail(run.out);
+    const JsonValue& line = page.Find("regions")->items[0].Find("lines")->items[0];
+    std::string text;
+    for (const JsonValue& ch : line.Find("chars")->items) text += ch.Find("text")->text;
+    EXPECT_EQ(text, "春の雨が上がると、川沿いの道に若葉の匂い");
+}
+
+TEST_F(Cli, MissingLanguageDataNamesThePackageToInstall) {
+    const fs::path empty = dir_ / "no-tessdata";
+    fs::create_directories(empty);
+    const char* previous = std::getenv("TESSDATA_PREFIX");
+    const std::string kept = previous != nullptr ? previous : "";
+    setenv("TESSDATA_PREFIX", empty.c_str(), 1);
+    const CliRun run = RunCli({"--quiet", "--json", "-", Sample("horizontal.png")});
+    if (previous != nullptr) {
+        setenv("TESSDATA_PREFIX", kept.c_str(), 1);
+    } else {
+        unsetenv("TESSDATA_PREFIX");
+    }
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("install the Debian package tesseract-ocr-jpn"), std::string::npos) << run.err;
+    EXPECT_EQ(RunCli({"--quiet", "--engine", "placeholder", "--json", "-", Sample("horizontal.png")}).exitCode, kExitOk)
+        << "the placeholder engine needs no data";
+}
+#endif
 
 TEST_F(Cli, CharModeGivesOneLineWithOneCharacterPerRegion) {
     const CliRun run = RunCli({"--quiet", "--engine", "placeholder", "--mode", "char", "--region", "40,40,72,72",
@@ -397,7 +431,9 @@ fs::path WriteTwoPageTiff(const fs::path& path) {
 
 TEST_F(Cli, EveryPageOfAMultiPageTiffIsDoneWithItsNumberInItsName) {
     const fs::path tiff = WriteTwoPageTiff(dir_ / "scan.tif");
-    const CliRun run = RunCli({"--out", Out(), "--format", "json,txt", "--overlay", Out() + "/{name}.png", tiff.string()});
+    // The pages are one region each, and each finds its own direction.
+    const CliRun run = RunCli({"--out", Out(), "--layout", "none", "--format", "json,txt", "--overlay",
+                               Out() + "/{name}.png", tiff.string()});
     ASSERT_EQ(run.exitCode, kExitOk) << run.err;
     EXPECT_EQ(run.err.rfind("pages 2, regions 2, ", 0), 0u) << run.err;
     const std::pair<int, int> sizes[] = {{720, 372}, {424, 528}};
@@ -405,7 +441,8 @@ TEST_F(Cli, EveryPageOfAMultiPageTiffIsDoneWithItsNumberInItsName) {
         SCOPED_TRACE(p);
         const std::string name = "scan-p" + std::to_string(p);
         const JsonValue page = ParseOrFail(ReadFile(fs::path(Out()) / (name + ".json")));
-        ExpectPageShape(page, tiff.string(), sizes[p - 1].first, sizes[p - 1].second, "horizontal");
+        ExpectPageShape(page, tiff.string(), sizes[p - 1].first, sizes[p - 1].second,
+                        p == 1 ? "horizontal" : "vertical");
         ASSERT_TRUE(page.Find("page") && page.Find("page")->IsInt());
         EXPECT_EQ(page.Find("page")->number, p);
         EXPECT_TRUE(fs::exists(fs::path(Out()) / (name + ".txt")));
@@ -439,6 +476,45 @@ TEST_F(Cli, TextGoesToAFileOrToStandardOutputBesideTheFormatsAsked) {
     ASSERT_EQ(only.exitCode, kExitOk) << only.err;
     EXPECT_EQ(Lines(ReadFile(dir_ / "vertical.text")).size(), 7u);
     EXPECT_FALSE(fs::exists(fs::path(Out()) / "only"));
+}
+
+// A 1-bit PBM of width x height with ink in [left, right) x [top, bottom).
+void WriteBarPbm(const fs::path& path, int width, int height, const Rect& bar) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P4\n" << width << " " << height << "\n";
+    const int bytesPerRow = (width + 7) / 8;
+    std::string blank(bytesPerRow, '\0'), inked = blank;
+    for (int x = bar.left; x < bar.right; ++x) inked[x >> 3] = static_cast<char>(inked[x >> 3] | (0x80 >> (x & 7)));
+    for (int y = 0; y < height; ++y) out << (y >= bar.top && y < bar.bottom ? inked : blank);
+}
+
+// A line longer than a 16-bit value holds: its box reaches the JSON whole,
+// in both the line and the region mode; a region wider than line boxes can
+// carry is refused with the library's status, named in the message.
+TEST_F(Cli, LinesPast32767PixelsKeepTheirBoxesAndLargerRegionsAreRefused) {
+    const fs::path wide = dir_ / "wide.pbm";
+    WriteBarPbm(wide, 40064, 64, Rect{32, 16, 40032, 48});
+    for (const char* mode : {"line", "region"}) {
+        SCOPED_TRACE(mode);
+        const CliRun run = RunCli({"--quiet", "--json", "-", "--direction", "horizontal", "--mode", mode, "--region",
+                                   "0,0,40064,64", wide.string()});
+        ASSERT_EQ(run.exitCode, kExitOk) << run.err;
+        const JsonValue page = ParseOrFail(run.out);
+        const auto& lines = page.Find("regions")->items.at(0).Find("lines")->items;
+        ASSERT_EQ(lines.size(), 1u);
+        const int expected[4] = {32, 16, 40032, 48};
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(lines[0].Find("box")->items[k].number, expected[k]) << k;
+        for (const JsonValue& ch : lines[0].Find("chars")->items) ExpectBox(ch.Find("box"), "char box", 40064, 64);
+    }
+
+    const fs::path wider = dir_ / "wider.pbm";
+    WriteBarPbm(wider, 70000, 16, Rect{8, 4, 69990, 12});
+    const CliRun refused = RunCli({"--quiet", "--json", "-", "--direction", "horizontal", "--layout", "none", wider.string()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("region 0,0,70000,16 failed with status -2 (the region is larger than a line box can carry)"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(ParseOrFail(refused.out).Find("regions")->items.at(0).Find("lines")->items.size(), 0u);
 }
 
 bool AnyRegionChangedTheImage(const JsonValue& page) {

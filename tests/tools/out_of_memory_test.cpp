@@ -1,8 +1,9 @@
 // The tool when memory runs out: every allocation of a page, and then of a
 // whole run, is made to fail in turn. The page fails with its own code and
-// a message (or the run does without what it could not have), nothing escapes as an exception (above all not through the
-// library's frames, which a failing callback would unwind), and the other
-// pages of the run are still done.
+// a message (or the run does without what it could not have), nothing
+// escapes as an exception, and the other pages of the run are still done.
+// An exception from a callback would unwind through the library's frames
+// and leak its blocks, which the sanitizer build of these tests reports.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -130,8 +131,15 @@ TEST_F(OutOfMemory, EveryFailedAllocationOfAPageFailsThatPageAlone) {
             break;
         }
         ++failures;
+        // An allocation of the cut library fails inside the region call,
+        // which answers with its out-of-memory status.
+        if (!outcome.outOfMemory) {
+            EXPECT_EQ(outcome.exitCode, cli::kExitRegionStatus) << "allocation " << n;
+            EXPECT_NE(outcome.problem.find("failed with status 4 (memory was not available)"), std::string::npos)
+                << "allocation " << n << ": " << outcome.problem;
+            continue;
+        }
         EXPECT_EQ(outcome.exitCode, cli::kExitNoMemory) << "allocation " << n << ": " << outcome.problem;
-        EXPECT_TRUE(outcome.outOfMemory) << "allocation " << n;
     }
     EXPECT_GT(failures, 50);
     EXPECT_LT(failures, kSweepLimit);
@@ -204,8 +212,13 @@ TEST_F(OutOfMemory, EveryFailedAllocationOfARunIsAMessageAndTheCodeAndTheOtherPa
             EXPECT_TRUE(fs::exists(dir_ / "horizontal.json") && fs::exists(dir_ / "punctuation.json"));
             continue;
         }
-        EXPECT_EQ(exitCode, cli::kExitNoMemory);
-        EXPECT_NE(err.find("memory ran out"), std::string::npos);
+        if (exitCode == cli::kExitRegionStatus) {
+            // Inside the region call: the library's out-of-memory status.
+            EXPECT_NE(err.find("failed with status 4 (memory was not available)"), std::string::npos);
+        } else {
+            EXPECT_EQ(exitCode, cli::kExitNoMemory);
+            EXPECT_NE(err.find("memory ran out"), std::string::npos);
+        }
         // A page that failed leaves the other one done.
         if (err.find(first + ": memory ran out") != std::string::npos) {
             EXPECT_TRUE(fs::exists(dir_ / "punctuation.json"));

@@ -1,0 +1,116 @@
+// component_bench: the component steps whose cost must follow the ink, not
+// the area: the stacked-line split of a thick column whose ink is many
+// small components (each component search used to start again at the
+// column's left edge), and the punctuation pass over a long, sparse line
+// (its component records used to be sized from the line's area).
+//
+// Usage: component_bench [Google Benchmark flags]
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "analysis/stacked_lines.h"
+#include "base/memory.h"
+#include "punctuation/mark_array.h"
+#include "punctuation/punctuation_marks.h"
+#include "synthetic_page.h"
+
+namespace vorudizo::bench {
+namespace {
+
+BenchPage BlankPage(int width, int height, int direction) {
+    BenchPage page;
+    page.width = width;
+    page.height = height;
+    page.direction = direction;
+    page.bits.assign(static_cast<std::size_t>(page.bytesPerRow()) * height, 0);
+    page.Relink();
+    return page;
+}
+
+void Fill(BenchPage& page, int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) page.rows[y][x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+}
+
+RegionContext ContextOf(BenchPage& page) {
+    RegionContext ctx;
+    std::memset(&ctx, 0, sizeof ctx);
+    ctx.imageWidth = page.width;
+    ctx.imageHeight = page.height;
+    ctx.rows = page.rows.data();
+    ctx.region = Rect{0, 0, page.width, page.height};
+    ctx.direction = page.direction;
+    ctx.flags = RunStraight;
+    ctx.charSize = 38;
+    ctx.lineGap = 18;
+    return ctx;
+}
+
+// A column candidate `height` rows tall and 300 wide holding specks (too
+// small to keep) every 6 pixels: every one is traced, and the search for
+// the next starts where the last one began.
+void BM_StackedSplitOfASpeckledColumn(benchmark::State& state) {
+    const int height = static_cast<int>(state.range(0));
+    BenchPage pristine = BlankPage(320, height + 20, RECOG_VERTICAL);
+    for (int y = 12; y + 3 < height + 8; y += 6)
+        for (int x = 12; x + 3 < 308; x += 6) Fill(pristine, x, y, x + 3, y + 3);
+    BenchPage page = pristine;
+    page.Relink();
+    bool changed = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        page.bits = pristine.bits;
+        RegionContext ctx = ContextOf(page);
+        auto* lines = GateAllocateZeroedArray<LineBox>(1);
+        lines[0].left = 10;
+        lines[0].top = 10;
+        lines[0].right = 310;
+        lines[0].bottom = height + 10;
+        lines[0].thickness = 300;
+        lines[0].length = height;
+        int count = 1;
+        state.ResumeTiming();
+        const SplitOutcome outcome = SplitStackedLines(&ctx, &lines, 0, &count);
+        benchmark::DoNotOptimize(outcome);
+        changed = outcome.changed();
+        state.PauseTiming();
+        ReleaseLineArray(&lines, &count);
+        state.ResumeTiming();
+    }
+    state.counters["changed"] = changed;
+}
+BENCHMARK(BM_StackedSplitOfASpeckledColumn)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// A line `width` pixels long and 60 rows high with two characters and a
+// full stop at its start: the rest is blank.
+void BM_PunctuationOfALongSparseLine(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    BenchPage page = BlankPage(width, 60, RECOG_HORIZONTAL);
+    Fill(page, 20, 0, 60, 60);
+    Fill(page, 100, 0, 140, 60);
+    Fill(page, 74, 50, 80, 56);
+    RegionContext ctx = ContextOf(page);
+    LineBox line{};
+    line.right = width;
+    line.bottom = 60;
+    line.thickness = 60;
+    line.length = width;
+    int found = 0;
+    for (auto _ : state) {
+        MarkArray marks;
+        InitMarkArray(&marks);
+        FindPunctuationMarks(&marks, &ctx, &line, 1);
+        found = marks.count;
+        ReleaseMarkArray(&marks);
+    }
+    state.counters["marks"] = found;
+}
+BENCHMARK(BM_PunctuationOfALongSparseLine)->Arg(20000)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vorudizo::bench
+
+BENCHMARK_MAIN();

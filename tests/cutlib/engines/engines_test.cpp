@@ -1,0 +1,210 @@
+// The cut library's engines on rendered Japanese text, through the shared
+// line library as a host uses it: the placeholder engine's character cells
+// on characters of several strokes, and the Tesseract engine's text on clean
+// lines of both directions, its refusal of a missing language, two threads
+// reading at once, and its answers on single segments.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "direvadi.h"
+#include "recording_host.h"
+#include "rendered_text.h"
+#include "vorudizo.h"
+
+namespace vorudizo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kEm = 32;      // pixels
+constexpr int kMargin = 16;  // pixels
+
+int StartEngine(std::uint32_t engine, const char* dataFolder = nullptr) {
+    DirevadiStartParams params{};
+    params.base.word0 = sizeof params;
+    params.base.word2 = engine;
+    params.dataFolder = dataFolder;
+    return RecogStart(&params.base);
+}
+
+// One line in single-line mode; the characters' codes as UTF-8, and how many.
+struct LineReading {
+    int status = -1;
+    std::string text;
+    int chars = 0;
+    bool boxesInsideLine = true;
+    std::string boxes;  // of the characters delivered, for failure messages
+};
+
+void AppendUtf8(std::uint32_t cp, std::string* out) {
+    if (cp < 0x80) {
+        out->push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+LineReading ReadLine(RenderedLine& line, bool vertical) {
+    RecordingHost host;
+    RegionRequest request = MakeRequest(line.page, line.line, vertical ? RECOG_VERTICAL : RECOG_HORIZONTAL);
+    request.callbacks = host.Callbacks();
+    LineReading reading;
+    reading.status = RecogOneRegionEx(&request, 1, 0);
+    for (const HostEvent& e : host.Of(HostEvent::Char)) {
+        AppendUtf8(static_cast<std::uint32_t>(e.code), &reading.text);
+        ++reading.chars;
+        reading.boxes += "[" + std::to_string(e.a) + "," + std::to_string(e.b) + "," + std::to_string(e.c) + "," + std::to_string(e.d) + "] ";
+        if (e.a < line.line.left || e.b < line.line.top || e.c > line.line.right || e.d > line.line.bottom)
+            reading.boxesInsideLine = false;
+    }
+    return reading;
+}
+
+RenderedLine RenderOrSkip(const std::string& text, bool vertical, bool* skipped) {
+    RenderedLine line;
+    std::string why;
+    *skipped = !RenderLine(text, vertical, kEm, kMargin, &line, &why);
+    if (*skipped) ADD_FAILURE() << "cannot render the test text: " << why;
+    return line;
+}
+
+struct CellLine {
+    const char* text;
+    bool vertical;
+    int glyphs;
+};
+
+TEST(PlaceholderEngine, CharactersOfSeveralStrokesComeOutOnePerGlyph) {
+    ASSERT_EQ(StartEngine(DIREVADI_ENGINE_GETA), 0);
+    // は, に, 川 and the quotation marks are two or three blank-separated
+    // strokes side by side; 三, 二 and 言 strokes one above the other.
+    const CellLine lines[] = {
+        {"はがに“は”にが川", false, 9},
+        {"三二言はが", true, 5},
+    };
+    for (const CellLine& c : lines) {
+        SCOPED_TRACE(c.text);
+        bool skipped = false;
+        RenderedLine line = RenderOrSkip(c.text, c.vertical, &skipped);
+        if (skipped) continue;
+        const LineReading reading = ReadLine(line, c.vertical);
+        ASSERT_EQ(reading.status, 0);
+        EXPECT_EQ(reading.chars, c.glyphs) << reading.boxes;
+        EXPECT_TRUE(reading.boxesInsideLine);
+    }
+    EXPECT_EQ(RecogEnd(), 0);
+}
+
+#ifdef VORUDIZO_TEST_TESSERACT
+
+struct KnownLine {
+    const char* text;
+    bool vertical;
+};
+
+const KnownLine kCleanLines[] = {
+    {"春の雨が上がると川沿いの道に若葉の匂い", false},
+    {"古い本屋の主人は店先に木の台を出した", false},
+    {"山の上の小屋には冬になると人が来る", true},
+    {"窓から見える星を数えながら話し合う", true},
+};
+
+TEST(TesseractEngine, ReadsCleanLinesOfBothDirectionsExactly) {
+    ASSERT_EQ(StartEngine(DIREVADI_ENGINE_TESSERACT), 0);
+    for (const KnownLine& k : kCleanLines) {
+        SCOPED_TRACE(k.text);
+        bool skipped = false;
+        RenderedLine line = RenderOrSkip(k.text, k.vertical, &skipped);
+        if (skipped) continue;
+        const LineReading reading = ReadLine(line, k.vertical);
+        ASSERT_EQ(reading.status, 0);
+        EXPECT_EQ(reading.text, k.text);
+        EXPECT_TRUE(reading.boxesInsideLine);
+    }
+    EXPECT_EQ(RecogEnd(), 0);
+}
+
+TEST(TesseractEngine, TwoThreadsReadAtOnceWithTheirOwnInstances) {
+    ASSERT_EQ(StartEngine(DIREVADI_ENGINE_TESSERACT), 0);
+    constexpr int kRounds = 3;
+    std::string results[2][kRounds];
+    std::thread threads[2];
+    for (int t = 0; t < 2; ++t) {
+        threads[t] = std::thread([t, &results] {
+            const KnownLine& k = kCleanLines[t == 0 ? 0 : 2];  // one horizontal, one vertical
+            RenderedLine line;
+            std::string why;
+            if (!RenderLine(k.text, k.vertical, kEm, kMargin, &line, &why)) return;
+            for (int r = 0; r < kRounds; ++r) results[t][r] = ReadLine(line, k.vertical).text;
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (int r = 0; r < kRounds; ++r) {
+        EXPECT_EQ(results[0][r], kCleanLines[0].text) << "round " << r;
+        EXPECT_EQ(results[1][r], kCleanLines[2].text) << "round " << r;
+    }
+    EXPECT_EQ(RecogEnd(), 0);
+}
+
+TEST(TesseractEngine, AMissingLanguageIsRefusedByNameAndTheRunningEngineStays) {
+    ASSERT_EQ(StartEngine(DIREVADI_ENGINE_TESSERACT), 0);
+    const fs::path empty = fs::temp_directory_path() / ("direvadi-no-data-" + std::to_string(::getpid()));
+    const fs::path onlyJpn = empty.string() + "-jpn";
+    fs::create_directories(empty);
+    fs::create_directories(onlyJpn);
+    fs::create_symlink(fs::path(VORUDIZO_TEST_TESSDATA) / "jpn.traineddata", onlyJpn / "jpn.traineddata");
+
+    EXPECT_EQ(StartEngine(DIREVADI_ENGINE_TESSERACT, empty.c_str()), DIREVADI_STATUS_NO_JPN);
+    EXPECT_EQ(StartEngine(DIREVADI_ENGINE_TESSERACT, onlyJpn.c_str()), DIREVADI_STATUS_NO_JPN_VERT);
+    bool skipped = false;
+    RenderedLine line = RenderOrSkip(kCleanLines[0].text, false, &skipped);
+    if (!skipped) {
+        EXPECT_EQ(ReadLine(line, false).text, kCleanLines[0].text) << "the engine started first still reads";
+    }
+
+    EXPECT_EQ(StartEngine(DIREVADI_ENGINE_TESSERACT, VORUDIZO_TEST_TESSDATA), 0) << "an explicit data folder";
+    EXPECT_EQ(RecogEnd(), 0);
+    fs::remove_all(empty);
+    fs::remove_all(onlyJpn);
+}
+
+TEST(TesseractEngine, AnswersForOneSegmentComeFromItsConfidence) {
+    ASSERT_EQ(StartEngine(DIREVADI_ENGINE_TESSERACT), 0);
+    bool skipped = false;
+    RenderedLine line = RenderOrSkip("道", false, &skipped);
+    if (!skipped) {
+        // The character's ink box, and a box of blank paper (in which
+        // Tesseract alone would read a long vowel mark with confidence 96).
+        SegmentBox boxes[2] = {{line.line.left, line.line.top, line.line.right, line.line.bottom, kEm, kEm, 0},
+                               {0, 0, kMargin, kMargin, kMargin, kMargin, 0}};
+        RegionContext ctx = MakeContext(line.page);
+        ctx.segments = boxes;
+        ctx.segmentCount = 2;
+        ctx.charSize = kEm;
+        int answer = -1;
+        ASSERT_EQ(IsRecognizable(&ctx, 0, &answer), 0);
+        EXPECT_EQ(answer, 1);
+        ASSERT_EQ(IsRecognizableWithProbability(&ctx, 0, &answer), 0);
+        EXPECT_EQ(answer, 1);
+        ASSERT_EQ(IsRecognizable(&ctx, 1, &answer), 0);
+        EXPECT_EQ(answer, 0);
+        ASSERT_EQ(IsRecognizableWithProbability(&ctx, 1, &answer), 0);
+        EXPECT_EQ(answer, 0);
+        EXPECT_EQ(IsRecognizable(&ctx, 2, &answer), DIREVADI_STATUS_BAD_INDEX);
+    }
+    EXPECT_EQ(RecogEnd(), 0);
+}
+
+#endif
+
+}  // namespace
+}  // namespace vorudizo::test

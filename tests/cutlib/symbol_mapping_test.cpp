@@ -1,0 +1,232 @@
+// The Tesseract engine's mapping of recognised symbols onto a line's
+// segments, against a scripted recogniser: which segments one symbol joins,
+// which segment several symbols cut, the entries' order and layout in the
+// ring, what a line that reads nothing gives, and which pixels the
+// recogniser is shown. Both directions.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+#include "drawn_image.h"
+#include "line_recognition.h"
+
+namespace {
+
+using direvadi::LineImage;
+using direvadi::Symbol;
+using vorudizo::test::DrawnImage;
+
+constexpr int kAcrossTop = 10;  // every segment lies across [10, 40): charSize 30
+constexpr int kAcrossEnd = 40;
+constexpr int kLeadIn = 20;  // blank before the first segment, along
+
+Symbol Read(std::initializer_list<std::uint16_t> codes, std::uint8_t firstScore = 250) {
+    Symbol s;
+    for (std::uint16_t c : codes) {
+        s.codes[s.count] = c;
+        s.scores[s.count] = static_cast<std::uint8_t>(s.count == 0 ? firstScore : 10 * s.count);
+        ++s.count;
+    }
+    return s;
+}
+
+class ScriptedRecogniser : public direvadi::LineRecogniser {
+public:
+    explicit ScriptedRecogniser(std::vector<Symbol> script) : script_(std::move(script)) {}
+    int ReadLine(const LineImage& image, bool vertical, std::vector<Symbol>* symbols) override {
+        seen = image;
+        sawVertical = vertical;
+        ++calls;
+        *symbols = script_;
+        return 0;
+    }
+    LineImage seen;
+    bool sawVertical = false;
+    int calls = 0;
+
+private:
+    std::vector<Symbol> script_;
+};
+
+// A segment along the reading direction; across it fills [10, 40) unless
+// told otherwise.
+struct Along {
+    int start, end;
+    int acrossTop = kAcrossTop, acrossEnd = kAcrossEnd;
+};
+
+// A line of filled segments given along the reading direction; the page
+// holds their ink, the context their boxes and a ring.
+struct MappedLine {
+    DrawnImage page;
+    std::vector<SegmentBox> boxes;
+    std::vector<ResultItem> ring = std::vector<ResultItem>(kRingSlotCount);
+    RegionContext ctx{};
+
+    MappedLine(bool vertical, const std::vector<Along>& segments) : page(vertical ? 60 : 400, vertical ? 400 : 60) {
+        int previousEnd = 0;
+        for (const Along& a : segments) {
+            const int s = a.start + kLeadIn;
+            const int e = a.end + kLeadIn;
+            const int t = a.acrossTop;
+            const int b2 = a.acrossEnd;
+            SegmentBox b = vertical ? SegmentBox{t, s, b2, e, b2 - t, e - s, s - previousEnd}
+                                    : SegmentBox{s, t, e, b2, e - s, b2 - t, s - previousEnd};
+            page.fill(b.left, b.top, b.right, b.bottom);
+            boxes.push_back(b);
+            previousEnd = e;
+        }
+        ctx = vorudizo::test::MakeContext(page, vertical ? RECOG_VERTICAL : RECOG_HORIZONTAL);
+        ctx.segments = boxes.data();
+        ctx.segmentCount = static_cast<int>(boxes.size());
+        ctx.ring = ring.data();
+        ctx.charSize = kAcrossEnd - kAcrossTop;
+    }
+    // Entry of box i (after the line mark in slot 0).
+    const ResultItem& Entry(int i) const { return ring[1 + i]; }
+};
+
+// What one box's entry must be: its kind, its characters' first codes,
+// and for a kind-1 entry the boxes its character spans.
+struct Expected {
+    int kind;
+    std::vector<std::uint16_t> codes;
+    int firstBox = -1, lastBox = -1;
+};
+
+struct MappingCase {
+    const char* name;
+    std::vector<Along> segments;
+    std::vector<Symbol> symbols;
+    std::vector<Expected> entries;
+};
+
+// Full-width characters, one cell each: A is the symbol read first, and so on.
+constexpr std::uint16_t A = u'あ', B = u'い', C = u'う', D = u'え';
+
+std::vector<MappingCase> Cases() {
+    return {
+        {"a character of two strokes is one symbol: joined, its second box silent",
+         {{0, 12}, {15, 28}, {34, 62}},
+         {Read({A}), Read({B})},
+         {{ResultChar, {A}, 0, 1}, {ResultSilent, {}}, {ResultChar, {B}, 2, 2}}},
+        {"two touching characters in one box are cut: a group of two",
+         {{0, 58}, {64, 92}},
+         {Read({A}), Read({B}), Read({C})},
+         {{ResultGroup, {A, B}}, {ResultChar, {C}, 1, 1}}},
+        {"one symbol per box keeps the order",
+         {{0, 28}, {32, 60}, {64, 92}, {96, 124}},
+         {Read({A}), Read({B}), Read({C}), Read({D})},
+         {{ResultChar, {A}, 0, 0}, {ResultChar, {B}, 1, 1}, {ResultChar, {C}, 2, 2}, {ResultChar, {D}, 3, 3}}},
+        {"a join and a cut on one line",
+         {{0, 12}, {15, 28}, {32, 90}, {96, 124}},
+         {Read({A}), Read({B}), Read({C}), Read({D})},
+         {{ResultChar, {A}, 0, 1}, {ResultSilent, {}}, {ResultGroup, {B, C}}, {ResultChar, {D}, 3, 3}}},
+        {"nothing read: character-sized boxes are placeholders, a small one is silent",
+         {{0, 28}, {34, 38, 30, 34}, {44, 72}},
+         {},
+         {{ResultChar, {DIREVADI_GETA_MARK}, 0, 0}, {ResultSilent, {}}, {ResultChar, {DIREVADI_GETA_MARK}, 2, 2}}},
+    };
+}
+
+class SymbolMapping : public ::testing::TestWithParam<int> {};
+
+TEST_P(SymbolMapping, EntriesFollowTheSymbolsOverTheBoxes) {
+    const bool vertical = GetParam() == RECOG_VERTICAL;
+    for (const MappingCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        MappedLine line(vertical, c.segments);
+        ScriptedRecogniser recogniser(c.symbols);
+        ASSERT_EQ(direvadi::RecogniseLineWith(&line.ctx, recogniser, 7), 0);
+        EXPECT_EQ(recogniser.calls, 1);
+        EXPECT_EQ(recogniser.sawVertical, vertical);
+        ASSERT_EQ(line.ctx.ringWrite, 1 + static_cast<int>(c.segments.size())) << "one entry per box after the mark";
+        EXPECT_EQ(line.ring[0].kind, ResultMark);
+        for (size_t i = 0; i < c.entries.size(); ++i) {
+            SCOPED_TRACE("box " + std::to_string(i));
+            const ResultItem& item = line.Entry(static_cast<int>(i));
+            const Expected& want = c.entries[i];
+            EXPECT_EQ(item.kind, want.kind);
+            EXPECT_EQ(item.tag, i);
+            if (want.kind == ResultChar) {
+                EXPECT_EQ(item.codes[0], want.codes[0]);
+                const SegmentBox& first = line.boxes[want.firstBox];
+                const SegmentBox& last = line.boxes[want.lastBox];
+                EXPECT_EQ(item.box.left, first.left);
+                EXPECT_EQ(item.box.top, first.top);
+                EXPECT_EQ(item.box.right, last.right);
+                EXPECT_EQ(item.box.bottom, last.bottom);
+            }
+            if (want.kind == ResultGroup) {
+                ASSERT_EQ(item.charCount, static_cast<int>(want.codes.size()));
+                for (size_t j = 0; j < want.codes.size(); ++j) EXPECT_EQ(item.codes[j], want.codes[j]);
+                EXPECT_EQ(item.box.left, line.boxes[i].left);
+                EXPECT_EQ(item.box.bottom, line.boxes[i].bottom);
+            }
+        }
+    }
+}
+
+TEST_P(SymbolMapping, CandidatesKeepTheirOrderAndScoresAndGroupsStayInsideTheScoreWords) {
+    const bool vertical = GetParam() == RECOG_VERTICAL;
+    // One box three characters long read as three symbols of five
+    // candidates each: candidate k of character j sits at k * 3 + j, and
+    // only indices up to 10 carry scores, so the third character keeps three.
+    MappedLine line(vertical, {{0, 88}, {94, 122}});
+    std::uint16_t k[20];
+    for (int i = 0; i < 20; ++i) k[i] = static_cast<std::uint16_t>(u'ぁ' + i);  // twenty kana in a row
+    ScriptedRecogniser recogniser({Read({k[0], k[1], k[2], k[3], k[4]}, 200), Read({k[5], k[6], k[7], k[8], k[9]}, 201),
+                                   Read({k[10], k[11], k[12], k[13], k[14]}, 202),
+                                   Read({k[15], k[16], k[17], k[18], k[19]}, 203)});
+    ASSERT_EQ(direvadi::RecogniseLineWith(&line.ctx, recogniser, 0), 0);
+    const ResultItem& group = line.Entry(0);
+    ASSERT_EQ(group.kind, ResultGroup);
+    ASSERT_EQ(group.charCount, 3);
+    const std::uint16_t codes[11] = {k[0], k[5], k[10], k[1], k[6], k[11], k[2], k[7], k[12], k[3], k[8]};
+    const std::uint16_t scores[11] = {200, 201, 202, 10, 10, 10, 20, 20, 20, 30, 30};
+    for (int i = 0; i < 11; ++i) {
+        EXPECT_EQ(group.codes[i], codes[i]) << i;
+        EXPECT_EQ(group.scores[i], scores[i]) << i;
+    }
+    for (int i = 11; i < 32; ++i) EXPECT_EQ(group.codes[i], 0) << i;
+
+    const ResultItem& single = line.Entry(1);
+    ASSERT_EQ(single.kind, ResultChar);
+    const std::uint16_t five[5] = {k[15], k[16], k[17], k[18], k[19]};
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(single.codes[k], five[k]);
+    EXPECT_EQ(single.scores[0], 203);
+    EXPECT_EQ(single.scores[4], 40);
+}
+
+TEST_P(SymbolMapping, TheRecogniserSeesOnlyTheLinesOwnInkWithoutSpecks) {
+    const bool vertical = GetParam() == RECOG_VERTICAL;
+    MappedLine line(vertical, {{0, 28}, {34, 36, 20, 22}, {44, 72}});  // box 1: a 2-pixel speck
+    // Ink of another line reaching into the union of the boxes, between them.
+    const int strayAlong = kLeadIn + 40;
+    if (vertical) {
+        line.page.fill(kAcrossTop, strayAlong, kAcrossTop + 4, strayAlong + 2);
+    } else {
+        line.page.fill(strayAlong, kAcrossTop, strayAlong + 2, kAcrossTop + 4);
+    }
+    ScriptedRecogniser recogniser({Read({A}), Read({B})});
+    ASSERT_EQ(direvadi::RecogniseLineWith(&line.ctx, recogniser, 0), 0);
+    const LineImage& seen = recogniser.seen;
+    const auto inkAt = [&](int along, int across) {
+        const int x = (vertical ? across : along) - seen.originX;
+        const int y = (vertical ? along : across) - seen.originY;
+        return seen.ink(x, y);
+    };
+    EXPECT_TRUE(inkAt(kLeadIn + 5, kAcrossTop + 5)) << "a character's pixels";
+    EXPECT_TRUE(inkAt(kLeadIn + 50, kAcrossTop + 5));
+    EXPECT_FALSE(inkAt(kLeadIn + 35, 21)) << "the speck";
+    EXPECT_FALSE(inkAt(strayAlong + 1, kAcrossTop + 1)) << "ink outside every box";
+    EXPECT_GT(seen.originX, 0);
+    EXPECT_GT(seen.originY, 0);
+    EXPECT_EQ(line.Entry(1).kind, ResultSilent);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDirections, SymbolMapping, ::testing::Values(RECOG_HORIZONTAL, RECOG_VERTICAL),
+                         [](const auto& info) { return info.param == RECOG_VERTICAL ? "Vertical" : "Horizontal"; });
+
+}  // namespace

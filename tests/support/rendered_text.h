@@ -1,0 +1,25 @@
+// Lines of real text for tests: glyphs of Debian's Noto Sans CJK JP drawn
+// with FreeType into a 1-bit page (half cover is ink), one em cell per
+// character, horizontal left to right or vertical top to bottom.
+#ifndef VORUDIZO_TESTS_SUPPORT_RENDERED_TEXT_H
+#define VORUDIZO_TESTS_SUPPORT_RENDERED_TEXT_H
+
+#include <string>
+
+#include "drawn_image.h"
+
+namespace vorudizo::test {
+
+struct RenderedLine {
+    DrawnImage page{1, 1};
+    Rect line{};  // the em cells of the text
+};
+
+// Draws `utf8` at `emPixels` with `margin` blank pixels around it. Returns
+// false (and says why) when the font cannot be had; tests then skip.
+bool RenderLine(const std::string& utf8, bool vertical, int emPixels, int margin, RenderedLine* out,
+                std::string* why);
+
+}  // namespace vorudizo::test
+
+#endif
