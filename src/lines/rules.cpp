@@ -247,6 +247,55 @@ int EraseLineUnderlines(RegionContext* ctx, const ProfileEntry* profile, int reg
 
 namespace {
 
+// The page's bytes in a word with the first byte on top: pixel order.
+std::uint64_t FromBigEndian(std::uint64_t w) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return w;
+#else
+    return __builtin_bswap64(w);
+#endif
+}
+
+// Ink of pixels [xs, xs + 64) of a row that lie in [left, right), pixel
+// xs + i in bit 63 - i; xs is a multiple of 64. Reads only the bytes of
+// pixels in [left, right).
+std::uint64_t InkWindow(const std::uint8_t* row, int xs, int left, int right) {
+    if (xs >= left && xs + 64 <= right) {
+        std::uint64_t w;
+        std::memcpy(&w, row + (xs >> 3), sizeof w);
+        return FromBigEndian(w);
+    }
+    const int from = std::max(xs, left);
+    const int to = std::min(xs + 64, right);
+    if (from >= to) return 0;
+    std::uint64_t w = 0;
+    const int firstByte = from >> 3;
+    const int lastByte = (to - 1) >> 3;
+    for (int b = firstByte; b <= lastByte; ++b) w |= static_cast<std::uint64_t>(row[b]) << (56 - 8 * (b - (xs >> 3)));
+    const int lo = from - xs;  // first pixel kept
+    const int hi = to - xs;    // one past the last
+    const std::uint64_t keep = (~std::uint64_t{0} >> lo) & (hi == 64 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> hi));
+    return w & keep;
+}
+
+// Ink at (x, row's y) when x lies in r's columns; 0 outside.
+int InkAt(const std::uint8_t* row, int x, const Rect& r) { return x >= r.left && x < r.right && BitIsSet(row, x); }
+
+// Pixels of the window at xs in row y that start a component in row order:
+// ink with no ink left of it nor in the three pixels above it, all in r.
+std::uint64_t WindowStarts(Rows rows, const Rect& r, int xs, int y) {
+    const std::uint64_t cur = InkWindow(rows[y], xs, r.left, r.right);
+    if (cur == 0) return 0;
+    const std::uint64_t left = (cur >> 1) | (static_cast<std::uint64_t>(InkAt(rows[y], xs - 1, r)) << 63);
+    std::uint64_t above = 0;
+    if (y > r.top) {
+        const std::uint64_t a = InkWindow(rows[y - 1], xs, r.left, r.right);
+        above = a | (a >> 1) | (a << 1) | (static_cast<std::uint64_t>(InkAt(rows[y - 1], xs - 1, r)) << 63) |
+                static_cast<std::uint64_t>(InkAt(rows[y - 1], xs + 64, r));
+    }
+    return cur & ~left & ~above;
+}
+
 // The box of the 8-connected ink around (x, y) when it fits in a
 // kSpeckSide square and has blank all around it within the clearance, all
 // inside `r`; false otherwise.
@@ -298,21 +347,6 @@ bool FindSpeck(Rows rows, const Rect& r, int x, int y, Rect* box) {
     return true;
 }
 
-// The first x in [x, end) whose pixel is ink (`ink`) or blank (!`ink`), or
-// `end`; whole bytes of the other kind are stepped over at once.
-int NextPixelOf(const std::uint8_t* row, int x, int end, bool ink) {
-    const std::uint8_t other = ink ? 0x00 : 0xFF;
-    while (x < end) {
-        if ((x & 7) == 0 && x + 8 <= end && row[x >> 3] == other) {
-            x += 8;
-            continue;
-        }
-        if (BitIsSet(row, x) == ink) return x;
-        ++x;
-    }
-    return end;
-}
-
 }  // namespace
 
 int EraseRegionSpecks(RegionContext* ctx) {
@@ -323,33 +357,28 @@ int EraseRegionSpecks(RegionContext* ctx) {
     r.bottom = std::min(r.bottom, ctx->imageHeight);
     Rows rows = ctx->rows;
     int erased = 0;
+    // Rows are scanned in 64-pixel windows aligned to the page's 64-bit
+    // columns. A search starts only at the first pixel of a component in row
+    // order (nothing to its left or in the row above beside it); every
+    // erasure can change the window's row and the one above, so the window's
+    // starts are worked out again after it, right of the speck's start.
     for (int y = r.top; y < r.bottom; ++y) {
-        const std::uint8_t* row = rows[y];
-        int x = r.left;
-        while (x < r.right) {
-            x = NextPixelOf(row, x, r.right, true);
-            if (x >= r.right) break;
-            const int end = NextPixelOf(row, x, r.right, false);
-            // Only the first pixel of a component in row order starts a
-            // search: nothing to its left (the run's first pixel) or in the
-            // row above beside it. A run longer than a speck holds none.
-            const int start = x;
-            x = end;
-            if (end - start > kSpeckSide) continue;
-            bool above = false;
-            if (y > r.top) {
-                for (int dx = -1; dx <= 1 && !above; ++dx) {
-                    const int nx = start + dx;
-                    above = nx >= r.left && nx < r.right && PixelIsInk(rows, nx, y - 1);
-                }
+        for (int xs = r.left & ~63; xs < r.right; xs += 64) {
+            std::uint64_t done = 0;  // starts at or left of the last search
+            std::uint64_t starts = WindowStarts(rows, r, xs, y);
+            while (starts != 0) {
+                const int bit = __builtin_clzll(starts);
+                const int x = xs + bit;
+                done |= ~std::uint64_t{0} << (63 - bit);
+                starts &= ~done;
+                Rect box{};
+                if (!FindSpeck(rows, r, x, y, &box)) continue;
+                for (int yy = box.top; yy < box.bottom; ++yy)
+                    for (int xx = box.left; xx < box.right; ++xx)
+                        rows[yy][xx >> 3] = static_cast<std::uint8_t>(rows[yy][xx >> 3] & ~(0x80 >> (xx & 7)));
+                starts = WindowStarts(rows, r, xs, y) & ~done;
+                ++erased;
             }
-            if (above) continue;
-            Rect box{};
-            if (!FindSpeck(rows, r, start, y, &box)) continue;
-            for (int yy = box.top; yy < box.bottom; ++yy)
-                for (int xx = box.left; xx < box.right; ++xx)
-                    rows[yy][xx >> 3] = static_cast<std::uint8_t>(rows[yy][xx >> 3] & ~(0x80 >> (xx & 7)));
-            ++erased;
         }
     }
     return erased;
