@@ -76,6 +76,7 @@ public:
             for (const Gap& g : FindGaps(text, page, kAcrossRows)) rows.push_back(g.width());
             for (const Gap& g : FindGaps(text, page, kAcrossColumns)) columns.push_back(g.width());
             lineGap_ = Median(rows.size() >= columns.size() ? rows : columns);
+            pageCell_ = Thickness(text);
         }
         const int root = Cut(std::move(text));
         AttachSmallMarks();
@@ -193,7 +194,7 @@ private:
             axis = kAcrossColumns;
         } else if (columnCuts.empty()) {
             axis = kAcrossRows;
-        } else if (VoteLineDirection(components_, members) == RECOG_VERTICAL || Widest(rowCuts) >= kSureCutGap * cell) {
+        } else if (VoteLineDirection(components_, members, pageCell_) == RECOG_VERTICAL || Widest(rowCuts) >= kSureCutGap * cell) {
             axis = kAcrossRows;
         } else {
             axis = kAcrossColumns;
@@ -244,7 +245,7 @@ private:
     void Refine(Block* b) const {
         b->rect = TightenToText(page_, components_, *b);
         b->charSize = b->charSize * kReduction;
-        b->direction = DecideDirection(page_, b->rect, b->charSize, VoteLineDirection(components_, b->members));
+        b->direction = DecideDirection(page_, b->rect, b->charSize, VoteLineDirection(components_, b->members, pageCell_));
     }
 
     // Leaves in reading order: stacked parts top to bottom; parts side by
@@ -280,6 +281,7 @@ private:
     const LayoutPage& page_;
     std::vector<Box> rules_;
     int lineGap_ = 0;  // reduced pixels
+    int pageCell_ = 0;  // the typical thickness of all the page's text, reduced pixels
     std::vector<Node> nodes_;
     std::vector<Block> blocks_;
 };

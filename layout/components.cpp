@@ -22,38 +22,61 @@ constexpr double kTextThickness = 2.2;   // thicker components are pictures ...
 constexpr double kLargeGlyphSide = 4.5;  // ... unless no longer than a large glyph
 constexpr double kGlyphMinDensity = 0.15;  // ink per box pixel of a large glyph
 constexpr double kGlyphMaxDensity = 0.75;
-constexpr double kGlyphMaxCore = 0.5;    // part of the ink left by a 3x3 erosion
+constexpr double kGlyphMaxCore = 0.5;    // part of the ink left by a 3x3 erosion (reduced page) ...
+constexpr double kStrokeBrick = 0.25;    // ... or by a square this part of a character wide (full page)
 constexpr double kPictureKeepsInk = 0.5;    // part of its ink a picture keeps without its rules
 constexpr double kTextShareOfPicture = 0.6;  // of the pieces' box area: a picture that is mostly text is text
 constexpr int kLineShape = 3;            // a component this many times as long as thick shows its line's direction
 constexpr double kVoteMargin = 2.0;      // one way's area must be this many times the other's
 
-// A thick component that may still be one large character (a heading's):
-// glyph-sized, neither solid nor a thin outline. Returns -1 when memory was
-// not available, 1 for a glyph, 0 otherwise.
-int LooksLikeLargeGlyph(Pix* reduced, const Box& b) {
-    BOX* box = boxCreate(b.left, b.top, b.width(), b.height());
-    if (box == nullptr) return -1;
-    Pix* clip = pixClipRectangle(reduced, box, nullptr);
-    boxDestroy(&box);
-    if (clip == nullptr) return -1;
+// Ink share of `clip` and the share of its ink that an erosion by a square
+// of side `brick` leaves, or false when memory was not available.
+bool DensityAndCore(Pix* clip, int brick, double* density, double* core) {
     l_int32 ink = 0;
     pixCountPixels(clip, &ink, nullptr);
-    const double density = static_cast<double>(ink) / (static_cast<double>(b.width()) * b.height());
-    int verdict = 0;
-    if (density >= kGlyphMinDensity && density <= kGlyphMaxDensity) {
-        Pix* core = pixErodeBrick(nullptr, clip, 3, 3);
-        if (core == nullptr) {
-            verdict = -1;
-        } else {
-            l_int32 coreInk = 0;
-            pixCountPixels(core, &coreInk, nullptr);
-            verdict = coreInk <= kGlyphMaxCore * ink ? 1 : 0;
-            pixDestroy(&core);
-        }
-    }
+    *density = static_cast<double>(ink) / (static_cast<double>(pixGetWidth(clip)) * pixGetHeight(clip));
+    *core = 1.0;
+    if (ink == 0 || *density < kGlyphMinDensity || *density > kGlyphMaxDensity) return true;
+    Pix* eroded = pixErodeBrick(nullptr, clip, brick, brick);
+    if (eroded == nullptr) return false;
+    l_int32 coreInk = 0;
+    pixCountPixels(eroded, &coreInk, nullptr);
+    pixDestroy(&eroded);
+    *core = static_cast<double>(coreInk) / ink;
+    return true;
+}
+
+// Whether the clip of `box` (null box: all of it) is glyph-like: neither
+// solid nor a thin outline. -1 when memory was not available.
+int GlyphLike(Pix* pix, const Box& b, int brick) {
+    BOX* box = boxCreate(b.left, b.top, b.width(), b.height());
+    if (box == nullptr) return -1;
+    Pix* clip = pixClipRectangle(pix, box, nullptr);
+    boxDestroy(&box);
+    if (clip == nullptr) return -1;
+    double density = 0, core = 1;
+    const bool ok = DensityAndCore(clip, brick, &density, &core);
     pixDestroy(&clip);
-    return verdict;
+    if (!ok) return -1;
+    return density >= kGlyphMinDensity && density <= kGlyphMaxDensity && core <= kGlyphMaxCore ? 1 : 0;
+}
+
+// A thick component that may still be one large character (a heading's):
+// glyph-sized, neither solid nor a thin outline. The reduction fills the
+// narrow white between the strokes of a dense bold character, so one that
+// looks solid there is looked at again on the full page, where its strokes,
+// thinner than a quarter of a body character, wear away under an erosion
+// that leaves most of a filled shape. `size`: the page's character size in
+// reduced pixels. Returns -1 when memory was not available, 1 for a glyph,
+// 0 otherwise.
+int LooksLikeLargeGlyph(Pix* reduced, Pix* page, const Box& b, int size) {
+    const int reducedVerdict = GlyphLike(reduced, b, 3);
+    if (reducedVerdict != 0 || page == nullptr) return reducedVerdict;
+    const int brick = std::max(3, static_cast<int>(kStrokeBrick * size * kReduction));
+    const Box full{b.left * kReduction, b.top * kReduction, std::min(pixGetWidth(page), b.right * kReduction),
+                   std::min(pixGetHeight(page), b.bottom * kReduction)};
+    if (full.width() <= 0 || full.height() <= 0) return 0;
+    return GlyphLike(page, full, brick);
 }
 
 }  // namespace
@@ -88,7 +111,7 @@ bool Inside(const Box& c, const Box& p) {
 }
 
 // Sorts components[from..] into kinds against the character size.
-bool Classify(Pix* reduced, int size, std::vector<Component>* components, size_t from, size_t to) {
+bool Classify(Pix* reduced, Pix* page, int size, std::vector<Component>* components, size_t from, size_t to) {
     const double s = size;
     for (size_t i = from; i < to; ++i) {
         Component& c = (*components)[i];
@@ -102,7 +125,7 @@ bool Classify(Pix* reduced, int size, std::vector<Component>* components, size_t
         } else if (thin > kTextThickness * s) {
             int glyph = 0;
             if (longer <= kLargeGlyphSide * s) {
-                glyph = LooksLikeLargeGlyph(reduced, c.box);
+                glyph = LooksLikeLargeGlyph(reduced, page, c.box, size);
                 if (glyph < 0) return false;
             }
             c.kind = glyph == 1 ? ComponentKind::Text : ComponentKind::Picture;
@@ -120,7 +143,7 @@ int SizeOf(const std::vector<Component>& components, size_t count) {
 
 }  // namespace
 
-bool FindPictureAreas(Pix* reduced, Pix* rules, std::vector<Box>* pictures) {
+bool FindPictureAreas(Pix* page, Pix* reduced, Pix* rules, std::vector<Box>* pictures) {
     pictures->clear();
     std::vector<Box> found;
     std::vector<double> kept;
@@ -130,14 +153,14 @@ bool FindPictureAreas(Pix* reduced, Pix* rules, std::vector<Box>* pictures) {
     for (const Box& b : found) components.push_back(Component{b, ComponentKind::Text});
     const int size = SizeOf(components, components.size());
     if (size == 0) return true;
-    if (!Classify(reduced, size, &components, 0, components.size())) return false;
+    if (!Classify(reduced, page, size, &components, 0, components.size())) return false;
     for (size_t i = 0; i < components.size(); ++i) {
         if (components[i].kind == ComponentKind::Picture && kept[i] >= kPictureKeepsInk) pictures->push_back(components[i].box);
     }
     return true;
 }
 
-bool FindComponents(Pix* reduced, Pix* rules, const std::vector<Box>& pictures, std::vector<Component>* components,
+bool FindComponents(Pix* page, Pix* reduced, Pix* rules, const std::vector<Box>& pictures, std::vector<Component>* components,
                     int* charSize) {
     components->clear();
     *charSize = 0;
@@ -151,7 +174,7 @@ bool FindComponents(Pix* reduced, Pix* rules, const std::vector<Box>& pictures, 
     const int size = SizeOf(*components, textAndPictures);
     if (size == 0) return true;
     *charSize = size;
-    if (!Classify(reduced, size, components, 0, textAndPictures)) return false;
+    if (!Classify(reduced, page, size, components, 0, textAndPictures)) return false;
 
     // What lies wholly inside a picture's box is part of it: its hatching,
     // its dots, and the strokes that taking out its straight lines left
@@ -184,7 +207,7 @@ bool FindComponents(Pix* reduced, Pix* rules, const std::vector<Box>& pictures, 
     return true;
 }
 
-int VoteLineDirection(const std::vector<Component>& components, const std::vector<int>& members) {
+int VoteLineDirection(const std::vector<Component>& components, const std::vector<int>& members, int pageCell) {
     std::vector<Box> boxes;
     boxes.reserve(members.size());
     for (const int m : members) boxes.push_back(components[m].box);
@@ -196,8 +219,10 @@ int VoteLineDirection(const std::vector<Component>& components, const std::vecto
         const Box& b = components[m].box;
         if (components[m].kind != ComponentKind::Text) continue;
         if (2 * std::min(b.width(), b.height()) < thickness) continue;
-        // A line piece is several cells long: one narrow glyph (a digit) is not.
-        const int cells = kLineShape * std::max(thickness, std::min(b.width(), b.height()));
+        // A line piece is several cells long: one narrow glyph (a digit) is
+        // not, even where narrow glyphs alone make the block's thickness.
+        const int cell = std::max({thickness, std::min(b.width(), b.height()), pageCell / 2});
+        const int cells = kLineShape * cell;
         const long long area = static_cast<long long>(b.width()) * b.height();
         if (b.width() >= cells) across += area;
         if (b.height() >= cells) down += area;

@@ -41,13 +41,12 @@ int FindRectComponents(const LayoutPage& page, const Rect& rect, std::vector<Com
     if (images.page == nullptr) return LAYOUT_NO_MEMORY;
     images.reduced = ReducePage(images.page);
     if (images.reduced == nullptr) return LAYOUT_NO_MEMORY;
-    pixDestroy(&images.page);
     std::vector<Box> pictures;
     images.rules = FindRules(images.reduced);
     if (images.rules == nullptr) return LAYOUT_NO_MEMORY;
-    if (!FindPictureAreas(images.reduced, images.rules, &pictures)) return LAYOUT_NO_MEMORY;
+    if (!FindPictureAreas(images.page, images.reduced, images.rules, &pictures)) return LAYOUT_NO_MEMORY;
     pixSubtract(images.reduced, images.reduced, images.rules);
-    return FindComponents(images.reduced, images.rules, pictures, components, charSize) ? LAYOUT_OK
+    return FindComponents(images.page, images.reduced, images.rules, pictures, components, charSize) ? LAYOUT_OK
                                                                                          : LAYOUT_NO_MEMORY;
 }
 
@@ -75,7 +74,7 @@ int FindDirection(const LayoutPage& page, const Rect& rect, int32_t* direction) 
     if (status != LAYOUT_OK) return status;
     std::vector<int> all(components.size());
     for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
-    *direction = DecideDirection(page, rect, charSize * kReduction, VoteLineDirection(components, all));
+    *direction = DecideDirection(page, rect, charSize * kReduction, VoteLineDirection(components, all, charSize));
     return LAYOUT_OK;
 }
 

@@ -70,24 +70,28 @@ int TypicalThickness(const std::vector<Box>& boxes);
 // them stays text. Null when memory was not available.
 Pix* FindRules(Pix* reduced);
 
+// `page`: the full-resolution page the reduction was made from (large
+// characters are told from pictures there).
 // Components of the reduced page (8-connected) with their kinds, and the
 // components of `rules` (what RemoveRules took out) as rules. `pictures`:
 // the boxes of the pictures found before the rules were taken out; the
 // pieces inside one are part of it unless they are mostly text. Returns false
 // when memory was not available. *charSize is the typical thickness of the
 // page's components, in reduced pixels (0 without any).
-bool FindComponents(Pix* reduced, Pix* rules, const std::vector<Box>& pictures, std::vector<Component>* components,
+bool FindComponents(Pix* page, Pix* reduced, Pix* rules, const std::vector<Box>& pictures, std::vector<Component>* components,
                     int* charSize);
 
 // The boxes of the components of the reduced page, before its `rules`
 // are taken out, that are pictures by their size against the page's text
 // and keep most of their ink without the rules (a frame is all rules).
-bool FindPictureAreas(Pix* reduced, Pix* rules, std::vector<Box>* pictures);
+bool FindPictureAreas(Pix* page, Pix* reduced, Pix* rules, std::vector<Box>* pictures);
 
 // Which way the lines of `members` run by the shape of their long
 // components (a line's characters merge in the reduction): RECOG_HORIZONTAL,
-// RECOG_VERTICAL, or -1 when the shapes do not say.
-int VoteLineDirection(const std::vector<Component>& components, const std::vector<int>& members);
+// RECOG_VERTICAL, or -1 when the shapes do not say. pageCell: the page's
+// character size in reduced pixels (0 when unknown); no cell is taken as
+// thinner than half of it.
+int VoteLineDirection(const std::vector<Component>& components, const std::vector<int>& members, int pageCell);
 
 // Cuts the text components into blocks at wide white gaps and at rules,
 // decides each block's direction on the full page and returns the blocks in

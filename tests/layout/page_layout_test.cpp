@@ -122,6 +122,20 @@ const PageCase kPages[] = {
          b->JoinLastBlocks();
          b->AddDigits(580, 1500, 3, 24, 6);
      }},
+    {"heading_of_dense_bold_characters_over_a_column",
+     [](LayoutPageBuilder* b) {
+         // At a coarse scale the white between the bars fills in and the
+         // characters look as solid as a filled shape.
+         b->AddBoldGlyphs(400, 100, 3, 80, 7, 16);
+         b->AddText(100, 260, kH, 20, 28, 32, 18, 3, 9);
+     }},
+    {"page_number_of_narrow_digits_under_a_vertical_body",
+     [](LayoutPageBuilder* b) {
+         // Each one is a thin upright stroke three times as tall as the
+         // block's typical thickness, which narrow glyphs alone make.
+         b->AddText(150, 160, kV, 12, 30, 40, 24, 2, 9);
+         b->AddDigits(580, 1520, 3, 22, 12, true, 6);
+     }},
     {"vertical_heading_beside_body",
      [](LayoutPageBuilder* b) {
          b->AddText(1020, 160, kV, 1, 7, 64, 20, 8);

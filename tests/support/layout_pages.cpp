@@ -91,20 +91,35 @@ Rect LayoutPageBuilder::AddText(int left, int top, int direction, int lines, int
     return ink;
 }
 
-Rect LayoutPageBuilder::AddDigits(int left, int top, int count, int height, int gap) {
+Rect LayoutPageBuilder::AddDigits(int left, int top, int count, int height, int gap, bool stemFirst, int stroke) {
     const int width = height / 2;
-    const int stroke = std::max(2, height / kStrokeDivisor);
+    if (stroke <= 0) stroke = std::max(2, height / kStrokeDivisor);
     Rect ink{0, 0, 0, 0};
     for (int k = 0; k < count; ++k) {
         const int x = left + k * (width + gap);
         const int stem = x + width / 2 - stroke / 2;
-        const Rect box = k % 2 == 0 ? Rect{x, top, x + width, top + height} : Rect{stem, top, stem + stroke, top + height};
-        if (k % 2 == 0) {
+        const bool ring = k % 2 == (stemFirst ? 1 : 0);
+        const Rect box = ring ? Rect{x, top, x + width, top + height} : Rect{stem, top, stem + stroke, top + height};
+        if (ring) {
             AddFrame(box, stroke);
         } else {
             Fill(box);
         }
         ink = Union(ink, box);
+    }
+    blocks_.push_back(TrueBlock{ink, RECOG_HORIZONTAL});
+    return ink;
+}
+
+Rect LayoutPageBuilder::AddBoldGlyphs(int left, int top, int count, int cell, int stroke, int gap) {
+    Rect ink{0, 0, 0, 0};
+    for (int k = 0; k < count; ++k) {
+        const int x = left + k * (cell + gap);
+        Fill(Rect{x, top, x + stroke, top + cell});
+        for (int y = top; y < top + cell; y += stroke + 3) {
+            Fill(Rect{x + stroke + 3, y, x + cell, std::min(top + cell, y + stroke)});
+        }
+        ink = Union(ink, Rect{x, top, x + cell, top + cell});
     }
     blocks_.push_back(TrueBlock{ink, RECOG_HORIZONTAL});
     return ink;

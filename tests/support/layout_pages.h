@@ -31,7 +31,13 @@ public:
                  int charGap, int lastCells = 0);
     // A horizontal block of `count` narrow glyphs like Latin digits (half
     // as wide as tall, every other one a single stem), `gap` apart.
-    Rect AddDigits(int left, int top, int count, int height, int gap);
+    // stemFirst: the odd ones are the stems (a number such as 191);
+    // stroke: 0 for a tenth of the height.
+    Rect AddDigits(int left, int top, int count, int height, int gap, bool stemFirst = false, int stroke = 0);
+    // A horizontal line of `count` dense bold glyphs `cell` pixels square,
+    // `gap` apart: a stem and a stack of bars `stroke` thick with white
+    // 3 pixels high between them, which a coarse look fills in.
+    Rect AddBoldGlyphs(int left, int top, int count, int cell, int stroke, int gap);
     // The last two blocks are one (a line with a wider space in it).
     void JoinLastBlocks();
     void AddFilledEllipse(const Rect& box);
