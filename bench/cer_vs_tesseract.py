@@ -9,7 +9,7 @@ Pages come from bench/quality/generate.py (text regions; each page draws its
 direction). For every page both programs run once, one after the other, each
 as its own process (so each pays for starting Tesseract), with
 OMP_THREAD_LIMIT=1 so that neither uses more than one core:
-  ours:   vorudizo-cli --engine tesseract --direction D --text - PAGE
+  ours:   vorudizo-cli --engine tesseract --direction D --out WORK --text - PAGE
   theirs: tesseract PAGE - -l jpn --psm 3   (jpn_vert for vertical pages)
 The text of each is compared in reading order with the page's truth (lines
 joined, white space dropped, both sides NFKC-normalised so that full- and
@@ -70,7 +70,9 @@ def timed(cmd, env):
 
 
 def ours(cli, page, direction, env):
-    run, seconds = timed([cli, "--quiet", "--engine", "tesseract", "--direction", direction, "--text", "-", page], env)
+    out = os.path.dirname(page)  # the JSON that the tool writes beside the text
+    run, seconds = timed([cli, "--quiet", "--engine", "tesseract", "--direction", direction, "--out", out, "--text", "-",
+                          page], env)
     return normalise(run.stdout.decode("utf-8")), seconds, run.returncode
 
 

@@ -43,19 +43,6 @@ bool IndexIsValid(const RegionContext* ctx, int index) {
     return ctx != nullptr && ctx->segments != nullptr && index >= 0 && index < ctx->segmentCount;
 }
 
-// Runs one call of the library with no exception leaving it: the callers
-// are C frames (or C++ frames that release their memory only on return).
-template <typename Call>
-int WithoutExceptions(Call call) {
-    try {
-        return call();
-    } catch (const std::bad_alloc&) {
-        return DIREVADI_STATUS_NO_MEMORY;
-    } catch (...) {
-        return DIREVADI_STATUS_ENGINE_FAILED;
-    }
-}
-
 int RecogniseWithPlaceholders(RegionContext* ctx) {
     const std::vector<Span> spans = SpansOf(*ctx);
     std::vector<BoxEntry> entries(spans.size());
@@ -89,95 +76,116 @@ int ShapeConfident(const SegmentBox& s, int c) {
 
 }  // namespace
 
-DIREVADI_API int LoadCutLibrary(const StartParams* params) {
-    return WithoutExceptions([&]() -> int {
-        if (params == nullptr) return DIREVADI_STATUS_BAD_PARAMS;
-        Settings next;
-        next.engine = params->word2;
-        std::string dataFolder;
-        if (params->word0 >= offsetof(DirevadiStartParams, placeholderScore) + sizeof(std::uint32_t)) {
-            const auto* extended = reinterpret_cast<const DirevadiStartParams*>(params);
-            next.placeholderScore = std::min(extended->placeholderScore, kMaxScore);
-            if (params->word0 >= sizeof(DirevadiStartParams) && extended->dataFolder != nullptr) {
-                dataFolder = extended->dataFolder;
-            }
+static int LoadWith(const StartParams* params) {
+    if (params == nullptr) return DIREVADI_STATUS_BAD_PARAMS;
+    Settings next;
+    next.engine = params->word2;
+    std::string dataFolder;
+    if (params->word0 >= offsetof(DirevadiStartParams, placeholderScore) + sizeof(std::uint32_t)) {
+        const auto* extended = reinterpret_cast<const DirevadiStartParams*>(params);
+        next.placeholderScore = std::min(extended->placeholderScore, kMaxScore);
+        if (params->word0 >= sizeof(DirevadiStartParams) && extended->dataFolder != nullptr) {
+            dataFolder = extended->dataFolder;
         }
-        switch (next.engine) {
-        case DIREVADI_ENGINE_GETA: break;
-        case DIREVADI_ENGINE_TESSERACT: {
+    }
+    switch (next.engine) {
+    case DIREVADI_ENGINE_GETA: break;
+    case DIREVADI_ENGINE_TESSERACT: {
 #ifdef DIREVADI_WITH_TESSERACT
-            const int status = tess::Start(dataFolder);
-            if (status != 0) return status;
-            break;
+        const int status = tess::Start(dataFolder);
+        if (status != 0) return status;
+        break;
 #else
-            return DIREVADI_STATUS_NO_ENGINE;
+        return DIREVADI_STATUS_NO_ENGINE;
 #endif
-        }
-        default: return DIREVADI_STATUS_BAD_PARAMS;
-        }
+    }
+    default: return DIREVADI_STATUS_BAD_PARAMS;
+    }
 #ifdef DIREVADI_WITH_TESSERACT
-        if (next.engine != DIREVADI_ENGINE_TESSERACT) tess::Stop();
+    if (next.engine != DIREVADI_ENGINE_TESSERACT) tess::Stop();
 #endif
-        gSettings = next;
-        return 0;
-    });
+    gSettings = next;
+    return 0;
 }
 
 DIREVADI_API int FreeCutLibrary(const StartParams* /*kept*/) {
-    return WithoutExceptions([&]() -> int {
 #ifdef DIREVADI_WITH_TESSERACT
-        tess::Stop();
+    tess::Stop();
 #endif
-        gSettings = Settings();
+    gSettings = Settings();
+    return 0;
+}
+
+static int RecogniseOneLine(RegionContext* ctx) {
+    if (!RingIsUsable(ctx)) return DIREVADI_STATUS_BAD_PARAMS;
+#ifdef DIREVADI_WITH_TESSERACT
+    if (gSettings.engine == DIREVADI_ENGINE_TESSERACT) {
+        tess::ThreadRecogniser recogniser;
+        return RecogniseLineWith(ctx, recogniser, static_cast<std::uint8_t>(gSettings.placeholderScore));
+    }
+#endif
+    return RecogniseWithPlaceholders(ctx);
+}
+
+static int AnswerRecognizable(RegionContext* ctx, int index, int* answer) {
+    if (!IndexIsValid(ctx, index) || answer == nullptr) return DIREVADI_STATUS_BAD_INDEX;
+#ifdef DIREVADI_WITH_TESSERACT
+    if (gSettings.engine == DIREVADI_ENGINE_TESSERACT) {
+        float confidence = 0;
+        int symbols = 0;
+        const int status = tess::ReadSegmentConfidence(*ctx, index, &confidence, &symbols);
+        if (status != 0) return status;
+        *answer = symbols > 0 && confidence >= kRecognizableConfidence ? 1 : 0;
         return 0;
-    });
+    }
+#endif
+    *answer = ShapeRecognizable(ctx->segments[index], ctx->charSize);
+    return 0;
+}
+
+static int AnswerConfident(RegionContext* ctx, int index, int* answer) {
+    if (!IndexIsValid(ctx, index) || answer == nullptr) return DIREVADI_STATUS_BAD_INDEX;
+#ifdef DIREVADI_WITH_TESSERACT
+    if (gSettings.engine == DIREVADI_ENGINE_TESSERACT) {
+        float confidence = 0;
+        int symbols = 0;
+        const int status = tess::ReadSegmentConfidence(*ctx, index, &confidence, &symbols);
+        if (status != 0) return status;
+        *answer = symbols == 1 && confidence >= kConfidentConfidence ? 1 : 0;
+        return 0;
+    }
+#endif
+    *answer = ShapeConfident(ctx->segments[index], ctx->charSize);
+    return 0;
+}
+
+// No exception leaves a call of this library, since it would unwind the
+// caller's C frames: memory running out answers RECOG_NO_MEMORY, the status
+// the region calls pass up for it, and anything an engine throws besides
+// DIREVADI_STATUS_ENGINE_FAILED.
+template <typename Call>
+static int WithoutExceptions(Call call) noexcept {
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        return RECOG_NO_MEMORY;
+    } catch (...) {
+        return DIREVADI_STATUS_ENGINE_FAILED;
+    }
+}
+
+DIREVADI_API int LoadCutLibrary(const StartParams* params) {
+    return WithoutExceptions([&] { return LoadWith(params); });
 }
 
 DIREVADI_API int RecogOneLine(RegionContext* ctx) {
-    return WithoutExceptions([&]() -> int {
-        if (!RingIsUsable(ctx)) return DIREVADI_STATUS_BAD_PARAMS;
-#ifdef DIREVADI_WITH_TESSERACT
-        if (gSettings.engine == DIREVADI_ENGINE_TESSERACT) {
-            tess::ThreadRecogniser recogniser;
-            return RecogniseLineWith(ctx, recogniser, static_cast<std::uint8_t>(gSettings.placeholderScore));
-        }
-#endif
-        return RecogniseWithPlaceholders(ctx);
-    });
+    return WithoutExceptions([&] { return RecogniseOneLine(ctx); });
 }
 
 DIREVADI_API int IsRecognizable(RegionContext* ctx, int index, int* answer) {
-    return WithoutExceptions([&]() -> int {
-        if (!IndexIsValid(ctx, index) || answer == nullptr) return DIREVADI_STATUS_BAD_INDEX;
-#ifdef DIREVADI_WITH_TESSERACT
-        if (gSettings.engine == DIREVADI_ENGINE_TESSERACT) {
-            float confidence = 0;
-            int symbols = 0;
-            const int status = tess::ReadSegmentConfidence(*ctx, index, &confidence, &symbols);
-            if (status != 0) return status;
-            *answer = symbols > 0 && confidence >= kRecognizableConfidence ? 1 : 0;
-            return 0;
-        }
-#endif
-        *answer = ShapeRecognizable(ctx->segments[index], ctx->charSize);
-        return 0;
-    });
+    return WithoutExceptions([&] { return AnswerRecognizable(ctx, index, answer); });
 }
 
 DIREVADI_API int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer) {
-    return WithoutExceptions([&]() -> int {
-        if (!IndexIsValid(ctx, index) || answer == nullptr) return DIREVADI_STATUS_BAD_INDEX;
-#ifdef DIREVADI_WITH_TESSERACT
-        if (gSettings.engine == DIREVADI_ENGINE_TESSERACT) {
-            float confidence = 0;
-            int symbols = 0;
-            const int status = tess::ReadSegmentConfidence(*ctx, index, &confidence, &symbols);
-            if (status != 0) return status;
-            *answer = symbols == 1 && confidence >= kConfidentConfidence ? 1 : 0;
-            return 0;
-        }
-#endif
-        *answer = ShapeConfident(ctx->segments[index], ctx->charSize);
-        return 0;
-    });
+    return WithoutExceptions([&] { return AnswerConfident(ctx, index, answer); });
 }

@@ -250,8 +250,8 @@ int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer);
  * Both engines: IsRecognizable and IsRecognizableWithProbability return
  * DIREVADI_STATUS_BAD_INDEX for an index outside [0, segmentCount) and leave
  * *answer unchanged. No call lets an exception out: memory that cannot be
- * had gives DIREVADI_STATUS_NO_MEMORY (4) with nothing written to the ring,
- * anything else DIREVADI_STATUS_ENGINE_FAILED.
+ * had gives RECOG_NO_MEMORY (4) with nothing written to the ring, anything
+ * else DIREVADI_STATUS_ENGINE_FAILED.
  * @{
  */
 /** Engines of the stand-in, chosen by StartParams word 2. */
@@ -267,8 +267,7 @@ enum {
     DIREVADI_STATUS_NO_JPN = 0x104,      /**< jpn.traineddata not found */
     DIREVADI_STATUS_NO_JPN_VERT = 0x105, /**< jpn_vert.traineddata not found */
     DIREVADI_STATUS_NO_ENGINE = 0x106,   /**< engine not built into this library */
-    DIREVADI_STATUS_ENGINE_FAILED = 0x107, /**< the engine failed in a way of its own */
-    DIREVADI_STATUS_NO_MEMORY = 4        /**< memory was not available (the line library's own value for it) */
+    DIREVADI_STATUS_ENGINE_FAILED = 0x107 /**< the engine failed in a way of its own */
 };
 /** Notices of the stand-in. */
 enum {

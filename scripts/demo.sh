@@ -29,5 +29,5 @@ echo "\$ $cli --list samples/samples.list --out $out --overlay '$out/{name}.over
 "$cli" --list samples/samples.list --out "$out" --overlay "$out/{name}.overlay.png"
 echo "JSON and overlay pictures of $(grep -c '^[^#[:space:]]' samples/samples.list) sample pages are in $out/"
 echo
-echo "\$ $cli --quiet --text - samples/horizontal.png"
-"$cli" --quiet --text - samples/horizontal.png
+echo "\$ $cli --quiet --out $out --text - samples/horizontal.png"
+"$cli" --quiet --out "$out" --text - samples/horizontal.png

@@ -202,8 +202,6 @@ void ProcessOnePage(const PageJob& job, const Options& options, const EncodedIma
             AddProblem(outcome, kExitRegionStatus,
                        where + "region " + RectText(r) + " failed with status " + std::to_string(region.status) +
                            " (" + DescribeStatus(region.status) + ")");
-            // The libraries' own way of saying that memory ran out.
-            if (region.status == RECOG_NO_MEMORY) outcome->outOfMemory = true;
         }
         ++outcome->regions;
         outcome->lines += static_cast<long long>(region.lines.size());

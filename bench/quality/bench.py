@@ -42,9 +42,6 @@ class Tool:
         self.has_layout = "--layout" in help_text
         direction_help = help_text.split("--direction", 1)[-1].split("\n")[:2]
         self.has_auto_direction = "--direction" in help_text and "auto" in " ".join(direction_help)
-        # Segments are scored with the placeholder engine, with whose shape
-        # rules the floors were set; bench/cer_vs_tesseract.py measures text.
-        self.engine = ["--engine", "placeholder"] if "--engine" in help_text else []
 
     def run(self, image, json_path, saved_path, direction, rects=None):
         cmd = [self.path, "--quiet", "-j", "1", "--direction", direction, "--json", json_path,

@@ -112,11 +112,21 @@ constexpr int kMinLightEntries = 10;   // entries
 constexpr int kStableSlack = 1;        // pixels the ink of consecutive light entries may shift
 constexpr int kRuleShareOfRegion = 2;  // a rule runs along at least 1 / 2 of the region
 
-// The profile statistics of a rule running beside the text: every entry has
-// ink, the entries between lines hold little of it (the rule alone), at a
-// steady place, in light runs of regular length. minFirst and maxEnd bound
-// the ink of all entries.
-bool LooksRuled(const ProfileEntry* profile, int n, int* minFirst, int* maxEnd) {
+// The profile statistics of a rule running beside the text: every entry
+// from the first inked one to the last has ink, the entries between lines
+// hold little of it (the rule alone), at a steady place, in light runs of
+// regular length. Blank margins before and after the ink say nothing about
+// a rule and are left out. minFirst and maxEnd bound the ink of all entries;
+// *inked is the length of the inked stretch.
+bool LooksRuled(const ProfileEntry* profile, int n, int* minFirst, int* maxEnd, int* inked) {
+    int lo = 0;
+    while (lo < n && profile[lo].inkCount == 0) ++lo;
+    int hi = n;
+    while (hi > lo && profile[hi - 1].inkCount == 0) --hi;
+    *inked = hi - lo;
+    if (hi == lo) return false;
+    profile += lo;
+    n = hi - lo;
     int minCount = profile[0].inkCount;
     *minFirst = profile[0].inkFirst;
     *maxEnd = profile[0].inkEnd;
@@ -187,12 +197,14 @@ int EraseRegionRules(RegionContext* ctx, ProfileEntry* profile, int first, int e
     if (n < kMinRuledExtent) return RECOG_OK;
     int minFirst = 0;
     int maxEnd = 0;
-    if (!LooksRuled(profile, n, &minFirst, &maxEnd)) return RECOG_OK;
+    int inked = 0;
+    if (!LooksRuled(profile, n, &minFirst, &maxEnd, &inked)) return RECOG_OK;
 
     // first and end are the region's top and bottom, or its right and left edge.
     const Rect search = verticalText ? Rect{end, minFirst, first, maxEnd} : Rect{minFirst, first, maxEnd, end};
     int erased = 0;
-    const int status = EraseFoundLines(ctx, search, orientation, n / kRuleShareOfRegion, &erased);
+    // A rule beside the text runs along at least half of the inked stretch.
+    const int status = EraseFoundLines(ctx, search, orientation, inked / kRuleShareOfRegion, &erased);
     if (erased == 0) return status;
     std::memset(profile, 0, sizeof(ProfileEntry) * static_cast<std::size_t>(n));
     if (verticalText) {

@@ -100,6 +100,8 @@ TEST_P(StandInCells, BoxesThatFitOneCellAreOneCharacter) {
     const bool vertical = GetParam() == RECOG_VERTICAL;
     const CellCase cases[] = {
         {"two strokes and a dot, one character", {{0, 10, 10, 40}, {13, 24, 10, 40}, {25, 28, 10, 14}, {34, 62, 10, 40}}, {0, 3}},
+        {"three strokes with blanks of a quarter cell (川; 三 in vertical text), one character",
+         {{0, 4, 10, 40}, {12, 16, 10, 40}, {24, 28, 10, 40}, {40, 68, 10, 40}}, {0, 3}},
         {"whole characters stay apart", {{0, 28, 10, 40}, {32, 60, 10, 40}, {64, 92, 12, 38}}, {0, 1, 2}},
         {"a box longer than a cell stays alone", {{0, 75, 10, 40}, {78, 90, 10, 40}}, {0, 1}},
         {"a quotation mark of two strokes, then a character of two",
@@ -180,7 +182,7 @@ TEST(StandInRecogOneLine, MemoryRunningOutGivesFourAndNoExceptionAndLeavesTheRin
     int status = -1;
     EXPECT_NO_THROW(status = RecogOneLine(&f.ctx));
     gRefuseMemory = false;
-    EXPECT_EQ(status, DIREVADI_STATUS_NO_MEMORY);
+    EXPECT_EQ(status, RECOG_NO_MEMORY);
     EXPECT_EQ(f.ctx.ringWrite, 0);
     EXPECT_EQ(f.ring[0].kind, 42);
 }
