@@ -126,12 +126,13 @@ struct ComponentStore {
 // Joins the run of row y (cells [first, last] of the label row) to the
 // components it touches in the row above and answers the one it belongs to,
 // or kEmptyCell when it touches none. The row above is read up to one cell
-// past the run, never the cell before it: a step down to the left joins,
-// one down to the right does not.
-int JoinRunAbove(InkComponent* components, std::int32_t* above, const Run& run, int first, int last, int y) {
+// past the run, and one cell before it only with `bothDiagonals`: otherwise
+// a step down to the left joins, one down to the right does not.
+int JoinRunAbove(InkComponent* components, std::int32_t* above, const Run& run, int first, int last, int y,
+                 bool bothDiagonals) {
     const int lastColumn = run.start + run.length - 1;
     int n = kEmptyCell;
-    for (int i = first; i <= last + 1; ++i) {
+    for (int i = bothDiagonals && first > 0 ? first - 1 : first; i <= last + 1; ++i) {
         if (above[i] == kEmptyCell) continue;
         const int m = ResolveComponent(components, above[i]);
         above[i] = m;
@@ -149,7 +150,7 @@ int JoinRunAbove(InkComponent* components, std::int32_t* above, const Run& run, 
     return n;
 }
 
-int Label(Rows rows, const Rect& rect, ComponentStore store, int limit, int* count, int key) {
+int Label(Rows rows, const Rect& rect, ComponentStore store, int limit, int* count, int key, bool bothDiagonals) {
     const int width = rect.right - rect.left;
     if (width <= 0 || rect.bottom <= rect.top || limit == 0) {
         *count = 0;
@@ -178,7 +179,7 @@ int Label(Rows rows, const Rect& rect, ComponentStore store, int limit, int* cou
             if (run->value != key) continue;
             const int first = run->start - rect.left;
             const int last = first + run->length - 1;
-            int n = JoinRunAbove(components, above, *run, first, last, y);
+            int n = JoinRunAbove(components, above, *run, first, last, y, bothDiagonals);
             if (n == kEmptyCell) {
                 if (!store.Reserve(found)) {
                     failed = true;
@@ -213,13 +214,13 @@ int Label(Rows rows, const Rect& rect, ComponentStore store, int limit, int* cou
 int LabelComponents(Rows rows, const Rect& rect, InkComponent* components, int* count, int key) {
     assert(count != nullptr && *count >= 0);
     int capacity = *count;
-    return Label(rows, rect, ComponentStore{&components, &capacity, false}, capacity, count, key);
+    return Label(rows, rect, ComponentStore{&components, &capacity, false}, capacity, count, key, false);
 }
 
 int LabelComponentsGrowing(Rows rows, const Rect& rect, InkComponent** components, int* capacity, int limit,
-                           int* count, int key) {
+                           int* count, int key, bool bothDiagonals) {
     assert(components != nullptr && capacity != nullptr && count != nullptr && limit >= 0);
-    return Label(rows, rect, ComponentStore{components, capacity, true}, limit, count, key);
+    return Label(rows, rect, ComponentStore{components, capacity, true}, limit, count, key, bothDiagonals);
 }
 
 }  // namespace vorudizo
