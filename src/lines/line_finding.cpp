@@ -16,8 +16,6 @@ namespace {
 
 constexpr int kMinLineRows = 5;         // rows; thinner horizontal runs are not lines
 
-constexpr int kRulesBesideText = 0;  // region check: vertical rules beside horizontal text
-constexpr int kRulesAcrossText = 1;  // region check: horizontal rules across vertical text
 
 // The underline threshold of an accepted horizontal line: the ink of a
 // mean row scaled down for long thin lines, at most 3/4 of the line length.

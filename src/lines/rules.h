@@ -16,6 +16,8 @@ namespace vorudizo {
 // Both searches and erasures here stay inside the context's region: no
 // pixel outside it changes. 0, or 4 when memory to keep the pixels outside
 // the region around an erasure is not available.
+constexpr int kRulesBesideText = 0;
+constexpr int kRulesAcrossText = 1;
 int EraseRegionRules(RegionContext* ctx, ProfileEntry* profile, int first, int end, int orientation);
 
 // Looks for an underline or overline at the edges of horizontal line

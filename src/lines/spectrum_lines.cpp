@@ -180,7 +180,7 @@ int OfferLinePairs(RegionContext* ctx, int period, LineBox* lines, int* count, i
 // spectrum says.
 constexpr int kMinRunEntries = 5;        // thinner runs are specks or rules, not text
 constexpr int kPeriodsPerRunSpacing = 4;  // a period over 4 run spacings is contradicted
-constexpr int kRunsPerPeriod = 4;         // a period over 4 times the thickest run is contradicted
+constexpr int kRunsPerPeriod = 3;         // a period over 3 times the thickest run is contradicted
 
 struct InkRuns {
     int* first = nullptr;  // entry of each run's first ink entry
@@ -332,6 +332,9 @@ int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, 
     assert(ctx != nullptr && profile != nullptr && lines != nullptr && count != nullptr && b >= a);
     assert(estimate != nullptr && resplit != nullptr);
     const int height = b - a;
+    // A rule beside the text would fill every row between the lines.
+    const int rules = EraseRegionRules(ctx, profile, a, b, kRulesBesideText);
+    if (rules != RECOG_OK) return rules;
     PitchPass pass;
     const int start = StartPitchPass(estimate, profile, height, ctx->region.bottom - ctx->region.top,
                                      std::max(height, 1), &pass);
@@ -379,6 +382,12 @@ int FindColumnsWithSteps(RegionContext* ctx, ProfileEntry* profile, int rightEdg
     assert(ctx != nullptr && profile != nullptr && lines != nullptr && count != nullptr && rightEdge >= leftEdge);
     assert(estimate != nullptr);
     const int width = rightEdge - leftEdge;
+    // A rule across the text would fill every column between the lines; the
+    // region check reads and rebuilds the columns right to left.
+    std::reverse(profile, profile + width);
+    const int rules = EraseRegionRules(ctx, profile, rightEdge, leftEdge, kRulesAcrossText);
+    std::reverse(profile, profile + width);
+    if (rules != RECOG_OK) return rules;
     PitchPass pass;
     const int start =
         StartPitchPass(estimate, profile, width, ctx->region.right - ctx->region.left, WorkCapacity(width), &pass);

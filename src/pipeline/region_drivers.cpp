@@ -249,7 +249,13 @@ int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
         int status = FindStraightLines(ctx, st, axis);
         st.ReleaseProfile();
         if (status != RECOG_OK) return status;
-        if (CountThickLines(st.lines, st.count) == 0) return RECOG_OK;
+        if (CountThickLines(st.lines, st.count) == 0) {
+            // A region with no line at all (a blank back of a page) reports
+            // its progress stages like any other; one whose lines are all
+            // too thin delivers nothing.
+            if (st.count == 0) return RunLineLevel(ctx, &st.lines, &st.count, cb);
+            return RECOG_OK;
+        }
         MergeSingleLine(st.lines, &st.count, axis);
 
         status = GroupAndRefineLines(ctx, st.lines, &st.count, factor);

@@ -151,18 +151,33 @@ TEST_F(RulesTest, RegionStatisticsDecideWhetherTheFormLibraryIsAsked) {
     DrawnImage wandering = RuledRegion(320);
     wandering.fill(kRuleLeft, 0, kRuleRight, 320, false);
     for (int y = 0; y < 320; ++y) wandering.fill(2 + 3 * (y % 4), y, 4 + 3 * (y % 4), y + 1);
+    // The same text and rule with blank margins of 60 and 40 rows: the
+    // margins say nothing about a rule.
+    DrawnImage margins(120, 420);
+    const DrawnImage inner = RuledRegion(320);
+    for (int y = 0; y < 320; ++y)
+        for (int x = 0; x < 120; ++x) margins.set(x, 60 + y, inner.ink(x, y));
+    // Margins around a region of 299 rows still leave it unexamined.
+    DrawnImage smallWithMargins(120, 299);
+    const DrawnImage small = RuledRegion(200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 120; ++x) smallWithMargins.set(x, 50 + y, small.ink(x, y));
     const Case cases[] = {
         {"299 rows", RuledRegion(299), false},
         {"300 rows", RuledRegion(300), true},
         {"one blank row", oneBlankRow, false},
         {"no steady rule", wandering, false},
+        {"blank margins", margins, true},
+        {"299 rows with margins", smallWithMargins, false},
     };
     for (const Case& c : cases) {
         test::ResetFakeForm();
         RegionRun run(c.page, RECOG_HORIZONTAL);
         const std::vector<ProfileEntry> before = run.profile;
         run.Run();
-        EXPECT_EQ(FakeForm().detections.size(), c.asked ? 1u : 0u) << c.what;
+        ASSERT_EQ(FakeForm().detections.size(), c.asked ? 1u : 0u) << c.what;
+        // A rule runs along at least half of the inked rows.
+        if (c.asked) EXPECT_EQ(FakeForm().detections[0].minLength, c.page.height() == 300 ? 150 : 160) << c.what;
         // Nothing found, so the profile stays as it was.
         EXPECT_EQ(FakeForm().sequence, c.asked ? "DR" : "") << c.what;
         EXPECT_EQ(std::memcmp(before.data(), run.profile.data(), before.size() * sizeof(ProfileEntry)), 0) << c.what;

@@ -283,12 +283,15 @@ TEST_F(SpectrumLines, StretchesAreTrimmedToTheirInkAndTheirFragments) {
          "..........###############################.##.##.....", {0, 50}, 9, 44, 9, 41},
         {"a dense bottom fragment is cut off",
          "...........####################.###.................", {0, 50}, 10, 31, 10, 31},
-        {"nine rows are too thin for a line, five columns are enough",
-         ".........########...................................", {0, 20}, -1, -1, 8, 17},
-        {"ten rows make a line", ".........#########..................................", {0, 20}, 8, 18, 8, 18},
+        // A lone run under a third of the period is more than three times
+        // thinner than it: the pitch is not used, the run scan takes the run.
+        {"a lone run of eight under a period of 30 goes to the run scan",
+         ".........########...................................", {0, 20}, 9, 17, 9, 17},
+        {"so does a lone run of nine", ".........#########..................................", {0, 20}, 9, 18, 9,
+         18},
         {"four columns are too thin", ".........###........................................", {0, 20}, -1, -1, -1, -1},
-        {"a line within the first fifth of a dense stretch is taken for a fragment",
-         ".........########...................................", {0, 50}, -1, -1, -1, -1},
+        {"a lone run within the first fifth of a stretch is no fragment of anything",
+         ".........########...................................", {0, 50}, 9, 17, 9, 17},
         {"a stretch without ink gives nothing", "....................................................", {0, 50},
          -1, -1, -1, -1},
     };

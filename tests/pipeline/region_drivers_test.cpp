@@ -95,6 +95,50 @@ TEST_F(RegionDriverTest, RegionOfThinLinesReturnsZeroWithNoCallback) {
     EXPECT_EQ(gate::LiveBlocks(), 0);
 }
 
+TEST_F(RegionDriverTest, BlankRegionsOfEverySizeReturnZeroWithTheirStagesAndNoLine) {
+    // Under and over 500 rows (columns): the run scan and the spectrum path.
+    for (const int size : {300, 499, 500, 1400, 3508}) {
+        for (const int direction : {RECOG_HORIZONTAL, RECOG_VERTICAL}) {
+            DrawnImage page(direction == RECOG_HORIZONTAL ? 400 : size, direction == RECOG_HORIZONTAL ? size : 400);
+            RecordingHost host;
+            test::ResetFakeCut();
+            EXPECT_EQ(Run(page, direction, host), 0) << size << " " << direction;
+            EXPECT_EQ(host.Sequence(), "P0:0 P2:0") << size << " " << direction;
+            EXPECT_TRUE(FakeCut().lineCalls.empty());
+        }
+    }
+    EXPECT_EQ(gate::LiveBlocks(), 0);
+}
+
+TEST_F(RegionDriverTest, OneLineOnABlankPageIsFoundAtEveryHeightAndPlace) {
+    // Twelve 40-pixel characters 10 apart across a page 1,400 wide, near the
+    // top, in the middle and near the bottom of pages 300 to 7,000 tall
+    // (turned for vertical text).
+    for (const int size : {300, 499, 500, 900, 1500, 2400, 3508, 5000, 7000}) {
+        for (const int place : {5, size / 2, size - 46}) {
+            for (const int direction : {RECOG_HORIZONTAL, RECOG_VERTICAL}) {
+                const bool horizontal = direction == RECOG_HORIZONTAL;
+                DrawnImage page(horizontal ? 1400 : size, horizontal ? size : 1400);
+                for (int k = 0; k < 12; ++k) {
+                    const int along = 100 + 50 * k;
+                    if (horizontal) {
+                        page.fill(along, place, along + 40, place + 40);
+                    } else {
+                        page.fill(place, along, place + 40, along + 40);
+                    }
+                }
+                RecordingHost host;
+                test::ResetFakeCut();
+                EXPECT_EQ(Run(page, direction, host), 0);
+                const auto marks = host.Of(HostEvent::Mark);
+                ASSERT_EQ(marks.size(), 1u) << size << " at " << place << " " << direction << ": " << host.Sequence();
+                EXPECT_EQ(horizontal ? marks[0].b : marks[0].a, place) << size << " at " << place;
+                EXPECT_EQ(host.Of(HostEvent::Char).size(), 12u) << size << " at " << place << " " << direction;
+            }
+        }
+    }
+}
+
 TEST_F(RegionDriverTest, LinesWithin76PixelsBothWaysAreOneLine) {
     struct Case {
         int span;  // rows from the first line's top to the last line's bottom
