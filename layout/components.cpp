@@ -124,7 +124,9 @@ bool Classify(Pix* reduced, Pix* page, int size, std::vector<Component>* compone
             c.kind = ComponentKind::Rule;
         } else if (thin > kTextThickness * s) {
             int glyph = 0;
-            if (longer <= kLargeGlyphSide * s) {
+            // A heading's large characters may merge along their line in
+            // the reduction: glyph-thick is enough, whatever the length.
+            if (longer <= kLargeGlyphSide * s || thin <= kLargeGlyphSide * s) {
                 glyph = LooksLikeLargeGlyph(reduced, page, c.box, size);
                 if (glyph < 0) return false;
             }

@@ -129,6 +129,13 @@ const PageCase kPages[] = {
          b->AddBoldGlyphs(400, 100, 3, 80, 7, 16);
          b->AddText(100, 260, kH, 20, 28, 32, 18, 3, 9);
      }},
+    {"heading_of_dense_bold_characters_merged_along_their_line",
+     [](LayoutPageBuilder* b) {
+         // 3 pixels apart, the characters are one component at a coarse
+         // scale, longer than any one character.
+         b->AddBoldGlyphs(402, 100, 3, 80, 7, 3);
+         b->AddText(100, 260, kH, 20, 28, 32, 18, 3, 9);
+     }},
     {"page_number_of_narrow_digits_under_a_vertical_body",
      [](LayoutPageBuilder* b) {
          // Each one is a thin upright stroke three times as tall as the
