@@ -267,10 +267,14 @@ int ComputeInkStart(RegionContext* ctx, const LineBox* lines, int count) {
             }
         }
     } else {
-        // Columns are counted a 64-column word at a time, down the rows once.
+        // Columns are counted a block at a time, down the rows once per block.
+        // The blocks start at 8 columns, as the count often reaches the
+        // character size within the first few, and double up to a word.
         int counts[64];
-        for (int p0 = start; p0 < hi;) {
-            const int p1 = (p0 | 63) + 1 < hi ? (p0 | 63) + 1 : hi;
+        int width = 8;
+        for (int p0 = start; p0 < hi; width = width < 64 ? 2 * width : 64) {
+            const int end = (p0 / width + 1) * width;  // aligned, so inside one word
+            const int p1 = end < hi ? end : hi;
             CountInkInColumnWord(ctx->rows, r.top, r.bottom, p0, p1, counts);
             for (int p = p0; p < p1; ++p) {
                 sum += counts[p - p0];
