@@ -13,15 +13,16 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
 fi
 # Leptonica's -dev package cannot sit beside its 64-bit twin, so the 32-bit
 # build takes the 64-bit package's headers and the 32-bit shared library.
-ensure_packages cmake make pkg-config g++-multilib libleptonica-dev \
-  libgtest-dev:i386 libgmock-dev:i386 liblept5:i386
+ensure_packages cmake make pkg-config g++-multilib libleptonica-dev libxml2-dev libcli11-dev \
+  libgtest-dev:i386 libgmock-dev:i386 liblept5:i386 libxml2:i386
 jobs=$(nproc 2>/dev/null || echo 2)
 (( jobs > 4 )) && jobs=4
 
 # --- 32-bit ---
 build=build-i386
-mkdir -p "$build/pkgconfig" "$build/lept"
+mkdir -p "$build/pkgconfig" "$build/lept" "$build/xml2"
 ln -sf /usr/lib/i386-linux-gnu/liblept.so.5 "$build/lept/liblept.so"
+ln -sf /usr/lib/i386-linux-gnu/libxml2.so.2 "$build/xml2/libxml2.so"
 cat > "$build/i386.cmake" <<'CMAKE'
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
@@ -38,6 +39,14 @@ Description: Leptonica, 32-bit shared library with the common headers
 Version: 1.82.0
 Libs: -L$PWD/$build/lept -llept
 Cflags: -I/usr/include/leptonica
+PC
+# The same for libxml2, which the tool's tests parse their XML output with.
+cat > "$build/pkgconfig/libxml-2.0.pc" <<PC
+Name: libXML
+Description: libxml2, 32-bit shared library with the common headers
+Version: 2.9.14
+Libs: -L$PWD/$build/xml2 -lxml2
+Cflags: -I/usr/include/libxml2
 PC
 PKG_CONFIG_LIBDIR="$PWD/$build/pkgconfig" cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/$build/i386.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORUDIZO_BUILD_BENCH=OFF >/dev/null

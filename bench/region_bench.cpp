@@ -154,8 +154,7 @@ void TimeRegionGrid(benchmark::State& state, const BenchPage& pristine, int side
 
 void Register(const std::string& name, const BenchPage& page) {
     benchmark::RegisterBenchmark(name.c_str(), [page](benchmark::State& state) { TimeRegionCall(state, page); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+        ->Unit(benchmark::kMillisecond);
 }
 
 // Generated pages are drawn when a benchmark first needs them, so a filtered
@@ -211,8 +210,10 @@ void TimeTesseract(benchmark::State& state, PageKind kind, int dpi, bool wholeLa
 }
 #endif
 
-// Collects the real time of each benchmark (the median when repetitions
-// ran) for the summary after the run.
+// Collects the processor time of each benchmark (the median when
+// repetitions ran) for the summary after the run. Processor time rather
+// than wall time: on a shared machine a pinned run's wall time includes the
+// other programs' turns on its core.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     // Colour only on a terminal; the library's own flag does not reach a reporter of ours.
@@ -222,7 +223,7 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
             const std::string name = run.run_name.function_name;
-            const double seconds = run.GetAdjustedRealTime() / 1e3;  // the benchmarks' unit is ms
+            const double seconds = run.GetAdjustedCPUTime() / 1e3;  // the benchmarks' unit is ms
             if (run.run_type == Run::RT_Aggregate) {
                 if (run.aggregate_name == "median") medians_[name] = seconds;
             } else if (singles_.find(name) == singles_.end()) {
@@ -342,16 +343,14 @@ int main(int argc, char** argv) {
                                          [kind, dpi](benchmark::State& state) {
                                              TimeRegionCall(state, GeneratedPage(kind, dpi));
                                          })
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
+                ->Unit(benchmark::kMillisecond);
         }
     }
     benchmark::RegisterBenchmark("a4/horizontal/300dpi/1024_regions",
                                  [](benchmark::State& state) {
                                      TimeRegionGrid(state, GeneratedPage(PageKind::Horizontal, 300), 32);
                                  })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+        ->Unit(benchmark::kMillisecond);
 #ifdef VORUDIZO_BENCH_WITH_TESSERACT
     for (PageKind kind : {PageKind::Horizontal, PageKind::Vertical}) {
         for (bool whole : {true, false}) {
@@ -361,8 +360,7 @@ int main(int argc, char** argv) {
                                          [kind, whole](benchmark::State& state) {
                                              TimeTesseract(state, kind, 300, whole);
                                          })
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
+                ->Unit(benchmark::kMillisecond);
         }
     }
 #endif

@@ -133,7 +133,58 @@ void ForgetLatest() {
     tLatest.block = nullptr;
 }
 
-void CollectRuns(const Page& page, int alongBegin, int alongEnd, int acrossBegin, int acrossEnd, RunTable* table) {
+// Which positions along have ink across [acrossBegin, acrossEnd): read a
+// row at a time in memory order (OR of the rows' bytes for horizontal lines,
+// each row's bytes for vertical ones). A position without ink there holds
+// no run of the table and no span of a line.
+std::vector<uint8_t> InkedPositions(const Page& page, int alongBegin, int alongEnd, int acrossBegin, int acrossEnd) {
+    std::vector<uint8_t> inked(static_cast<size_t>(alongEnd - alongBegin), 0);
+    if (page.horizontal) {
+        const int firstByte = alongBegin >> 3;
+        const int lastByte = (alongEnd - 1) >> 3;
+        std::vector<uint8_t> any(static_cast<size_t>(lastByte - firstByte + 1), 0);
+        for (int y = acrossBegin; y < acrossEnd; ++y) {
+            const uint8_t* row = page.rows[y];
+            for (int b = firstByte; b <= lastByte; ++b) any[b - firstByte] |= row[b];
+        }
+        for (int p = alongBegin; p < alongEnd; ++p) inked[p - alongBegin] = (any[(p >> 3) - firstByte] >> (7 - (p & 7))) & 1;
+    } else {
+        const int firstByte = acrossBegin >> 3;
+        const int lastByte = (acrossEnd - 1) >> 3;
+        const uint8_t headMask = static_cast<uint8_t>(0xFF >> (acrossBegin & 7));
+        const uint8_t tailMask = (acrossEnd & 7) != 0 ? static_cast<uint8_t>(0xFF << (8 - (acrossEnd & 7))) : 0xFF;
+        for (int p = alongBegin; p < alongEnd; ++p) {
+            const uint8_t* row = page.rows[p];
+            uint8_t any = 0;
+            for (int b = firstByte; b <= lastByte && any == 0; ++b) {
+                uint8_t v = row[b];
+                if (b == firstByte) v &= headMask;
+                if (b == lastByte) v &= tailMask;
+                any = v;
+            }
+            inked[p - alongBegin] = any != 0;
+        }
+    }
+    return inked;
+}
+
+// The longest stretch along of inked positions with breaks of at most
+// kMaxBreak between them: no traced line can be longer.
+int LongestInkedStretch(const std::vector<uint8_t>& inked) {
+    int best = 0;
+    int start = -1;
+    int last = -1;
+    for (int i = 0; i < static_cast<int>(inked.size()); ++i) {
+        if (inked[i] == 0) continue;
+        if (start < 0 || i - last - 1 > kMaxBreak) start = i;
+        last = i;
+        best = std::max(best, last - start + 1);
+    }
+    return best;
+}
+
+void CollectRuns(const Page& page, int alongBegin, int alongEnd, int acrossBegin, int acrossEnd,
+                 const std::vector<uint8_t>& inked, RunTable* table) {
     table->alongBegin = alongBegin;
     table->alongEnd = alongEnd;
     table->first.assign(static_cast<size_t>(alongEnd - alongBegin) + 1, 0);
@@ -141,6 +192,7 @@ void CollectRuns(const Page& page, int alongBegin, int alongEnd, int acrossBegin
     const int highStop = std::min(page.AcrossLimit(), acrossEnd + kOutsideReach);
     for (int p = alongBegin; p < alongEnd; ++p) {
         table->first[p - alongBegin] = static_cast<int>(table->runs.size());
+        if (inked[p - alongBegin] == 0) continue;
         int c = acrossBegin;
         while (c < acrossEnd) {
             if (!page.Ink(p, c)) {
@@ -269,8 +321,17 @@ int Detect(const Page& page, Rect search, int minLength, ZuzeziLine** lines, int
     const int acrossBegin = page.horizontal ? search.top : search.left;
     const int acrossEnd = page.horizontal ? search.bottom : search.right;
 
+    // A rectangle without a long enough stretch of ink has no line to trace.
+    const std::vector<uint8_t> inked = InkedPositions(page, alongBegin, alongEnd, acrossBegin, acrossEnd);
+    if (LongestInkedStretch(inked) < minLength) {
+        tLatest.block = nullptr;
+        tLatest.valid = true;
+        *lines = nullptr;
+        *count = 0;
+        return ZUZEZI_OK;
+    }
     RunTable table;
-    CollectRuns(page, alongBegin, alongEnd, acrossBegin, acrossEnd, &table);
+    CollectRuns(page, alongBegin, alongEnd, acrossBegin, acrossEnd, inked, &table);
 
     std::vector<TracedLine> found;
     std::vector<ZuzeziLine> boxes;

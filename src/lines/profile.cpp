@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
+#include <cstring>
 
 #include "bitimage/bit_tables.h"
 
@@ -101,13 +103,108 @@ ColumnInk ScanColumnSpan(Rows rows, int x, int y0, int y1) {
     return ink;
 }
 
-// Entry `i` of the straight column profiles is column firstColumn + i * step.
-void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, int firstColumn, int step) {
+// Eight 8-bit counters in one word: byte k of Spread[b] is pixel k of b
+// (pixel 0 is the byte's top bit), so adding Spread of a row's byte counts
+// the ink of its eight columns at once.
+struct SpreadTable {
+    std::uint64_t lanes[256];
+    constexpr SpreadTable() : lanes() {
+        for (int b = 0; b < 256; ++b)
+            for (int k = 0; k < 8; ++k)
+                if (b & (0x80 >> k)) lanes[b] |= std::uint64_t{1} << (8 * k);
+    }
+};
+constexpr SpreadTable kSpread;
+
+// Column profile entries built a row at a time, which reads the page in
+// memory order rather than down each column. The columns go in chunks of
+// kChunkBytes bytes, whose counters live on the stack; the counters are
+// 8-bit lanes emptied into the entries every 255 rows. The first ink row of
+// every column comes from a top-down pass, the last from a bottom-up one
+// that stops once every inked column has been met.
+void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool reversed) {
     assert(rect.left <= rect.right && rect.top <= rect.bottom);
     const int width = rect.right - rect.left;
-    for (int i = 0; i < width; ++i) {
-        const ColumnInk ink = ScanColumnSpan(rows, firstColumn + i * step, rect.top, rect.bottom);
-        profile[i] = ink.first < 0 ? ProfileEntry{0, rect.top, rect.top} : ProfileEntry{ink.count, ink.first, ink.last + 1};
+    for (int i = 0; i < width; ++i) profile[i] = ProfileEntry{0, rect.top, rect.top};
+    if (width == 0 || rect.top == rect.bottom) return;
+    const auto entry = [&](int x) -> ProfileEntry& { return profile[reversed ? rect.right - 1 - x : x - rect.left]; };
+
+    constexpr int kChunkBytes = 256;
+    constexpr int kLaneRows = 255;  // rows a lane can count before it overflows
+    const int firstByte = rect.left >> 3;
+    const int lastByte = (rect.right - 1) >> 3;
+    const std::uint8_t firstMask = HeadMask[rect.left & 7];
+    const std::uint8_t lastMask = (rect.right & 7) != 0 ? TailMask[rect.right & 7] : 0xFF;
+    for (int chunk = firstByte; chunk <= lastByte; chunk += kChunkBytes) {
+        const int n = std::min(kChunkBytes, lastByte + 1 - chunk);
+        std::uint64_t lanes[kChunkBytes] = {};
+        std::uint8_t seen[kChunkBytes] = {};
+        // The row's byte j of the chunk, masked to the rectangle.
+        const auto inkByte = [&](const std::uint8_t* row, int j) -> std::uint8_t {
+            std::uint8_t b = row[chunk + j];
+            if (chunk + j == firstByte) b &= firstMask;
+            if (chunk + j == lastByte) b &= lastMask;
+            return b;
+        };
+        const auto flush = [&]() {
+            for (int j = 0; j < n; ++j) {
+                std::uint64_t l = lanes[j];
+                for (int k = 0; l != 0; ++k, l >>= 8)
+                    if ((l & 0xFF) != 0) entry(8 * (chunk + j) + k).inkCount += static_cast<int>(l & 0xFF);
+                lanes[j] = 0;
+            }
+        };
+        // Calls visit(j, b) for the chunk's nonzero bytes of a row, skipping
+        // blank stretches eight bytes at a time.
+        const auto forInk = [&](const std::uint8_t* row, auto visit) {
+            int j = 0;
+            for (; j + 8 <= n; j += 8) {
+                std::uint64_t word;
+                std::memcpy(&word, row + chunk + j, sizeof word);
+                if (word == 0) continue;
+                for (int t = j; t < j + 8; ++t) {
+                    const std::uint8_t b = inkByte(row, t);
+                    if (b != 0) visit(t, b);
+                }
+            }
+            for (; j < n; ++j) {
+                const std::uint8_t b = inkByte(row, j);
+                if (b != 0) visit(j, b);
+            }
+        };
+        int pending = 0;
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            forInk(rows[y], [&](int j, std::uint8_t b) {
+                lanes[j] += kSpread.lanes[b];
+                std::uint8_t fresh = b & static_cast<std::uint8_t>(~seen[j]);
+                seen[j] |= b;
+                for (; fresh != 0; fresh &= static_cast<std::uint8_t>(fresh - 1))
+                    entry(8 * (chunk + j) + 7 - __builtin_ctz(fresh)).inkFirst = y;
+            });
+            if (++pending == kLaneRows) {
+                flush();
+                pending = 0;
+            }
+        }
+        flush();
+        // Bottom-up: every column with ink gets its last ink row.
+        std::uint8_t inked[kChunkBytes];
+        int open = 0;  // bytes with an inked column not yet met from below
+        for (int j = 0; j < n; ++j) {
+            inked[j] = seen[j];
+            seen[j] = 0;
+            if (inked[j] != 0) ++open;
+        }
+        for (int y = rect.bottom - 1; y >= rect.top && open > 0; --y) {
+            forInk(rows[y], [&](int j, std::uint8_t b) {
+                std::uint8_t fresh = b & static_cast<std::uint8_t>(~seen[j]);
+                if (fresh == 0) return;
+                seen[j] |= b;
+                if (seen[j] == inked[j]) --open;
+                for (; fresh != 0; fresh &= static_cast<std::uint8_t>(fresh - 1))
+                    entry(8 * (chunk + j) + 7 - __builtin_ctz(fresh)).inkEnd = y + 1;
+            });
+        }
     }
 }
 
@@ -129,11 +226,11 @@ void BuildRowProfile(Rows rows, ProfileEntry* profile, const Rect& rect) {
 }
 
 void BuildColumnProfile(Rows rows, ProfileEntry* profile, const Rect& rect) {
-    BuildColumnEntries(rows, profile, rect, rect.left, 1);
+    BuildColumnEntries(rows, profile, rect, false);
 }
 
 void BuildColumnProfileReversed(Rows rows, ProfileEntry* profile, const Rect& rect) {
-    BuildColumnEntries(rows, profile, rect, rect.right - 1, -1);
+    BuildColumnEntries(rows, profile, rect, true);
 }
 
 // Entry i follows row top + i from `left` to `right` in slices of s pixels,

@@ -247,6 +247,55 @@ int EraseLineUnderlines(RegionContext* ctx, const ProfileEntry* profile, int reg
 
 namespace {
 
+// The page's bytes in a word with the first byte on top: pixel order.
+std::uint64_t FromBigEndian(std::uint64_t w) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return w;
+#else
+    return __builtin_bswap64(w);
+#endif
+}
+
+// Ink of pixels [xs, xs + 64) of a row that lie in [left, right), pixel
+// xs + i in bit 63 - i; xs is a multiple of 64. Reads only the bytes of
+// pixels in [left, right).
+std::uint64_t InkWindow(const std::uint8_t* row, int xs, int left, int right) {
+    if (xs >= left && xs + 64 <= right) {
+        std::uint64_t w;
+        std::memcpy(&w, row + (xs >> 3), sizeof w);
+        return FromBigEndian(w);
+    }
+    const int from = std::max(xs, left);
+    const int to = std::min(xs + 64, right);
+    if (from >= to) return 0;
+    std::uint64_t w = 0;
+    const int firstByte = from >> 3;
+    const int lastByte = (to - 1) >> 3;
+    for (int b = firstByte; b <= lastByte; ++b) w |= static_cast<std::uint64_t>(row[b]) << (56 - 8 * (b - (xs >> 3)));
+    const int lo = from - xs;  // first pixel kept
+    const int hi = to - xs;    // one past the last
+    const std::uint64_t keep = (~std::uint64_t{0} >> lo) & (hi == 64 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> hi));
+    return w & keep;
+}
+
+// Ink at (x, row's y) when x lies in r's columns; 0 outside.
+int InkAt(const std::uint8_t* row, int x, const Rect& r) { return x >= r.left && x < r.right && BitIsSet(row, x); }
+
+// Pixels of the window at xs in row y that start a component in row order:
+// ink with no ink left of it nor in the three pixels above it, all in r.
+std::uint64_t WindowStarts(Rows rows, const Rect& r, int xs, int y) {
+    const std::uint64_t cur = InkWindow(rows[y], xs, r.left, r.right);
+    if (cur == 0) return 0;
+    const std::uint64_t left = (cur >> 1) | (static_cast<std::uint64_t>(InkAt(rows[y], xs - 1, r)) << 63);
+    std::uint64_t above = 0;
+    if (y > r.top) {
+        const std::uint64_t a = InkWindow(rows[y - 1], xs, r.left, r.right);
+        above = a | (a >> 1) | (a << 1) | (static_cast<std::uint64_t>(InkAt(rows[y - 1], xs - 1, r)) << 63) |
+                static_cast<std::uint64_t>(InkAt(rows[y - 1], xs + 64, r));
+    }
+    return cur & ~left & ~above;
+}
+
 // The box of the 8-connected ink around (x, y) when it fits in a
 // kSpeckSide square and has blank all around it within the clearance, all
 // inside `r`; false otherwise.
@@ -308,30 +357,28 @@ int EraseRegionSpecks(RegionContext* ctx) {
     r.bottom = std::min(r.bottom, ctx->imageHeight);
     Rows rows = ctx->rows;
     int erased = 0;
+    // Rows are scanned in 64-pixel windows aligned to the page's 64-bit
+    // columns. A search starts only at the first pixel of a component in row
+    // order (nothing to its left or in the row above beside it); every
+    // erasure can change the window's row and the one above, so the window's
+    // starts are worked out again after it, right of the speck's start.
     for (int y = r.top; y < r.bottom; ++y) {
-        for (int x = r.left; x < r.right; ++x) {
-            if ((x & 7) == 0 && x + 8 <= r.right && rows[y][x >> 3] == 0) {
-                x += 7;
-                continue;
+        for (int xs = r.left & ~63; xs < r.right; xs += 64) {
+            std::uint64_t done = 0;  // starts at or left of the last search
+            std::uint64_t starts = WindowStarts(rows, r, xs, y);
+            while (starts != 0) {
+                const int bit = __builtin_clzll(starts);
+                const int x = xs + bit;
+                done |= ~std::uint64_t{0} << (63 - bit);
+                starts &= ~done;
+                Rect box{};
+                if (!FindSpeck(rows, r, x, y, &box)) continue;
+                for (int yy = box.top; yy < box.bottom; ++yy)
+                    for (int xx = box.left; xx < box.right; ++xx)
+                        rows[yy][xx >> 3] = static_cast<std::uint8_t>(rows[yy][xx >> 3] & ~(0x80 >> (xx & 7)));
+                starts = WindowStarts(rows, r, xs, y) & ~done;
+                ++erased;
             }
-            if (!PixelIsInk(rows, x, y)) continue;
-            // Only the first pixel of a component in row order starts a
-            // search: nothing to its left or in the row above beside it.
-            const bool left = x > r.left && PixelIsInk(rows, x - 1, y);
-            bool above = false;
-            if (y > r.top) {
-                for (int dx = -1; dx <= 1 && !above; ++dx) {
-                    const int nx = x + dx;
-                    above = nx >= r.left && nx < r.right && PixelIsInk(rows, nx, y - 1);
-                }
-            }
-            if (left || above) continue;
-            Rect box{};
-            if (!FindSpeck(rows, r, x, y, &box)) continue;
-            for (int yy = box.top; yy < box.bottom; ++yy)
-                for (int xx = box.left; xx < box.right; ++xx)
-                    rows[yy][xx >> 3] = static_cast<std::uint8_t>(rows[yy][xx >> 3] & ~(0x80 >> (xx & 7)));
-            ++erased;
         }
     }
     return erased;

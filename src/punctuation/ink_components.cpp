@@ -1,10 +1,13 @@
-// Run-length labelling of a rectangle's ink components: runs joined through
-// a row of labels, merges through parent links, and the final removal of
+// Run-length labelling of a rectangle's ink components: each row's runs,
+// found a word at a time, joined to the runs of the row above, merges
+// through parent links, and the final removal of
 // absorbed and one-column components.
 #include "punctuation/ink_components.h"
 
 #include <cassert>
 #include <climits>
+#include <cstddef>
+#include <cstring>
 #include <utility>
 
 #include "base/memory.h"
@@ -16,48 +19,63 @@ namespace {
 constexpr int kNoMemory = 4;
 constexpr std::int32_t kEmptyCell = -1;  // a label cell no component covers
 
-// One run of equal pixels of the row being labelled. Columns are held in 32
-// bits: a page may be wider than a 16-bit column can count.
-struct Run {
+// One run of `key` pixels of a row, [start, end) in page columns, and the
+// component it belongs to. Columns are held in 32 bits: a page may be wider
+// than a 16-bit column can count.
+struct KeyRun {
     std::int32_t start;
-    std::int32_t length;  // pixels; 0 closes the list
-    std::uint8_t value;
+    std::int32_t end;
+    std::int32_t label;
 };
 
-std::uint8_t PixelValue(Rows rows, int x, int y) { return PixelIsInk(rows, x, y) ? 1 : 0; }
+// Most runs of one value a row of `width` pixels can hold.
+std::size_t MaxRuns(int width) { return static_cast<std::size_t>(width) / 2 + 1; }
 
-// Cuts row y of [left, right) into runs; `runs` holds right - left + 1.
-// Whole bytes that continue the current run are stepped over at once, as a
-// text row is mostly blank.
-void CutRowIntoRuns(Rows rows, int left, int right, int y, Run* runs) {
-    const std::uint8_t* row = rows[y];
-    int n = 0;
-    runs[0].start = left;
-    runs[0].value = PixelValue(rows, left, y);
-    int x = left + 1;
-    while (x < right) {
-        if ((x & 7) == 0 && x + 8 <= right) {
-            const std::uint8_t same = runs[n].value != 0 ? 0xFF : 0x00;
-            if (row[x >> 3] == same) {
-                x += 8;
-                continue;
-            }
-        }
-        const std::uint8_t v = PixelValue(rows, x, y);
-        if (v != runs[n].value) {
-            runs[n].length = x - runs[n].start;
-            ++n;
-            runs[n].start = x;
-            runs[n].value = v;
-        }
-        ++x;
+// Pixels [xs, xs + 64) of a row that lie in [left, right), pixel xs + i in
+// bit 63 - i, ink as 1; xs is a multiple of 64. Reads only the bytes of
+// pixels in [left, right).
+std::uint64_t InkWord(const std::uint8_t* row, int xs, int left, int right, std::uint64_t* inside) {
+    const int from = xs > left ? xs : left;
+    const int to = xs + 64 < right ? xs + 64 : right;
+    const int lo = from - xs;
+    const int hi = to - xs;
+    *inside = (~std::uint64_t{0} >> lo) & (hi == 64 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> hi));
+    std::uint64_t w = 0;
+    if (lo == 0 && hi == 64) {
+        std::memcpy(&w, row + (xs >> 3), sizeof w);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        return w;
+#else
+        return __builtin_bswap64(w);
+#endif
     }
-    runs[n].length = right - runs[n].start;
-    runs[n + 1] = Run{right, 0, 0};
+    for (int byte = from >> 3; byte <= (to - 1) >> 3; ++byte)
+        w |= static_cast<std::uint64_t>(row[byte]) << (56 - 8 * (byte - (xs >> 3)));
+    return w & *inside;
 }
 
-void ClearCells(std::int32_t* cells, int n) {
-    for (int i = 0; i < n; ++i) cells[i] = kEmptyCell;
+// The runs of `key` pixels of row y of [left, right), left to right, found a
+// word at a time; returns their number (at most MaxRuns(right - left)).
+int CutRowIntoRuns(Rows rows, int left, int right, int y, int key, KeyRun* runs) {
+    const std::uint8_t* row = rows[y];
+    int n = 0;
+    for (int xs = left & ~63; xs < right; xs += 64) {
+        std::uint64_t inside = 0;
+        std::uint64_t w = InkWord(row, xs, left, right, &inside);
+        if (key == 0) w = ~w & inside;
+        while (w != 0) {
+            const int a = __builtin_clzll(w);
+            const std::uint64_t after = ~w & (~std::uint64_t{0} >> a);
+            const int b = after != 0 ? __builtin_clzll(after) : 64;
+            if (n > 0 && runs[n - 1].end == xs + a) {
+                runs[n - 1].end = xs + b;
+            } else {
+                runs[n++] = KeyRun{xs + a, xs + b, kEmptyCell};
+            }
+            w = b == 64 ? 0 : w & (~std::uint64_t{0} >> b);
+        }
+    }
+    return n;
 }
 
 // The component that now stands for number n. Links only ever point at a
@@ -121,25 +139,23 @@ struct ComponentStore {
     }
 };
 
-// Labels rect into the store, stopping once `limit` components are open.
-// 0 and the number kept in *count, or 4.
-// Joins the run of row y (cells [first, last] of the label row) to the
-// components it touches in the row above and answers the one it belongs to,
-// or kEmptyCell when it touches none. The row above is read up to one cell
-// past the run, never the cell before it: a step down to the left joins,
-// one down to the right does not.
-int JoinRunAbove(InkComponent* components, std::int32_t* above, const Run& run, int first, int last, int y) {
-    const int lastColumn = run.start + run.length - 1;
+// Joins `run` of row y to the components it touches among the runs of the
+// row above (sorted, none ending before the run starts) and answers the one
+// it belongs to, or kEmptyCell when it touches none. A run above touches
+// from the run's first column to one past its last; the column before it
+// only when the caller's skip of the runs above lets it through (both
+// diagonals): otherwise a step down to the left joins, one down to the
+// right does not.
+int JoinRunAbove(InkComponent* components, KeyRun* above, int aboveCount, const KeyRun& run, int y) {
     int n = kEmptyCell;
-    for (int i = first; i <= last + 1; ++i) {
-        if (above[i] == kEmptyCell) continue;
-        const int m = ResolveComponent(components, above[i]);
-        above[i] = m;
+    for (int k = 0; k < aboveCount && above[k].start <= run.end; ++k) {
+        const int m = ResolveComponent(components, above[k].label);
+        above[k].label = m;
         if (n == kEmptyCell) {
             n = m;
             InkComponent& c = components[n];
             if (run.start < c.left) c.left = run.start;
-            if (lastColumn > c.right) c.right = lastColumn;
+            if (run.end - 1 > c.right) c.right = run.end - 1;
             c.bottom = y;
             ++c.runCount;
         } else if (m != n) {
@@ -149,36 +165,36 @@ int JoinRunAbove(InkComponent* components, std::int32_t* above, const Run& run, 
     return n;
 }
 
-int Label(Rows rows, const Rect& rect, ComponentStore store, int limit, int* count, int key) {
+// Labels rect into the store, stopping once `limit` components are open.
+// 0 and the number kept in *count, or 4.
+int Label(Rows rows, const Rect& rect, ComponentStore store, int limit, int* count, int key, bool bothDiagonals) {
     const int width = rect.right - rect.left;
     if (width <= 0 || rect.bottom <= rect.top || limit == 0) {
         *count = 0;
         return 0;
     }
-    const int cellCount = width + 1;  // per label row; the cell past the last column stays empty
-    Run* runs = GateAllocateArray<Run>(static_cast<std::size_t>(width) + 1);
-    std::int32_t* cells =
-        runs != nullptr ? GateAllocateArray<std::int32_t>(2 * static_cast<std::size_t>(cellCount)) : nullptr;
-    if (cells == nullptr) {
-        GateRelease(runs);
+    // The runs of the row above and of this row.
+    KeyRun* above = GateAllocateArray<KeyRun>(MaxRuns(width));
+    KeyRun* current = above != nullptr ? GateAllocateArray<KeyRun>(MaxRuns(width)) : nullptr;
+    if (current == nullptr) {
+        GateRelease(above);
         return kNoMemory;
     }
-    std::int32_t* above = cells;
-    std::int32_t* current = cells + cellCount;
-    ClearCells(above, cellCount);
+    int aboveCount = 0;
+    // A run above that ends this many columns before a run still touches it.
+    const int reachBefore = bothDiagonals ? 1 : 0;
 
     int found = 0;
     bool full = false;
     bool failed = false;
     for (int y = rect.top; y < rect.bottom && !full && !failed; ++y) {
-        CutRowIntoRuns(rows, rect.left, rect.right, y, runs);
-        ClearCells(current, cellCount);
+        const int currentCount = CutRowIntoRuns(rows, rect.left, rect.right, y, key, current);
         InkComponent* components = *store.array;
-        for (const Run* run = runs; run->length > 0; ++run) {
-            if (run->value != key) continue;
-            const int first = run->start - rect.left;
-            const int last = first + run->length - 1;
-            int n = JoinRunAbove(components, above, *run, first, last, y);
+        int touching = 0;  // first run above that can reach this run or a later one
+        for (int r = 0; r < currentCount; ++r) {
+            KeyRun& run = current[r];
+            while (touching < aboveCount && above[touching].end + reachBefore <= run.start) ++touching;
+            int n = JoinRunAbove(components, above + touching, aboveCount - touching, run, y);
             if (n == kEmptyCell) {
                 if (!store.Reserve(found)) {
                     failed = true;
@@ -186,19 +202,19 @@ int Label(Rows rows, const Rect& rect, ComponentStore store, int limit, int* cou
                 }
                 components = *store.array;
                 n = found++;
-                const int lastColumn = run->start + run->length - 1;
-                components[n] = InkComponent{run->start, y, lastColumn, y, 1, n, static_cast<std::uint8_t>(key), 0};
+                components[n] = InkComponent{run.start, y, run.end - 1, y, 1, n, static_cast<std::uint8_t>(key), 0};
                 if (found == limit) {
                     full = true;
                     break;
                 }
             }
-            for (int i = first; i <= last; ++i) current[i] = n;
+            run.label = n;
         }
         std::swap(above, current);
+        aboveCount = currentCount;
     }
-    GateRelease(cells);
-    GateRelease(runs);
+    GateRelease(current);
+    GateRelease(above);
     if (failed) return kNoMemory;
 
     InkComponent* components = *store.array;
@@ -213,13 +229,13 @@ int Label(Rows rows, const Rect& rect, ComponentStore store, int limit, int* cou
 int LabelComponents(Rows rows, const Rect& rect, InkComponent* components, int* count, int key) {
     assert(count != nullptr && *count >= 0);
     int capacity = *count;
-    return Label(rows, rect, ComponentStore{&components, &capacity, false}, capacity, count, key);
+    return Label(rows, rect, ComponentStore{&components, &capacity, false}, capacity, count, key, false);
 }
 
 int LabelComponentsGrowing(Rows rows, const Rect& rect, InkComponent** components, int* capacity, int limit,
-                           int* count, int key) {
+                           int* count, int key, bool bothDiagonals) {
     assert(components != nullptr && capacity != nullptr && count != nullptr && limit >= 0);
-    return Label(rows, rect, ComponentStore{components, capacity, true}, limit, count, key);
+    return Label(rows, rect, ComponentStore{components, capacity, true}, limit, count, key, bothDiagonals);
 }
 
 }  // namespace vorudizo

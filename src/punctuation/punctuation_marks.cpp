@@ -157,6 +157,77 @@ Rect LineRect(const RegionContext* ctx, const LineBox& line) {
                 std::min(line.bottom, ctx->imageHeight)};
 }
 
+// Background inside the box that no path of background pixels (side to
+// side steps) joins to the box's border: the hole of a ring. The box is
+// looked at on a grid of at most kGrid by kGrid cells, a cell being ink
+// when any pixel of it is, so that a mark of a very tall line keeps its
+// ring closed and no memory is needed.
+bool EnclosesBackground(const InkComponent& c, Rows rows) {
+    constexpr int kGrid = 64;  // cells per side; one 64-bit mask per row
+    const int w = c.right - c.left + 1;
+    const int h = c.bottom - c.top + 1;
+    const int step = std::max((std::max(w, h) + kGrid - 1) / kGrid, 1);
+    const int gw = (w + step - 1) / step;
+    const int gh = (h + step - 1) / step;
+    if (gw < 3 || gh < 3) return false;
+    std::uint64_t background[kGrid];
+    std::uint64_t reached[kGrid];
+    const std::uint64_t all = gw == 64 ? ~0ULL : (1ULL << gw) - 1;
+    for (int gy = 0; gy < gh; ++gy) {
+        std::uint64_t ink = 0;
+        for (int y = c.top + gy * step; y < std::min(c.top + (gy + 1) * step, c.bottom + 1); ++y)
+            for (int x = c.left; x <= c.right; ++x)
+                if (PixelIsInk(rows, x, y)) ink |= 1ULL << ((x - c.left) / step);
+        background[gy] = ~ink & all;
+        const std::uint64_t border = gy == 0 || gy == gh - 1 ? all : (1ULL | 1ULL << (gw - 1));
+        reached[gy] = background[gy] & border;
+    }
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (int gy = 0; gy < gh; ++gy) {
+            std::uint64_t r = reached[gy];
+            if (gy > 0) r |= reached[gy - 1] & background[gy];
+            if (gy < gh - 1) r |= reached[gy + 1] & background[gy];
+            for (std::uint64_t before = 0; before != r;) {
+                before = r;
+                r |= ((r << 1) | (r >> 1)) & background[gy];
+            }
+            if (r != reached[gy]) {
+                reached[gy] = r;
+                grew = true;
+            }
+        }
+    }
+    for (int gy = 0; gy < gh; ++gy)
+        if (background[gy] != reached[gy]) return true;
+    return false;
+}
+
+// A stroke that runs from the upper left down to the lower right: the ink
+// of the lowest rows lies clearly right of the ink of the top rows (by over
+// a quarter of the width). Centres are compared in units of half pixels.
+bool SlantsDownRight(const InkComponent& c, Rows rows) {
+    constexpr int kShiftQuarters = 1;  // of the width
+    const int band = std::max((c.bottom - c.top + 1) / 3, 1);
+    long long upperSum = 0, upperCount = 0, lowerSum = 0, lowerCount = 0;
+    for (int k = 0; k < band; ++k) {
+        for (int x = c.left; x <= c.right; ++x) {
+            if (PixelIsInk(rows, x, c.top + k)) {
+                upperSum += x;
+                ++upperCount;
+            }
+            if (PixelIsInk(rows, x, c.bottom - k)) {
+                lowerSum += x;
+                ++lowerCount;
+            }
+        }
+    }
+    if (upperCount == 0 || lowerCount == 0) return false;
+    // lower/lowerCount - upper/upperCount > width/4, without division.
+    const long long width = c.right - c.left + 1;
+    return 4 * (lowerSum * upperCount - upperSum * lowerCount) > kShiftQuarters * width * upperCount * lowerCount;
+}
+
 }  // namespace
 
 bool CompareComponentLefts(const InkComponent& a, const InkComponent& b) { return a.left < b.left; }
@@ -165,6 +236,12 @@ std::uint16_t ClassifyBottomMark(const InkComponent& c, Rows rows) {
     constexpr int kHeavyTopDivisor = 5;  // heavier above: upper exceeds lower by over 1/this of upper
     constexpr int kTallForWidth = 2;     // height over width, on the extents
     constexpr int kTallerThanWide = 1;   // pixels
+    // A ring is the ideographic full stop and a stroke slanting down to the
+    // right the ideographic comma, whatever their size; the full-width
+    // Latin forms are a solid dot and a head with a tail below or to the
+    // left.
+    if (EnclosesBackground(c, rows)) return kMarkIdeographicFullStop;
+    if (SlantsDownRight(c, rows)) return kMarkIdeographicComma;
     const int mid = (c.top + c.bottom) / 2;
     int upper = 0;
     int lower = 0;
@@ -221,6 +298,9 @@ int FindPunctuationMarks(MarkArray* marks, RegionContext* ctx, LineBox* lines, i
         if (w <= 0 || h <= 0) continue;
         const int first = marks->count;
         const long long records = static_cast<long long>(w) * h / kLineAreaPerComponent;
+        // Both diagonals join: a thin ring or stroke that touches itself
+        // only corner to corner is one mark, so that erasing its box takes
+        // all of it off the line.
         // A line under four pixels has room for no record and can hold no
         // component of mark size.
         if (records == 0) continue;
@@ -230,7 +310,7 @@ int FindPunctuationMarks(MarkArray* marks, RegionContext* ctx, LineBox* lines, i
         InkComponent* components = nullptr;
         int capacity = 0;
         int count = 0;
-        if (LabelComponentsGrowing(ctx->rows, r, &components, &capacity, limit, &count, 1) != 0) {
+        if (LabelComponentsGrowing(ctx->rows, r, &components, &capacity, limit, &count, 1, true) != 0) {
             GateRelease(components);
             return kNoMemory;
         }
