@@ -110,6 +110,51 @@ int KeepFreeStanding(Rows rows, const Rect& r, InkComponent* c, int count) {
     return count;
 }
 
+// Whether pixel (x, y) lies inside the box of one of the `count` candidates.
+bool InCandidateBox(const InkComponent* c, int count, int x, int y) {
+    for (int k = 0; k < count; ++k)
+        if (x >= c[k].left && x <= c[k].right && y >= c[k].top && y <= c[k].bottom) return true;
+    return false;
+}
+
+// A mark of the upper half that the ink of a full-size glyph closely
+// flanks, at its side or below its side, is part of that glyph: the voicing
+// strokes and ring at the upper right of a kana, an accent beside its
+// letter. A quotation mark stands apart from the characters around it by
+// at least the side bearings of both. Ink of other candidates (the other
+// stroke of a double mark) does not count as glyph ink. `gap` is the
+// widest clearance, in pixels, that still counts as touching.
+bool FlankedByGlyph(Rows rows, const Rect& r, const InkComponent* c, int count, int i, int gap) {
+    const InkComponent& m = c[i];
+    const int x0 = std::max(m.left - gap, r.left), x1 = std::min(m.right + gap, r.right - 1);
+    const int y0 = std::max(m.top, r.top), y1 = std::min(m.bottom + gap, r.bottom - 1);
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (PixelIsInk(rows, x, y) && !InCandidateBox(c, count, x, y)) return true;
+    return false;
+}
+
+// Drops the upper-half candidates that a glyph flanks. Every candidate is
+// judged against the same set of candidate boxes, so the verdict does not
+// depend on their order: the flanked ones are tagged first (a negative run
+// count, which no labelled component has) and removed afterwards.
+int DropGlyphParts(Rows rows, const Rect& r, InkComponent* c, int count) {
+    constexpr int kGapDivisor = 16;  // of the line height
+    constexpr int kMinGap = 1;       // pixels
+    const int mid = (r.top + r.bottom) / 2;
+    const int gap = std::max((r.bottom - r.top) / kGapDivisor, kMinGap);
+    for (int i = 0; i < count; ++i)
+        if (c[i].bottom < mid && FlankedByGlyph(rows, r, c, count, i, gap)) c[i].runCount = -c[i].runCount;
+    for (int i = 0; i < count;) {
+        if (c[i].runCount < 0) {
+            RemoveComponentAt(c, &count, i);
+        } else {
+            ++i;
+        }
+    }
+    return count;
+}
+
 // Appends the marks among a line's sorted candidates; a mark the array
 // cannot take is dropped.
 void AppendMarks(MarkArray* marks, Rows rows, const Rect& r, const InkComponent* c, int count) {
@@ -317,6 +362,7 @@ int FindPunctuationMarks(MarkArray* marks, RegionContext* ctx, LineBox* lines, i
         count = FilterBySize(components, count, h);
         count = RemoveStackedPairs(components, count);
         count = KeepFreeStanding(ctx->rows, r, components, count);
+        count = DropGlyphParts(ctx->rows, r, components, count);
         if (count > 0) {
             std::sort(components, components + count, CompareComponentLefts);
             AppendMarks(marks, ctx->rows, r, components, count);

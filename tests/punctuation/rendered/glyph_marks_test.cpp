@@ -102,5 +102,75 @@ TEST(GlyphMarks, EachMarkHasTheCodeOfItsShapeAndItsBoxHoldsTheWholeGlyph) {
     }
 }
 
+// The voicing marks of kana belong to their character: lifting them as
+// quotation marks would leave a broken glyph and a stray quote. Real
+// quotation marks between ideographs are still lifted with their codes.
+TEST(GlyphMarks, VoicingMarksStayInTheirKanaWhileQuotesAreLifted) {
+    // Quotation marks stand in the odd cells: curly double and single marks,
+    // then the typewriter forms.
+    const char* quoted = "日\u201c本\u201d語\u2018漢\u2019字'記'録\"字\"";
+    const struct {
+        int cell;
+        std::uint16_t code;
+        bool typewriter;
+    } expected[] = {{1, kMarkDoubleQuote, false}, {3, kMarkDoubleQuote, false}, {5, kMarkSingleQuote, false},
+                    {7, kMarkSingleQuote, false}, {9, kMarkSingleQuote, true},  {11, kMarkSingleQuote, true},
+                    {13, kMarkDoubleQuote, true}, {15, kMarkDoubleQuote, true}};
+    const struct {
+        test::Font font;
+        int em;
+        bool curly;       // the curly marks are large enough to be lifted with their codes
+        bool typewriter;  // so are the typewriter ones
+    } cases[] = {
+        {IpaGothic(), 20, false, false},
+        {IpaGothic(), 28, false, false},
+        {IpaGothic(), 32, true, true},
+        {IpaGothic(), 48, true, true},
+        {IpaGothic(), 64, true, true},
+        {test::NotoSansJapanese(), 24, false, false},
+        {test::NotoSansJapanese(), 28, false, false},
+        {test::NotoSansJapanese(), 32, true, false},
+        {test::NotoSansJapanese(), 48, true, true},
+        {test::NotoSansJapanese(), 64, true, true},
+    };
+    const char* voiced[] = {"でがばぱざ", "日でが本ばぱ語ざ", "ぴぶでぽご"};
+    for (const auto& c : cases) {
+        const std::string where = std::string(c.font.family) + " at " + std::to_string(c.em) + " pixels";
+        std::string why;
+        for (const char* text : voiced) {
+            test::RenderedLine r;
+            if (!test::RenderLineIn(c.font, text, false, c.em, kMargin, &r, &why)) break;
+            for (const PunctMark& m : MarksOf(r))
+                ADD_FAILURE() << where << ", " << text << ": code " << m.code << " lifted in cell "
+                              << (m.left - kMargin) / c.em << "\n"
+                              << test::DrawnImage(r.page.text(Rect{std::max(m.left - c.em / 2, 0), 0,
+                                                                    std::min(m.right + c.em / 4, r.page.width()),
+                                                                    r.page.height()}))
+                                     .picture();
+        }
+        test::RenderedLine r;
+        if (!test::RenderLineIn(c.font, quoted, false, c.em, kMargin, &r, &why)) {
+            std::printf("skipped: %s\n", why.c_str());
+            continue;
+        }
+        const std::vector<PunctMark> marks = MarksOf(r);
+        for (const PunctMark& m : marks) {
+            const int cell = (m.left - kMargin) / c.em;
+            EXPECT_TRUE(std::any_of(std::begin(expected), std::end(expected), [&](const auto& e) { return e.cell == cell; }))
+                << where << ": a mark in cell " << cell;
+        }
+        for (const auto& e : expected) {
+            if (!(e.typewriter ? c.typewriter : c.curly)) continue;
+            const auto m = std::find_if(marks.begin(), marks.end(),
+                                         [&](const PunctMark& x) { return (x.left - kMargin) / c.em == e.cell; });
+            if (m == marks.end()) {
+                ADD_FAILURE() << where << ": no mark in cell " << e.cell;
+            } else {
+                EXPECT_EQ(m->code, e.code) << where << ", cell " << e.cell;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vorudizo
