@@ -19,8 +19,9 @@ case and direction, and seconds per page. The "marks folded" columns count
 every comma and full stop (、。,.) as one mark and the quotation marks by
 their number of strokes (“” as ", ‘’ as '): the line library lifts these
 marks out of horizontal lines itself and reports them with its own codes
-(U+FF0C or U+FF0E by the mark's shape, U+22, U+27), whatever the script,
-so the strict columns charge the cut library's engine for those too."""
+by the mark's shape (U+3002 for a ring, U+3001 for a stroke slanting down
+to the right, else U+FF0C or U+FF0E; U+22, U+27), so the strict columns
+charge the line library's shape rules for those too."""
 
 import argparse
 import collections

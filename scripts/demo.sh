@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/ensure-packages.sh
 
-ensure_packages cmake g++ make pkg-config libleptonica-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+ensure_packages cmake g++ make pkg-config libleptonica-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libxml2-dev
 # Tesseract and its Japanese data: the cut library's engine that reads the text.
 ensure_packages libtesseract-dev tesseract-ocr-jpn tesseract-ocr-jpn-vert
 build=${DEMO_BUILD_DIR:-build}

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cassert>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/memory.h"
@@ -34,13 +35,54 @@ struct Stretch {
     int u;
 };
 
-// Trims the stretch [s, e] of `profile` (`length` entries) to its ink: t on
-// the last blank entry before the ink (or s), u on the first blank entry
-// after it (or e). Then a blank entry within the first and the last fifth
-// may cut off a fragment at each end: for rows only when `rowTrims` (the
-// stretch is dense enough), and always for columns, where the end trim takes
-// the blank entry farthest from u.
-Stretch TrimStretch(const ProfileEntry* profile, int length, int s, int e, Axis axis, bool rowTrims) {
+// Blank entries between the ink entry before `from` (walking down to 0) and
+// `from`; INT_MAX when no ink lies before it.
+int BlanksBefore(const ProfileEntry* profile, int from) {
+    for (int r = from - 1; r >= 0; --r)
+        if (profile[r].inkCount != 0) return from - 1 - r;
+    return INT_MAX;
+}
+
+// Blank entries from `from` up to the next ink entry (below `length`);
+// INT_MAX when no ink follows.
+int BlanksFrom(const ProfileEntry* profile, int length, int from) {
+    for (int r = from; r < length; ++r)
+        if (profile[r].inkCount != 0) return r - from;
+    return INT_MAX;
+}
+
+// Entries [from, to) hold a rule, not text: every ink entry is filled over
+// nine tenths of its extent, and that extent is three times the stretch the
+// fragment lies in or more (a character's stroke fills its own width only).
+bool HoldsRule(const ProfileEntry* profile, int from, int to, int stretchEntries) {
+    constexpr int kFilledTenths = 9;
+    constexpr int kExtentOverStretch = 3;
+    bool any = false;
+    for (int r = from; r < to; ++r) {
+        const ProfileEntry& p = profile[r];
+        if (p.inkCount == 0) continue;
+        const std::int64_t extent = static_cast<std::int64_t>(p.inkEnd) - p.inkFirst;
+        if (extent < static_cast<std::int64_t>(kExtentOverStretch) * stretchEntries) return false;
+        if (static_cast<std::int64_t>(p.inkCount) * 10 < kFilledTenths * extent) return false;
+        any = true;
+    }
+    return any;
+}
+
+// Trims the stretch [s, e] of `profile` (`length` entries, line pitch
+// `period`) to its ink: t on the last blank entry before the ink (or s), u
+// on the first blank entry after it (or e). Then a blank entry within the
+// first and the last fifth may cut off a fragment at each end: for rows only
+// when `rowTrims` (the stretch is dense enough), and always for columns,
+// where the end trim takes the blank entry farthest from u. A fragment goes
+// only when it is a rule or lies nearer the ink across the cut than the rest
+// of its own stretch: otherwise it is the top (bottom) of the line's own
+// characters. A cut that falls on ink splits a run of ink; the run goes
+// whole to the side that holds more of it when the other side's part is
+// thinner than a line, so no line loses the first or last rows of its
+// characters to a neighbouring stretch.
+Stretch TrimStretch(const ProfileEntry* profile, int length, int s, int e, int period, Axis axis,
+                    bool rowTrims) {
     int t = s;
     for (int r = s; r < e && profile[r].inkCount < 1; ++r) t = r;
     int u = e;
@@ -49,9 +91,11 @@ Stretch TrimStretch(const ProfileEntry* profile, int length, int s, int e, Axis 
     const int fifth = (e - s) / kStretchFifths;
     const bool trims = axis == Axis::Columns || rowTrims;
     const int headEnd = std::min(t + fifth, length - 1);
+    const int headInk = profile[t].inkCount != 0 ? t : t + 1;
     for (int r = t + 1; r < headEnd; ++r) {
         if (profile[r].inkCount == 0) {
-            if (trims) t = r;
+            const bool apart = BlanksBefore(profile, headInk) < BlanksFrom(profile, length, r);
+            if (trims && (apart || HoldsRule(profile, headInk, r, e - s))) t = r;
             break;
         }
     }
@@ -63,7 +107,33 @@ Stretch TrimStretch(const ProfileEntry* profile, int length, int s, int e, Axis 
             if (axis == Axis::Rows) break;
         }
     }
+    if (tail != u) {
+        // The blank run holding `tail` reaches down to the line's body and,
+        // for columns, may reach up towards the fragment as well.
+        const int ownGap =
+            BlanksBefore(profile, tail + 1) + std::min(BlanksFrom(profile, u, tail + 1), u - tail - 1);
+        const bool apart = BlanksFrom(profile, length, u) < ownGap;
+        if (!apart && !HoldsRule(profile, tail + 1, u, e - s)) tail = u;
+    }
     u = tail;
+
+    const int thinnerThanLine = period / kRowLineShareOfPeriod;
+    const auto runStart = [&](int at) {
+        while (at > 0 && profile[at - 1].inkCount != 0) --at;
+        return at;
+    };
+    const auto runEnd = [&](int at) {
+        while (at < length && profile[at].inkCount != 0) ++at;
+        return at;
+    };
+    if (t == s && s > 0 && profile[s].inkCount != 0 && profile[s - 1].inkCount != 0) {
+        const int before = s - runStart(s);
+        if (before < thinnerThanLine && before < runEnd(s) - s) t = std::max(runStart(s) - 1, 0);
+    }
+    if (u == e && e < length && profile[e].inkCount != 0 && profile[e - 1].inkCount != 0) {
+        const int after = runEnd(e) - e;
+        if (after < thinnerThanLine && after < e - runStart(e)) u = runEnd(e);
+    }
     return {t, u};
 }
 
@@ -238,6 +308,54 @@ bool PeriodContradicted(InkRuns* runs, int period) {
     return period > kPeriodsPerRunSpacing * median;
 }
 
+// The median of `count` values, which it reorders; 0 for none.
+int MedianOf(int* values, int count) {
+    if (count == 0) return 0;
+    std::nth_element(values, values + count / 2, values + count);
+    return values[count / 2];
+}
+
+// A period that even the median run of ink spans more than twice is a
+// fraction of the true pitch, and some of its cuts fall inside the lines,
+// cutting the first or last rows of their characters off. Then the runs'
+// median start-to-start spacing becomes the period, and a cut on ink goes
+// when a cut on blank entries lies within half that period (a cut on ink
+// with none near it parts lines that a tall character joins). Lines that touch make
+// runs thicker, but no thicker than the lines they hold, so a true pitch is
+// never taken for a fraction unless most lines touch in threes. False when
+// memory runs out.
+bool MendFractionalPitch(const ProfileEntry* profile, int n, PitchPass* pass) {
+    constexpr int kPeriodsPerMedianRun = 2;
+    InkRuns runs;
+    if (!CollectInkRuns(profile, n, &runs)) return false;
+    if (runs.count < 2) return true;
+    int* values = GateAllocateArray<int>(static_cast<std::size_t>(runs.count));
+    if (values == nullptr) return false;
+    for (int i = 0; i < runs.count; ++i) values[i] = runs.end[i] - runs.first[i];
+    const int medianRun = MedianOf(values, runs.count);
+    for (int i = 0; i + 1 < runs.count; ++i) values[i] = runs.first[i + 1] - runs.first[i];
+    const int medianSpacing = MedianOf(values, runs.count - 1);
+    GateRelease(values);
+    if (medianRun <= kPeriodsPerMedianRun * pass->period) return true;
+    pass->period = medianSpacing;
+    const int reach = medianSpacing / 2;
+    const auto blankCutNear = [&](int c) {
+        for (int k = 0; k < pass->cutCount; ++k) {
+            const int other = pass->cuts[k];
+            if (profile[other].inkCount == 0 && std::abs(other - c) <= reach) return true;
+        }
+        return false;
+    };
+    int kept = 0;
+    for (int k = 0; k < pass->cutCount; ++k) {
+        const int c = pass->cuts[k];
+        const bool end = k == 0 || k + 1 == pass->cutCount;
+        if (end || profile[c].inkCount == 0 || !blankCutNear(c)) pass->cuts[kept++] = c;
+    }
+    pass->cutCount = kept;
+    return true;
+}
+
 // Where a line of `work` (entries [near(line), far(line)) of the profile)
 // overlaps the run [s, e).
 template <typename Near, typename Far>
@@ -276,9 +394,9 @@ int CutIndexOf(const int* cuts, int cutCount, int entry) {
 
 // The stretch between two cuts trimmed to its ink and measured; false when
 // it is thinner than `minThickness` or holds no ink.
-bool MeasureLineStretch(const ProfileEntry* profile, int length, int s, int e, Axis axis, bool dense,
+bool MeasureLineStretch(const ProfileEntry* profile, int length, int s, int e, int period, Axis axis, bool dense,
                         int minThickness, Stretch* stretch, StretchInk* ink) {
-    *stretch = TrimStretch(profile, length, s, e, axis, dense);
+    *stretch = TrimStretch(profile, length, s, e, period, axis, dense);
     if (stretch->u - stretch->t < minThickness) return false;
     *ink = MeasureStretch(profile, *stretch);
     return ink->any;
@@ -340,6 +458,7 @@ int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, 
                                      std::max(height, 1), &pass);
     if (start == kBlankProfile) return HandOutLines(nullptr, 0, HandOut{}, lines, count);
     if (start != RECOG_OK) return start;
+    if (!MendFractionalPitch(profile, height, &pass)) return RECOG_NO_MEMORY;
     LineBox* const work = pass.work;
     const int capacity = pass.capacity;
     const int period = pass.period;
@@ -353,7 +472,9 @@ int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, 
         const bool dense = MeanInkOfStretch(profile, s, e) > period / kDenseShareOfPeriod;
         Stretch stretch;
         StretchInk ink;
-        if (!MeasureLineStretch(profile, height, s, e, Axis::Rows, dense, minThickness, &stretch, &ink)) continue;
+        if (!MeasureLineStretch(profile, height, s, e, period, Axis::Rows, dense, minThickness, &stretch, &ink)) {
+            continue;
+        }
         if (found == capacity) {
             status = kFindTooManyLines;
             break;
@@ -393,13 +514,14 @@ int FindColumnsWithSteps(RegionContext* ctx, ProfileEntry* profile, int rightEdg
         StartPitchPass(estimate, profile, width, ctx->region.right - ctx->region.left, WorkCapacity(width), &pass);
     if (start == kBlankProfile) return HandOutLines(nullptr, 0, HandOut{}, lines, count);
     if (start != RECOG_OK) return start;
+    if (!MendFractionalPitch(profile, width, &pass)) return RECOG_NO_MEMORY;
 
     int found = 0;
     int status = RECOG_OK;
     for (int k = 0; k + 1 < pass.cutCount; ++k) {
         Stretch stretch;
         StretchInk ink;
-        if (!MeasureLineStretch(profile, width, pass.cuts[k], pass.cuts[k + 1], Axis::Columns, true,
+        if (!MeasureLineStretch(profile, width, pass.cuts[k], pass.cuts[k + 1], pass.period, Axis::Columns, true,
                                 pass.period / kColumnLineShareOfPeriod, &stretch, &ink)) {
             continue;
         }

@@ -142,8 +142,10 @@ struct ComponentStore {
 // Joins `run` of row y to the components it touches among the runs of the
 // row above (sorted, none ending before the run starts) and answers the one
 // it belongs to, or kEmptyCell when it touches none. A run above touches
-// from the run's first column to one past its last, never the column before
-// it: a step down to the left joins, one down to the right does not.
+// from the run's first column to one past its last; the column before it
+// only when the caller's skip of the runs above lets it through (both
+// diagonals): otherwise a step down to the left joins, one down to the
+// right does not.
 int JoinRunAbove(InkComponent* components, KeyRun* above, int aboveCount, const KeyRun& run, int y) {
     int n = kEmptyCell;
     for (int k = 0; k < aboveCount && above[k].start <= run.end; ++k) {
@@ -165,7 +167,7 @@ int JoinRunAbove(InkComponent* components, KeyRun* above, int aboveCount, const 
 
 // Labels rect into the store, stopping once `limit` components are open.
 // 0 and the number kept in *count, or 4.
-int Label(Rows rows, const Rect& rect, ComponentStore store, int limit, int* count, int key) {
+int Label(Rows rows, const Rect& rect, ComponentStore store, int limit, int* count, int key, bool bothDiagonals) {
     const int width = rect.right - rect.left;
     if (width <= 0 || rect.bottom <= rect.top || limit == 0) {
         *count = 0;
@@ -179,6 +181,8 @@ int Label(Rows rows, const Rect& rect, ComponentStore store, int limit, int* cou
         return kNoMemory;
     }
     int aboveCount = 0;
+    // A run above that ends this many columns before a run still touches it.
+    const int reachBefore = bothDiagonals ? 1 : 0;
 
     int found = 0;
     bool full = false;
@@ -189,7 +193,7 @@ int Label(Rows rows, const Rect& rect, ComponentStore store, int limit, int* cou
         int touching = 0;  // first run above that can reach this run or a later one
         for (int r = 0; r < currentCount; ++r) {
             KeyRun& run = current[r];
-            while (touching < aboveCount && above[touching].end <= run.start) ++touching;
+            while (touching < aboveCount && above[touching].end + reachBefore <= run.start) ++touching;
             int n = JoinRunAbove(components, above + touching, aboveCount - touching, run, y);
             if (n == kEmptyCell) {
                 if (!store.Reserve(found)) {
@@ -225,13 +229,13 @@ int Label(Rows rows, const Rect& rect, ComponentStore store, int limit, int* cou
 int LabelComponents(Rows rows, const Rect& rect, InkComponent* components, int* count, int key) {
     assert(count != nullptr && *count >= 0);
     int capacity = *count;
-    return Label(rows, rect, ComponentStore{&components, &capacity, false}, capacity, count, key);
+    return Label(rows, rect, ComponentStore{&components, &capacity, false}, capacity, count, key, false);
 }
 
 int LabelComponentsGrowing(Rows rows, const Rect& rect, InkComponent** components, int* capacity, int limit,
-                           int* count, int key) {
+                           int* count, int key, bool bothDiagonals) {
     assert(components != nullptr && capacity != nullptr && count != nullptr && limit >= 0);
-    return Label(rows, rect, ComponentStore{components, capacity, true}, limit, count, key);
+    return Label(rows, rect, ComponentStore{components, capacity, true}, limit, count, key, bothDiagonals);
 }
 
 }  // namespace vorudizo

@@ -36,9 +36,12 @@ int LabelComponents(Rows rows, const Rect& rect, InkComponent* components, int* 
 // or a gate block of *capacity records) grows through the gate and stays the
 // caller's, to release, on every return. Labelling stops once `limit`
 // components are open, as LabelComponents does at a full array of `limit`.
-// 0, or 4 when the scratch rows or a larger array cannot be had.
+// With `bothDiagonals` a step down to the right joins as well, so that a
+// thin stroke that only touches itself corner to corner (a small ring) is
+// one component. 0, or 4 when the scratch rows or a larger array cannot be
+// had.
 int LabelComponentsGrowing(Rows rows, const Rect& rect, InkComponent** components, int* capacity, int limit,
-                           int* count, int key);
+                           int* count, int key, bool bothDiagonals = false);
 
 }  // namespace vorudizo
 

@@ -110,6 +110,51 @@ int KeepFreeStanding(Rows rows, const Rect& r, InkComponent* c, int count) {
     return count;
 }
 
+// Whether pixel (x, y) lies inside the box of one of the `count` candidates.
+bool InCandidateBox(const InkComponent* c, int count, int x, int y) {
+    for (int k = 0; k < count; ++k)
+        if (x >= c[k].left && x <= c[k].right && y >= c[k].top && y <= c[k].bottom) return true;
+    return false;
+}
+
+// A mark of the upper half that the ink of a full-size glyph closely
+// flanks, at its side or below its side, is part of that glyph: the voicing
+// strokes and ring at the upper right of a kana, an accent beside its
+// letter. A quotation mark stands apart from the characters around it by
+// at least the side bearings of both. Ink of other candidates (the other
+// stroke of a double mark) does not count as glyph ink. `gap` is the
+// widest clearance, in pixels, that still counts as touching.
+bool FlankedByGlyph(Rows rows, const Rect& r, const InkComponent* c, int count, int i, int gap) {
+    const InkComponent& m = c[i];
+    const int x0 = std::max(m.left - gap, r.left), x1 = std::min(m.right + gap, r.right - 1);
+    const int y0 = std::max(m.top, r.top), y1 = std::min(m.bottom + gap, r.bottom - 1);
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (PixelIsInk(rows, x, y) && !InCandidateBox(c, count, x, y)) return true;
+    return false;
+}
+
+// Drops the upper-half candidates that a glyph flanks. Every candidate is
+// judged against the same set of candidate boxes, so the verdict does not
+// depend on their order: the flanked ones are tagged first (a negative run
+// count, which no labelled component has) and removed afterwards.
+int DropGlyphParts(Rows rows, const Rect& r, InkComponent* c, int count) {
+    constexpr int kGapDivisor = 16;  // of the line height
+    constexpr int kMinGap = 1;       // pixels
+    const int mid = (r.top + r.bottom) / 2;
+    const int gap = std::max((r.bottom - r.top) / kGapDivisor, kMinGap);
+    for (int i = 0; i < count; ++i)
+        if (c[i].bottom < mid && FlankedByGlyph(rows, r, c, count, i, gap)) c[i].runCount = -c[i].runCount;
+    for (int i = 0; i < count;) {
+        if (c[i].runCount < 0) {
+            RemoveComponentAt(c, &count, i);
+        } else {
+            ++i;
+        }
+    }
+    return count;
+}
+
 // Appends the marks among a line's sorted candidates; a mark the array
 // cannot take is dropped.
 void AppendMarks(MarkArray* marks, Rows rows, const Rect& r, const InkComponent* c, int count) {
@@ -157,6 +202,77 @@ Rect LineRect(const RegionContext* ctx, const LineBox& line) {
                 std::min(line.bottom, ctx->imageHeight)};
 }
 
+// Background inside the box that no path of background pixels (side to
+// side steps) joins to the box's border: the hole of a ring. The box is
+// looked at on a grid of at most kGrid by kGrid cells, a cell being ink
+// when any pixel of it is, so that a mark of a very tall line keeps its
+// ring closed and no memory is needed.
+bool EnclosesBackground(const InkComponent& c, Rows rows) {
+    constexpr int kGrid = 64;  // cells per side; one 64-bit mask per row
+    const int w = c.right - c.left + 1;
+    const int h = c.bottom - c.top + 1;
+    const int step = std::max((std::max(w, h) + kGrid - 1) / kGrid, 1);
+    const int gw = (w + step - 1) / step;
+    const int gh = (h + step - 1) / step;
+    if (gw < 3 || gh < 3) return false;
+    std::uint64_t background[kGrid];
+    std::uint64_t reached[kGrid];
+    const std::uint64_t all = gw == 64 ? ~0ULL : (1ULL << gw) - 1;
+    for (int gy = 0; gy < gh; ++gy) {
+        std::uint64_t ink = 0;
+        for (int y = c.top + gy * step; y < std::min(c.top + (gy + 1) * step, c.bottom + 1); ++y)
+            for (int x = c.left; x <= c.right; ++x)
+                if (PixelIsInk(rows, x, y)) ink |= 1ULL << ((x - c.left) / step);
+        background[gy] = ~ink & all;
+        const std::uint64_t border = gy == 0 || gy == gh - 1 ? all : (1ULL | 1ULL << (gw - 1));
+        reached[gy] = background[gy] & border;
+    }
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (int gy = 0; gy < gh; ++gy) {
+            std::uint64_t r = reached[gy];
+            if (gy > 0) r |= reached[gy - 1] & background[gy];
+            if (gy < gh - 1) r |= reached[gy + 1] & background[gy];
+            for (std::uint64_t before = 0; before != r;) {
+                before = r;
+                r |= ((r << 1) | (r >> 1)) & background[gy];
+            }
+            if (r != reached[gy]) {
+                reached[gy] = r;
+                grew = true;
+            }
+        }
+    }
+    for (int gy = 0; gy < gh; ++gy)
+        if (background[gy] != reached[gy]) return true;
+    return false;
+}
+
+// A stroke that runs from the upper left down to the lower right: the ink
+// of the lowest rows lies clearly right of the ink of the top rows (by over
+// a quarter of the width). Centres are compared in units of half pixels.
+bool SlantsDownRight(const InkComponent& c, Rows rows) {
+    constexpr int kShiftQuarters = 1;  // of the width
+    const int band = std::max((c.bottom - c.top + 1) / 3, 1);
+    long long upperSum = 0, upperCount = 0, lowerSum = 0, lowerCount = 0;
+    for (int k = 0; k < band; ++k) {
+        for (int x = c.left; x <= c.right; ++x) {
+            if (PixelIsInk(rows, x, c.top + k)) {
+                upperSum += x;
+                ++upperCount;
+            }
+            if (PixelIsInk(rows, x, c.bottom - k)) {
+                lowerSum += x;
+                ++lowerCount;
+            }
+        }
+    }
+    if (upperCount == 0 || lowerCount == 0) return false;
+    // lower/lowerCount - upper/upperCount > width/4, without division.
+    const long long width = c.right - c.left + 1;
+    return 4 * (lowerSum * upperCount - upperSum * lowerCount) > kShiftQuarters * width * upperCount * lowerCount;
+}
+
 }  // namespace
 
 bool CompareComponentLefts(const InkComponent& a, const InkComponent& b) { return a.left < b.left; }
@@ -165,6 +281,12 @@ std::uint16_t ClassifyBottomMark(const InkComponent& c, Rows rows) {
     constexpr int kHeavyTopDivisor = 5;  // heavier above: upper exceeds lower by over 1/this of upper
     constexpr int kTallForWidth = 2;     // height over width, on the extents
     constexpr int kTallerThanWide = 1;   // pixels
+    // A ring is the ideographic full stop and a stroke slanting down to the
+    // right the ideographic comma, whatever their size; the full-width
+    // Latin forms are a solid dot and a head with a tail below or to the
+    // left.
+    if (EnclosesBackground(c, rows)) return kMarkIdeographicFullStop;
+    if (SlantsDownRight(c, rows)) return kMarkIdeographicComma;
     const int mid = (c.top + c.bottom) / 2;
     int upper = 0;
     int lower = 0;
@@ -221,6 +343,9 @@ int FindPunctuationMarks(MarkArray* marks, RegionContext* ctx, LineBox* lines, i
         if (w <= 0 || h <= 0) continue;
         const int first = marks->count;
         const long long records = static_cast<long long>(w) * h / kLineAreaPerComponent;
+        // Both diagonals join: a thin ring or stroke that touches itself
+        // only corner to corner is one mark, so that erasing its box takes
+        // all of it off the line.
         // A line under four pixels has room for no record and can hold no
         // component of mark size.
         if (records == 0) continue;
@@ -230,13 +355,14 @@ int FindPunctuationMarks(MarkArray* marks, RegionContext* ctx, LineBox* lines, i
         InkComponent* components = nullptr;
         int capacity = 0;
         int count = 0;
-        if (LabelComponentsGrowing(ctx->rows, r, &components, &capacity, limit, &count, 1) != 0) {
+        if (LabelComponentsGrowing(ctx->rows, r, &components, &capacity, limit, &count, 1, true) != 0) {
             GateRelease(components);
             return kNoMemory;
         }
         count = FilterBySize(components, count, h);
         count = RemoveStackedPairs(components, count);
         count = KeepFreeStanding(ctx->rows, r, components, count);
+        count = DropGlyphParts(ctx->rows, r, components, count);
         if (count > 0) {
             std::sort(components, components + count, CompareComponentLefts);
             AppendMarks(marks, ctx->rows, r, components, count);

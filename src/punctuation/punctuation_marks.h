@@ -16,6 +16,8 @@ namespace vorudizo {
 // The codes a mark is given.
 constexpr std::uint16_t kMarkComma = 0xFF0C;        // fullwidth comma
 constexpr std::uint16_t kMarkFullStop = 0xFF0E;     // fullwidth full stop
+constexpr std::uint16_t kMarkIdeographicComma = 0x3001;     // 、
+constexpr std::uint16_t kMarkIdeographicFullStop = 0x3002;  // 。
 constexpr std::uint16_t kMarkDoubleQuote = 0x22;    // quotation mark
 constexpr std::uint16_t kMarkSingleQuote = 0x27;    // apostrophe
 
@@ -25,7 +27,10 @@ constexpr std::uint16_t kMarkSingleQuote = 0x27;    // apostrophe
 // had (the marks of the earlier lines stay).
 int FindPunctuationMarks(MarkArray* marks, RegionContext* ctx, LineBox* lines, int lineCount);
 
-// A candidate at the bottom of a line: kMarkComma or kMarkFullStop.
+// A candidate at the bottom of a line: a ring (ink around enclosed
+// background) is kMarkIdeographicFullStop, a stroke from the upper left
+// down to the lower right kMarkIdeographicComma; otherwise kMarkComma or
+// kMarkFullStop.
 std::uint16_t ClassifyBottomMark(const InkComponent& component, Rows rows);
 // A candidate at the top of a line: kMarkDoubleQuote or kMarkSingleQuote;
 // `rightmost` for the component with the largest left on its line.

@@ -36,11 +36,12 @@ using test::TextPageShape;
 constexpr int kEdge = 40;  // the profiled rectangle's near edge, carried by blank entries
 
 // A drawn profile, one character per entry: '#' 100 pixels of ink, '+' one
-// pixel, '.' blank. Ink spans columns (rows) 100 .. 100 + count.
+// pixel, '=' a rule of 400 pixels, '.' blank. Ink spans columns (rows)
+// 100 .. 100 + count.
 std::vector<ProfileEntry> DrawnProfile(const std::string& entries) {
     std::vector<ProfileEntry> profile;
     for (char c : entries) {
-        const int ink = c == '#' ? 100 : c == '+' ? 1 : 0;
+        const int ink = c == '#' ? 100 : c == '+' ? 1 : c == '=' ? 400 : 0;
         profile.push_back(ink == 0 ? ProfileEntry{0, kEdge, kEdge} : ProfileEntry{ink, 100, 100 + ink});
     }
     return profile;
@@ -271,18 +272,27 @@ TEST_F(SpectrumLines, StretchesAreTrimmedToTheirInkAndTheirFragments) {
          "......####################..........................", {0, 50}, 5, 26, 5, 26},
         {"a stretch with ink at its first entry keeps it",
          "####################................................", {0, 50}, 0, 20, 0, 20},
-        {"a dense top fragment in the first fifth is cut off",
-         ".....###.######################.....................", {0, 50}, 8, 31, 8, 31},
+        // A fragment goes only when it lies nearer the ink across the cut
+        // than its own line; otherwise it is the top of the line's own
+        // characters, and the region's start has no ink at all.
+        {"a dense top fragment apart from its line but alone in the region stays",
+         ".....###.######################.....................", {0, 50}, 4, 31, 4, 31},
+        {"a dense top fragment nearer the line above is cut off",
+         ".#.########..#######################..................", {2, 52}, 11, 36, 11, 36},
         {"a light top fragment stays with rows, not with columns",
-         ".....+++.++++++++++++++++++++++.....................", {0, 50}, 4, 31, 8, 31},
-        {"a blank at the last entry of the first fifth still cuts",
-         ".....########.##################....................", {0, 50}, 13, 32, 13, 32},
-        {"a blank just past the first fifth does not",
-         ".....#########.#################....................", {0, 50}, 4, 32, 4, 32},
+         ".+.++++++++..+++++++++++++++++++++++..................", {2, 52}, 2, 36, 11, 36},
+        {"a fragment as near its line as the ink above stays",
+         "#..########..#######################..................", {2, 52}, 2, 36, 2, 36},
+        {"a blank just past the first fifth does not cut",
+         ".#.#########..######################..................", {2, 52}, 2, 36, 2, 36},
         {"rows stop at the first blank of the last fifth, columns take the farthest",
-         "..........###############################.##.##.....", {0, 50}, 9, 44, 9, 41},
-        {"a dense bottom fragment is cut off",
-         "...........####################.###.................", {0, 50}, 10, 31, 10, 31},
+         "..........##############################..##.#######..", {0, 47}, 9, 44, 9, 40},
+        {"a rule at the head of a stretch goes, however near its line",
+         "....===.#######################.....................", {0, 50}, 7, 31, 7, 31},
+        {"so does a rule at its foot",
+         "..........#######################.===...............", {0, 50}, 9, 33, 9, 33},
+        {"a bottom fragment alone before the region's end stays",
+         "..........##############################..##.##.......", {0, 48}, 9, 47, 9, 47},
         // A lone run under a third of the period is more than three times
         // thinner than it: the pitch is not used, the run scan takes the run.
         {"a lone run of eight under a period of 30 goes to the run scan",
@@ -344,6 +354,7 @@ struct AgreementCase {
 TEST_F(SpectrumLines, TheInkedEntriesOverruleTheirPitch) {
     const std::string run10(10, '#');
     const std::string gap5(5, '.');
+    const std::string twoLines = gap5 + std::string(30, '#') + std::string(10, '.') + std::string(30, '#') + gap5;
     const AgreementCase cases[] = {
         {"no ink: no line", std::string(600, '.'), {0, 300, 599}, 30, {}, {}},
         {"three runs 15 apart under a pitch of 90: the run scan",
@@ -356,6 +367,19 @@ TEST_F(SpectrumLines, TheInkedEntriesOverruleTheirPitch) {
         {"a run after the last cut thinner than a third of the pitch stays out",
          gap5 + std::string(20, '#') + std::string(20, '.') + std::string(9, '#') + gap5, {0, 40}, 30, {{4, 25}},
          {{4, 25}}},
+        // A cut on ink splits a run: a part thinner than a line goes to
+        // the line that holds the rest of the run.
+        {"a cut two rows into a line gives them back to it", twoLines, {0, 40, 47, 79}, 30, {{4, 35}, {44, 75}},
+         {{44, 75}, {4, 35}}},
+        {"a cut three rows before a line's end gives them back to it", twoLines, {0, 40, 72, 79}, 30,
+         {{4, 35}, {44, 75}}, {{44, 75}, {4, 35}}},
+        // A pitch of 10 under runs of 30 is a fraction of the pitch: the
+        // runs' spacing of 40 takes its place.
+        {"a fractional pitch loses its cuts on ink that lie near a blank cut", twoLines, {0, 20, 40, 60, 79}, 10,
+         {{4, 35}, {44, 75}}, {{44, 75}, {4, 35}}},
+        {"a cut on ink far from any blank cut stays",
+         gap5 + std::string(30, '#') + std::string(10, '.') + std::string(70, '#') + gap5, {0, 40, 80, 119}, 10,
+         {{4, 35}, {44, 80}, {80, 115}}, {{80, 115}, {44, 80}, {4, 35}}},
     };
     for (const AgreementCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -100,6 +100,40 @@ TEST(LabelComponents, DrawnShapesGiveTheirComponentsWithInclusiveBoxes) {
     }
 }
 
+TEST(LabelComponentsGrowing, WithBothDiagonalsAStepDownToTheRightJoinsToo) {
+    const ShapeCase cases[] = {
+        {"a step down to the right joins",
+         {"##..",
+          "..##"},
+         {{0, 0, 3, 1}}},
+        {"a thin ring whose strokes touch only corner to corner is one component",
+         {"..##..",
+          ".#..#.",
+          "#....#",
+          ".#..#.",
+          "..##.."},
+         {{0, 0, 5, 4}}},
+        {"shapes a blank column apart stay apart",
+         {"##...",
+          "...##"},
+         {{0, 0, 1, 0}, {3, 1, 4, 1}}},
+    };
+    for (const auto& c : cases) {
+        DrawnImage page(c.rows);
+        InkComponent* components = nullptr;
+        int capacity = 0;
+        int count = 0;
+        ASSERT_EQ(LabelComponentsGrowing(page.rows(), Rect{0, 0, page.width(), page.height()}, &components, &capacity,
+                                         64, &count, 1, true),
+                  0);
+        std::vector<Box> boxes;
+        for (int i = 0; i < count; ++i)
+            boxes.push_back({components[i].left, components[i].top, components[i].right, components[i].bottom});
+        GateRelease(components);
+        EXPECT_EQ(boxes, c.boxes) << c.what << "\n" << page.picture();
+    }
+}
+
 TEST(LabelComponents, CellsOfAMergedComponentResolveToTheOneThatAbsorbedIt) {
     // Row 3: the run at 3..8 meets the dot's component (opened in row 2)
     // first and absorbs the frame; the cells of the run at 0..1 still hold

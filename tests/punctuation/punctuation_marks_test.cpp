@@ -108,6 +108,17 @@ TEST(ClassifyBottomMark, TailsGapsAndTallShapesAreCommasBalancedBlobsFullStops) 
         {"height under twice the width", {"###", "###", "###", "###"}, kMarkFullStop},
         {"heavier above and taller by two", {"####", "####", "####", "####", ".##.", ".##."}, kMarkComma},
         {"heavier above but only as tall as wide", {"####", "####", "####", ".##."}, kMarkFullStop},
+        {"a ring: ink around enclosed background",
+         {"..####..", ".######.", "###..###", "##....##", "##....##", "###..###", ".######.", "..####.."},
+         kMarkIdeographicFullStop},
+        {"a ring of strokes touching corner to corner", {"..##..", ".#..#.", "#....#", ".#..#.", "..##.."},
+         kMarkIdeographicFullStop},
+        {"a ring open at one side is no ring", {"######", "#.....", "#.....", "#.....", "######"}, kMarkComma},
+        {"a stroke from the upper left down to the lower right",
+         {".#......", "###.....", ".####...", "..####..", "...#####", "....####", ".....###", "......##"},
+         kMarkIdeographicComma},
+        {"a head with a tail down to the left",
+         {"...###", "..####", "..####", "...###", "...##.", "..##..", ".##...", "##...."}, kMarkComma},
     };
     for (const auto& c : cases) {
         DrawnImage shape(c.rows);
@@ -169,6 +180,22 @@ TEST(FindPunctuationMarks, CommaAndFullStopAtTheBottomOfALine) {
     const DrawnImage before = page;
     EXPECT_EQ(FindMarks(page), (std::vector<std::string>{"ff0c 8,15,11,19", "ff0e 22,15,25,18"}));
     EXPECT_TRUE(page == before) << "the image is only read";
+}
+
+TEST(FindPunctuationMarks, AThinRingIsLiftedWholeAsAnIdeographicFullStop) {
+    // Its strokes touch only corner to corner; the mark's box, which the
+    // driver erases, must hold all of it.
+    std::vector<std::string> rows(kLineRows - 5, "######........######");
+    const std::vector<std::string> ring = {
+        "######...##...######",
+        "######..#..#..######",
+        "######.#....#.######",
+        "######..#..#..######",
+        "######...##...######",
+    };
+    rows.insert(rows.end(), ring.begin(), ring.end());
+    DrawnImage page(rows);
+    EXPECT_EQ(FindMarks(page), (std::vector<std::string>{"3002 7,15,12,19"})) << page.picture();
 }
 
 TEST(FindPunctuationMarks, QuotationMarksAtTheTopOfALine) {

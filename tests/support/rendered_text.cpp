@@ -10,8 +10,6 @@ namespace vorudizo::test {
 
 namespace {
 
-constexpr const char* kFontFile = VORUDIZO_TEST_CJK_FONT;
-constexpr const char* kFamily = "Noto Sans CJK JP";
 constexpr double kEmAscent = 0.88;  // baseline of the ideographic em box, in em
 constexpr unsigned kInkCover = 128;
 
@@ -28,13 +26,14 @@ std::u32string Decode(const std::string& utf8) {
     return out;
 }
 
-FT_Face OpenJapaneseFace(FT_Library library) {
+FT_Face OpenFace(FT_Library library, const Font& font) {
     FT_Face face = nullptr;
-    if (FT_New_Face(library, kFontFile, 0, &face) != 0) return nullptr;
+    if (font.file == nullptr || font.file[0] == '\0') return nullptr;
+    if (FT_New_Face(library, font.file, 0, &face) != 0) return nullptr;
     const long faces = face->num_faces;
     for (long i = 0; i < faces; ++i) {
-        if (i > 0 && FT_New_Face(library, kFontFile, i, &face) != 0) return nullptr;
-        if (face->family_name != nullptr && std::strcmp(face->family_name, kFamily) == 0) return face;
+        if (i > 0 && FT_New_Face(library, font.file, i, &face) != 0) return nullptr;
+        if (face->family_name != nullptr && std::strcmp(face->family_name, font.family) == 0) return face;
         FT_Done_Face(face);
     }
     return nullptr;
@@ -42,17 +41,25 @@ FT_Face OpenJapaneseFace(FT_Library library) {
 
 }  // namespace
 
+Font NotoSansJapanese() { return Font{VORUDIZO_TEST_CJK_FONT, "Noto Sans CJK JP", "fonts-noto-cjk"}; }
+
 bool RenderLine(const std::string& utf8, bool vertical, int emPixels, int margin, RenderedLine* out,
                 std::string* why) {
+    return RenderLineIn(NotoSansJapanese(), utf8, vertical, emPixels, margin, out, why);
+}
+
+bool RenderLineIn(const Font& font, const std::string& utf8, bool vertical, int emPixels, int margin,
+                  RenderedLine* out, std::string* why) {
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) {
         *why = "FreeType did not start";
         return false;
     }
-    FT_Face face = OpenJapaneseFace(library);
+    FT_Face face = OpenFace(library, font);
     if (face == nullptr) {
         FT_Done_FreeType(library);
-        *why = std::string("no ") + kFamily + " in " + kFontFile + " (Debian fonts-noto-cjk)";
+        *why = std::string("no ") + font.family + " in " + (font.file != nullptr ? font.file : "") + " (Debian " +
+               font.package + ")";
         return false;
     }
     FT_Set_Pixel_Sizes(face, 0, emPixels);
