@@ -341,13 +341,16 @@ bool InsertMark(RegionContext* ctx, const LineBox& line, const PunctMark& mark, 
         ctx->ring[s] = ctx->ring[from];
         s = from;
     }
+    // The slot still holds the entry that moved up (or one delivered before
+    // the ring wrapped): clear it whole, so that the mark carries no other
+    // character's scores, tag, extra block or notice (a notice would reach
+    // the host twice).
     ResultItem& item = ctx->ring[slot];
+    std::memset(&item, 0, sizeof item);
     item.kind = ResultChar;
     item.box = {mark.left, mark.top, mark.right, mark.bottom};
     item.charCount = 1;
     item.codes[0] = mark.code;
-    std::memset(item.codes + 1, 0, sizeof item.codes - sizeof item.codes[0]);
-    item.cutReserved[1] = 0;
     ++ctx->segmentCount;
     AdvanceRingWrite(ctx, cb);
     return true;
