@@ -13,6 +13,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -349,6 +350,14 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("a4/horizontal/300dpi/1024_regions",
                                  [](benchmark::State& state) {
                                      TimeRegionGrid(state, GeneratedPage(PageKind::Horizontal, 300), 32);
+                                 })
+        ->Unit(benchmark::kMillisecond);
+    // The same grid over a page without ink: the fixed cost of a call alone.
+    benchmark::RegisterBenchmark("a4/blank/300dpi/1024_regions",
+                                 [](benchmark::State& state) {
+                                     BenchPage blank = GeneratedPage(PageKind::Horizontal, 300);
+                                     std::fill(blank.bits.begin(), blank.bits.end(), 0);
+                                     TimeRegionGrid(state, blank, 32);
                                  })
         ->Unit(benchmark::kMillisecond);
 #ifdef VORUDIZO_BENCH_WITH_TESSERACT

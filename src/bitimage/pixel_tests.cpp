@@ -60,6 +60,27 @@ int CountInkInColumn(Rows rows, int y0, int y1, int x) {
     return count;
 }
 
+void CountInkInColumnWord(Rows rows, int y0, int y1, int x0, int x1, int* counts) {
+    assert(x0 < x1 && x0 >> 6 == (x1 - 1) >> 6);
+    for (int k = 0; k < x1 - x0; ++k) counts[k] = 0;
+    const int b0 = x0 >> 3;
+    const int bytes = ((x1 - 1) >> 3) - b0 + 1;  // only bytes inside the row are read
+    // Bit 63 stands for column 8 * b0; columns outside [x0, x1) are masked off.
+    const int lead = x0 - 8 * b0;
+    const std::uint64_t keep = (~std::uint64_t{0} >> lead) & (~std::uint64_t{0} << (64 - (x1 - 8 * b0)));
+    for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* row = rows[y] + b0;
+        std::uint64_t w = 0;
+        for (int j = 0; j < bytes; ++j) w |= std::uint64_t{row[j]} << (56 - 8 * j);
+        w &= keep;
+        while (w != 0) {
+            const int bit = __builtin_clzll(w);
+            ++counts[bit - lead];
+            w &= ~(std::uint64_t{1} << (63 - bit));
+        }
+    }
+}
+
 int ColumnHasInk(Rows rows, int y0, int y1, int x) {
     const std::uint8_t mask = PixelMask[x & 7];
     const int byte = x >> 3;

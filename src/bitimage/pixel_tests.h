@@ -24,6 +24,10 @@ inline bool PixelIsInk(Rows rows, int x, int y) { return BitIsSet(rows[y], x); }
 // Spans are half-open: [x0, x1) along row y, [y0, y1) along column x.
 int CountInkInRow(Rows rows, int x0, int x1, int y);
 int CountInkInColumn(Rows rows, int y0, int y1, int x);
+// counts[k] = CountInkInColumn(rows, y0, y1, x0 + k) for every column of
+// [x0, x1), which must lie within one 64-column word (x0 / 64 == (x1 - 1) / 64):
+// one pass down the rows instead of one per column.
+void CountInkInColumnWord(Rows rows, int y0, int y1, int x0, int x1, int* counts);
 int RowHasInk(Rows rows, int x0, int x1, int y);
 // A negative y0 is raised to 0.
 int ColumnHasInk(Rows rows, int y0, int y1, int x);

@@ -141,6 +141,8 @@ void DeliverOne(RegionContext* ctx, ResultItem& item, const ProgressCallbacks& c
 
 int DeliveryBoundary(const RegionContext* ctx) {
     if (ctx->ringWrite == ctx->ringRead) return ctx->ringWrite;
+    // Slot `last` holds the newest waiting entry: a ringWrite of 0 with
+    // entries waiting means the ring has wrapped, so slot 199 was written.
     const int last = ctx->ringWrite == 0 ? kRingSlots - 1 : ctx->ringWrite - 1;
     const int kind = ctx->ring[last].kind;
     return kind == ResultFlush || kind == ResultBare ? ctx->ringWrite : last;

@@ -258,11 +258,32 @@ int ComputeInkStart(RegionContext* ctx, const LineBox* lines, int count) {
     }
     const int start = found && f >= lo && f < hi ? f : lo;
     int sum = 0;
-    for (int p = start; p < hi; ++p) {
-        sum += vertical ? CountInkInRow(ctx->rows, r.left, r.right, p) : CountInkInColumn(ctx->rows, r.top, r.bottom, p);
-        if (sum >= ctx->charSize) {
-            ctx->inkStart = p;
-            return 0;
+    if (vertical) {
+        for (int p = start; p < hi; ++p) {
+            sum += CountInkInRow(ctx->rows, r.left, r.right, p);
+            if (sum >= ctx->charSize) {
+                ctx->inkStart = p;
+                return 0;
+            }
+        }
+    } else {
+        // Columns are counted a block at a time, down the rows once per block.
+        // The blocks start at 8 columns, as the count often reaches the
+        // character size within the first few, and double up to a word.
+        int counts[64];
+        int width = 8;
+        for (int p0 = start; p0 < hi; width = width < 64 ? 2 * width : 64) {
+            const int end = (p0 / width + 1) * width;  // aligned, so inside one word
+            const int p1 = end < hi ? end : hi;
+            CountInkInColumnWord(ctx->rows, r.top, r.bottom, p0, p1, counts);
+            for (int p = p0; p < p1; ++p) {
+                sum += counts[p - p0];
+                if (sum >= ctx->charSize) {
+                    ctx->inkStart = p;
+                    return 0;
+                }
+            }
+            p0 = p1;
         }
     }
     ctx->inkStart = hi;
@@ -285,12 +306,15 @@ bool InsertMark(RegionContext* ctx, const LineBox& line, const PunctMark& mark, 
     if (place < 0 && boxes[n - 1].right < mark.right + w && mark.right <= line.right) place = n;
     if (place < 0) return false;
 
+    // With nothing waiting, no slot holds this line's entries (and slot 0 may
+    // never have been written): the mark has nowhere to go.
+    const int waiting = (ctx->ringWrite - ctx->ringRead + kRingSlots) % kRingSlots;
+    if (waiting == 0) return false;
     // The entry of box j sits behind the line's leading entry, which follows
     // the entry held back from the previous line (none on the first line).
     const bool firstLine = ctx->ringRead == 0 && ctx->ring[0].kind == ResultMark;
     const int offset = firstLine ? 1 : 2;
     const int slot = (ctx->ringRead + place + offset) % kRingSlots;
-    const int waiting = (ctx->ringWrite - ctx->ringRead + kRingSlots) % kRingSlots;
     const int reach = (slot - ctx->ringRead + kRingSlots) % kRingSlots;
     // A mark goes in only where the ring holds this line's entries and one
     // more entry cannot run over the oldest waiting one, and while the box
@@ -317,13 +341,16 @@ bool InsertMark(RegionContext* ctx, const LineBox& line, const PunctMark& mark, 
         ctx->ring[s] = ctx->ring[from];
         s = from;
     }
+    // The slot still holds the entry that moved up (or one delivered before
+    // the ring wrapped): clear it whole, so that the mark carries no other
+    // character's scores, tag, extra block or notice (a notice would reach
+    // the host twice).
     ResultItem& item = ctx->ring[slot];
+    std::memset(&item, 0, sizeof item);
     item.kind = ResultChar;
     item.box = {mark.left, mark.top, mark.right, mark.bottom};
     item.charCount = 1;
     item.codes[0] = mark.code;
-    std::memset(item.codes + 1, 0, sizeof item.codes - sizeof item.codes[0]);
-    item.cutReserved[1] = 0;
     ++ctx->segmentCount;
     AdvanceRingWrite(ctx, cb);
     return true;

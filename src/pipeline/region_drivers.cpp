@@ -25,6 +25,7 @@ namespace {
 constexpr int kMinLineThickness = 10;   // pixels: thinner lines are not text
 constexpr int kSingleLineSpan = 76;     // pixels: lines within this in both axes are one line
 constexpr int kMinDeskewSlices = 10;    // slices of `step` along the thickest line
+constexpr int kSlantWindowSizes = 8;    // character sizes along a window of a band measured for slant
 constexpr double kSmallRegionFactor = 1.5;
 constexpr double kTallRegionFactor = 2.0;
 constexpr int kTallRegionRows = 500;    // rows
@@ -186,6 +187,28 @@ Next FollowSlant(RegionContext* ctx, DriverState& st, Axis axis, const LineBox& 
     return *status == RECOG_OK ? Next::LineLevel : Next::End;
 }
 
+// The slant of the thickest line. Under a strong slant the gaps between the
+// lines of a long band of merged lines shift by more than a line across it,
+// and the trace finds no gap it can follow: no slant. Then windows of the
+// band, kSlantWindowSizes character sizes long and overlapping by half, are
+// measured from its start on, and the first that shows a slant gives it
+// (the step, pixels along per pixel across, holds for the whole band).
+SlantEstimate EstimateBandSlant(const DriverSteps& steps, RegionContext* ctx, const LineBox& t, Axis axis,
+                                int* step) {
+    SlantEstimate answer = steps.estimateSlant(ctx, t.left, t.top, t.right, t.bottom, step);
+    if (answer != SlantEstimate::None || ctx->charSize <= 0) return answer;
+    const int window = kSlantWindowSizes * ctx->charSize;
+    const int start = axis == Horizontal ? t.left : t.top;
+    const int end = axis == Horizontal ? t.right : t.bottom;
+    if (end - start < 2 * window) return answer;
+    for (int from = start; from + window <= end; from += window / 2) {
+        answer = axis == Horizontal ? steps.estimateSlant(ctx, from, t.top, from + window, t.bottom, step)
+                                    : steps.estimateSlant(ctx, t.left, from, t.right, from + window, step);
+        if (answer != SlantEstimate::None) return answer;
+    }
+    return answer;
+}
+
 // The unsettled run's look at its thickest line: the split at a tall
 // character, then a slant measured and tried, then the split by components.
 // End with *status when the region ends here.
@@ -205,7 +228,7 @@ Next AnalyseThickestLine(RegionContext* ctx, DriverState& st, Axis axis, double 
 
     int step = 0;
     refusals = GateRefusals();
-    const SlantEstimate slant = steps.estimateSlant(ctx, t.left, t.top, t.right, t.bottom, &step);
+    const SlantEstimate slant = EstimateBandSlant(steps, ctx, t, axis, &step);
     if (slant == SlantEstimate::Failed) {
         *status = FailedStepStatus(refusals);
         return Next::End;

@@ -60,7 +60,7 @@ inline bool LiesInsideImage(const RegionContext* ctx, const Rect& rect) {
 // 0 (it still belongs to the context), and leaves segments null, count 0.
 void DropSegments(RegionContext* ctx);
 
-// Zero-filled room for kSegmentCapacity boxes from the gate, or null.
+// Room for kSegmentCapacity boxes from the gate, not cleared, or null.
 SegmentBox* TakeScratchBoxes();
 
 // Filters the `count` scratch boxes, copies the kept ones into a new

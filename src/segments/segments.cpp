@@ -93,7 +93,9 @@ void DropSegments(RegionContext* ctx) {
     ctx->segments = nullptr;
 }
 
-SegmentBox* TakeScratchBoxes() { return GateAllocateZeroedArray<SegmentBox>(kSegmentCapacity); }
+// Not cleared: the run scan writes every field of each box it counts, and
+// nothing reads past the count.
+SegmentBox* TakeScratchBoxes() { return GateAllocateArray<SegmentBox>(kSegmentCapacity); }
 
 int StoreSegments(RegionContext* ctx, SegmentBox* scratch, int count, const NoiseLimits& limits,
                   const SegmentAxis& axis) {

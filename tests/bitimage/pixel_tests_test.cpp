@@ -4,6 +4,7 @@
 // counters.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "bitimage/pixel_tests.h"
@@ -58,6 +59,41 @@ TEST(ColumnSpans, ColumnHasInkRaisesANegativeStartAndCountDoesNot) {
     EXPECT_EQ(CountInkInColumn(page.rows(), 0, 4, 0), 2);
     EXPECT_EQ(CountInkInColumn(page.rows(), 1, 4, 1), 2);
     EXPECT_EQ(CountInkInColumn(page.rows(), 2, 2, 1), 0);
+}
+
+TEST(ColumnSpans, WordOfColumnsCountsEachColumnLikeTheColumnCount) {
+    //           0       8       16      24      32      40      48      56      64
+    DrawnImage page({"#..#....########.#.#.#.#........#.......##....#.........#.####.#.#......#",
+                     "##.#.....#......................#....#..##......#.......#..##..##.#.....#",
+                     "#.......#.......#.......#.......#.......#.......#.......#.....##..#.....#",
+                     "...#...........................................................#.......#"});
+    const SpanCase spans[] = {{0, 64, 0}, {3, 11, 0}, {57, 64, 0}, {63, 64, 0}, {64, 73, 0},
+                              {65, 72, 0}, {8, 9, 0},  {17, 40, 0}, {1, 2, 0}};
+    for (const auto& c : spans) {
+        for (const auto& rows : {std::pair<int, int>{0, 4}, {1, 3}, {2, 2}}) {
+            int counts[64];
+            CountInkInColumnWord(page.rows(), rows.first, rows.second, c.x0, c.x1, counts);
+            for (int x = c.x0; x < c.x1; ++x) {
+                EXPECT_EQ(counts[x - c.x0], CountInkInColumn(page.rows(), rows.first, rows.second, x))
+                    << "column " << x << " of " << c.x0 << ".." << c.x1 << ", rows " << rows.first << ".." << rows.second;
+            }
+        }
+    }
+}
+
+TEST(ColumnSpans, WordOfColumnsLeavesOutTheColumnsPastItsSpan) {
+    // Rows of two bytes, each followed by a byte we own and fill with ink,
+    // which a span ending at column 16 or earlier must not count.
+    std::vector<std::uint8_t> a = {0x80, 0x01, 0xFF};
+    std::vector<std::uint8_t> b = {0x00, 0x01, 0xFF};
+    std::uint8_t* rows[] = {a.data(), b.data()};
+    int counts[64];
+    CountInkInColumnWord(rows, 0, 2, 0, 16, counts);
+    const std::vector<int> got(counts, counts + 16);
+    const std::vector<int> want = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2};
+    EXPECT_EQ(got, want);
+    CountInkInColumnWord(rows, 0, 2, 9, 15, counts);
+    EXPECT_EQ(std::vector<int>(counts, counts + 6), std::vector<int>(6, 0));
 }
 
 TEST(NeighbourTests, CountInkAboveAndBelowTheRow) {

@@ -193,6 +193,12 @@ TEST_F(LineLevelTest, InsertedBoxTakesItsGapFromThePreviousBox) {
     d.ctx.segments = boxes;
     d.ctx.segmentCount = 2;
     test::WriteLineEntries(&d.ctx, {0x41, 0x42});
+    // B's entry, which the mark's slot holds until it moves up, carries a
+    // recogniser's score, tag, extra block and notice of its own.
+    d.ring[2].scores[0] = 200;
+    d.ring[2].tag = 7;
+    d.ring[2].extra[0] = 9;
+    d.ring[2].notice = 3;
     ASSERT_TRUE(InsertMark(&d.ctx, Line(10, 10, 80, 30), Mark(40, 45, 0xFF0C), d.host.Callbacks()));
     ASSERT_EQ(d.ctx.segmentCount, 3);
     EXPECT_EQ(boxes[1].left, 40);
@@ -205,6 +211,12 @@ TEST_F(LineLevelTest, InsertedBoxTakesItsGapFromThePreviousBox) {
     EXPECT_EQ(d.ring[2].codes[0], 0xFF0C);
     EXPECT_EQ(d.ring[2].kind, ResultChar);
     EXPECT_EQ(d.ring[3].codes[0], 0x42);
+    EXPECT_EQ(d.ring[2].scores[0], 0) << "the mark takes no other character's score";
+    EXPECT_EQ(d.ring[2].tag, 0u);
+    EXPECT_EQ(d.ring[2].extra[0], 0);
+    EXPECT_EQ(d.ring[2].notice, 0) << "B's notice would reach the host twice";
+    EXPECT_EQ(d.ring[3].scores[0], 200);
+    EXPECT_EQ(d.ring[3].notice, 3);
     ReleaseSegments(&d.ctx);
 }
 

@@ -293,6 +293,42 @@ TEST_F(RegionDriverTest, SlantedRegionIsStraightenedOnceAndAnalysedAgain) {
     EXPECT_EQ(gate::LiveBlocks(), 0);
 }
 
+// Five lines of 36-pixel blocks, 60 rows apart, shifted one row every
+// `step` columns (negative: falling to the right) over 1,000 columns: the
+// gaps between the lines move by more than a line pitch from one end of
+// the band to the other.
+DrawnImage SteepPage(int step) {
+    constexpr int kWidth = 1040, kHeight = 500;
+    DrawnImage page(kWidth, kHeight);
+    for (int l = 0; l < 5; ++l) {
+        const int baseTop = 140 + l * 60;
+        for (int c = 0; c < 24; ++c) {
+            const int left = 10 + c * 42;
+            for (int x = left; x < left + 36; ++x) {
+                const int top = baseTop - x / step;
+                // Two strokes with a blank between, as in many characters,
+                // at a height that changes from block to block.
+                const int blank = 6 + (c % 4) * 7;
+                page.fill(x, top, x + 1, top + blank);
+                page.fill(x, top + blank + 4, x + 1, top + 36);
+            }
+        }
+    }
+    return page;
+}
+
+TEST_F(RegionDriverTest, SteepSlantOfEitherSenseOverALongBandGivesItsLinesOneByOne) {
+    for (int step : {11, -11, 16, -16}) {  // about 5 and 3.5 degrees
+        SCOPED_TRACE(step);
+        test::ResetFakeCut();
+        DrawnImage page = SteepPage(step);
+        RecordingHost host;
+        ASSERT_EQ(Run(page, RECOG_HORIZONTAL, host), 0);
+        EXPECT_EQ(host.Of(HostEvent::Mark).size(), 5u) << host.Sequence();
+        EXPECT_EQ(gate::LiveBlocks(), 0);
+    }
+}
+
 TEST_F(RegionDriverTest, ConfirmedSlantOnAShortLineIsAdoptedNotStraightened) {
     // 400 / 50 = 8 slices: fewer than 10, so the slant is followed instead.
     Script::Reset();
