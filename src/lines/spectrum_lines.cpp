@@ -110,8 +110,9 @@ Stretch TrimStretch(const ProfileEntry* profile, int length, int s, int e, int p
     if (tail != u) {
         // The blank run holding `tail` reaches down to the line's body and,
         // for columns, may reach up towards the fragment as well.
-        const int ownGap =
-            BlanksBefore(profile, tail + 1) + std::min(BlanksFrom(profile, u, tail + 1), u - tail - 1);
+        // 64-bit: BlanksBefore is INT_MAX when no ink lies above.
+        const std::int64_t ownGap = static_cast<std::int64_t>(BlanksBefore(profile, tail + 1)) +
+                                    std::min(BlanksFrom(profile, u, tail + 1), u - tail - 1);
         const bool apart = BlanksFrom(profile, length, u) < ownGap;
         if (!apart && !HoldsRule(profile, tail + 1, u, e - s)) tail = u;
     }

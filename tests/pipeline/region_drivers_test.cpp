@@ -298,7 +298,7 @@ TEST_F(RegionDriverTest, SlantedRegionIsStraightenedOnceAndAnalysedAgain) {
 // gaps between the lines move by more than a line pitch from one end of
 // the band to the other.
 DrawnImage SteepPage(int step) {
-    constexpr int kWidth = 1040, kHeight = 500;
+    constexpr int kWidth = 1040, kHeight = 520;  // the lowest line falling right ends at row 510
     DrawnImage page(kWidth, kHeight);
     for (int l = 0; l < 5; ++l) {
         const int baseTop = 140 + l * 60;
