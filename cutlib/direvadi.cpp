@@ -127,7 +127,12 @@ static int RecogniseOneLine(RegionContext* ctx) {
     return RecogniseWithPlaceholders(ctx);
 }
 
-static int AnswerRecognizable(RegionContext* ctx, int index, int* answer) {
+// Both questions about one segment: the Tesseract engine answers from what
+// it reads on the box alone (`fromReading`), the placeholder engine from the
+// box's shape against charSize (`fromShape`).
+template <typename FromReading>
+static int AnswerAbout(RegionContext* ctx, int index, int* answer, FromReading fromReading,
+                       int (*fromShape)(const SegmentBox&, int)) {
     if (!IndexIsValid(ctx, index) || answer == nullptr) return DIREVADI_STATUS_BAD_INDEX;
 #ifdef DIREVADI_WITH_TESSERACT
     if (gSettings.engine == DIREVADI_ENGINE_TESSERACT) {
@@ -135,28 +140,28 @@ static int AnswerRecognizable(RegionContext* ctx, int index, int* answer) {
         int symbols = 0;
         const int status = tess::ReadSegmentConfidence(*ctx, index, &confidence, &symbols);
         if (status != 0) return status;
-        *answer = symbols > 0 && confidence >= kRecognizableConfidence ? 1 : 0;
+        *answer = fromReading(symbols, confidence) ? 1 : 0;
         return 0;
     }
+#else
+    (void)fromReading;
 #endif
-    *answer = ShapeRecognizable(ctx->segments[index], ctx->charSize);
+    *answer = fromShape(ctx->segments[index], ctx->charSize);
     return 0;
 }
 
+static int AnswerRecognizable(RegionContext* ctx, int index, int* answer) {
+    return AnswerAbout(
+        ctx, index, answer,
+        [](int symbols, float confidence) { return symbols > 0 && confidence >= kRecognizableConfidence; },
+        ShapeRecognizable);
+}
+
 static int AnswerConfident(RegionContext* ctx, int index, int* answer) {
-    if (!IndexIsValid(ctx, index) || answer == nullptr) return DIREVADI_STATUS_BAD_INDEX;
-#ifdef DIREVADI_WITH_TESSERACT
-    if (gSettings.engine == DIREVADI_ENGINE_TESSERACT) {
-        float confidence = 0;
-        int symbols = 0;
-        const int status = tess::ReadSegmentConfidence(*ctx, index, &confidence, &symbols);
-        if (status != 0) return status;
-        *answer = symbols == 1 && confidence >= kConfidentConfidence ? 1 : 0;
-        return 0;
-    }
-#endif
-    *answer = ShapeConfident(ctx->segments[index], ctx->charSize);
-    return 0;
+    return AnswerAbout(
+        ctx, index, answer,
+        [](int symbols, float confidence) { return symbols == 1 && confidence >= kConfidentConfidence; },
+        ShapeConfident);
 }
 
 // No exception leaves a call of this library, since it would unwind the
