@@ -48,7 +48,8 @@ int CheckRequest(const RegionRequest* request, Rect* clipped, bool* empty) {
     return RECOG_OK;
 }
 
-// Builds the context; the ring is allocated zero-filled. Returns 0 or 4.
+// Builds the context. The ring is not zero-filled here: its slots are
+// cleared as lines come to be recognised (RingClearance). Returns 0 or 4.
 int BuildContext(const RegionRequest* request, const Rect& region, RegionContext* ctx) {
     std::memset(ctx, 0, sizeof *ctx);
     ctx->outputMode = gKeptStart.outputMode;
@@ -67,7 +68,7 @@ int BuildContext(const RegionRequest* request, const Rect& region, RegionContext
     ctx->segmentCount = 0;
     ctx->ringWrite = 0;
     ctx->ringRead = 0;
-    ctx->ring = GateAllocateZeroedArray<ResultItem>(kRingSlots);
+    ctx->ring = GateAllocateArray<ResultItem>(kRingSlots);
     if (ctx->ring == nullptr) return RECOG_NO_MEMORY;
     ctx->cutParamA = kCutParamA;
     ctx->cutParamB = kCutParamB;
@@ -110,6 +111,7 @@ int RunSingleLine(RegionContext* ctx, const ProgressCallbacks& cb) {
     }
     if (status != RECOG_OK) return status;
     if (ctx->segmentCount > 0) {
+        ClearRingForLine(ctx, nullptr);
         status = RecogOneLine(ctx);
         if (status != RECOG_OK) return status;
     }
@@ -131,6 +133,7 @@ int RunSingleChar(RegionContext* ctx, const ProgressCallbacks& cb) {
     ctx->segments = box;
     ctx->segmentCount = 1;
     if (!ReportProgress(cb, RECOG_STAGE_START, 1)) return RECOG_CANCELLED;
+    ClearRingForLine(ctx, nullptr);
     const int status = RecogOneLine(ctx);
     if (status != RECOG_OK) return status;
     return FinishSingle(ctx, cb);

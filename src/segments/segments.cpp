@@ -83,7 +83,11 @@ int ChunkOf(int offset, int chunkSize, int chunks) { return std::min(offset / ch
 // rather than a division by it.
 int ChunkCount(int length, int chunkSize) { return chunkSize > 0 ? length / chunkSize : 0; }
 
-int RecogniseSegments(RegionContext* ctx) { return ctx->segmentCount > 0 ? RecogOneLine(ctx) : RECOG_OK; }
+int RecogniseSegments(RegionContext* ctx, RingClearance* clearance) {
+    if (ctx->segmentCount == 0) return RECOG_OK;
+    ClearRingForLine(ctx, clearance);
+    return RecogOneLine(ctx);
+}
 
 }  // namespace
 
@@ -106,7 +110,9 @@ int StoreSegments(RegionContext* ctx, SegmentBox* scratch, int count, const Nois
         ctx->segmentCount = 0;
         return RECOG_OK;
     }
-    SegmentBox* segments = GateAllocateZeroedArray<SegmentBox>(kSegmentCapacity);
+    // Not cleared: the boxes below segmentCount are all written, and nothing
+    // reads past the count.
+    SegmentBox* segments = GateAllocateArray<SegmentBox>(kSegmentCapacity);
     if (segments == nullptr) {
         GateRelease(scratch);
         ctx->segmentCount = 0;
@@ -190,7 +196,7 @@ int BuildCutRowSegments(RegionContext* ctx, LineBox* lines, int index) {
     return BuildCutSegments<VerticalAxis>(ctx, lines, index);
 }
 
-int RecogniseLine(RegionContext* ctx, LineBox* lines, int index, int lineCount) {
+int RecogniseLine(RegionContext* ctx, LineBox* lines, int index, int lineCount, RingClearance* clearance) {
     assert(index >= 0 && index < lineCount);
     LineBox& line = lines[index];
     const Rect rect = {line.left, line.top, line.right, line.bottom};
@@ -204,7 +210,7 @@ int RecogniseLine(RegionContext* ctx, LineBox* lines, int index, int lineCount) 
         const int position = index == 0 ? kFirstLine : index == lineCount - 1 ? kLastLine : kInnerLine;
         int status = vertical ? BuildSlantedRowSegments(ctx, rect, position)
                               : BuildSlantedColumnSegments(ctx, rect, position);
-        if (status == RECOG_OK) status = RecogniseSegments(ctx);
+        if (status == RECOG_OK) status = RecogniseSegments(ctx, clearance);
         ctx->slantStep = contextStep;
         return status;
     }
@@ -226,7 +232,7 @@ int RecogniseLine(RegionContext* ctx, LineBox* lines, int index, int lineCount) 
         status = vertical ? BuildRowSegments(ctx, rect) : BuildColumnSegments(ctx, rect);
     }
     if (status != RECOG_OK) return status;
-    return RecogniseSegments(ctx);
+    return RecogniseSegments(ctx, clearance);
 }
 
 }  // namespace vorudizo
