@@ -2,6 +2,7 @@
 #include "bitimage/pixel_tests.h"
 
 #include <cassert>
+#include <cstring>
 
 #include "bitimage/bit_tables.h"
 
@@ -60,6 +61,37 @@ int CountInkInColumn(Rows rows, int y0, int y1, int x) {
     return count;
 }
 
+namespace {
+
+// The n bytes from p in the top bytes of a word, the first byte on top.
+template <int N>
+std::uint64_t LoadLeadingBytes(const std::uint8_t* p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, N);  // p[0] in the lowest byte
+    return __builtin_bswap64(w);
+#else
+    std::uint64_t w = 0;
+    for (int j = 0; j < N; ++j) w |= std::uint64_t{p[j]} << (56 - 8 * j);
+    return w;
+#endif
+}
+
+// Adds each row's ink in the kept columns to counts[column - 8 * b0 - lead].
+template <int N>
+void CountKeptInk(Rows rows, int y0, int y1, int b0, int lead, std::uint64_t keep, int* counts) {
+    for (int y = y0; y < y1; ++y) {
+        std::uint64_t w = LoadLeadingBytes<N>(rows[y] + b0) & keep;
+        while (w != 0) {
+            const int bit = __builtin_clzll(w);
+            ++counts[bit - lead];
+            w &= ~(std::uint64_t{1} << (63 - bit));
+        }
+    }
+}
+
+}  // namespace
+
 void CountInkInColumnWord(Rows rows, int y0, int y1, int x0, int x1, int* counts) {
     assert(x0 < x1 && x0 >> 6 == (x1 - 1) >> 6);
     for (int k = 0; k < x1 - x0; ++k) counts[k] = 0;
@@ -68,16 +100,16 @@ void CountInkInColumnWord(Rows rows, int y0, int y1, int x0, int x1, int* counts
     // Bit 63 stands for column 8 * b0; columns outside [x0, x1) are masked off.
     const int lead = x0 - 8 * b0;
     const std::uint64_t keep = (~std::uint64_t{0} >> lead) & (~std::uint64_t{0} << (64 - (x1 - 8 * b0)));
-    for (int y = y0; y < y1; ++y) {
-        const std::uint8_t* row = rows[y] + b0;
-        std::uint64_t w = 0;
-        for (int j = 0; j < bytes; ++j) w |= std::uint64_t{row[j]} << (56 - 8 * j);
-        w &= keep;
-        while (w != 0) {
-            const int bit = __builtin_clzll(w);
-            ++counts[bit - lead];
-            w &= ~(std::uint64_t{1} << (63 - bit));
-        }
+    // The byte count is fixed for the whole walk down the rows.
+    switch (bytes) {
+    case 1: CountKeptInk<1>(rows, y0, y1, b0, lead, keep, counts); break;
+    case 2: CountKeptInk<2>(rows, y0, y1, b0, lead, keep, counts); break;
+    case 3: CountKeptInk<3>(rows, y0, y1, b0, lead, keep, counts); break;
+    case 4: CountKeptInk<4>(rows, y0, y1, b0, lead, keep, counts); break;
+    case 5: CountKeptInk<5>(rows, y0, y1, b0, lead, keep, counts); break;
+    case 6: CountKeptInk<6>(rows, y0, y1, b0, lead, keep, counts); break;
+    case 7: CountKeptInk<7>(rows, y0, y1, b0, lead, keep, counts); break;
+    default: CountKeptInk<8>(rows, y0, y1, b0, lead, keep, counts); break;
     }
 }
 

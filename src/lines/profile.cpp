@@ -26,9 +26,51 @@ struct SpanInk {
 int FirstInkAt(int byte, std::uint8_t m) { return byte * kBitsPerByte + LeadingBlank[m]; }
 int EndInkAt(int byte, std::uint8_t m) { return byte * kBitsPerByte + kBitsPerByte - TrailingBlank[m]; }
 
-// Scans [x0, x1) of one row a byte at a time: forward to the first ink
-// byte, backward from the span's end to the last one, and only then the
-// bytes between them. Reads nothing outside the span's bytes; the byte
+std::uint64_t LoadWord(const std::uint8_t* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Set bits of a word, without relying on a population-count instruction.
+int WordPopCount(std::uint64_t w) {
+    w -= (w >> 1) & 0x5555555555555555ULL;
+    w = (w & 0x3333333333333333ULL) + ((w >> 2) & 0x3333333333333333ULL);
+    w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((w * 0x0101010101010101ULL) >> 56);
+}
+
+// The first byte of [from, to) that is not 0, or -1; blank stretches are
+// passed eight bytes at a time.
+int FirstInkedByte(const std::uint8_t* row, int from, int to) {
+    int j = from;
+    while (j + 8 <= to && LoadWord(row + j) == 0) j += 8;
+    for (; j < to; ++j)
+        if (row[j] != 0) return j;
+    return -1;
+}
+
+// The last byte of [from, to) that is not 0, or -1.
+int LastInkedByte(const std::uint8_t* row, int from, int to) {
+    int j = to;
+    while (j - 8 >= from && LoadWord(row + j - 8) == 0) j -= 8;
+    for (--j; j >= from; --j)
+        if (row[j] != 0) return j;
+    return -1;
+}
+
+// Ink pixels of the bytes [from, to).
+int CountBytesInk(const std::uint8_t* row, int from, int to) {
+    int count = 0;
+    int j = from;
+    for (; j + 8 <= to; j += 8) count += WordPopCount(LoadWord(row + j));
+    for (; j < to; ++j) count += PopCount[row[j]];
+    return count;
+}
+
+// Scans [x0, x1) of one row: forward to the first ink byte, backward from
+// the span's end to the last one (blank stretches eight bytes at a time),
+// and only then the bytes between them. Reads nothing outside the span's bytes; the byte
 // x1 >> 3 is not read when x1 is a multiple of 8.
 SpanInk ScanRowSpan(const std::uint8_t* row, int x0, int x1) {
     SpanInk ink{0, -1, -1};
@@ -44,13 +86,8 @@ SpanInk ScanRowSpan(const std::uint8_t* row, int x0, int x1) {
     if (m != 0) {
         firstByte = lb;
     } else if (lb != rb) {
-        for (int j = lb + 1; j < rb; ++j) {
-            if (row[j] != 0) {
-                firstByte = j;
-                m = row[j];
-                break;
-            }
-        }
+        firstByte = FirstInkedByte(row, lb + 1, rb);
+        if (firstByte >= 0) m = row[firstByte];
         if (firstByte < 0 && partialLast) {
             const std::uint8_t last = row[rb] & TailMask[x1 & 7];
             if (last != 0) return SpanInk{PopCount[last], FirstInkAt(rb, last), EndInkAt(rb, last)};
@@ -70,16 +107,14 @@ SpanInk ScanRowSpan(const std::uint8_t* row, int x0, int x1) {
         ink.end = EndInkAt(rb, last);
         ink.count += PopCount[last];
     } else {
-        for (int j = rb - 1; j > firstByte; --j) {
-            if (row[j] != 0) {
-                lastByte = j;
-                ink.end = EndInkAt(j, row[j]);
-                ink.count += PopCount[row[j]];
-                break;
-            }
+        const int j = LastInkedByte(row, firstByte + 1, rb);
+        if (j >= 0) {
+            lastByte = j;
+            ink.end = EndInkAt(j, row[j]);
+            ink.count += PopCount[row[j]];
         }
     }
-    for (int j = firstByte + 1; j < lastByte; ++j) ink.count += PopCount[row[j]];
+    ink.count += CountBytesInk(row, firstByte + 1, lastByte);
     return ink;
 }
 

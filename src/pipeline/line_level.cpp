@@ -146,7 +146,9 @@ bool StartLines(RegionContext* ctx, const LineBox* lines, int count, const Progr
         ReleaseSegments(ctx);
         return false;
     }
-    ComputeInkStart(ctx, lines, count);
+    // Only the cut library reads the ink start, and without a line it is
+    // never called.
+    if (count > 0) ComputeInkStart(ctx, lines, count);
     return true;
 }
 
