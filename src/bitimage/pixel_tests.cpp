@@ -10,47 +10,47 @@ namespace vorudizo {
 
 namespace {
 
-// Visits the masked bytes of [x0, x1) in row y in order: first, middle,
-// last. The byte x1 >> 3 is not read when x1 is a multiple of 8. `visit`
-// returns true to stop early.
-template <typename Visit>
-void VisitRowBytes(Rows rows, int x0, int x1, int y, Visit visit) {
-    assert(x0 <= x1);
-    if (x0 >= x1) return;
-    const std::uint8_t* row = rows[y];
-    const int a = x0 >> 3;
-    const int b = x1 >> 3;
-    if (a == b) {
-        visit(static_cast<std::uint8_t>(row[a] & HeadMask[x0 & 7] & TailMask[x1 & 7]));
-        return;
-    }
-    if (visit(static_cast<std::uint8_t>(row[a] & HeadMask[x0 & 7]))) return;
-    for (int i = a + 1; i < b; ++i) {
-        if (visit(row[i])) return;
-    }
-    if ((x1 & 7) != 0) visit(static_cast<std::uint8_t>(row[b] & TailMask[x1 & 7]));
-}
-
 int StepSense(const RegionContext* ctx) { return ctx->slantSign == 0 ? 1 : -1; }
 
 }  // namespace
 
+// Both walk the whole bytes of the span eight at a time.
 int CountInkInRow(Rows rows, int x0, int x1, int y) {
-    int count = 0;
-    VisitRowBytes(rows, x0, x1, y, [&](std::uint8_t m) {
-        count += PopCount[m];
-        return false;
-    });
+    assert(x0 <= x1);
+    if (x0 >= x1) return 0;
+    const std::uint8_t* row = rows[y];
+    const int a = x0 >> 3;
+    const int b = x1 >> 3;
+    if (a == b) return PopCount[row[a] & HeadMask[x0 & 7] & TailMask[x1 & 7]];
+    int count = PopCount[row[a] & HeadMask[x0 & 7]];
+    int i = a + 1;
+    for (; i + 8 <= b; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, row + i, sizeof w);
+        count += WordPopCount(w);
+    }
+    for (; i < b; ++i) count += PopCount[row[i]];
+    if ((x1 & 7) != 0) count += PopCount[row[b] & TailMask[x1 & 7]];
     return count;
 }
 
 int RowHasInk(Rows rows, int x0, int x1, int y) {
-    int found = 0;
-    VisitRowBytes(rows, x0, x1, y, [&](std::uint8_t m) {
-        found = m != 0;
-        return found != 0;
-    });
-    return found;
+    assert(x0 <= x1);
+    if (x0 >= x1) return 0;
+    const std::uint8_t* row = rows[y];
+    const int a = x0 >> 3;
+    const int b = x1 >> 3;
+    if (a == b) return (row[a] & HeadMask[x0 & 7] & TailMask[x1 & 7]) != 0;
+    if ((row[a] & HeadMask[x0 & 7]) != 0) return 1;
+    int i = a + 1;
+    for (; i + 8 <= b; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, row + i, sizeof w);
+        if (w != 0) return 1;
+    }
+    for (; i < b; ++i)
+        if (row[i] != 0) return 1;
+    return (x1 & 7) != 0 && (row[b] & TailMask[x1 & 7]) != 0;
 }
 
 int CountInkInColumn(Rows rows, int y0, int y1, int x) {

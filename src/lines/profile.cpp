@@ -32,14 +32,6 @@ std::uint64_t LoadWord(const std::uint8_t* p) {
     return w;
 }
 
-// Set bits of a word, without relying on a population-count instruction.
-int WordPopCount(std::uint64_t w) {
-    w -= (w >> 1) & 0x5555555555555555ULL;
-    w = (w & 0x3333333333333333ULL) + ((w >> 2) & 0x3333333333333333ULL);
-    w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return static_cast<int>((w * 0x0101010101010101ULL) >> 56);
-}
-
 // The first byte of [from, to) that is not 0, or -1; blank stretches are
 // passed eight bytes at a time.
 int FirstInkedByte(const std::uint8_t* row, int from, int to) {
@@ -138,23 +130,15 @@ ColumnInk ScanColumnSpan(Rows rows, int x, int y0, int y1) {
     return ink;
 }
 
-// Eight 8-bit counters in one word: byte k of Spread[b] is pixel k of b
-// (pixel 0 is the byte's top bit), so adding Spread of a row's byte counts
-// the ink of its eight columns at once.
-struct SpreadTable {
-    std::uint64_t lanes[256];
-    constexpr SpreadTable() : lanes() {
-        for (int b = 0; b < 256; ++b)
-            for (int k = 0; k < 8; ++k)
-                if (b & (0x80 >> k)) lanes[b] |= std::uint64_t{1} << (8 * k);
-    }
-};
-constexpr SpreadTable kSpread;
+// Sixteen bytes of a row as eight 16-bit lanes; GCC and Clang map the
+// lanes onto vector registers where the machine has them.
+typedef std::uint16_t BlockLanes __attribute__((vector_size(16)));
+constexpr int kBlockBytes = 16;
 
 // Column profile entries built a row at a time, which reads the page in
 // memory order rather than down each column. The columns go in chunks of
 // kChunkBytes bytes, whose counters live on the stack; the counters are
-// 8-bit lanes emptied into the entries every 255 rows. The first ink row of
+// 8-bit lanes, one per column, emptied into the entries every 255 rows. The first ink row of
 // every column comes from a top-down pass, the last from a bottom-up one
 // that stops once every inked column has been met.
 void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool reversed) {
@@ -172,7 +156,6 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
     const std::uint8_t lastMask = (rect.right & 7) != 0 ? TailMask[rect.right & 7] : 0xFF;
     for (int chunk = firstByte; chunk <= lastByte; chunk += kChunkBytes) {
         const int n = std::min(kChunkBytes, lastByte + 1 - chunk);
-        std::uint64_t lanes[kChunkBytes] = {};
         std::uint8_t seen[kChunkBytes] = {};
         // The row's byte j of the chunk, masked to the rectangle.
         const auto inkByte = [&](const std::uint8_t* row, int j) -> std::uint8_t {
@@ -180,14 +163,6 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
             if (chunk + j == firstByte) b &= firstMask;
             if (chunk + j == lastByte) b &= lastMask;
             return b;
-        };
-        const auto flush = [&]() {
-            for (int j = 0; j < n; ++j) {
-                std::uint64_t l = lanes[j];
-                for (int k = 0; l != 0; ++k, l >>= 8)
-                    if ((l & 0xFF) != 0) entry(8 * (chunk + j) + k).inkCount += static_cast<int>(l & 0xFF);
-                lanes[j] = 0;
-            }
         };
         // Calls visit(j, b) for the chunk's nonzero bytes of a row, skipping
         // blank stretches eight bytes at a time.
@@ -207,21 +182,67 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
                 if (b != 0) visit(j, b);
             }
         };
+
+        // Top-down, a block of 16 bytes at a time: plane k of a block counts
+        // bit k of each of its bytes in 8-bit lanes, two to a 16-bit lane.
+        const int blocks = (n + kBlockBytes - 1) / kBlockBytes;
+        BlockLanes planes[kBitsPerByte][kChunkBytes / kBlockBytes] = {};
+        BlockLanes seenLanes[kChunkBytes / kBlockBytes] = {};
+        BlockLanes keep[kChunkBytes / kBlockBytes];
+        {
+            std::uint8_t bytes[kChunkBytes];
+            for (int j = 0; j < kChunkBytes; ++j) bytes[j] = j < n ? 0xFF : 0;
+            if (chunk == firstByte) bytes[0] &= firstMask;
+            if (chunk + n - 1 == lastByte) bytes[n - 1] &= lastMask;
+            std::memcpy(keep, bytes, sizeof keep);
+        }
+        const BlockLanes ones = {0x0101, 0x0101, 0x0101, 0x0101, 0x0101, 0x0101, 0x0101, 0x0101};
+        const auto flush = [&]() {
+            for (int b = 0; b < blocks; ++b) {
+                for (int k = 0; k < kBitsPerByte; ++k) {
+                    std::uint8_t counts[kBlockBytes];
+                    std::memcpy(counts, &planes[k][b], sizeof counts);
+                    planes[k][b] = BlockLanes{};
+                    for (int j = 0; j < kBlockBytes; ++j)
+                        if (counts[j] != 0) entry(8 * (chunk + kBlockBytes * b + j) + 7 - k).inkCount += counts[j];
+                }
+            }
+        };
         int pending = 0;
         for (int y = rect.top; y < rect.bottom; ++y) {
-            forInk(rows[y], [&](int j, std::uint8_t b) {
-                lanes[j] += kSpread.lanes[b];
-                std::uint8_t fresh = b & static_cast<std::uint8_t>(~seen[j]);
-                seen[j] |= b;
-                for (; fresh != 0; fresh &= static_cast<std::uint8_t>(fresh - 1))
-                    entry(8 * (chunk + j) + 7 - __builtin_ctz(fresh)).inkFirst = y;
-            });
+            const std::uint8_t* row = rows[y] + chunk;
+            for (int b = 0; b < blocks; ++b) {
+                const int avail = n - kBlockBytes * b;  // bytes of the block inside the chunk
+                BlockLanes v = {};
+                if (avail >= kBlockBytes) {
+                    std::memcpy(&v, row + kBlockBytes * b, kBlockBytes);
+                } else {
+                    std::memcpy(&v, row + kBlockBytes * b, static_cast<std::size_t>(avail));
+                }
+                v &= keep[b];
+                std::uint64_t halves[2];
+                std::memcpy(halves, &v, sizeof halves);
+                if ((halves[0] | halves[1]) == 0) continue;
+                const BlockLanes fresh = v & ~seenLanes[b];
+                std::memcpy(halves, &fresh, sizeof halves);
+                if ((halves[0] | halves[1]) != 0) {
+                    std::uint8_t freshBytes[kBlockBytes];
+                    std::memcpy(freshBytes, &fresh, sizeof freshBytes);
+                    for (int j = 0; j < kBlockBytes; ++j) {
+                        for (unsigned f = freshBytes[j]; f != 0; f &= f - 1)
+                            entry(8 * (chunk + kBlockBytes * b + j) + 7 - __builtin_ctz(f)).inkFirst = y;
+                    }
+                    seenLanes[b] |= v;
+                }
+                for (int k = 0; k < kBitsPerByte; ++k) planes[k][b] += (v >> k) & ones;
+            }
             if (++pending == kLaneRows) {
                 flush();
                 pending = 0;
             }
         }
         flush();
+        std::memcpy(seen, seenLanes, static_cast<std::size_t>(n));
         // Bottom-up: every column with ink gets its last ink row.
         std::uint8_t inked[kChunkBytes];
         int open = 0;  // bytes with an inked column not yet met from below

@@ -360,6 +360,17 @@ bool FindSpeck(Rows rows, const Rect& r, int x, int y, Rect* box) {
     return true;
 }
 
+// True when the ink from the start (x, y) runs on for four pixels to the
+// right in its row or down its column, inside r: its component is then
+// wider or taller than any speck, whatever else it holds. cur is the row's
+// window, x its pixel at `bit`.
+bool SpansFourPixels(Rows rows, const Rect& r, std::uint64_t cur, int bit, int x, int y) {
+    static_assert(kSpeckSide < 4, "four pixels in a row are more than a speck");
+    if (bit <= 60 && ((cur << bit) >> 60) == 0xF) return true;
+    if (y + 3 >= r.bottom) return false;
+    return PixelIsInk(rows, x, y + 1) && PixelIsInk(rows, x, y + 2) && PixelIsInk(rows, x, y + 3);
+}
+
 }  // namespace
 
 int EraseRegionSpecks(RegionContext* ctx) {
@@ -379,7 +390,7 @@ int EraseRegionSpecks(RegionContext* ctx) {
     // starts are worked out again after it, right of the speck's start.
     for (int y = r.top; y < r.bottom; ++y) {
         for (int xs = r.left & ~63; xs < r.right; xs += 64) {
-            const std::uint64_t cur = ink(rows[y], xs);
+            std::uint64_t cur = ink(rows[y], xs);
             if (cur == 0) continue;
             std::uint64_t done = 0;  // starts at or left of the last search
             std::uint64_t starts = WindowStarts(rows, ink, r, xs, y, cur);
@@ -389,11 +400,12 @@ int EraseRegionSpecks(RegionContext* ctx) {
                 done |= ~std::uint64_t{0} << (63 - bit);
                 starts &= ~done;
                 Rect box{};
-                if (!FindSpeck(rows, r, x, y, &box)) continue;
+                if (SpansFourPixels(rows, r, cur, bit, x, y) || !FindSpeck(rows, r, x, y, &box)) continue;
                 for (int yy = box.top; yy < box.bottom; ++yy)
                     for (int xx = box.left; xx < box.right; ++xx)
                         rows[yy][xx >> 3] = static_cast<std::uint8_t>(rows[yy][xx >> 3] & ~(0x80 >> (xx & 7)));
-                starts = WindowStarts(rows, ink, r, xs, y, ink(rows[y], xs)) & ~done;
+                cur = ink(rows[y], xs);
+                starts = WindowStarts(rows, ink, r, xs, y, cur) & ~done;
                 ++erased;
             }
         }
