@@ -3,6 +3,7 @@
 #include "interface/region_call.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "base/memory.h"
@@ -17,6 +18,32 @@ namespace {
 
 StartParams gKeptStart = {0, 0, 0};
 
+// Whether any of the first `height` row pointers is null. Every row is
+// checked, since steps such as the form library's line erasure and the page
+// copy around erased punctuation reach rows outside the region; the table is
+// read a vector of pointers at a time, without a branch per row.
+bool AnyRowIsNull(std::uint8_t* const* rows, int height) {
+    typedef std::uintptr_t PointerLanes __attribute__((vector_size(16)));
+    constexpr int kLanes = sizeof(PointerLanes) / sizeof(std::uintptr_t);
+    constexpr int kStep = 4 * kLanes;
+    // x | -x has its top bit set exactly when x is not 0.
+    PointerLanes all = ~PointerLanes{};
+    int y = 0;
+    for (; y + kStep <= height; y += kStep) {
+        PointerLanes a, b, c, d;
+        std::memcpy(&a, rows + y, sizeof a);
+        std::memcpy(&b, rows + y + kLanes, sizeof b);
+        std::memcpy(&c, rows + y + 2 * kLanes, sizeof c);
+        std::memcpy(&d, rows + y + 3 * kLanes, sizeof d);
+        all &= (a | -a) & (b | -b) & (c | -c) & (d | -d);
+    }
+    std::uintptr_t set = ~std::uintptr_t{0};
+    for (int k = 0; k < kLanes; ++k) set &= all[k];
+    bool null = (set >> (8 * sizeof(std::uintptr_t) - 1)) == 0;
+    for (; y < height; ++y) null |= rows[y] == nullptr;
+    return null;
+}
+
 // Checks what the host handed in before anything reads a pixel, and clips
 // the region to the image. Returns RECOG_OK with *empty set when there is
 // nothing to do, RECOG_BAD_REQUEST for an unusable request,
@@ -30,10 +57,7 @@ int CheckRequest(const RegionRequest* request, Rect* clipped, bool* empty) {
     const int height = request->imageHeight;
     // The bytes of a row are (width + 7) / 8: keep that sum inside int.
     if (width <= 0 || height <= 0 || width > INT_MAX - 7) return RECOG_BAD_REQUEST;
-    if (request->rows == nullptr) return RECOG_BAD_REQUEST;
-    for (int y = 0; y < height; ++y) {
-        if (request->rows[y] == nullptr) return RECOG_BAD_REQUEST;
-    }
+    if (request->rows == nullptr || AnyRowIsNull(request->rows, height)) return RECOG_BAD_REQUEST;
     clipped->left = r.left < 0 ? 0 : r.left;
     clipped->top = r.top < 0 ? 0 : r.top;
     clipped->right = r.right > width ? width : r.right;

@@ -294,10 +294,13 @@ private:
 // Ink at (x, row's y) when x lies in r's columns; 0 outside.
 int InkAt(const std::uint8_t* row, int x, const Rect& r) { return x >= r.left && x < r.right && BitIsSet(row, x); }
 
-// Pixels of the window at xs in row y that start a component in row order:
-// ink with no ink left of it nor in the three pixels above it, all in r.
-// cur is the window's own ink in row y.
+// Pixels of the window at xs in row y where a speck search starts: ink
+// with no ink left of it nor in the three pixels above it, all in r, that
+// is not the first of four ink pixels in a row along the row or down the
+// column (its component would be wider or taller than any speck). cur is
+// the window's own ink in row y.
 std::uint64_t WindowStarts(Rows rows, const WindowInk& ink, const Rect& r, int xs, int y, std::uint64_t cur) {
+    static_assert(kSpeckSide < 4, "four pixels in a row are more than a speck");
     if (cur == 0) return 0;
     const std::uint64_t left = (cur >> 1) | (static_cast<std::uint64_t>(InkAt(rows[y], xs - 1, r)) << 63);
     std::uint64_t above = 0;
@@ -306,7 +309,13 @@ std::uint64_t WindowStarts(Rows rows, const WindowInk& ink, const Rect& r, int x
         above = a | (a >> 1) | (a << 1) | (static_cast<std::uint64_t>(InkAt(rows[y - 1], xs - 1, r)) << 63) |
                 static_cast<std::uint64_t>(InkAt(rows[y - 1], xs + 64, r));
     }
-    return cur & ~left & ~above;
+    std::uint64_t starts = cur & ~left & ~above;
+    if (starts == 0) return 0;
+    std::uint64_t fourInRow = cur & (cur << 1) & (cur << 2) & (cur << 3);
+    if (y + 3 < r.bottom) {
+        fourInRow |= cur & ink(rows[y + 1], xs) & ink(rows[y + 2], xs) & ink(rows[y + 3], xs);
+    }
+    return starts & ~fourInRow;
 }
 
 // The box of the 8-connected ink around (x, y) when it fits in a
@@ -360,17 +369,6 @@ bool FindSpeck(Rows rows, const Rect& r, int x, int y, Rect* box) {
     return true;
 }
 
-// True when the ink from the start (x, y) runs on for four pixels to the
-// right in its row or down its column, inside r: its component is then
-// wider or taller than any speck, whatever else it holds. cur is the row's
-// window, x its pixel at `bit`.
-bool SpansFourPixels(Rows rows, const Rect& r, std::uint64_t cur, int bit, int x, int y) {
-    static_assert(kSpeckSide < 4, "four pixels in a row are more than a speck");
-    if (bit <= 60 && ((cur << bit) >> 60) == 0xF) return true;
-    if (y + 3 >= r.bottom) return false;
-    return PixelIsInk(rows, x, y + 1) && PixelIsInk(rows, x, y + 2) && PixelIsInk(rows, x, y + 3);
-}
-
 }  // namespace
 
 int EraseRegionSpecks(RegionContext* ctx) {
@@ -400,7 +398,7 @@ int EraseRegionSpecks(RegionContext* ctx) {
                 done |= ~std::uint64_t{0} << (63 - bit);
                 starts &= ~done;
                 Rect box{};
-                if (SpansFourPixels(rows, r, cur, bit, x, y) || !FindSpeck(rows, r, x, y, &box)) continue;
+                if (!FindSpeck(rows, r, x, y, &box)) continue;
                 for (int yy = box.top; yy < box.bottom; ++yy)
                     for (int xx = box.left; xx < box.right; ++xx)
                         rows[yy][xx >> 3] = static_cast<std::uint8_t>(rows[yy][xx >> 3] & ~(0x80 >> (xx & 7)));
