@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
+#include <cstring>
 
 #include "base/memory.h"
 #include "base/region_context.h"
@@ -126,8 +128,54 @@ int StoreSegments(RegionContext* ctx, SegmentBox* scratch, int count, const Nois
 
 namespace {
 
+// Whether column x of the rows [top, bottom) holds ink, for columns asked in
+// increasing order: the rows are ORed together a chunk of columns at a time,
+// reading the page row by row rather than down every column.
+class ColumnInkChunks {
+public:
+    ColumnInkChunks(Rows rows, int top, int bottom, int right) : rows_(rows), top_(top), bottom_(bottom), right_(right) {}
+
+    bool operator()(int x) {
+        if (x < chunkStart_ || x >= chunkEnd_) Fill(x);
+        return (any_[(x >> 3) - (chunkStart_ >> 3)] & (0x80 >> (x & 7))) != 0;
+    }
+
+private:
+    static constexpr int kChunkBytes = 512;
+
+    void Fill(int x) {
+        chunkStart_ = x & ~7;
+        chunkEnd_ = std::min(right_, chunkStart_ + 8 * kChunkBytes);
+        const int first = chunkStart_ >> 3;
+        const int n = ((chunkEnd_ - 1) >> 3) - first + 1;  // bytes inside the row
+        std::memset(any_, 0, static_cast<std::size_t>(n));
+        for (int y = top_ < 0 ? 0 : top_; y < bottom_; ++y) {
+            const std::uint8_t* row = rows_[y] + first;
+            int j = 0;
+            for (; j + 8 <= n; j += 8) {
+                std::uint64_t a;
+                std::uint64_t b;
+                std::memcpy(&a, any_ + j, sizeof a);
+                std::memcpy(&b, row + j, sizeof b);
+                a |= b;
+                std::memcpy(any_ + j, &a, sizeof a);
+            }
+            for (; j < n; ++j) any_[j] |= row[j];
+        }
+    }
+
+    Rows rows_;
+    int top_;
+    int bottom_;
+    int right_;
+    int chunkStart_ = 0;
+    int chunkEnd_ = 0;
+    std::uint8_t any_[kChunkBytes];
+};
+
 // The noise filter drops specks under half the line's size in horizontal
-// text and under a third in vertical text.
+// text and under a third in vertical text. Along a horizontal line the
+// column tests come from ColumnInkChunks, which answers as ColumnHasInk.
 template <class Axis>
 int BuildStraightSegments(RegionContext* ctx, const Rect& rect) {
     DropSegments(ctx);
@@ -136,9 +184,16 @@ int BuildStraightSegments(RegionContext* ctx, const Rect& rect) {
     assert(LiesInsideImage(ctx, rect));
     const Rows rows = ctx->rows;
     const AcrossBand band = {rect.*Axis::kAcrossStart, rect.*Axis::kAcrossEnd};
+    ColumnInkChunks columnInk(rows, band.first, band.end, rect.right);
     const int count = ScanRuns(
         scratch, BoxAxisOf<Axis>(), rect.*Axis::kAlongStart, rect.*Axis::kAlongEnd, [&](int) { return band; },
-        [&](int p, const AcrossBand& b) { return Axis::CrossHasInk(rows, b.first, b.end, p); },
+        [&](int p, const AcrossBand& b) {
+            if constexpr (Axis::kVertical) {
+                return Axis::CrossHasInk(rows, b.first, b.end, p);
+            } else {
+                return columnInk(p);
+            }
+        },
         [&](int p0, int p1, int q) { return Axis::AlongHasInk(rows, p0, p1, q); });
     const int c = std::min(ctx->charSize, band.end - band.first);
     return StoreSegments(ctx, scratch, count, NoiseLimits{c, Axis::kVertical ? c / 3 : c >> 1}, BoxAxisOf<Axis>());
