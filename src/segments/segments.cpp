@@ -10,6 +10,7 @@
 
 #include "base/memory.h"
 #include "base/region_context.h"
+#include "bitimage/pixel_tests.h"
 #include "bitimage/text_axis.h"
 #include "segments/segment_filter.h"
 #include "segments/slanted_segments.h"
@@ -173,9 +174,40 @@ private:
     std::uint8_t any_[kChunkBytes];
 };
 
+// Whether row y holds ink in the columns [left, right), as RowHasInk
+// answers: one masked word of the row when the span's bytes fit in a word
+// the row holds, otherwise RowHasInk itself.
+class RowBandInk {
+public:
+    RowBandInk(Rows rows, int rowBytes, int left, int right) : rows_(rows), left_(left), right_(right) {
+        first_ = left >> 3;
+        inWord_ = left < right && ((right - 1) >> 3) - first_ < 8 && first_ + 8 <= rowBytes;
+        if (!inWord_) return;
+        std::uint8_t bytes[8] = {};
+        for (int x = left; x < right; ++x) bytes[(x >> 3) - first_] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+        std::memcpy(&mask_, bytes, sizeof mask_);
+    }
+
+    bool operator()(int y) const {
+        if (!inWord_) return RowHasInk(rows_, left_, right_, y) != 0;
+        std::uint64_t w;
+        std::memcpy(&w, rows_[y] + first_, sizeof w);
+        return (w & mask_) != 0;
+    }
+
+private:
+    Rows rows_;
+    int left_;
+    int right_;
+    int first_ = 0;
+    bool inWord_ = false;
+    std::uint64_t mask_ = 0;
+};
+
 // The noise filter drops specks under half the line's size in horizontal
 // text and under a third in vertical text. Along a horizontal line the
-// column tests come from ColumnInkChunks, which answers as ColumnHasInk.
+// column tests come from ColumnInkChunks, which answers as ColumnHasInk;
+// down a vertical one the row tests come from RowBandInk.
 template <class Axis>
 int BuildStraightSegments(RegionContext* ctx, const Rect& rect) {
     DropSegments(ctx);
@@ -185,11 +217,12 @@ int BuildStraightSegments(RegionContext* ctx, const Rect& rect) {
     const Rows rows = ctx->rows;
     const AcrossBand band = {rect.*Axis::kAcrossStart, rect.*Axis::kAcrossEnd};
     ColumnInkChunks columnInk(rows, band.first, band.end, rect.right);
+    const RowBandInk rowInk(rows, (ctx->imageWidth + 7) / 8, band.first, band.end);
     const int count = ScanRuns(
         scratch, BoxAxisOf<Axis>(), rect.*Axis::kAlongStart, rect.*Axis::kAlongEnd, [&](int) { return band; },
-        [&](int p, const AcrossBand& b) {
+        [&](int p, const AcrossBand&) {
             if constexpr (Axis::kVertical) {
-                return Axis::CrossHasInk(rows, b.first, b.end, p);
+                return rowInk(p);
             } else {
                 return columnInk(p);
             }
