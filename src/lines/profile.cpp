@@ -149,8 +149,7 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
     const auto entry = [&](int x) -> ProfileEntry& { return profile[reversed ? rect.right - 1 - x : x - rect.left]; };
 
     constexpr int kChunkBytes = 256;
-    constexpr int kLaneRows = 255;  // rows a lane can count before it overflows
-    const int firstByte = rect.left >> 3;
+        const int firstByte = rect.left >> 3;
     const int lastByte = (rect.right - 1) >> 3;
     const std::uint8_t firstMask = HeadMask[rect.left & 7];
     const std::uint8_t lastMask = (rect.right & 7) != 0 ? TailMask[rect.right & 7] : 0xFF;
@@ -183,12 +182,18 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
             }
         };
 
-        // Top-down, a block of 16 bytes at a time: plane k of a block counts
-        // bit k of each of its bytes in 8-bit lanes, two to a 16-bit lane.
+        // Top-down, a block of 16 bytes at a time. The counts of bit k of
+        // every byte are carried in fields that widen as they fill: 2-bit
+        // fields (even and odd bits apart) take 3 rows, 4-bit fields 5 of
+        // those sums (15 rows), 8-bit fields 17 of these (255 rows), and
+        // then the entries take them.
         const int blocks = (n + kBlockBytes - 1) / kBlockBytes;
-        BlockLanes planes[kBitsPerByte][kChunkBytes / kBlockBytes] = {};
-        BlockLanes seenLanes[kChunkBytes / kBlockBytes] = {};
-        BlockLanes keep[kChunkBytes / kBlockBytes];
+        constexpr int kBlocks = kChunkBytes / kBlockBytes;
+        BlockLanes pairs[2][kBlocks] = {};       // [k & 1]: 2-bit fields, bits k and k + 2 ...
+        BlockLanes nibbles[4][kBlocks] = {};     // [k & 3]: 4-bit fields, bits k and k + 4
+        BlockLanes planes[kBitsPerByte][kBlocks] = {};  // [k]: 8-bit fields, bit k
+        BlockLanes seenLanes[kBlocks] = {};
+        BlockLanes keep[kBlocks];
         {
             std::uint8_t bytes[kChunkBytes];
             for (int j = 0; j < kChunkBytes; ++j) bytes[j] = j < n ? 0xFF : 0;
@@ -196,7 +201,27 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
             if (chunk + n - 1 == lastByte) bytes[n - 1] &= lastMask;
             std::memcpy(keep, bytes, sizeof keep);
         }
-        const BlockLanes ones = {0x0101, 0x0101, 0x0101, 0x0101, 0x0101, 0x0101, 0x0101, 0x0101};
+        const BlockLanes m1 = {0x5555, 0x5555, 0x5555, 0x5555, 0x5555, 0x5555, 0x5555, 0x5555};
+        const BlockLanes m2 = {0x3333, 0x3333, 0x3333, 0x3333, 0x3333, 0x3333, 0x3333, 0x3333};
+        const BlockLanes m4 = {0x0F0F, 0x0F0F, 0x0F0F, 0x0F0F, 0x0F0F, 0x0F0F, 0x0F0F, 0x0F0F};
+        const auto foldPairs = [&]() {
+            for (int b = 0; b < blocks; ++b) {
+                for (int odd = 0; odd < 2; ++odd) {
+                    nibbles[odd][b] += pairs[odd][b] & m2;             // bits odd, odd + 4
+                    nibbles[odd + 2][b] += (pairs[odd][b] >> 2) & m2;  // bits odd + 2, odd + 6
+                    pairs[odd][b] = BlockLanes{};
+                }
+            }
+        };
+        const auto foldNibbles = [&]() {
+            for (int b = 0; b < blocks; ++b) {
+                for (int k = 0; k < 4; ++k) {
+                    planes[k][b] += nibbles[k][b] & m4;
+                    planes[k + 4][b] += (nibbles[k][b] >> 4) & m4;
+                    nibbles[k][b] = BlockLanes{};
+                }
+            }
+        };
         const auto flush = [&]() {
             for (int b = 0; b < blocks; ++b) {
                 for (int k = 0; k < kBitsPerByte; ++k) {
@@ -208,7 +233,9 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
                 }
             }
         };
-        int pending = 0;
+        int pairRows = 0;
+        int nibbleFolds = 0;
+        int planeFolds = 0;
         for (int y = rect.top; y < rect.bottom; ++y) {
             const std::uint8_t* row = rows[y] + chunk;
             for (int b = 0; b < blocks; ++b) {
@@ -234,13 +261,24 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
                     }
                     seenLanes[b] |= v;
                 }
-                for (int k = 0; k < kBitsPerByte; ++k) planes[k][b] += (v >> k) & ones;
+                pairs[0][b] += v & m1;
+                pairs[1][b] += (v >> 1) & m1;
             }
-            if (++pending == kLaneRows) {
-                flush();
-                pending = 0;
+            if (++pairRows == 3) {
+                foldPairs();
+                pairRows = 0;
+                if (++nibbleFolds == 5) {
+                    foldNibbles();
+                    nibbleFolds = 0;
+                    if (++planeFolds == 17) {
+                        flush();
+                        planeFolds = 0;
+                    }
+                }
             }
         }
+        foldPairs();
+        foldNibbles();
         flush();
         std::memcpy(seen, seenLanes, static_cast<std::size_t>(n));
         // Bottom-up: every column with ink gets its last ink row.
