@@ -264,8 +264,9 @@ int ReadSegmentConfidence(const RegionContext& ctx, int index, float* confidence
     *symbolCount = 0;
     if (ctx.rows == nullptr) return 0;
     std::vector<Symbol> symbols;
-    Recognise(api, CutSegmentImage(ctx, index, index, LineMargin(ctx.charSize), 0), tesseract::PSM_SINGLE_CHAR, false,
-              &symbols);
+    // The vertical recogniser knows characters turned as in a column.
+    Recognise(api, CutSegmentImage(ctx, index, index, LineMargin(ctx.charSize), 0), tesseract::PSM_SINGLE_CHAR,
+              direction == kVertical, &symbols);
     *symbolCount = static_cast<int>(symbols.size());
     if (!symbols.empty()) *confidence = symbols[0].scores[0] * kMaxConfidence / kMaxScore;
     return 0;

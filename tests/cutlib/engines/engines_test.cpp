@@ -218,14 +218,16 @@ TEST(TesseractEngine, AMissingLanguageIsRefusedByNameAndTheRunningEngineStays) {
 
 TEST(TesseractEngine, AnswersForOneSegmentComeFromItsConfidence) {
     ASSERT_EQ(StartEngine(DIREVADI_ENGINE_TESSERACT), 0);
-    bool skipped = false;
-    RenderedLine line = RenderOrSkip("道", false, &skipped);
-    if (!skipped) {
+    for (const bool vertical : {false, true}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        bool skipped = false;
+        RenderedLine line = RenderOrSkip("道", vertical, &skipped);
+        if (skipped) continue;
         // The character's ink box, and a box of blank paper (in which
         // Tesseract alone would read a long vowel mark with confidence 96).
         SegmentBox boxes[2] = {{line.line.left, line.line.top, line.line.right, line.line.bottom, kEm, kEm, 0},
                                {0, 0, kMargin, kMargin, kMargin, kMargin, 0}};
-        RegionContext ctx = MakeContext(line.page);
+        RegionContext ctx = MakeContext(line.page, vertical ? RECOG_VERTICAL : RECOG_HORIZONTAL);
         ctx.segments = boxes;
         ctx.segmentCount = 2;
         ctx.charSize = kEm;
