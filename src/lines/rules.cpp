@@ -333,12 +333,10 @@ bool FindSpeck(Rows rows, const Rect& r, int x, int y, Rect* box) {
             }
         }
     }
-    const int side = std::max(b.right - b.left, b.bottom - b.top);
-    const int clearance = std::max(kSpeckClearance, kSpeckClearancePerSide * side);
-    const int x0 = std::max(b.left - clearance, r.left);
-    const int x1 = std::min(b.right + clearance, r.right);
-    const int y0 = std::max(b.top - clearance, r.top);
-    const int y1 = std::min(b.bottom + clearance, r.bottom);
+    const int x0 = std::max(b.left - kSpeckClearance, r.left);
+    const int x1 = std::min(b.right + kSpeckClearance, r.right);
+    const int y0 = std::max(b.top - kSpeckClearance, r.top);
+    const int y1 = std::min(b.bottom + kSpeckClearance, r.bottom);
     for (int yy = y0; yy < y1; ++yy) {
         for (int xx = x0; xx < x1; ++xx) {
             const bool inside = xx >= b.left && xx < b.right && yy >= b.top && yy < b.bottom;

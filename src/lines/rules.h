@@ -27,17 +27,14 @@ int EraseLineUnderlines(RegionContext* ctx, const ProfileEntry* profile, int reg
                         int threshold);
 
 // Erases the specks of the region from the page: ink of at most
-// kSpeckSide x kSpeckSide pixels with no other ink within the clearance
-// around it, as scanners leave it: kSpeckClearance pixels, or twice the
-// speck's longer side when that is more. Such ink is no part of any
-// character at 300 dpi: the smallest full stop is larger, and a dot as
-// small (of an exclamation or a question mark in small print, 3 x 3 pixels
-// five rows below its stroke) lies within twice its size of its stroke.
-// Left in place, specks make, join and stretch lines. Only pixels inside the
-// region are read or changed. Returns the number of specks erased.
+// kSpeckSide x kSpeckSide pixels with no other ink within kSpeckClearance
+// pixels around it, as scanners leave it. Such ink is no part of any
+// character at 300 dpi (the smallest full stop or dot is larger, or close to
+// its character), and left in place it makes, joins and stretches lines.
+// Only pixels inside the region are read or changed. Returns the number of
+// specks erased.
 constexpr int kSpeckSide = 3;       // pixels
-constexpr int kSpeckClearance = 2;  // least pixels of blank around a speck
-constexpr int kSpeckClearancePerSide = 2;  // and per pixel of its longer side
+constexpr int kSpeckClearance = 2;  // pixels of blank around a speck
 int EraseRegionSpecks(RegionContext* ctx);
 
 }  // namespace vorudizo
