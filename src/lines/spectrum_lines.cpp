@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "base/region_context.h"
 #include "lines/line_finding.h"
 #include "lines/line_pair.h"
 #include "lines/line_work.h"
@@ -225,22 +226,29 @@ int StartPitchPass(PitchEstimateFn estimate, const ProfileEntry* profile, int en
 }
 
 // Offers pair (0, 1), then each pair (k, k + 1) whose line k lies more than
-// `period` below its predecessor. Three lines given back replace the pair,
-// the first flagged LineNormal, and the next pair starts at the second of
+// `period` below its predecessor. The lines given back (the head, two lines,
+// and a closing mark when there is one) replace the pair, the head and the
+// closing mark flagged LineNormal, and the next pair starts at the second of
 // them. 0, or kFindTooManyLines when the array (room for `capacity`) would
 // overflow.
+// Vertical columns come right to left, and their gap is the blank columns
+// right of each.
 int OfferLinePairs(RegionContext* ctx, int period, LineBox* lines, int* count, int capacity,
                    PairResplitFn resplit) {
     assert(*count <= capacity);
+    const bool vertical = IsVerticalText(ctx);
     for (int k = 0; k + 1 < *count; ++k) {
-        if (k > 0 && lines[k].gapBefore <= period) continue;
-        LineBox three[3] = {};
-        if (!resplit(ctx, period, lines + k, three)) continue;
-        if (*count + 1 > capacity) return kFindTooManyLines;
-        std::memmove(lines + k + 3, lines + k + 2, sizeof(LineBox) * static_cast<std::size_t>(*count - k - 2));
-        std::memcpy(lines + k, three, sizeof three);
+        const int gap = k == 0 ? 0 : vertical ? lines[k - 1].left - lines[k].right : lines[k].gapBefore;
+        if (k > 0 && gap <= period) continue;
+        LineBox out[kPairResplitMax] = {};
+        const int n = resplit(ctx, period, lines + k, out);
+        if (n < 3) continue;
+        if (*count + n - 2 > capacity) return kFindTooManyLines;
+        std::memmove(lines + k + n, lines + k + 2, sizeof(LineBox) * static_cast<std::size_t>(*count - k - 2));
+        std::memcpy(lines + k, out, sizeof(LineBox) * static_cast<std::size_t>(n));
         lines[k].flags = LineNormal;
-        ++*count;
+        if (n == kPairResplitMax) lines[k + n - 1].flags = LineNormal;
+        *count += n - 2;
     }
     return RECOG_OK;
 }
@@ -500,7 +508,7 @@ int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, 
 }
 
 int FindColumnsWithSteps(RegionContext* ctx, ProfileEntry* profile, int rightEdge, int leftEdge, LineBox** lines,
-                         int* count, PitchEstimateFn estimate) {
+                         int* count, PitchEstimateFn estimate, PairResplitFn resplit) {
     assert(ctx != nullptr && profile != nullptr && lines != nullptr && count != nullptr && rightEdge >= leftEdge);
     assert(estimate != nullptr);
     const int width = rightEdge - leftEdge;
@@ -544,6 +552,12 @@ int FindColumnsWithSteps(RegionContext* ctx, ProfileEntry* profile, int rightEdg
     if (status == RECOG_OK) {
         status = AddUncoveredRuns(profile, runs, pass, pass.period / kRowLineShareOfPeriod, leftEdge, true, &found);
     }
+    if (status == RECOG_OK && resplit != nullptr && found > 1) {
+        // The pairs are offered in reading order, right to left.
+        std::reverse(pass.work, pass.work + found);
+        status = OfferLinePairs(ctx, pass.period, pass.work, &found, pass.capacity, resplit);
+        std::reverse(pass.work, pass.work + found);
+    }
     if (status == RECOG_OK) {
         HandOut rightToLeft;
         rightToLeft.reversed = true;
@@ -558,7 +572,7 @@ int FindLinesBySpectrum(RegionContext* ctx, ProfileEntry* profile, int a, int b,
 
 int FindColumnsBySpectrum(RegionContext* ctx, ProfileEntry* profile, int rightEdge, int leftEdge,
                           LineBox** lines, int* count) {
-    return FindColumnsWithSteps(ctx, profile, rightEdge, leftEdge, lines, count, EstimateLinePitch);
+    return FindColumnsWithSteps(ctx, profile, rightEdge, leftEdge, lines, count, EstimateLinePitch, ResplitLinePair);
 }
 
 }  // namespace vorudizo

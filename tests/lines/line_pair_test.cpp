@@ -84,14 +84,14 @@ protected:
             l.length = l.right - l.left;
             l.peakInk = 40;
         }
-        LineBox three[3] = {};
-        const int result = ResplitLinePair(&ctx, period, pair, three);
+        LineBox three[kPairResplitMax] = {};
+        const int result = ResplitLinePair(&ctx, period, pair, three) == 3 ? 1 : 0;
         segmentsBuilt_ = ctx.segments != nullptr;
         GateRelease(ctx.segments);
         ctx.segments = nullptr;
         out_.clear();
         if (result == 1) {
-            for (const LineBox& l : three) out_.push_back(Describe(l));
+            for (int i = 0; i < 3; ++i) out_.push_back(Describe(three[i]));
         }
         return result;
     }
