@@ -175,7 +175,7 @@ SplitOutcome TallLineSplit::Examine() {
 // they were (0). -1 when the finder failed.
 int TallLineSplit::SetAsideClosingMark(int tallIndex) {
     const int last = LastSegment();
-    if (last < tallIndex + 2 || AcrossSize(axis, Segment(last)) <= half) return 0;
+    if (last < tallIndex + 2 || AcrossSize(axis, Segment(last)) <= half || IsBar(ctx->rows, Segment(last))) return 0;
     const Rect after = rect;
     rect.*axis.alongEnd = AlongEnd(axis, Segment(last - 1));
     if (!FindLinesInRect()) return -1;

@@ -151,7 +151,8 @@ SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* cou
     // together: the lines are found before it, and it becomes a line of its
     // own after them.
     int tail = -1;
-    if (foundOk && k < 2 && last > head + 1 && ctx->segments[last].*axis.acrossSize > half) {
+    if (foundOk && k < 2 && last > head + 1 && ctx->segments[last].*axis.acrossSize > half &&
+        !IsBar(ctx->rows, ctx->segments[last])) {
         rect.*axis.rectAlongEnd = ctx->segments[last - 1].*axis.alongEnd;
         foundOk = FindBoxLines(ctx, axis, profile, box, rect, &found, &k);
         if (foundOk && k >= 2 && MarkCrossesGap(ctx->rows, axis.vertical, ctx->segments[last], found[0], found[1])) {
