@@ -153,6 +153,25 @@ TEST_F(LinePairTest, PairStaysUnlessEveryConditionHolds) {
     EXPECT_FALSE(segmentsBuilt_);
 }
 
+TEST_F(LinePairTest, StretchedBracketOverThePairIsALineOfItsOwn) {
+    // A bracket over all 30 rows, 7 columns wide: narrow like the solid bar
+    // that keeps the pair, but a stroke; it crosses the gap between the two
+    // lines beside it and becomes the head without the recogniser's word.
+    DrawnImage page = PairPage(0, 0, 12, kTwoLines);
+    page.fill(2, 0, 4, kPageHeight);
+    page.fill(2, 0, 9, 3);
+    page.fill(2, kPageHeight - 3, 9, kPageHeight);
+    FakeCut().recognizable = 0;
+    EXPECT_EQ(Resplit(page, 15, 5), 1);
+    EXPECT_EQ(out_, (std::vector<std::string>{
+                        "#0 rows 0..30 cols 2..9 len 7 peak 3 flags 16",
+                        "#1 rows 3..11 cols 12..40 len 28 peak 12 flags 1",
+                        "#2 rows 18..26 cols 18..46 len 28 peak 12 flags 1",
+                    }));
+    EXPECT_TRUE(FakeCut().recognizableCalls.empty());
+    EXPECT_EQ(gate::LiveBlocks(), 0);
+}
+
 TEST_F(LinePairTest, RecogniserErrorEndsTheBoxStepAndKeepsThePair) {
     DrawnImage page = PairPage(2, 22, 26, kTwoLines);
     RegionContext ctx = test::ContextFor(page);
