@@ -65,9 +65,11 @@ int ShapeRecognizable(const SegmentBox& s, int c) {
     const int shorter = std::min(s.width, s.height);
     if (larger < c / 4) return 0;
     if (s.width <= 3 * c / 2 && s.height <= 3 * c / 2) return 1;
-    // A character set two lines tall (a drop cap) keeps a character's
-    // proportions; a longer box is a bracket, a bar or two stacked characters.
-    return larger <= 3 * c && larger <= 2 * shorter ? 1 : 0;
+    // A character set several lines tall (a drop cap) keeps a character's
+    // proportions; a longer box is a bracket, a bar or two stacked
+    // characters. The bound leaves room for a charSize that is still the
+    // start value while lines are found.
+    return larger <= 5 * c && larger <= 2 * shorter ? 1 : 0;
 }
 
 int ShapeConfident(const SegmentBox& s, int c) {

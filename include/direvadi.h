@@ -210,8 +210,8 @@ int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer);
  * longer than a cell stays alone.
  * IsRecognizable answers 1 when the box's larger side is at least
  * charSize / 4 and either neither side exceeds 3 * charSize / 2, or (a
- * character two lines tall, such as a drop cap) the larger side is at most
- * 3 * charSize and at most twice the shorter; else 0.
+ * character several lines tall, such as a drop cap) the larger side is at
+ * most 5 * charSize and at most twice the shorter; else 0.
  * IsRecognizableWithProbability answers 1 when both sides lie within
  * [charSize / 2, 5 * charSize / 4] and the longer side is at most twice the
  * shorter, else 0.

@@ -227,6 +227,7 @@ SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* cou
         t.*axis.lineAlongEnd = closing.*axis.alongEnd;
         t.length = closing.*axis.alongSize;
         t.peakInk = t.length >> 1;
+        t.gapBefore = 0;  // it shares its rows (columns) with the lines before it
     }
     std::copy(old + index + 1, old + *count, lines + index + 1 + k + tails);
     Renumber(lines, total);

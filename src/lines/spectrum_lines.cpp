@@ -232,23 +232,52 @@ int StartPitchPass(PitchEstimateFn estimate, const ProfileEntry* profile, int en
 // them. 0, or kFindTooManyLines when the array (room for `capacity`) would
 // overflow.
 // Vertical columns come right to left, and their gap is the blank columns
-// right of each.
+// right of each. A tall head may also have left a fragment of its own
+// between the pair: a line under 2/3 as thick as the thinner of its
+// neighbours that touches both. The pair is then the lines around it, with the fragment's
+// rows (columns) joined to the lower one, and the lines given back replace
+// all three.
 int OfferLinePairs(RegionContext* ctx, int period, LineBox* lines, int* count, int capacity,
                    PairResplitFn resplit) {
     assert(*count <= capacity);
     const bool vertical = IsVerticalText(ctx);
+    const auto gapBefore = [&](int k) {
+        return vertical ? lines[k - 1].left - lines[k].right : lines[k].top - lines[k - 1].bottom;
+    };
     for (int k = 0; k + 1 < *count; ++k) {
-        const int gap = k == 0 ? 0 : vertical ? lines[k - 1].left - lines[k].right : lines[k].gapBefore;
+        const int gap = k == 0 ? 0 : vertical ? gapBefore(k) : lines[k].gapBefore;
         if (k > 0 && gap <= period) continue;
+        LineBox pair[2] = {lines[k], lines[k + 1]};
+        int replaced = 2;
+        const bool fragment =
+            k + 2 < *count && 3 * lines[k + 1].thickness < 2 * std::min(lines[k].thickness, lines[k + 2].thickness) &&
+            gapBefore(k + 1) <= 1 && gapBefore(k + 2) <= 1;
+        if (fragment) {
+            const LineBox& piece = lines[k + 1];
+            pair[1] = lines[k + 2];
+            if (vertical) {
+                pair[1].right = piece.right;
+                pair[1].top = std::min(pair[1].top, piece.top);
+                pair[1].bottom = std::max(pair[1].bottom, piece.bottom);
+            } else {
+                pair[1].top = piece.top;
+                pair[1].gapBefore = piece.gapBefore;
+                pair[1].left = std::min(pair[1].left, piece.left);
+                pair[1].right = std::max(pair[1].right, piece.right);
+            }
+            pair[1].thickness = vertical ? pair[1].right - pair[1].left : pair[1].bottom - pair[1].top;
+            replaced = 3;
+        }
         LineBox out[kPairResplitMax] = {};
-        const int n = resplit(ctx, period, lines + k, out);
+        const int n = resplit(ctx, period, pair, out);
         if (n < 3) continue;
-        if (*count + n - 2 > capacity) return kFindTooManyLines;
-        std::memmove(lines + k + n, lines + k + 2, sizeof(LineBox) * static_cast<std::size_t>(*count - k - 2));
+        if (*count + n - replaced > capacity) return kFindTooManyLines;
+        std::memmove(lines + k + n, lines + k + replaced,
+                     sizeof(LineBox) * static_cast<std::size_t>(*count - k - replaced));
         std::memcpy(lines + k, out, sizeof(LineBox) * static_cast<std::size_t>(n));
         lines[k].flags = LineNormal;
         if (n == kPairResplitMax) lines[k + n - 1].flags = LineNormal;
-        *count += n - 2;
+        *count += n - replaced;
     }
     return RECOG_OK;
 }
