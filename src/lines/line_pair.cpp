@@ -173,11 +173,13 @@ SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* cou
         ReleaseSegments(ctx);
         return kResplitUnchanged;
     }
+    // The head must reach across the gap between the lines beside it: a
+    // character of one of the two lines (a column and its ruby) does not.
     // A mark about twice as tall as wide, or taller, is a bracket or a bar
     // rather than a character; it is not put to the cut library. A bar stays
     // in the pair; a bracket that spans the two lines is a line of its own.
     const bool narrow = (tall.*axis.acrossSize >> 1) >= tall.*axis.alongSize;
-    if (narrow && (IsBar(ctx->rows, tall) || !MarkCrossesGap(ctx->rows, axis.vertical, tall, found[0], found[1]))) {
+    if (!MarkCrossesGap(ctx->rows, axis.vertical, tall, found[0], found[1]) || (narrow && IsBar(ctx->rows, tall))) {
         GateRelease(found);
         ReleaseSegments(ctx);
         return kResplitUnchanged;
@@ -267,8 +269,17 @@ int ResplitLinePair(RegionContext* ctx, int period, const LineBox* pair, LineBox
         box[0].length = box[0].right - box[0].left;
     }
     int count = 1;
-    // Only the array that comes back matters, not the step's answer.
+    // Only the array that comes back matters, not the step's answer. The
+    // box step may group and refine the lines it found, which measures the
+    // run on those two lines alone; the region's run state stays as line
+    // finding has it, for the refinement of all its lines.
+    const RegionContext measured = *ctx;
     (void)ResplitBox(ctx, &box, 0, &count);
+    ctx->flags = measured.flags;
+    ctx->slantSign = measured.slantSign;
+    ctx->slantStep = measured.slantStep;
+    ctx->charSize = measured.charSize;
+    ctx->lineGap = measured.lineGap;
 
     // More lines than the head, two lines and a closing mark would lose the
     // text of the later ones: the pair then stays as it is, which covers all
