@@ -68,12 +68,12 @@ struct TallLineSplit : tall::SplitWork {
         return RunFinder();
     }
 
-    // A tall last segment that spans the lines found before it (a stretched
-    // closing bracket): its index once set aside, else -1.
+    // A tall last segment that spans the lines found before it in one stroke
+    // (a stretched closing bracket): its index once set aside, else -1.
     int closingMark = -1;
 
     bool CrossesFoundGap(const SegmentBox& mark) const {
-        return foundCount >= 2 && MarkCrossesGap(ctx->rows, axis.vertical, mark, found[0], found[1]);
+        return foundCount >= 2 && MarkCrossesGap(ctx->rows, axis.vertical, mark, found[0], found[1], MarkInk::EveryRow);
     }
 
     SplitOutcome Examine();
@@ -163,7 +163,10 @@ SplitOutcome TallLineSplit::Examine() {
     int answer = 0;
     const int status = IsRecognizable(ctx, tallIndex, &answer);
     if (status != 0) return SplitOutcome::Passed(status);
-    if (answer != 0) return KeepHead(tallIndex);
+    // A character recognised in the tall segment is a head when it spans
+    // the lines beside it in one piece; several characters stacked in the
+    // same columns (first characters of slanted lines) are not.
+    if (answer != 0 && CrossesFoundGap(tallSegment)) return KeepHead(tallIndex);
     return ScanHeadStroke(tallIndex);
 }
 
@@ -225,12 +228,13 @@ SplitOutcome TallLineSplit::ScanHeadStroke(int tallIndex) {
     // The vertical member looks for the lines from the row after the stop.
     if (axis.vertical) rect.top = std::min(at + 1, rect.bottom);
     if (!FindLinesInRect()) return kSplitFailed;
-    // A stroke that spans the lines is a mark across them. A character's
-    // strokes (a drop cap the recogniser could not read) stay a line of
-    // their own rather than being left out of every line; a solid bar is
-    // left out.
+    // A stroke that spans the lines is a mark across them. A character in
+    // one piece across them (a drop cap the recogniser could not read)
+    // stays a line of its own rather than being left out of every line; a
+    // solid bar is left out.
     if (foundCount < 2) return kSplitUnchanged;
-    return IsBar(ctx->rows, Segment(tallIndex)) ? ReplaceLine() : KeepHead(tallIndex);
+    const SegmentBox& mark = Segment(tallIndex);
+    return !IsBar(ctx->rows, mark) && CrossesFoundGap(mark) ? KeepHead(tallIndex) : ReplaceLine();
 }
 
 // The tail test: the lines before the last tall segment, cut where the

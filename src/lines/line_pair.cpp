@@ -93,19 +93,22 @@ bool FindBoxLines(RegionContext* ctx, const PairAxis& axis, ProfileEntry* profil
 
 }  // namespace
 
-bool MarkCrossesGap(Rows rows, bool vertical, const SegmentBox& mark, const LineBox& near, const LineBox& far) {
-    // The gap, and every row (column) of the mark itself: characters
-    // stacked in the same columns leave a blank between them somewhere,
-    // whatever the slant.
+bool MarkCrossesGap(Rows rows, bool vertical, const SegmentBox& mark, const LineBox& near, const LineBox& far,
+                    MarkInk ink) {
+    const bool whole = ink == MarkInk::EveryRow;
     if (vertical) {
         if (far.right >= near.left || far.right < mark.left || near.left > mark.right) return false;
-        for (int x = mark.left; x < mark.right; ++x) {
+        const int from = whole ? mark.left : far.right;
+        const int to = whole ? mark.right : near.left;
+        for (int x = from; x < to; ++x) {
             if (!ColumnHasInk(rows, mark.top, mark.bottom, x)) return false;
         }
         return true;
     }
     if (near.bottom >= far.top || near.bottom < mark.top || far.top > mark.bottom) return false;
-    for (int y = mark.top; y < mark.bottom; ++y) {
+    const int from = whole ? mark.top : near.bottom;
+    const int to = whole ? mark.bottom : far.top;
+    for (int y = from; y < to; ++y) {
         if (!RowHasInk(rows, mark.left, mark.right, y)) return false;
     }
     return true;
@@ -155,7 +158,8 @@ SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* cou
         !IsBar(ctx->rows, ctx->segments[last])) {
         rect.*axis.rectAlongEnd = ctx->segments[last - 1].*axis.alongEnd;
         foundOk = FindBoxLines(ctx, axis, profile, box, rect, &found, &k);
-        if (foundOk && k >= 2 && MarkCrossesGap(ctx->rows, axis.vertical, ctx->segments[last], found[0], found[1])) {
+        if (foundOk && k >= 2 &&
+            MarkCrossesGap(ctx->rows, axis.vertical, ctx->segments[last], found[0], found[1], MarkInk::EveryRow)) {
             tail = last;
         } else {
             k = 0;
@@ -177,9 +181,12 @@ SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* cou
     // character of one of the two lines (a column and its ruby) does not.
     // A mark about twice as tall as wide, or taller, is a bracket or a bar
     // rather than a character; it is not put to the cut library. A bar stays
-    // in the pair; a bracket that spans the two lines is a line of its own.
+    // in the pair; a bracket, one stroke over all its rows, that spans the
+    // two lines is a line of its own.
     const bool narrow = (tall.*axis.acrossSize >> 1) >= tall.*axis.alongSize;
-    if (!MarkCrossesGap(ctx->rows, axis.vertical, tall, found[0], found[1]) || (narrow && IsBar(ctx->rows, tall))) {
+    const MarkInk reach = narrow ? MarkInk::EveryRow : MarkInk::GapRows;
+    if (!MarkCrossesGap(ctx->rows, axis.vertical, tall, found[0], found[1], reach) ||
+        (narrow && IsBar(ctx->rows, tall))) {
         GateRelease(found);
         ReleaseSegments(ctx);
         return kResplitUnchanged;
