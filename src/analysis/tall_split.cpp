@@ -73,7 +73,7 @@ struct TallLineSplit : tall::SplitWork {
     int closingMark = -1;
 
     bool CrossesFoundGap(const SegmentBox& mark) const {
-        return foundCount >= 2 && MarkCrossesGap(ctx->rows, axis.vertical, mark, found[0], found[1], MarkInk::EveryRow);
+        return foundCount >= 2 && MarkCrossesGap(ctx->rows, axis.vertical, mark, found[0], found[1]);
     }
 
     SplitOutcome Examine();

@@ -93,22 +93,16 @@ bool FindBoxLines(RegionContext* ctx, const PairAxis& axis, ProfileEntry* profil
 
 }  // namespace
 
-bool MarkCrossesGap(Rows rows, bool vertical, const SegmentBox& mark, const LineBox& near, const LineBox& far,
-                    MarkInk ink) {
-    const bool whole = ink == MarkInk::EveryRow;
+bool MarkCrossesGap(Rows rows, bool vertical, const SegmentBox& mark, const LineBox& near, const LineBox& far) {
     if (vertical) {
         if (far.right >= near.left || far.right < mark.left || near.left > mark.right) return false;
-        const int from = whole ? mark.left : far.right;
-        const int to = whole ? mark.right : near.left;
-        for (int x = from; x < to; ++x) {
+        for (int x = mark.left; x < mark.right; ++x) {
             if (!ColumnHasInk(rows, mark.top, mark.bottom, x)) return false;
         }
         return true;
     }
     if (near.bottom >= far.top || near.bottom < mark.top || far.top > mark.bottom) return false;
-    const int from = whole ? mark.top : near.bottom;
-    const int to = whole ? mark.bottom : far.top;
-    for (int y = from; y < to; ++y) {
+    for (int y = mark.top; y < mark.bottom; ++y) {
         if (!RowHasInk(rows, mark.left, mark.right, y)) return false;
     }
     return true;
@@ -159,7 +153,7 @@ SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* cou
         rect.*axis.rectAlongEnd = ctx->segments[last - 1].*axis.alongEnd;
         foundOk = FindBoxLines(ctx, axis, profile, box, rect, &found, &k);
         if (foundOk && k >= 2 &&
-            MarkCrossesGap(ctx->rows, axis.vertical, ctx->segments[last], found[0], found[1], MarkInk::EveryRow)) {
+            MarkCrossesGap(ctx->rows, axis.vertical, ctx->segments[last], found[0], found[1])) {
             tail = last;
         } else {
             k = 0;
@@ -177,15 +171,15 @@ SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* cou
         ReleaseSegments(ctx);
         return kResplitUnchanged;
     }
-    // The head must reach across the gap between the lines beside it: a
-    // character of one of the two lines (a column and its ruby) does not.
+    // The head must reach across the gap between the lines beside it in one
+    // piece: a character of one of the two lines (a column and its ruby)
+    // does not, nor do the first characters of slanted lines stacked in the
+    // same columns.
     // A mark about twice as tall as wide, or taller, is a bracket or a bar
     // rather than a character; it is not put to the cut library. A bar stays
-    // in the pair; a bracket, one stroke over all its rows, that spans the
-    // two lines is a line of its own.
+    // in the pair; a bracket that spans the two lines is a line of its own.
     const bool narrow = (tall.*axis.acrossSize >> 1) >= tall.*axis.alongSize;
-    const MarkInk reach = narrow ? MarkInk::EveryRow : MarkInk::GapRows;
-    if (!MarkCrossesGap(ctx->rows, axis.vertical, tall, found[0], found[1], reach) ||
+    if (!MarkCrossesGap(ctx->rows, axis.vertical, tall, found[0], found[1]) ||
         (narrow && IsBar(ctx->rows, tall))) {
         GateRelease(found);
         ReleaseSegments(ctx);

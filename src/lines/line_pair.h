@@ -10,18 +10,16 @@
 
 namespace vorudizo {
 
-// Whether the segment is one mark across the gap between two neighbouring
+// Whether the segment is one piece across the gap between two neighbouring
 // found lines (`near` above, or right of, `far`): the gap lies within the
-// segment's rows (vertical text: columns), and every row of the gap
-// (GapRows), or every row of the segment (EveryRow), holds ink within the
-// segment's extent along the line. A drop cap or a stretched bracket
-// crosses it; a character of one of the lines does not. EveryRow asks for
-// one stroke, as a bracket is: two characters stacked in the same columns
-// leave a blank between them somewhere, whatever the slant. Lines that
-// touch leave no gap to cross: false.
-enum class MarkInk { GapRows, EveryRow };
-bool MarkCrossesGap(Rows rows, bool vertical, const SegmentBox& mark, const LineBox& near, const LineBox& far,
-                    MarkInk ink);
+// segment's rows (vertical text: columns), and every one of those rows holds
+// ink within the segment's extent along the line. A drop cap or a stretched
+// bracket is; two characters stacked in the same columns leave a blank
+// between them somewhere, whatever the slant, and a character of one of the
+// lines (a column and its ruby) reaches across no gap. Lines that touch
+// leave no gap to cross: false. (A drop cap with a blank row inside, as 昔
+// has, is not taken for a piece either.)
+bool MarkCrossesGap(Rows rows, bool vertical, const SegmentBox& mark, const LineBox& near, const LineBox& far);
 
 // Whether a mark at least twice as tall as wide (across the line, against
 // its extent along it) is a bar: its ink fills 4/5 of its box or more. A
