@@ -42,9 +42,11 @@ LineImage SquashedAcross(const LineImage& image, bool vertical, int ink, int tar
     return out;
 }
 
-// A line that is one mark stretched across several lines (a bracket drawn
-// over two lines, kept as a line of its own): read at the region's character
-// size, as the recogniser knows the mark, rather than stretched.
+// A horizontal line that is one mark stretched across several lines (a
+// bracket drawn over two lines, kept as a line of its own): read at the
+// region's character size, as the recogniser knows the mark, rather than
+// stretched, which it reads as a bar. (A lone vertical bracket reads as
+// nothing either way.)
 bool IsStretchedMark(const std::vector<Span>& seen, int charSize) {
     if (seen.size() != 1 || charSize <= 0) return false;
     const Span& s = seen[0];
@@ -106,7 +108,9 @@ int RecogniseLineWith(RegionContext* ctx, LineRecogniser& recogniser, std::uint8
         }
         LineImage image = CutSegmentImage(*ctx, 0, static_cast<int>(spans.size()) - 1, LineMargin(metrics.charSize),
                                           metrics.SpeckLimit());
-        if (IsStretchedMark(seen, ctx->charSize)) image = SquashedAcross(image, vertical, seen[0].across, ctx->charSize);
+        if (!vertical && IsStretchedMark(seen, ctx->charSize)) {
+            image = SquashedAcross(image, vertical, seen[0].across, ctx->charSize);
+        }
         const int status = recogniser.ReadLine(image, vertical, &symbols);
         if (status != 0) return status;
         const std::vector<BoxEntry> mapped = MapSymbols(seen, metrics, symbols);

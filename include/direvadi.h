@@ -227,8 +227,11 @@ int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer);
  * RecogOneLine hands Tesseract the pixels inside the line's boxes, nothing
  * else, leaving out specks (boxes whose longer side is at most
  * max(2, s / 8)), on a blank margin of max(4, s / 4) pixels (horizontal:
- * jpn, one text line; vertical: jpn_vert, one vertical block). A blank line
- * reads as nothing. The symbols it reads, in reading order, are aligned with
+ * jpn, one text line; vertical: jpn_vert, one vertical block). A
+ * horizontal line of one box (other than specks) more than twice as tall as
+ * wide and taller than 3 * charSize / 2 (a bracket stretched over two lines)
+ * is resampled to charSize rows first, nearest pixel, since Tesseract reads
+ * it stretched as a bar. A blank line reads as nothing. The symbols it reads, in reading order, are aligned with
  * the boxes other than specks, in order, by least cost (in cells of L): a
  * symbol over several boxes (a join) pays for the blank it spans, 4 per
  * cell it runs past 1.1 cells (half a cell for Latin letters, digits and
