@@ -87,6 +87,7 @@ protected:
         LineBox three[kPairResplitMax] = {};
         const int result = ResplitLinePair(&ctx, period, pair, three) == 3 ? 1 : 0;
         segmentsBuilt_ = ctx.segments != nullptr;
+        after_ = ctx;
         GateRelease(ctx.segments);
         ctx.segments = nullptr;
         out_.clear();
@@ -97,6 +98,7 @@ protected:
     }
 
     bool segmentsBuilt_ = false;
+    RegionContext after_{};  // the context after the call
     std::vector<std::string> out_;
 };
 
@@ -261,6 +263,10 @@ TEST_F(LinePairTest, UnsettledRunRegroupsTheFoundLines) {
     EXPECT_EQ(out_[0], "#0 rows 0..30 cols 2..22 len 20 peak 10 flags 16");
     EXPECT_EQ(out_[1], "#1 rows 2..14 cols 26..54 len 28 peak 12 flags 1");
     EXPECT_EQ(out_[2], "#2 rows 17..29 cols 32..60 len 28 peak 12 flags 1");
+    // Refining the two found lines measures nothing for the region: its run
+    // state is still what line finding has.
+    EXPECT_EQ(after_.flags, RunUnsettled);
+    EXPECT_EQ(after_.charSize, 38);
 }
 
 TEST_F(LinePairTest, EveryAllocationFailureKeepsThePair) {
