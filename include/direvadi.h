@@ -209,7 +209,9 @@ int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer);
  * one character, whole characters one pitch apart stay apart, and a box
  * longer than a cell stays alone.
  * IsRecognizable answers 1 when the box's larger side is at least
- * charSize / 4 and neither side exceeds 3 * charSize / 2, else 0.
+ * charSize / 4 and either neither side exceeds 3 * charSize / 2, or (a
+ * character several lines tall, such as a drop cap) the larger side is at
+ * most 5 * charSize and at most twice the shorter; else 0.
  * IsRecognizableWithProbability answers 1 when both sides lie within
  * [charSize / 2, 5 * charSize / 4] and the longer side is at most twice the
  * shorter, else 0.
@@ -229,8 +231,12 @@ int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer);
  * counter-clockwise and read as one text line, since read as a block
  * Tesseract may find several lines in one column and give a later one
  * first; a vertical line whose ink across is wider than 3/2 s is read as one
- * vertical block, in which Tesseract finds its columns). A blank line
- * reads as nothing. The symbols it reads, in reading order, are aligned with
+ * vertical block, in which Tesseract finds its columns). A horizontal line
+ * of one box (other than specks) more than twice as tall as wide and taller
+ * than 3 * charSize / 2 (a bracket stretched over two lines) is resampled to
+ * charSize rows first, nearest pixel, since Tesseract reads it stretched as
+ * a bar. A blank line reads as nothing. The symbols it reads, in reading
+ * order, are aligned with
  * the boxes other than specks, in order, by least cost (in cells of L): a
  * symbol over several boxes (a join) pays for the blank it spans, 4 per
  * cell it runs past 1.1 cells (half a cell for Latin letters, digits and

@@ -79,10 +79,10 @@ struct PairScript {
 };
 PairScript gPair;
 
-bool ScriptedResplit(RegionContext*, int period, const LineBox* pair, LineBox* three) {
+int ScriptedResplit(RegionContext*, int period, const LineBox* pair, LineBox* three) {
     gPair.offered.push_back(pair[0].index);
     gPair.periods.push_back(period);
-    if (!gPair.always && pair[0].index != gPair.splitAt) return false;
+    if (!gPair.always && pair[0].index != gPair.splitAt) return 0;
     for (int i = 0; i < 3; ++i) {
         three[i] = LineBox{};
         three[i].index = 100 + i;
@@ -93,7 +93,7 @@ bool ScriptedResplit(RegionContext*, int period, const LineBox* pair, LineBox* t
     three[0].flags = LineTallHead;
     three[1].flags = LineSmall;
     three[2].flags = LineNormal;
-    return true;
+    return 3;
 }
 
 class SpectrumLines : public testing::Test {

@@ -216,6 +216,30 @@ TEST(TesseractEngine, AMissingLanguageIsRefusedByNameAndTheRunningEngineStays) {
     fs::remove_all(onlyJpn);
 }
 
+TEST(TesseractEngine, ABracketStretchedOverTwoLinesReadsAsTheBracket) {
+    // A bracket drawn over two lines of horizontal text and kept as a line
+    // of its own is one tall, narrow box; read as it stands Tesseract takes
+    // it for a bar.
+    ASSERT_EQ(StartEngine(DIREVADI_ENGINE_TESSERACT), 0);
+    bool skipped = false;
+    RenderedLine glyph = RenderOrSkip("\xef\xbc\x88", false, &skipped);  // （
+    if (!skipped) {
+        // Stretched 5/2 times down the page.
+        constexpr int kNum = 5, kDen = 2;
+        RenderedLine line;
+        line.page = DrawnImage(glyph.page.width(), glyph.page.height() * kNum / kDen);
+        for (int y = 0; y < line.page.height(); ++y)
+            for (int x = 0; x < line.page.width(); ++x)
+                if (glyph.page.ink(x, y * kDen / kNum)) line.page.set(x, y);
+        const Rect& g = glyph.line;
+        line.line = Rect{g.left, g.top * kNum / kDen, g.right, g.bottom * kNum / kDen};
+        const LineReading reading = ReadLine(line, false);
+        EXPECT_EQ(reading.status, 0);
+        EXPECT_TRUE(reading.text == "(" || reading.text == "\xef\xbc\x88") << reading.text << " " << reading.boxes;
+    }
+    EXPECT_EQ(RecogEnd(), 0);
+}
+
 TEST(TesseractEngine, AnswersForOneSegmentComeFromItsConfidence) {
     ASSERT_EQ(StartEngine(DIREVADI_ENGINE_TESSERACT), 0);
     for (const bool vertical : {false, true}) {
