@@ -188,12 +188,129 @@ bool IsRuleRow(const ProfileEntry& e, int threshold, int denseThreshold) {
     return e.inkCount > denseThreshold && e.inkCount * 10 > kDenseSpanTenths * (e.inkEnd - e.inkFirst);
 }
 
+// A frame around the text: the first and the last inked entry are filled
+// over the whole extent of the ink across (the frame's two edges across the
+// profile), and every entry between holds ink within a rule's thickness of
+// both ends of that extent (the frame's two sides). Nothing of the text
+// reaches outside such a box. lo and hi bound the inked entries.
+bool LooksFramed(const ProfileEntry* profile, int lo, int hi, int minFirst, int maxEnd) {
+    constexpr int kMinFramedEntries = 3 * ZUZEZI_MAX_THICKNESS;  // entries: edges, distance, text
+    constexpr int kFilledTenths = 9;
+    if (hi - lo < kMinFramedEntries || maxEnd - minFirst < kMinFramedEntries) return false;
+    const auto filledEdge = [&](const ProfileEntry& e) {
+        return e.inkFirst == minFirst && e.inkEnd == maxEnd &&
+               e.inkCount * 10 >= kFilledTenths * (maxEnd - minFirst);
+    };
+    if (!filledEdge(profile[lo]) || !filledEdge(profile[hi - 1])) return false;
+    for (int i = lo + 1; i < hi - 1; ++i) {
+        const ProfileEntry& e = profile[i];
+        if (e.inkFirst >= minFirst + ZUZEZI_MAX_THICKNESS || e.inkEnd <= maxEnd - ZUZEZI_MAX_THICKNESS) return false;
+    }
+    return true;
+}
+
+// Whether the ink inside `inner` is text rather than one boxed character
+// (a character such as a square with a square inside is framed ink too):
+// two runs of inked rows or more, or one run at least twice as long as it
+// is thick. Rows run along `inner`'s top to bottom for horizontal text;
+// for vertical text the roles of rows and columns swap.
+bool HoldsText(Rows rows, const Rect& inner, bool verticalText) {
+    constexpr int kLengthOverThickness = 2;
+    const int acrossBegin = verticalText ? inner.left : inner.top;
+    const int acrossEnd = verticalText ? inner.right : inner.bottom;
+    const int alongBegin = verticalText ? inner.top : inner.left;
+    const int alongEnd = verticalText ? inner.bottom : inner.right;
+    const auto inkedAcross = [&](int c) {
+        return verticalText ? ColumnHasInk(rows, inner.top, inner.bottom, c) != 0
+                            : RowHasInk(rows, inner.left, inner.right, c) != 0;
+    };
+    const auto inkedAlong = [&](int p) {
+        return verticalText ? RowHasInk(rows, inner.left, inner.right, p) != 0
+                            : ColumnHasInk(rows, inner.top, inner.bottom, p) != 0;
+    };
+    int runs = 0;
+    int first = -1;
+    int last = -1;
+    bool previous = false;
+    for (int c = acrossBegin; c < acrossEnd; ++c) {
+        const bool ink = inkedAcross(c);
+        if (ink && !previous) ++runs;
+        if (ink) {
+            if (first < 0) first = c;
+            last = c;
+        }
+        previous = ink;
+    }
+    if (runs >= 2) return true;
+    if (runs == 0) return false;
+    int from = alongBegin;
+    while (from < alongEnd && !inkedAlong(from)) ++from;
+    int to = alongEnd;
+    while (to > from && !inkedAlong(to - 1)) --to;
+    return to - from >= kLengthOverThickness * (last - first + 1);
+}
+
+// Erases a frame around the text (with the rules of a table drawn inside
+// it): the lines of both orientations that run along nine tenths of the
+// frame or more. The frame's sides would fill every entry of the profile
+// and its edges would become lines or parts of lines. `box` is the frame
+// in page coordinates; *erased counts the lines erased.
+int EraseFrame(RegionContext* ctx, const Rect& box, bool verticalText, int* erased) {
+    constexpr int kFrameTenths = 9;
+    *erased = 0;
+    const Rect inner = {box.left + ZUZEZI_MAX_THICKNESS, box.top + ZUZEZI_MAX_THICKNESS,
+                        box.right - ZUZEZI_MAX_THICKNESS, box.bottom - ZUZEZI_MAX_THICKNESS};
+    if (inner.left >= inner.right || inner.top >= inner.bottom) return RECOG_OK;
+    if (!HoldsText(ctx->rows, inner, verticalText)) return RECOG_OK;
+    int found = 0;
+    int status = EraseFoundLines(ctx, box, ZUZEZI_HORIZONTAL, (box.right - box.left) * kFrameTenths / 10, &found);
+    *erased += found;
+    if (status != RECOG_OK) return status;
+    status = EraseFoundLines(ctx, box, ZUZEZI_VERTICAL, (box.bottom - box.top) * kFrameTenths / 10, &found);
+    *erased += found;
+    return status;
+}
+
+// The frame check of the region, before the rule check: it needs no size
+// or share of light entries, since a frame's shape says enough. The
+// profile is rebuilt when a frame went.
+int EraseRegionFrame(RegionContext* ctx, ProfileEntry* profile, int first, int end, bool verticalText) {
+    const int n = verticalText ? first - end : end - first;
+    int lo = 0;
+    while (lo < n && profile[lo].inkCount == 0) ++lo;
+    int hi = n;
+    while (hi > lo && profile[hi - 1].inkCount == 0) --hi;
+    if (hi == lo) return RECOG_OK;
+    int minFirst = profile[lo].inkFirst;
+    int maxEnd = profile[lo].inkEnd;
+    for (int i = lo; i < hi; ++i) {
+        if (profile[i].inkCount == 0) return RECOG_OK;
+        minFirst = std::min(minFirst, profile[i].inkFirst);
+        maxEnd = std::max(maxEnd, profile[i].inkEnd);
+    }
+    if (!LooksFramed(profile, lo, hi, minFirst, maxEnd)) return RECOG_OK;
+    const Rect box = verticalText ? Rect{first - hi, minFirst, first - lo, maxEnd}
+                                  : Rect{minFirst, first + lo, maxEnd, first + hi};
+    int erased = 0;
+    const int status = EraseFrame(ctx, box, verticalText, &erased);
+    if (erased == 0) return status;
+    std::memset(profile, 0, sizeof(ProfileEntry) * static_cast<std::size_t>(n));
+    if (verticalText) {
+        BuildColumnProfileReversed(ctx->rows, profile, Rect{end, minFirst, first, maxEnd});
+    } else {
+        BuildRowProfile(ctx->rows, profile, Rect{minFirst, first, maxEnd, end});
+    }
+    return status;
+}
+
 }  // namespace
 
 int EraseRegionRules(RegionContext* ctx, ProfileEntry* profile, int first, int end, int orientation) {
     assert(orientation == ZUZEZI_VERTICAL || orientation == ZUZEZI_HORIZONTAL);
     const bool verticalText = orientation == ZUZEZI_HORIZONTAL;
     const int n = verticalText ? first - end : end - first;
+    const int frameStatus = EraseRegionFrame(ctx, profile, first, end, verticalText);
+    if (frameStatus != RECOG_OK) return frameStatus;
     if (n < kMinRuledExtent) return RECOG_OK;
     int minFirst = 0;
     int maxEnd = 0;
