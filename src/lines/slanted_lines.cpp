@@ -77,7 +77,17 @@ int FindSlantedColumns(RegionContext* ctx, const ProfileEntry* profile, Rect rec
     return HandOutRuns(work, found, HandOut{}, lines, count);
 }
 
-bool TrySlant(RegionContext ctx, int sense, int step, int threshold) {
+namespace {
+
+// What finding lines along one slant gives: the lines at least
+// kTrialMinThickness thick and the blank entries of the slanted profile (the
+// cleaner the gaps along the slant, the more). False on any failure.
+struct SlantTrial {
+    int thickLines = 0;
+    int blankEntries = 0;
+};
+
+bool RunSlantTrial(RegionContext ctx, int sense, int step, SlantTrial* trial) {
     ctx.slantSign = sense == 1 ? 1 : 0;
     ctx.slantStep = step == 0 ? 1 : step;
     const bool vertical = IsVerticalText(&ctx);
@@ -96,13 +106,60 @@ bool TrySlant(RegionContext ctx, int sense, int step, int threshold) {
         BuildSlantedRowProfile(&ctx, profile, &rect);
         status = FindSlantedLines(&ctx, profile, rect, &lines, &count);
     }
+    trial->blankEntries = 0;
+    for (int i = 0; i < entries; ++i) trial->blankEntries += profile[i].inkCount == 0;
     GateRelease(profile);
     if (status != RECOG_OK) return false;
 
-    int thick = 0;
-    for (int i = 0; i < count; ++i) thick += lines[i].thickness >= kTrialMinThickness;
+    trial->thickLines = 0;
+    for (int i = 0; i < count; ++i) trial->thickLines += lines[i].thickness >= kTrialMinThickness;
     GateRelease(lines);
-    return thick > threshold;
+    return true;
+}
+
+}  // namespace
+
+bool TrySlant(RegionContext ctx, int sense, int step, int threshold) {
+    SlantTrial trial;
+    return RunSlantTrial(ctx, sense, step, &trial) && trial.thickLines > threshold;
+}
+
+bool SearchSlant(RegionContext ctx, int threshold, int* sense, int* step) {
+    // Steps from gentle to steep: 1.06 apart (about 6 % of the slant) down to
+    // kDenseSteps, every step below it, where a step's neighbour is already
+    // more than 2.5 % of the slant away. kSteepestStep is about 7 degrees.
+    constexpr int kGentlestStep = 150;  // pixels along per pixel across (0.4 degrees)
+    constexpr int kDenseSteps = 40;
+    constexpr int kSteepestStep = 8;
+    constexpr double kStepRatio = 1.06;
+    // The same scan without a slant: a slant must part more lines than the
+    // straight profile does, not merely undo a merge the caller made.
+    const int along = IsVerticalText(&ctx) ? ctx.region.bottom - ctx.region.top : ctx.region.right - ctx.region.left;
+    SlantTrial straight;
+    if (!RunSlantTrial(ctx, 1, std::max(along, 1) + 1, &straight)) return false;
+    SlantTrial best{std::max(threshold, straight.thickLines), -1};
+    bool found = false;
+    double next = kGentlestStep;
+    for (int s = kGentlestStep; s >= kSteepestStep;) {
+        for (int sn = 1; sn <= 2; ++sn) {
+            SlantTrial trial;
+            if (!RunSlantTrial(ctx, sn, s, &trial)) return false;
+            const bool better = trial.thickLines > best.thickLines ||
+                                (found && trial.thickLines == best.thickLines && trial.blankEntries > best.blankEntries);
+            if (!better) continue;
+            best = trial;
+            found = true;
+            *sense = sn;
+            *step = s;
+        }
+        if (s > kDenseSteps) {
+            next /= kStepRatio;
+            s = std::max(std::min(static_cast<int>(next + 0.5), s - 1), kDenseSteps);
+        } else {
+            --s;
+        }
+    }
+    return found;
 }
 
 }  // namespace vorudizo

@@ -217,6 +217,17 @@ Next AnalyseThickestLine(RegionContext* ctx, DriverState& st, Axis axis, double 
     const int thickest = ThickestLine(st.lines, st.count);
     const LineBox t = st.lines[thickest];
     std::uint64_t refusals = GateRefusals();
+    // Slanted lines merge into bands across the profile; along their slant
+    // they part again, while a tall character or stacked lines stay merged
+    // along every slant. So the slants are tried first.
+    int searchedSense = 0;
+    int searchedStep = 0;
+    const bool searched = steps.searchSlant(*ctx, CountThickLines(st.lines, st.count), &searchedSense, &searchedStep);
+    if (searched) return FollowSlant(ctx, st, axis, t, searchedSense, searchedStep, once, status);
+    if (GateRefusals() != refusals) {
+        *status = RECOG_NO_MEMORY;
+        return Next::End;
+    }
     const SplitOutcome tall = steps.splitTallLine(ctx, &st.lines, thickest, &st.count);
     if (tall.failed()) {
         *status = FailedStepStatus(refusals);

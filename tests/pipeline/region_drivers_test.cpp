@@ -5,6 +5,7 @@
 // allocation-failure sweeps.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,8 @@ struct Script {
             return test::SlantFromCode(Failing(estimateSlant));
         };
         steps.trySlant = [](RegionContext, int, int, int) { return trySlant == 1; };
+        // The slant comes from the scripted estimate and trial alone.
+        steps.searchSlant = [](RegionContext, int, int*, int*) { return false; };
         return steps;
     }
 };
@@ -326,6 +329,42 @@ TEST_F(RegionDriverTest, SteepSlantOfEitherSenseOverALongBandGivesItsLinesOneByO
         ASSERT_EQ(Run(page, RECOG_HORIZONTAL, host), 0);
         EXPECT_EQ(host.Of(HostEvent::Mark).size(), 5u) << host.Sequence();
         EXPECT_EQ(gate::LiveBlocks(), 0);
+    }
+}
+
+// `lines` lines of 34-pixel blocks 45 rows apart (an 11-row gap), shifted
+// one row every `step` columns over 960 columns: every row of the region
+// holds ink, and the shift along a line is longer than the pitch.
+DrawnImage DenseSlantedPage(int lines, int step) {
+    const int shift = 960 / std::abs(step);
+    DrawnImage page(1000, 40 + lines * 45 + shift);
+    for (int l = 0; l < lines; ++l) {
+        const int baseTop = 20 + (step > 0 ? shift : 0) + l * 45;
+        for (int c = 0; c < 24; ++c) {
+            const int left = 20 + c * 40;
+            for (int x = left; x < left + 34; ++x) {
+                const int top = baseTop - (x - 20) / step;
+                const int blank = 5 + (c % 3) * 8;
+                page.fill(x, top, x + 1, top + blank);
+                page.fill(x, top + blank + 4, x + 1, top + 34);
+            }
+        }
+    }
+    return page;
+}
+
+TEST_F(RegionDriverTest, SlantsThatMergeEveryLineAreFoundByTrialAndTheLinesComeOutOneByOne) {
+    // About 3 and 5 degrees, both senses, under and over 500 rows.
+    for (const int lines : {4, 12}) {
+        for (const int step : {18, -18, 12, -12}) {
+            SCOPED_TRACE(::testing::Message() << lines << " lines, step " << step);
+            test::ResetFakeCut();
+            DrawnImage page = DenseSlantedPage(lines, step);
+            RecordingHost host;
+            ASSERT_EQ(Run(page, RECOG_HORIZONTAL, host), 0);
+            EXPECT_EQ(host.Of(HostEvent::Mark).size(), static_cast<size_t>(lines)) << host.Sequence();
+            EXPECT_EQ(gate::LiveBlocks(), 0);
+        }
     }
 }
 
