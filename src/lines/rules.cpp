@@ -188,24 +188,48 @@ bool IsRuleRow(const ProfileEntry& e, int threshold, int denseThreshold) {
     return e.inkCount > denseThreshold && e.inkCount * 10 > kDenseSpanTenths * (e.inkEnd - e.inkFirst);
 }
 
-// A frame around the text: the first and the last inked entry are filled
-// over the whole extent of the ink across (the frame's two edges across the
-// profile), and every entry between holds ink within a rule's thickness of
-// both ends of that extent (the frame's two sides). Nothing of the text
-// reaches outside such a box. lo and hi bound the inked entries.
-bool LooksFramed(const ProfileEntry* profile, int lo, int hi, int minFirst, int maxEnd) {
-    constexpr int kMinFramedEntries = 3 * ZUZEZI_MAX_THICKNESS;  // entries: edges, distance, text
+constexpr int kMinFramedEntries = 3 * ZUZEZI_MAX_THICKNESS;  // entries: edges, distance, text
+constexpr int kEdgeSlack = 2;                                // pixels an edge's ends may differ by
+
+// An entry filled over nine tenths of its ink extent, which is at least
+// kMinFramedEntries long: a frame's edge (or a rule) across the profile.
+bool IsFilledEntry(const ProfileEntry& e) {
     constexpr int kFilledTenths = 9;
-    if (hi - lo < kMinFramedEntries || maxEnd - minFirst < kMinFramedEntries) return false;
-    const auto filledEdge = [&](const ProfileEntry& e) {
-        return e.inkFirst == minFirst && e.inkEnd == maxEnd &&
-               e.inkCount * 10 >= kFilledTenths * (maxEnd - minFirst);
+    const int extent = e.inkEnd - e.inkFirst;
+    return e.inkCount > 0 && extent >= kMinFramedEntries && e.inkCount * 10 >= kFilledTenths * extent;
+}
+
+// A frame around the text: two filled entries with the same ends (the
+// frame's edges across the profile), at least kMinFramedEntries apart, and
+// in every entry between them ink within a rule's thickness of both ends
+// (the frame's sides). The first filled entry is the near edge and the
+// last one matching it the far edge, so stray ink outside the frame (specks,
+// a mark in the margin) does not hide it. The frame lies over entries
+// [*lo, *hi) and, across them, over [*first, *end).
+bool FindFrame(const ProfileEntry* profile, int n, int* lo, int* hi, int* first, int* end) {
+    int a = 0;
+    while (a < n && !IsFilledEntry(profile[a])) ++a;
+    if (a == n) return false;
+    const ProfileEntry& near = profile[a];
+    int b = n - 1;
+    const auto matches = [&](const ProfileEntry& e) {
+        return IsFilledEntry(e) && std::abs(e.inkFirst - near.inkFirst) <= kEdgeSlack &&
+               std::abs(e.inkEnd - near.inkEnd) <= kEdgeSlack;
     };
-    if (!filledEdge(profile[lo]) || !filledEdge(profile[hi - 1])) return false;
-    for (int i = lo + 1; i < hi - 1; ++i) {
+    while (b >= a + kMinFramedEntries && !matches(profile[b])) --b;
+    if (b < a + kMinFramedEntries) return false;
+    const int f = std::min(near.inkFirst, profile[b].inkFirst);
+    const int t = std::max(near.inkEnd, profile[b].inkEnd);
+    for (int i = a + 1; i < b; ++i) {
         const ProfileEntry& e = profile[i];
-        if (e.inkFirst >= minFirst + ZUZEZI_MAX_THICKNESS || e.inkEnd <= maxEnd - ZUZEZI_MAX_THICKNESS) return false;
+        if (e.inkCount == 0 || e.inkFirst >= f + ZUZEZI_MAX_THICKNESS || e.inkEnd <= t - ZUZEZI_MAX_THICKNESS) {
+            return false;
+        }
     }
+    *lo = a;
+    *hi = b + 1;
+    *first = f;
+    *end = t;
     return true;
 }
 
@@ -273,22 +297,14 @@ int EraseFrame(RegionContext* ctx, const Rect& box, bool verticalText, int* eras
 
 // The frame check of the region, before the rule check: it needs no size
 // or share of light entries, since a frame's shape says enough. The
-// profile is rebuilt when a frame went.
+// profile is rebuilt over the region when a frame went.
 int EraseRegionFrame(RegionContext* ctx, ProfileEntry* profile, int first, int end, bool verticalText) {
     const int n = verticalText ? first - end : end - first;
     int lo = 0;
-    while (lo < n && profile[lo].inkCount == 0) ++lo;
-    int hi = n;
-    while (hi > lo && profile[hi - 1].inkCount == 0) --hi;
-    if (hi == lo) return RECOG_OK;
-    int minFirst = profile[lo].inkFirst;
-    int maxEnd = profile[lo].inkEnd;
-    for (int i = lo; i < hi; ++i) {
-        if (profile[i].inkCount == 0) return RECOG_OK;
-        minFirst = std::min(minFirst, profile[i].inkFirst);
-        maxEnd = std::max(maxEnd, profile[i].inkEnd);
-    }
-    if (!LooksFramed(profile, lo, hi, minFirst, maxEnd)) return RECOG_OK;
+    int hi = 0;
+    int minFirst = 0;
+    int maxEnd = 0;
+    if (!FindFrame(profile, n, &lo, &hi, &minFirst, &maxEnd)) return RECOG_OK;
     const Rect box = verticalText ? Rect{first - hi, minFirst, first - lo, maxEnd}
                                   : Rect{minFirst, first + lo, maxEnd, first + hi};
     int erased = 0;
@@ -296,9 +312,9 @@ int EraseRegionFrame(RegionContext* ctx, ProfileEntry* profile, int first, int e
     if (erased == 0) return status;
     std::memset(profile, 0, sizeof(ProfileEntry) * static_cast<std::size_t>(n));
     if (verticalText) {
-        BuildColumnProfileReversed(ctx->rows, profile, Rect{end, minFirst, first, maxEnd});
+        BuildColumnProfileReversed(ctx->rows, profile, Rect{end, ctx->region.top, first, ctx->region.bottom});
     } else {
-        BuildRowProfile(ctx->rows, profile, Rect{minFirst, first, maxEnd, end});
+        BuildRowProfile(ctx->rows, profile, Rect{ctx->region.left, first, ctx->region.right, end});
     }
     return status;
 }

@@ -221,10 +221,12 @@ TEST_F(RulesTest, OnlyLinesOfHalfTheRegionAreErased) {
 
 // A region of horizontal text under 300 rows inside a frame 2 pixels thick
 // around (4, 4)-(96, 76): three lines of 12 rows, each six 10-pixel blocks.
-// Blank rows part the lines only once the frame's sides are gone.
+// Blank rows part the lines only once the frame's sides are gone. A speck
+// lies in the margin outside the frame.
 const Rect kFrame = {4, 4, 96, 76};
 DrawnImage FramedRegion() {
     DrawnImage page(100, 80);
+    page.fill(0, 40, 2, 42);
     for (int top = 14; top + 12 <= 66; top += 20) {
         for (int x = 14; x + 10 <= 86; x += 12) page.fill(x, top, x + 10, top + 12);
     }
@@ -281,7 +283,7 @@ TEST_P(RegionRulesBothDirections, ErasesTheFrameAroundTheTextOfASmallRegion) {
 
 TEST_F(RulesTest, OnlyAFrameAroundTextIsErasedFromASmallRegion) {
     // A boxed character (one square inside a square) is framed ink but no
-    // text; a box open at one side, or with ink outside it, is no frame.
+    // text; a box open at one side, or without its last edge, is no frame.
     DrawnImage boxed(44, 44);
     boxed.fill(4, 4, 40, 6);
     boxed.fill(4, 38, 40, 40);
@@ -290,13 +292,13 @@ TEST_F(RulesTest, OnlyAFrameAroundTextIsErasedFromASmallRegion) {
     boxed.fill(14, 14, 30, 30);
     DrawnImage open = FramedRegion();
     open.fill(kFrame.right - 2, kFrame.top + 2, kFrame.right, kFrame.bottom - 2, false);
-    DrawnImage outside = FramedRegion();
-    outside.fill(0, 30, 2, 40);
+    DrawnImage noFarEdge = FramedRegion();
+    noFarEdge.fill(kFrame.left, kFrame.bottom - 2, kFrame.right, kFrame.bottom, false);
     struct Case {
         const char* what;
         DrawnImage page;
     };
-    const Case cases[] = {{"boxed character", boxed}, {"open box", open}, {"ink outside the box", outside}};
+    const Case cases[] = {{"boxed character", boxed}, {"open box", open}, {"no far edge", noFarEdge}};
     for (const Case& c : cases) {
         test::ResetFakeForm();
         ScriptFrameEdges(kFrame);
