@@ -174,6 +174,33 @@ bool LooksRuled(const ProfileEntry* profile, int n, int* minFirst, int* maxEnd, 
            2 * regularRuns >= lightRuns;
 }
 
+// A rule beside the text by its shape alone, for text whose lines leave no
+// entry to the rule (slanted lines overlap across the profile): the longest
+// run of inked entries whose first ink (or last ink) stays put, moving by at
+// most kStableSlack from one entry to the next, as along a rule that lies
+// before (after) the text. Text alone gives no long run: a line's own first
+// and last ink jump with its characters, and the entries between lines are
+// blank or start elsewhere. Specks in the margins, which make the inked
+// stretch longer than the rule, do not matter. Entries [*from, *to).
+void FindSteadyEdgeRun(const ProfileEntry* profile, int n, int* from, int* to) {
+    *from = 0;
+    *to = 0;
+    for (int side = 0; side < 2; ++side) {
+        const auto edge = [&](int i) { return side == 0 ? profile[i].inkFirst : profile[i].inkEnd; };
+        int start = -1;
+        for (int i = 0; i <= n; ++i) {
+            const bool steady = i < n && profile[i].inkCount > 0 && start >= 0 && i > start &&
+                                std::abs(edge(i) - edge(i - 1)) <= kStableSlack;
+            if (steady) continue;
+            if (start >= 0 && i - start > *to - *from) {
+                *from = start;
+                *to = i;
+            }
+            start = i < n && profile[i].inkCount > 0 ? i : -1;
+        }
+    }
+}
+
 constexpr int kRowsPerEdgeRow = 8;        // line rows per edge row examined at each edge
 constexpr int kRuleMargin = 2;            // rows the search reaches beyond the examined edge rows
 constexpr int kDensePeakTenths = 7;       // a dense row's ink, in tenths of the line's fullest row
@@ -331,13 +358,23 @@ int EraseRegionRules(RegionContext* ctx, ProfileEntry* profile, int first, int e
     int minFirst = 0;
     int maxEnd = 0;
     int inked = 0;
-    if (!LooksRuled(profile, n, &minFirst, &maxEnd, &inked)) return RECOG_OK;
+    const bool ruled = LooksRuled(profile, n, &minFirst, &maxEnd, &inked);
+    int from = 0;
+    int to = 0;
+    if (!ruled) FindSteadyEdgeRun(profile, n, &from, &to);
+    // The steady run must be a rule's: half the inked stretch, as below, and
+    // long enough to be examined at all.
+    const bool steady = !ruled && to - from >= std::max(kMinRuledExtent, inked / kRuleShareOfRegion);
+    if (!ruled && !steady) return RECOG_OK;
 
     // first and end are the region's top and bottom, or its right and left edge.
     const Rect search = verticalText ? Rect{end, minFirst, first, maxEnd} : Rect{minFirst, first, maxEnd, end};
     int erased = 0;
-    // A rule beside the text runs along at least half of the inked stretch.
-    const int status = EraseFoundLines(ctx, search, orientation, inked / kRuleShareOfRegion, &erased);
+    // A rule beside the text runs along at least half of the inked stretch,
+    // or along nine tenths of its steady run.
+    constexpr int kSteadyRunTenths = 9;
+    const int minLength = ruled ? inked / kRuleShareOfRegion : (to - from) * kSteadyRunTenths / 10;
+    const int status = EraseFoundLines(ctx, search, orientation, minLength, &erased);
     if (erased == 0) return status;
     std::memset(profile, 0, sizeof(ProfileEntry) * static_cast<std::size_t>(n));
     if (verticalText) {

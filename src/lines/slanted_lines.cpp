@@ -159,7 +159,10 @@ bool SearchSlant(RegionContext ctx, int threshold, int* sense, int* step) {
             --s;
         }
     }
-    return found;
+    // Along the text's own slant the gaps between its lines open up; a
+    // slant that parts lines but leaves fewer blank entries than the
+    // straight profile has parted them where a rule or a stroke joined them.
+    return found && best.blankEntries > straight.blankEntries;
 }
 
 }  // namespace vorudizo

@@ -185,6 +185,39 @@ TEST_F(RulesTest, RegionStatisticsDecideWhetherTheFormLibraryIsAsked) {
     }
 }
 
+TEST_F(RulesTest, ARuleWhoseEdgeStaysPutIsSoughtWhateverTheEntriesBetweenTheLinesHold) {
+    // The ruled text with specks above and below it (blank rows between), and
+    // the same with lines that touch (as slanted lines overlap in the
+    // profile), so no row holds the rule alone: the rule's first ink stays at
+    // x = 4 along its 320
+    // rows, so the form library is asked for lines of nine tenths of that.
+    DrawnImage specks(120, 400);
+    const DrawnImage inner = RuledRegion(320);
+    for (int y = 0; y < 320; ++y)
+        for (int x = 0; x < 120; ++x) specks.set(x, 40 + y, inner.ink(x, y));
+    specks.fill(100, 2, 102, 4);
+    specks.fill(60, 396, 62, 398);
+    DrawnImage tight(120, 320);
+    for (int x = 16; x + 10 <= 116; x += 14) tight.fill(x, 0, x + 10, 320);
+    tight.fill(kRuleLeft, 0, kRuleRight, 320);
+    struct Case {
+        const char* what;
+        DrawnImage page;
+        int ruleTop;
+    };
+    const Case cases[] = {{"specks in the margins", specks, 40}, {"lines touching", tight, 0}};
+    for (const Case& c : cases) {
+        test::ResetFakeForm();
+        FakeForm().lines = {FoundLine(kRuleLeft, c.ruleTop, kRuleRight, c.ruleTop + 320)};
+        RegionRun run(c.page, RECOG_HORIZONTAL);
+        run.Run();
+        ASSERT_EQ(FakeForm().detections.size(), 1u) << c.what;
+        EXPECT_EQ(FakeForm().detections[0].minLength, 288) << c.what;
+        EXPECT_EQ(FakeForm().sequence, "DER") << c.what;
+        EXPECT_FALSE(run.page.ink(kRuleLeft, c.ruleTop + 100)) << c.what;
+    }
+}
+
 TEST_F(RulesTest, OnlyLinesOfHalfTheRegionAreErased) {
     // A found line of 140 rows (a text stroke, say) stays; so does the
     // profile when no line was long enough.
