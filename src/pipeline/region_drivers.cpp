@@ -209,6 +209,23 @@ SlantEstimate EstimateBandSlant(const DriverSteps& steps, RegionContext* ctx, co
     return answer;
 }
 
+// The slant search over the region's lines: the slant found is followed as
+// a confirmed one (*searched set); End with status 4 when memory ran out.
+Next FollowSearchedSlant(RegionContext* ctx, DriverState& st, Axis axis, bool* once, int* status, bool* searched) {
+    const std::uint64_t refusals = GateRefusals();
+    int sense = 0;
+    int step = 0;
+    *searched = ActiveDriverSteps().searchSlant(*ctx, CountThickLines(st.lines, st.count), &sense, &step);
+    if (*searched) {
+        const LineBox t = st.lines[ThickestLine(st.lines, st.count)];
+        return FollowSlant(ctx, st, axis, t, sense, step, once, status);
+    }
+    if (GateRefusals() == refusals) return Next::LineLevel;
+    *searched = true;
+    *status = RECOG_NO_MEMORY;
+    return Next::End;
+}
+
 // The unsettled run's look at its thickest line: the split at a tall
 // character, then a slant measured and tried, then the split by components.
 // End with *status when the region ends here.
@@ -216,18 +233,13 @@ Next AnalyseThickestLine(RegionContext* ctx, DriverState& st, Axis axis, double 
     const DriverSteps& steps = ActiveDriverSteps();
     const int thickest = ThickestLine(st.lines, st.count);
     const LineBox t = st.lines[thickest];
-    std::uint64_t refusals = GateRefusals();
     // Slanted lines merge into bands across the profile; along their slant
     // they part again, while a tall character or stacked lines stay merged
     // along every slant. So the slants are tried first.
-    int searchedSense = 0;
-    int searchedStep = 0;
-    const bool searched = steps.searchSlant(*ctx, CountThickLines(st.lines, st.count), &searchedSense, &searchedStep);
-    if (searched) return FollowSlant(ctx, st, axis, t, searchedSense, searchedStep, once, status);
-    if (GateRefusals() != refusals) {
-        *status = RECOG_NO_MEMORY;
-        return Next::End;
-    }
+    bool searched = false;
+    const Next afterSearch = FollowSearchedSlant(ctx, st, axis, once, status, &searched);
+    if (searched) return afterSearch;
+    std::uint64_t refusals = GateRefusals();
     const SplitOutcome tall = steps.splitTallLine(ctx, &st.lines, thickest, &st.count);
     if (tall.failed()) {
         *status = FailedStepStatus(refusals);
@@ -294,6 +306,15 @@ int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
 
         status = GroupAndRefineLines(ctx, st.lines, &st.count, factor);
         if (status != RECOG_OK) return status;
+        if (ctx->flags & RunSlopeFitted) {
+            // A slope fitted over one line leaves lines that its slant
+            // merged as they are: the slant search may still part them.
+            bool searched = false;
+            const Next next = FollowSearchedSlant(ctx, st, axis, &once, &status, &searched);
+            if (next == Next::End) return status;
+            if (next == Next::Restart) continue;
+            break;
+        }
         if (!(ctx->flags & RunUnsettled)) break;
 
         const Next next = AnalyseThickestLine(ctx, st, axis, factor, &once, &status);
