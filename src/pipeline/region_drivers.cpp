@@ -226,6 +226,18 @@ Next FollowSearchedSlant(RegionContext* ctx, DriverState& st, Axis axis, bool* o
     return Next::End;
 }
 
+// A fitted slope that moves the text along the longest line by half the
+// line gap or more (the gap as refinement left it, widened by that move)
+// and by an eighth of a character: enough to merge lines.
+bool SlopeDriftsHalfTheGap(const RegionContext* ctx, const DriverState& st) {
+    if ((ctx->flags & RunSlopeFitted) == 0 || ctx->slantStep <= 0 || st.count == 0) return false;
+    int longest = 0;
+    for (int i = 0; i < st.count; ++i) longest = std::max(longest, st.lines[i].length);
+    const int drift = longest / ctx->slantStep;
+    constexpr int kEighthsOfCharacter = 8;
+    return drift > 0 && 2 * drift >= ctx->lineGap && kEighthsOfCharacter * drift >= ctx->charSize;
+}
+
 // The unsettled run's look at its thickest line: the split at a tall
 // character, then a slant measured and tried, then the split by components.
 // End with *status when the region ends here.
@@ -306,7 +318,7 @@ int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
 
         status = GroupAndRefineLines(ctx, st.lines, &st.count, factor);
         if (status != RECOG_OK) return status;
-        if (ctx->flags & RunSlopeFitted) {
+        if (SlopeDriftsHalfTheGap(ctx, st)) {
             // A slope fitted over one line leaves lines that its slant
             // merged as they are: the slant search may still part them.
             bool searched = false;
