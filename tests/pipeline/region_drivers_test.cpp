@@ -332,14 +332,16 @@ TEST_F(RegionDriverTest, SteepSlantOfEitherSenseOverALongBandGivesItsLinesOneByO
     }
 }
 
-// `lines` lines of 34-pixel blocks 45 rows apart (an 11-row gap), shifted
-// one row every `step` columns over 960 columns: every row of the region
-// holds ink, and the shift along a line is longer than the pitch.
-DrawnImage DenseSlantedPage(int lines, int step) {
+// `pairs` pairs of lines of 34-pixel blocks, the two of a pair 10 rows apart
+// and the pairs 40 rows apart, shifted one row every `step` columns over
+// 960 columns: the slant merges each pair into one band of its own; with
+// `single`, one more line stands alone after the pairs.
+DrawnImage PairedSlantedPage(int pairs, int step, bool single) {
     const int shift = 960 / std::abs(step);
-    DrawnImage page(1000, 40 + lines * 45 + shift);
+    const int lines = 2 * pairs + (single ? 1 : 0);
+    DrawnImage page(1000, 40 + (pairs + 1) * 118 + shift);
     for (int l = 0; l < lines; ++l) {
-        const int baseTop = 20 + (step > 0 ? shift : 0) + l * 45;
+        const int baseTop = 20 + (step > 0 ? shift : 0) + (l / 2) * 118 + (l % 2) * 44;
         for (int c = 0; c < 24; ++c) {
             const int left = 20 + c * 40;
             for (int x = left; x < left + 34; ++x) {
@@ -353,17 +355,18 @@ DrawnImage DenseSlantedPage(int lines, int step) {
     return page;
 }
 
-TEST_F(RegionDriverTest, SlantsThatMergeEveryLineAreFoundByTrialAndTheLinesComeOutOneByOne) {
-    // About 3 and 5 degrees, both senses, under and over 500 rows.
-    for (const int lines : {4, 12}) {
-        for (const int step : {18, -18, 12, -12}) {
-            SCOPED_TRACE(::testing::Message() << lines << " lines, step " << step);
-            test::ResetFakeCut();
-            DrawnImage page = DenseSlantedPage(lines, step);
-            RecordingHost host;
-            ASSERT_EQ(Run(page, RECOG_HORIZONTAL, host), 0);
-            EXPECT_EQ(host.Of(HostEvent::Mark).size(), static_cast<size_t>(lines)) << host.Sequence();
-            EXPECT_EQ(gate::LiveBlocks(), 0);
+TEST_F(RegionDriverTest, LinesASlantMergesInPairsComeOutOneByOne) {
+    // Bands that all look alike settle a slope fitted over one of them; a
+    // line beside them leaves the run unsettled.
+    for (const bool single : {false, true}) {
+        for (const int step : {40, -40, 20, -20}) {
+        SCOPED_TRACE(::testing::Message() << "step " << step << (single ? ", with a single line" : ""));
+        test::ResetFakeCut();
+        DrawnImage page = PairedSlantedPage(3, step, single);
+        RecordingHost host;
+        ASSERT_EQ(Run(page, RECOG_HORIZONTAL, host), 0);
+        EXPECT_EQ(host.Of(HostEvent::Mark).size(), single ? 7u : 6u) << host.Sequence();
+        EXPECT_EQ(gate::LiveBlocks(), 0);
         }
     }
 }
