@@ -80,8 +80,9 @@ int FindSlantedColumns(RegionContext* ctx, const ProfileEntry* profile, Rect rec
 namespace {
 
 // What finding lines along one slant gives: the lines at least
-// kTrialMinThickness thick and the blank entries of the slanted profile (the
-// cleaner the gaps along the slant, the more). False on any failure.
+// kTrialMinThickness thick and the blank entries of the slanted profile
+// between its inked ones (the cleaner the gaps along the slant, the more).
+// False on any failure.
 struct SlantTrial {
     int thickLines = 0;
     int blankEntries = 0;
@@ -106,8 +107,15 @@ bool RunSlantTrial(RegionContext ctx, int sense, int step, SlantTrial* trial) {
         BuildSlantedRowProfile(&ctx, profile, &rect);
         status = FindSlantedLines(&ctx, profile, rect, &lines, &count);
     }
+    // Blank entries between the first and the last inked one: the margins,
+    // and the entries a steeper path leaves unbuilt at the ends, say nothing
+    // about the gaps.
+    int firstInk = 0;
+    while (firstInk < entries && profile[firstInk].inkCount == 0) ++firstInk;
+    int endInk = entries;
+    while (endInk > firstInk && profile[endInk - 1].inkCount == 0) --endInk;
     trial->blankEntries = 0;
-    for (int i = 0; i < entries; ++i) trial->blankEntries += profile[i].inkCount == 0;
+    for (int i = firstInk; i < endInk; ++i) trial->blankEntries += profile[i].inkCount == 0;
     GateRelease(profile);
     if (status != RECOG_OK) return false;
 
