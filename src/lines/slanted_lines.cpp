@@ -140,26 +140,12 @@ bool SearchSlant(RegionContext ctx, int threshold, int* sense, int* step) {
     constexpr int kDenseSteps = 40;
     constexpr int kSteepestStep = 8;
     constexpr double kStepRatio = 1.06;
-    // The same scan without a slant: a slant must part more lines than the
-    // straight profile does, not merely undo a merge the caller made.
-    const int along = IsVerticalText(&ctx) ? ctx.region.bottom - ctx.region.top : ctx.region.right - ctx.region.left;
-    SlantTrial straight;
-    if (!RunSlantTrial(ctx, 1, std::max(along, 1) + 1, &straight)) return false;
-    SlantTrial best{std::max(threshold, straight.thickLines), -1};
-    bool found = false;
+    constexpr int kMaxSteps = 64;
+    int steps[kMaxSteps];
+    int stepCount = 0;
     double next = kGentlestStep;
-    for (int s = kGentlestStep; s >= kSteepestStep;) {
-        for (int sn = 1; sn <= 2; ++sn) {
-            SlantTrial trial;
-            if (!RunSlantTrial(ctx, sn, s, &trial)) return false;
-            const bool better = trial.thickLines > best.thickLines ||
-                                (found && trial.thickLines == best.thickLines && trial.blankEntries > best.blankEntries);
-            if (!better) continue;
-            best = trial;
-            found = true;
-            *sense = sn;
-            *step = s;
-        }
+    for (int s = kGentlestStep; s >= kSteepestStep && stepCount < kMaxSteps;) {
+        steps[stepCount++] = s;
         if (s > kDenseSteps) {
             next /= kStepRatio;
             s = std::max(std::min(static_cast<int>(next + 0.5), s - 1), kDenseSteps);
@@ -167,10 +153,50 @@ bool SearchSlant(RegionContext ctx, int threshold, int* sense, int* step) {
             --s;
         }
     }
+
+    // The same scan without a slant: a slant must part more lines than the
+    // straight profile does, not merely undo a merge the caller made.
+    const int along = IsVerticalText(&ctx) ? ctx.region.bottom - ctx.region.top : ctx.region.right - ctx.region.left;
+    SlantTrial straight;
+    if (!RunSlantTrial(ctx, 1, std::max(along, 1) + 1, &straight)) return false;
+
+    // Every other step first; then the steps beside the best of them. The
+    // blank entries grow steadily towards the text's own slant, as its gaps
+    // open, so the best of every other step lies beside it.
+    const auto better = [](const SlantTrial& a, const SlantTrial& b) {
+        return a.thickLines > b.thickLines || (a.thickLines == b.thickLines && a.blankEntries > b.blankEntries);
+    };
+    SlantTrial best{-1, -1};
+    int bestIndex = -1;
+    int bestSense = 0;
+    const auto tryAt = [&](int k, int sn) {
+        SlantTrial trial;
+        if (!RunSlantTrial(ctx, sn, steps[k], &trial)) return false;
+        if (bestIndex < 0 || better(trial, best)) {
+            best = trial;
+            bestIndex = k;
+            bestSense = sn;
+        }
+        return true;
+    };
+    for (int k = 0; k < stepCount; k += 2) {
+        for (int sn = 1; sn <= 2; ++sn) {
+            if (!tryAt(k, sn)) return false;
+        }
+    }
+    const int coarse = bestIndex;
+    const int coarseSense = bestSense;
+    for (int k = coarse - 1; k <= coarse + 1; k += 2) {
+        if (k >= 0 && k < stepCount && !tryAt(k, coarseSense)) return false;
+    }
     // Along the text's own slant the gaps between its lines open up; a
     // slant that parts lines but leaves fewer blank entries than the
     // straight profile has parted them where a rule or a stroke joined them.
-    return found && best.blankEntries > straight.blankEntries;
+    if (best.thickLines <= std::max(threshold, straight.thickLines)) return false;
+    if (best.blankEntries <= straight.blankEntries) return false;
+    *sense = bestSense;
+    *step = steps[bestIndex];
+    return true;
 }
 
 }  // namespace vorudizo
