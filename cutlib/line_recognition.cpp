@@ -61,7 +61,12 @@ int RecogniseLineWith(RegionContext* ctx, LineRecogniser& recogniser, std::uint8
     if (!spans.empty() && ctx->rows != nullptr) {
         const LineImage image = CutSegmentImage(*ctx, 0, static_cast<int>(spans.size()) - 1,
                                                 LineMargin(metrics.charSize), metrics.SpeckLimit());
-        const int status = recogniser.ReadLine(image, ctx->direction == 1, &symbols);
+        const int margin = LineMargin(metrics.charSize);
+        const int across = ctx->direction == 1 ? image.width - 2 * margin : image.height - 2 * margin;
+        const LineShape shape = ctx->direction != 1                                  ? LineShape::Row
+                                : 6 * across > kOneColumnSixths * metrics.charSize ? LineShape::Columns
+                                                                                     : LineShape::Column;
+        const int status = recogniser.ReadLine(image, shape, &symbols);
         if (status != 0) return status;
         // The recogniser saw no specks, so they take no part in the mapping.
         std::vector<Span> seen;

@@ -26,9 +26,43 @@ struct SpanInk {
 int FirstInkAt(int byte, std::uint8_t m) { return byte * kBitsPerByte + LeadingBlank[m]; }
 int EndInkAt(int byte, std::uint8_t m) { return byte * kBitsPerByte + kBitsPerByte - TrailingBlank[m]; }
 
-// Scans [x0, x1) of one row a byte at a time: forward to the first ink
-// byte, backward from the span's end to the last one, and only then the
-// bytes between them. Reads nothing outside the span's bytes; the byte
+std::uint64_t LoadWord(const std::uint8_t* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// The first byte of [from, to) that is not 0, or -1; blank stretches are
+// passed eight bytes at a time.
+int FirstInkedByte(const std::uint8_t* row, int from, int to) {
+    int j = from;
+    while (j + 8 <= to && LoadWord(row + j) == 0) j += 8;
+    for (; j < to; ++j)
+        if (row[j] != 0) return j;
+    return -1;
+}
+
+// The last byte of [from, to) that is not 0, or -1.
+int LastInkedByte(const std::uint8_t* row, int from, int to) {
+    int j = to;
+    while (j - 8 >= from && LoadWord(row + j - 8) == 0) j -= 8;
+    for (--j; j >= from; --j)
+        if (row[j] != 0) return j;
+    return -1;
+}
+
+// Ink pixels of the bytes [from, to).
+int CountBytesInk(const std::uint8_t* row, int from, int to) {
+    int count = 0;
+    int j = from;
+    for (; j + 8 <= to; j += 8) count += WordPopCount(LoadWord(row + j));
+    for (; j < to; ++j) count += PopCount[row[j]];
+    return count;
+}
+
+// Scans [x0, x1) of one row: forward to the first ink byte, backward from
+// the span's end to the last one (blank stretches eight bytes at a time),
+// and only then the bytes between them. Reads nothing outside the span's bytes; the byte
 // x1 >> 3 is not read when x1 is a multiple of 8.
 SpanInk ScanRowSpan(const std::uint8_t* row, int x0, int x1) {
     SpanInk ink{0, -1, -1};
@@ -44,13 +78,8 @@ SpanInk ScanRowSpan(const std::uint8_t* row, int x0, int x1) {
     if (m != 0) {
         firstByte = lb;
     } else if (lb != rb) {
-        for (int j = lb + 1; j < rb; ++j) {
-            if (row[j] != 0) {
-                firstByte = j;
-                m = row[j];
-                break;
-            }
-        }
+        firstByte = FirstInkedByte(row, lb + 1, rb);
+        if (firstByte >= 0) m = row[firstByte];
         if (firstByte < 0 && partialLast) {
             const std::uint8_t last = row[rb] & TailMask[x1 & 7];
             if (last != 0) return SpanInk{PopCount[last], FirstInkAt(rb, last), EndInkAt(rb, last)};
@@ -70,16 +99,14 @@ SpanInk ScanRowSpan(const std::uint8_t* row, int x0, int x1) {
         ink.end = EndInkAt(rb, last);
         ink.count += PopCount[last];
     } else {
-        for (int j = rb - 1; j > firstByte; --j) {
-            if (row[j] != 0) {
-                lastByte = j;
-                ink.end = EndInkAt(j, row[j]);
-                ink.count += PopCount[row[j]];
-                break;
-            }
+        const int j = LastInkedByte(row, firstByte + 1, rb);
+        if (j >= 0) {
+            lastByte = j;
+            ink.end = EndInkAt(j, row[j]);
+            ink.count += PopCount[row[j]];
         }
     }
-    for (int j = firstByte + 1; j < lastByte; ++j) ink.count += PopCount[row[j]];
+    ink.count += CountBytesInk(row, firstByte + 1, lastByte);
     return ink;
 }
 
@@ -103,23 +130,15 @@ ColumnInk ScanColumnSpan(Rows rows, int x, int y0, int y1) {
     return ink;
 }
 
-// Eight 8-bit counters in one word: byte k of Spread[b] is pixel k of b
-// (pixel 0 is the byte's top bit), so adding Spread of a row's byte counts
-// the ink of its eight columns at once.
-struct SpreadTable {
-    std::uint64_t lanes[256];
-    constexpr SpreadTable() : lanes() {
-        for (int b = 0; b < 256; ++b)
-            for (int k = 0; k < 8; ++k)
-                if (b & (0x80 >> k)) lanes[b] |= std::uint64_t{1} << (8 * k);
-    }
-};
-constexpr SpreadTable kSpread;
+// Sixteen bytes of a row as eight 16-bit lanes; GCC and Clang map the
+// lanes onto vector registers where the machine has them.
+typedef std::uint16_t BlockLanes __attribute__((vector_size(16)));
+constexpr int kBlockBytes = 16;
 
 // Column profile entries built a row at a time, which reads the page in
 // memory order rather than down each column. The columns go in chunks of
 // kChunkBytes bytes, whose counters live on the stack; the counters are
-// 8-bit lanes emptied into the entries every 255 rows. The first ink row of
+// 8-bit lanes, one per column, emptied into the entries every 255 rows. The first ink row of
 // every column comes from a top-down pass, the last from a bottom-up one
 // that stops once every inked column has been met.
 void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool reversed) {
@@ -130,14 +149,12 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
     const auto entry = [&](int x) -> ProfileEntry& { return profile[reversed ? rect.right - 1 - x : x - rect.left]; };
 
     constexpr int kChunkBytes = 256;
-    constexpr int kLaneRows = 255;  // rows a lane can count before it overflows
-    const int firstByte = rect.left >> 3;
+        const int firstByte = rect.left >> 3;
     const int lastByte = (rect.right - 1) >> 3;
     const std::uint8_t firstMask = HeadMask[rect.left & 7];
     const std::uint8_t lastMask = (rect.right & 7) != 0 ? TailMask[rect.right & 7] : 0xFF;
     for (int chunk = firstByte; chunk <= lastByte; chunk += kChunkBytes) {
         const int n = std::min(kChunkBytes, lastByte + 1 - chunk);
-        std::uint64_t lanes[kChunkBytes] = {};
         std::uint8_t seen[kChunkBytes] = {};
         // The row's byte j of the chunk, masked to the rectangle.
         const auto inkByte = [&](const std::uint8_t* row, int j) -> std::uint8_t {
@@ -145,14 +162,6 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
             if (chunk + j == firstByte) b &= firstMask;
             if (chunk + j == lastByte) b &= lastMask;
             return b;
-        };
-        const auto flush = [&]() {
-            for (int j = 0; j < n; ++j) {
-                std::uint64_t l = lanes[j];
-                for (int k = 0; l != 0; ++k, l >>= 8)
-                    if ((l & 0xFF) != 0) entry(8 * (chunk + j) + k).inkCount += static_cast<int>(l & 0xFF);
-                lanes[j] = 0;
-            }
         };
         // Calls visit(j, b) for the chunk's nonzero bytes of a row, skipping
         // blank stretches eight bytes at a time.
@@ -172,21 +181,106 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
                 if (b != 0) visit(j, b);
             }
         };
-        int pending = 0;
+
+        // Top-down, a block of 16 bytes at a time. The counts of bit k of
+        // every byte are carried in fields that widen as they fill: 2-bit
+        // fields (even and odd bits apart) take 3 rows, 4-bit fields 5 of
+        // those sums (15 rows), 8-bit fields 17 of these (255 rows), and
+        // then the entries take them.
+        const int blocks = (n + kBlockBytes - 1) / kBlockBytes;
+        constexpr int kBlocks = kChunkBytes / kBlockBytes;
+        BlockLanes pairs[2][kBlocks] = {};       // [k & 1]: 2-bit fields, bits k and k + 2 ...
+        BlockLanes nibbles[4][kBlocks] = {};     // [k & 3]: 4-bit fields, bits k and k + 4
+        BlockLanes planes[kBitsPerByte][kBlocks] = {};  // [k]: 8-bit fields, bit k
+        BlockLanes seenLanes[kBlocks] = {};
+        BlockLanes keep[kBlocks];
+        {
+            std::uint8_t bytes[kChunkBytes];
+            for (int j = 0; j < kChunkBytes; ++j) bytes[j] = j < n ? 0xFF : 0;
+            if (chunk == firstByte) bytes[0] &= firstMask;
+            if (chunk + n - 1 == lastByte) bytes[n - 1] &= lastMask;
+            std::memcpy(keep, bytes, sizeof keep);
+        }
+        const BlockLanes m1 = {0x5555, 0x5555, 0x5555, 0x5555, 0x5555, 0x5555, 0x5555, 0x5555};
+        const BlockLanes m2 = {0x3333, 0x3333, 0x3333, 0x3333, 0x3333, 0x3333, 0x3333, 0x3333};
+        const BlockLanes m4 = {0x0F0F, 0x0F0F, 0x0F0F, 0x0F0F, 0x0F0F, 0x0F0F, 0x0F0F, 0x0F0F};
+        const auto foldPairs = [&]() {
+            for (int b = 0; b < blocks; ++b) {
+                for (int odd = 0; odd < 2; ++odd) {
+                    nibbles[odd][b] += pairs[odd][b] & m2;             // bits odd, odd + 4
+                    nibbles[odd + 2][b] += (pairs[odd][b] >> 2) & m2;  // bits odd + 2, odd + 6
+                    pairs[odd][b] = BlockLanes{};
+                }
+            }
+        };
+        const auto foldNibbles = [&]() {
+            for (int b = 0; b < blocks; ++b) {
+                for (int k = 0; k < 4; ++k) {
+                    planes[k][b] += nibbles[k][b] & m4;
+                    planes[k + 4][b] += (nibbles[k][b] >> 4) & m4;
+                    nibbles[k][b] = BlockLanes{};
+                }
+            }
+        };
+        const auto flush = [&]() {
+            for (int b = 0; b < blocks; ++b) {
+                for (int k = 0; k < kBitsPerByte; ++k) {
+                    std::uint8_t counts[kBlockBytes];
+                    std::memcpy(counts, &planes[k][b], sizeof counts);
+                    planes[k][b] = BlockLanes{};
+                    for (int j = 0; j < kBlockBytes; ++j)
+                        if (counts[j] != 0) entry(8 * (chunk + kBlockBytes * b + j) + 7 - k).inkCount += counts[j];
+                }
+            }
+        };
+        int pairRows = 0;
+        int nibbleFolds = 0;
+        int planeFolds = 0;
         for (int y = rect.top; y < rect.bottom; ++y) {
-            forInk(rows[y], [&](int j, std::uint8_t b) {
-                lanes[j] += kSpread.lanes[b];
-                std::uint8_t fresh = b & static_cast<std::uint8_t>(~seen[j]);
-                seen[j] |= b;
-                for (; fresh != 0; fresh &= static_cast<std::uint8_t>(fresh - 1))
-                    entry(8 * (chunk + j) + 7 - __builtin_ctz(fresh)).inkFirst = y;
-            });
-            if (++pending == kLaneRows) {
-                flush();
-                pending = 0;
+            const std::uint8_t* row = rows[y] + chunk;
+            for (int b = 0; b < blocks; ++b) {
+                const int avail = n - kBlockBytes * b;  // bytes of the block inside the chunk
+                BlockLanes v = {};
+                if (avail >= kBlockBytes) {
+                    std::memcpy(&v, row + kBlockBytes * b, kBlockBytes);
+                } else {
+                    std::memcpy(&v, row + kBlockBytes * b, static_cast<std::size_t>(avail));
+                }
+                v &= keep[b];
+                std::uint64_t halves[2];
+                std::memcpy(halves, &v, sizeof halves);
+                if ((halves[0] | halves[1]) == 0) continue;
+                const BlockLanes fresh = v & ~seenLanes[b];
+                std::memcpy(halves, &fresh, sizeof halves);
+                if ((halves[0] | halves[1]) != 0) {
+                    std::uint8_t freshBytes[kBlockBytes];
+                    std::memcpy(freshBytes, &fresh, sizeof freshBytes);
+                    for (int j = 0; j < kBlockBytes; ++j) {
+                        for (unsigned f = freshBytes[j]; f != 0; f &= f - 1)
+                            entry(8 * (chunk + kBlockBytes * b + j) + 7 - __builtin_ctz(f)).inkFirst = y;
+                    }
+                    seenLanes[b] |= v;
+                }
+                pairs[0][b] += v & m1;
+                pairs[1][b] += (v >> 1) & m1;
+            }
+            if (++pairRows == 3) {
+                foldPairs();
+                pairRows = 0;
+                if (++nibbleFolds == 5) {
+                    foldNibbles();
+                    nibbleFolds = 0;
+                    if (++planeFolds == 17) {
+                        flush();
+                        planeFolds = 0;
+                    }
+                }
             }
         }
+        foldPairs();
+        foldNibbles();
         flush();
+        std::memcpy(seen, seenLanes, static_cast<std::size_t>(n));
         // Bottom-up: every column with ink gets its last ink row.
         std::uint8_t inked[kChunkBytes];
         int open = 0;  // bytes with an inked column not yet met from below

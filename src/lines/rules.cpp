@@ -426,44 +426,66 @@ std::uint64_t FromBigEndian(std::uint64_t w) {
 #endif
 }
 
-// Ink of pixels [xs, xs + 64) of a row that lie in [left, right), pixel
-// xs + i in bit 63 - i; xs is a multiple of 64. Reads only the bytes of
-// pixels in [left, right).
-std::uint64_t InkWindow(const std::uint8_t* row, int xs, int left, int right) {
-    if (xs >= left && xs + 64 <= right) {
-        std::uint64_t w;
-        std::memcpy(&w, row + (xs >> 3), sizeof w);
-        return FromBigEndian(w);
+// Ink of the 64-pixel windows of rows that lie in [left, right): window xs
+// (a multiple of 64) holds pixel xs + i in bit 63 - i. Only the first and
+// the last window of the span are cut by its edges; a window is read as one
+// word when it lies inside the row, otherwise byte by byte up to the row's
+// last byte.
+class WindowInk {
+public:
+    WindowInk(int rowBytes, int left, int right)
+        : rowBytes_(rowBytes), firstXs_(left & ~63), lastXs_((right - 1) & ~63),
+          keepFirst_(~std::uint64_t{0} >> (left - firstXs_)),
+          keepLast_(right - lastXs_ == 64 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> (right - lastXs_))) {}
+
+    std::uint64_t operator()(const std::uint8_t* row, int xs) const {
+        if (xs < firstXs_ || xs > lastXs_) return 0;
+        const int base = xs >> 3;
+        std::uint64_t w = 0;
+        if (base + 8 <= rowBytes_) {
+            std::memcpy(&w, row + base, sizeof w);
+            w = FromBigEndian(w);
+        } else {
+            for (int b = base; b < rowBytes_; ++b) w |= static_cast<std::uint64_t>(row[b]) << (56 - 8 * (b - base));
+        }
+        if (xs == firstXs_) w &= keepFirst_;
+        if (xs == lastXs_) w &= keepLast_;
+        return w;
     }
-    const int from = std::max(xs, left);
-    const int to = std::min(xs + 64, right);
-    if (from >= to) return 0;
-    std::uint64_t w = 0;
-    const int firstByte = from >> 3;
-    const int lastByte = (to - 1) >> 3;
-    for (int b = firstByte; b <= lastByte; ++b) w |= static_cast<std::uint64_t>(row[b]) << (56 - 8 * (b - (xs >> 3)));
-    const int lo = from - xs;  // first pixel kept
-    const int hi = to - xs;    // one past the last
-    const std::uint64_t keep = (~std::uint64_t{0} >> lo) & (hi == 64 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> hi));
-    return w & keep;
-}
+
+private:
+    int rowBytes_;
+    int firstXs_;
+    int lastXs_;
+    std::uint64_t keepFirst_;
+    std::uint64_t keepLast_;
+};
 
 // Ink at (x, row's y) when x lies in r's columns; 0 outside.
 int InkAt(const std::uint8_t* row, int x, const Rect& r) { return x >= r.left && x < r.right && BitIsSet(row, x); }
 
-// Pixels of the window at xs in row y that start a component in row order:
-// ink with no ink left of it nor in the three pixels above it, all in r.
-std::uint64_t WindowStarts(Rows rows, const Rect& r, int xs, int y) {
-    const std::uint64_t cur = InkWindow(rows[y], xs, r.left, r.right);
+// Pixels of the window at xs in row y where a speck search starts: ink
+// with no ink left of it nor in the three pixels above it, all in r, that
+// is not the first of four ink pixels in a row along the row or down the
+// column (its component would be wider or taller than any speck). cur is
+// the window's own ink in row y.
+std::uint64_t WindowStarts(Rows rows, const WindowInk& ink, const Rect& r, int xs, int y, std::uint64_t cur) {
+    static_assert(kSpeckSide < 4, "four pixels in a row are more than a speck");
     if (cur == 0) return 0;
     const std::uint64_t left = (cur >> 1) | (static_cast<std::uint64_t>(InkAt(rows[y], xs - 1, r)) << 63);
     std::uint64_t above = 0;
     if (y > r.top) {
-        const std::uint64_t a = InkWindow(rows[y - 1], xs, r.left, r.right);
+        const std::uint64_t a = ink(rows[y - 1], xs);
         above = a | (a >> 1) | (a << 1) | (static_cast<std::uint64_t>(InkAt(rows[y - 1], xs - 1, r)) << 63) |
                 static_cast<std::uint64_t>(InkAt(rows[y - 1], xs + 64, r));
     }
-    return cur & ~left & ~above;
+    std::uint64_t starts = cur & ~left & ~above;
+    if (starts == 0) return 0;
+    std::uint64_t fourInRow = cur & (cur << 1) & (cur << 2) & (cur << 3);
+    if (y + 3 < r.bottom) {
+        fourInRow |= cur & ink(rows[y + 1], xs) & ink(rows[y + 2], xs) & ink(rows[y + 3], xs);
+    }
+    return starts & ~fourInRow;
 }
 
 // The box of the 8-connected ink around (x, y) when it fits in a
@@ -526,6 +548,8 @@ int EraseRegionSpecks(RegionContext* ctx) {
     r.right = std::min(r.right, ctx->imageWidth);
     r.bottom = std::min(r.bottom, ctx->imageHeight);
     Rows rows = ctx->rows;
+    if (r.left >= r.right || r.top >= r.bottom) return 0;
+    const WindowInk ink((ctx->imageWidth + 7) / 8, r.left, r.right);
     int erased = 0;
     // Rows are scanned in 64-pixel windows aligned to the page's 64-bit
     // columns. A search starts only at the first pixel of a component in row
@@ -534,8 +558,10 @@ int EraseRegionSpecks(RegionContext* ctx) {
     // starts are worked out again after it, right of the speck's start.
     for (int y = r.top; y < r.bottom; ++y) {
         for (int xs = r.left & ~63; xs < r.right; xs += 64) {
+            std::uint64_t cur = ink(rows[y], xs);
+            if (cur == 0) continue;
             std::uint64_t done = 0;  // starts at or left of the last search
-            std::uint64_t starts = WindowStarts(rows, r, xs, y);
+            std::uint64_t starts = WindowStarts(rows, ink, r, xs, y, cur);
             while (starts != 0) {
                 const int bit = __builtin_clzll(starts);
                 const int x = xs + bit;
@@ -546,7 +572,8 @@ int EraseRegionSpecks(RegionContext* ctx) {
                 for (int yy = box.top; yy < box.bottom; ++yy)
                     for (int xx = box.left; xx < box.right; ++xx)
                         rows[yy][xx >> 3] = static_cast<std::uint8_t>(rows[yy][xx >> 3] & ~(0x80 >> (xx & 7)));
-                starts = WindowStarts(rows, r, xs, y) & ~done;
+                cur = ink(rows[y], xs);
+                starts = WindowStarts(rows, ink, r, xs, y, cur) & ~done;
                 ++erased;
             }
         }

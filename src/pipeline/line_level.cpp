@@ -146,7 +146,9 @@ bool StartLines(RegionContext* ctx, const LineBox* lines, int count, const Progr
         ReleaseSegments(ctx);
         return false;
     }
-    ComputeInkStart(ctx, lines, count);
+    // Only the cut library reads the ink start, and without a line it is
+    // never called.
+    if (count > 0) ComputeInkStart(ctx, lines, count);
     return true;
 }
 
@@ -174,8 +176,9 @@ int RunHorizontalLines(RegionContext* ctx, LineBox** lines, int* count, int tota
     for (int m = 0; m < marks.count; ++m) EraseMark(ctx, marks.items[m]);
 
     int status = RECOG_OK;
+    RingClearance clearance;
     for (int v = 0; v < *count; ++v) {
-        status = RecogniseLine(ctx, *lines, v, *count);
+        status = RecogniseLine(ctx, *lines, v, *count, &clearance);
         if (status != RECOG_OK) break;
         const LineBox& line = (*lines)[v];
         for (int m = 0; m < marks.count; ++m) {
@@ -213,6 +216,7 @@ void NoticeGivenUpLine(RegionContext* ctx, const LineBox& line, const ProgressCa
 
 int RunVerticalLines(RegionContext* ctx, LineBox** lines, int* count, int total, const ProgressCallbacks& cb) {
     VisitCounter counter;
+    RingClearance clearance;
     for (int i = 0; i < *count;) {
         const Review r = VisitLine(ctx, lines, count, i, &counter);
         if (r == Review::Failed) return counter.failure;
@@ -222,7 +226,7 @@ int RunVerticalLines(RegionContext* ctx, LineBox** lines, int* count, int total,
             continue;
         }
         if (r == Review::Revisit) continue;
-        const int status = RecogniseLine(ctx, *lines, i, *count);
+        const int status = RecogniseLine(ctx, *lines, i, *count, &clearance);
         if (status != RECOG_OK) {
             ReleaseSegments(ctx);
             return status;
