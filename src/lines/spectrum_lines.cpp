@@ -455,13 +455,23 @@ LineBox SpanLine(int index, int first, int end, const StretchInk& ink, int origi
     return line;
 }
 
-// A run of ink at least `minThickness` thick that no kept line covers
-// (before the first cut, after the last, or trimmed away whole) is a line of
-// its own, put in order among the others; rows then have their gaps
-// measured again. kFindTooManyLines when the work array is full.
+// A run of ink at least `minThickness` thick, or half as thick as the
+// median kept line, that no kept line covers (before the first cut, after
+// the last, or trimmed away whole) is a line of its own, put in order among
+// the others; rows then have their gaps measured again. The kept lines'
+// own thickness speaks for a small last line (a note at 3/4 of the body
+// size) when the period is overestimated. kFindTooManyLines when the work
+// array is full, RECOG_NO_MEMORY when no room for the median was had.
 int AddUncoveredRuns(const ProfileEntry* profile, const InkRuns& runs, const PitchPass& pass, int minThickness,
                      int origin, bool columns, int* found) {
     LineBox* const work = pass.work;
+    if (*found > 0) {
+        int* thickness = GateAllocateArray<int>(static_cast<std::size_t>(*found));
+        if (thickness == nullptr) return RECOG_NO_MEMORY;
+        for (int i = 0; i < *found; ++i) thickness[i] = work[i].thickness;
+        minThickness = std::min(minThickness, MedianOf(thickness, *found) / 2);
+        GateRelease(thickness);
+    }
     const auto nearEdge = [&](const LineBox& l) { return (columns ? l.left : l.top) - origin; };
     const auto farEdge = [&](const LineBox& l) { return (columns ? l.right : l.bottom) - origin; };
     for (int i = 0; i < runs.count; ++i) {
