@@ -181,11 +181,20 @@ int RunHorizontalLines(RegionContext* ctx, LineBox** lines, int* count, int tota
         status = RecogniseLine(ctx, *lines, v, *count, &clearance);
         if (status != RECOG_OK) break;
         const LineBox& line = (*lines)[v];
-        for (int m = 0; m < marks.count; ++m) {
+        // A mark goes into one line only: lines side by side on the same rows
+        // (a caption beside a column) would otherwise each deliver it.
+        for (int m = 0; m < marks.count;) {
             const PunctMark& mark = marks.items[m];
-            if (mark.bottom < line.top) continue;
+            if (mark.bottom < line.top) {
+                ++m;
+                continue;
+            }
             if (mark.top > line.bottom) break;
-            InsertMark(ctx, line, mark, cb);
+            if (InsertMark(ctx, line, mark, cb)) {
+                RemoveMark(&marks, m);
+            } else {
+                ++m;
+            }
         }
         MergeQuotePairs(ctx);
         DeliverResults(ctx, DeliveryBoundary(ctx), cb);
