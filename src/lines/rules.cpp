@@ -268,8 +268,9 @@ public:
           keepFirst_(~std::uint64_t{0} >> (left - firstXs_)),
           keepLast_(right - lastXs_ == 64 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> (right - lastXs_))) {}
 
+    // xs is one of the span's windows.
     std::uint64_t operator()(const std::uint8_t* row, int xs) const {
-        if (xs < firstXs_ || xs > lastXs_) return 0;
+        assert(xs >= firstXs_ && xs <= lastXs_);
         const int base = xs >> 3;
         std::uint64_t w = 0;
         if (base + 8 <= rowBytes_) {
