@@ -62,8 +62,8 @@ int CountBytesInk(const std::uint8_t* row, int from, int to) {
 
 // Scans [x0, x1) of one row: forward to the first ink byte, backward from
 // the span's end to the last one (blank stretches eight bytes at a time),
-// and only then the bytes between them. Reads nothing outside the span's bytes; the byte
-// x1 >> 3 is not read when x1 is a multiple of 8.
+// and only then the bytes between them. Reads nothing outside the span's
+// bytes; the byte x1 >> 3 is not read when x1 is a multiple of 8.
 SpanInk ScanRowSpan(const std::uint8_t* row, int x0, int x1) {
     SpanInk ink{0, -1, -1};
     if (x0 >= x1) return ink;
@@ -137,10 +137,10 @@ constexpr int kBlockBytes = 16;
 
 // Column profile entries built a row at a time, which reads the page in
 // memory order rather than down each column. The columns go in chunks of
-// kChunkBytes bytes, whose counters live on the stack; the counters are
-// 8-bit lanes, one per column, emptied into the entries every 255 rows. The first ink row of
-// every column comes from a top-down pass, the last from a bottom-up one
-// that stops once every inked column has been met.
+// kChunkBytes bytes, whose counters live on the stack and are emptied into
+// the entries every 255 rows. The first ink row of every column comes from
+// a top-down pass, the last from a bottom-up one that stops once every
+// inked column has been met.
 void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool reversed) {
     assert(rect.left <= rect.right && rect.top <= rect.bottom);
     const int width = rect.right - rect.left;

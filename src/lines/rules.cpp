@@ -438,8 +438,9 @@ public:
           keepFirst_(~std::uint64_t{0} >> (left - firstXs_)),
           keepLast_(right - lastXs_ == 64 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> (right - lastXs_))) {}
 
+    // xs is one of the span's windows.
     std::uint64_t operator()(const std::uint8_t* row, int xs) const {
-        if (xs < firstXs_ || xs > lastXs_) return 0;
+        assert(xs >= firstXs_ && xs <= lastXs_);
         const int base = xs >> 3;
         std::uint64_t w = 0;
         if (base + 8 <= rowBytes_) {
@@ -472,14 +473,17 @@ int InkAt(const std::uint8_t* row, int x, const Rect& r) { return x >= r.left &&
 std::uint64_t WindowStarts(Rows rows, const WindowInk& ink, const Rect& r, int xs, int y, std::uint64_t cur) {
     static_assert(kSpeckSide < 4, "four pixels in a row are more than a speck");
     if (cur == 0) return 0;
-    const std::uint64_t left = (cur >> 1) | (static_cast<std::uint64_t>(InkAt(rows[y], xs - 1, r)) << 63);
-    std::uint64_t above = 0;
-    if (y > r.top) {
+    constexpr std::uint64_t kFirst = std::uint64_t{1} << 63;  // pixel xs
+    constexpr std::uint64_t kLast = 1;                         // pixel xs + 63
+    std::uint64_t starts = cur & ~(cur >> 1);
+    // The pixels beside the window matter only to its first and last pixel.
+    if ((starts & kFirst) != 0 && InkAt(rows[y], xs - 1, r)) starts &= ~kFirst;
+    if (y > r.top && starts != 0) {
         const std::uint64_t a = ink(rows[y - 1], xs);
-        above = a | (a >> 1) | (a << 1) | (static_cast<std::uint64_t>(InkAt(rows[y - 1], xs - 1, r)) << 63) |
-                static_cast<std::uint64_t>(InkAt(rows[y - 1], xs + 64, r));
+        starts &= ~(a | (a >> 1) | (a << 1));
+        if ((starts & kFirst) != 0 && InkAt(rows[y - 1], xs - 1, r)) starts &= ~kFirst;
+        if ((starts & kLast) != 0 && InkAt(rows[y - 1], xs + 64, r)) starts &= ~kLast;
     }
-    std::uint64_t starts = cur & ~left & ~above;
     if (starts == 0) return 0;
     std::uint64_t fourInRow = cur & (cur << 1) & (cur << 2) & (cur << 3);
     if (y + 3 < r.bottom) {

@@ -3,6 +3,7 @@
 // back among the results and the merging of quotation-mark pairs.
 #include "pipeline/line_level.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -99,36 +100,66 @@ Review VisitLine(RegionContext* ctx, LineBox** lines, int* count, int i, VisitCo
     return r;
 }
 
-// A full copy of the page, taken before marks are erased and written back
-// on every exit after it was taken.
+// The pixels of a mark as EraseMark clears them: its box, all edges
+// inclusive, clipped to the image; empty when left > right or top > bottom.
+PunctMark ClippedMark(const RegionContext* ctx, const PunctMark& m) {
+    return PunctMark{m.left > 0 ? m.left : 0, m.top > 0 ? m.top : 0,
+                     m.right < ctx->imageWidth - 1 ? m.right : ctx->imageWidth - 1,
+                     m.bottom < ctx->imageHeight - 1 ? m.bottom : ctx->imageHeight - 1, m.code};
+}
+
+// A copy of the page's bytes under the marks, taken before they are
+// erased and written back on every exit after it was taken. Erasing the
+// marks is the only write to the page in between, so the bytes of the box
+// around all of them are as much as a copy of the whole page would put
+// back.
 struct SavedImage {
     std::uint8_t* bytes = nullptr;
-    std::size_t rowBytes = 0;
+    int firstByte = 0;
+    int top = 0;
+    int width = 0;   // bytes per saved row
+    int height = 0;  // rows
 
-    bool Take(const RegionContext* ctx) {
-        rowBytes = static_cast<std::size_t>((ctx->imageWidth + 7) / 8);
-        bytes = static_cast<std::uint8_t*>(GateAllocate(rowBytes * static_cast<std::size_t>(ctx->imageHeight)));
+    bool Take(const RegionContext* ctx, const MarkArray& marks) {
+        int left = ctx->imageWidth, right = -1, bottom = -1;
+        top = ctx->imageHeight;
+        for (int i = 0; i < marks.count; ++i) {
+            const PunctMark m = ClippedMark(ctx, marks.items[i]);
+            if (m.left > m.right || m.top > m.bottom) continue;
+            left = std::min(left, m.left);
+            right = std::max(right, m.right);
+            top = std::min(top, m.top);
+            bottom = std::max(bottom, m.bottom);
+        }
+        if (right >= left) {
+            firstByte = left >> 3;
+            width = (right >> 3) - firstByte + 1;
+            height = bottom - top + 1;
+        }
+        // A block even when no mark has a pixel on the page, so that the
+        // allocation is made whenever there are marks.
+        const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        bytes = static_cast<std::uint8_t*>(GateAllocate(size > 0 ? size : 1));
         if (bytes == nullptr) return false;
-        for (int y = 0; y < ctx->imageHeight; ++y) std::memcpy(bytes + rowBytes * y, ctx->rows[y], rowBytes);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(bytes + static_cast<std::size_t>(width) * y, ctx->rows[top + y] + firstByte, width);
         return true;
     }
     void Restore(RegionContext* ctx) {
         if (bytes == nullptr) return;
-        for (int y = 0; y < ctx->imageHeight; ++y) std::memcpy(ctx->rows[y], bytes + rowBytes * y, rowBytes);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(ctx->rows[top + y] + firstByte, bytes + static_cast<std::size_t>(width) * y, width);
         GateRelease(bytes);
         bytes = nullptr;
     }
 };
 
 // Clears the pixels of a mark, whose edges are all inclusive.
-void EraseMark(RegionContext* ctx, const PunctMark& m) {
-    const int left = m.left > 0 ? m.left : 0;
-    const int top = m.top > 0 ? m.top : 0;
-    const int right = m.right < ctx->imageWidth - 1 ? m.right : ctx->imageWidth - 1;
-    const int bottom = m.bottom < ctx->imageHeight - 1 ? m.bottom : ctx->imageHeight - 1;
-    for (int y = top; y <= bottom; ++y) {
+void EraseMark(RegionContext* ctx, const PunctMark& mark) {
+    const PunctMark m = ClippedMark(ctx, mark);
+    for (int y = m.top; y <= m.bottom; ++y) {
         std::uint8_t* row = ctx->rows[y];
-        for (int x = left; x <= right; ++x) ClearBit(row, x);
+        for (int x = m.left; x <= m.right; ++x) ClearBit(row, x);
     }
 }
 
@@ -168,7 +199,7 @@ int RunHorizontalLines(RegionContext* ctx, LineBox** lines, int* count, int tota
     // The page is copied only when marks will be erased from it: without
     // marks it stays as it is and the copy would change nothing.
     SavedImage saved;
-    if (marks.count > 0 && !saved.Take(ctx)) {
+    if (marks.count > 0 && !saved.Take(ctx, marks)) {
         ReleaseMarkArray(&marks);
         ReleaseSegments(ctx);
         return RECOG_NO_MEMORY;

@@ -175,33 +175,44 @@ private:
 };
 
 // Whether row y holds ink in the columns [left, right), as RowHasInk
-// answers: one masked word of the row when the span's bytes fit in a word
-// the row holds, otherwise RowHasInk itself.
+// answers: a few masked words of the row when the span's bytes fit in
+// them and the row holds them, otherwise RowHasInk itself.
 class RowBandInk {
 public:
     RowBandInk(Rows rows, int rowBytes, int left, int right) : rows_(rows), left_(left), right_(right) {
+        if (left >= right) return;
         first_ = left >> 3;
-        inWord_ = left < right && ((right - 1) >> 3) - first_ < 8 && first_ + 8 <= rowBytes;
-        if (!inWord_) return;
-        std::uint8_t bytes[8] = {};
+        words_ = (((right - 1) >> 3) - first_) / 8 + 1;
+        if (words_ > kMaxWords || first_ + 8 * words_ > rowBytes) {
+            words_ = 0;
+            return;
+        }
+        std::uint8_t bytes[8 * kMaxWords] = {};
         for (int x = left; x < right; ++x) bytes[(x >> 3) - first_] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
-        std::memcpy(&mask_, bytes, sizeof mask_);
+        std::memcpy(masks_, bytes, sizeof masks_);
     }
 
     bool operator()(int y) const {
-        if (!inWord_) return RowHasInk(rows_, left_, right_, y) != 0;
-        std::uint64_t w;
-        std::memcpy(&w, rows_[y] + first_, sizeof w);
-        return (w & mask_) != 0;
+        if (words_ == 0) return RowHasInk(rows_, left_, right_, y) != 0;
+        const std::uint8_t* row = rows_[y] + first_;
+        std::uint64_t any = 0;
+        for (int i = 0; i < words_; ++i) {
+            std::uint64_t w;
+            std::memcpy(&w, row + 8 * i, sizeof w);
+            any |= w & masks_[i];
+        }
+        return any != 0;
     }
 
 private:
+    static constexpr int kMaxWords = 4;
+
     Rows rows_;
     int left_;
     int right_;
     int first_ = 0;
-    bool inWord_ = false;
-    std::uint64_t mask_ = 0;
+    int words_ = 0;  // 0: RowHasInk answers
+    std::uint64_t masks_[kMaxWords] = {};
 };
 
 // The noise filter drops specks under half the line's size in horizontal

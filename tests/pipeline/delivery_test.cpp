@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/region_context.h"
 #include "pipeline/delivery.h"
 #include "recording_host.h"
 
@@ -322,6 +323,48 @@ TEST(AdvanceRingWrite, FlushesAFullRingAndWraps) {
     EXPECT_EQ(mid.ctx.ringWrite, 49);
     EXPECT_EQ(host3.events().size(), 198u);
     EXPECT_EQ(mid.ctx.ringRead, 48);
+}
+
+// A call's ring is not zero-filled when allocated: before a line is
+// recognised the slots the cut library may write (its mark and one per
+// segment) are cleared, never a waiting entry nor more than the free slots,
+// and a slot this call has cleared or written once is left as it is.
+TEST(RingClearance, ClearsTheSlotsALineMayWriteAndNothingElse) {
+    struct Case {
+        const char* what;
+        int read, write, segments;
+        int cleared;  // the clearance so far; -1 for none
+        int first, end;  // slots expected cleared, [first, end)
+    };
+    const Case cases[] = {
+        {"fresh ring", 0, 0, 3, 0, 0, 4},
+        {"behind waiting entries", 10, 15, 2, 15, 15, 18},
+        {"only the free slots", 20, 17, 5, 17, 17, 19},
+        {"up to slot 199, the wrapped ones were written before", 190, 195, 10, 195, 195, 200},
+        {"slots cleared before stay", 0, 5, 3, 50, 5, 5},
+        {"without a clearance from ringWrite on", 0, 5, 2, -1, 5, 8},
+    };
+    for (const Case& c : cases) {
+        Ring r;
+        std::memset(r.slots.data(), 0xAB, sizeof(ResultItem) * kRingSlots);
+        r.ctx.ringRead = c.read;
+        r.ctx.ringWrite = c.write;
+        r.ctx.segmentCount = c.segments;
+        RingClearance clearance;
+        clearance.cleared = c.cleared;
+        ClearRingForLine(&r.ctx, c.cleared < 0 ? nullptr : &clearance);
+        for (int slot = 0; slot < kRingSlots; ++slot) {
+            const auto* bytes = reinterpret_cast<const unsigned char*>(&r.slots[slot]);
+            const bool zero = bytes[0] == 0 && std::memcmp(bytes, bytes + 1, sizeof(ResultItem) - 1) == 0;
+            const bool untouched = bytes[0] == 0xAB && std::memcmp(bytes, bytes + 1, sizeof(ResultItem) - 1) == 0;
+            if (slot >= c.first && slot < c.end) {
+                EXPECT_TRUE(zero) << c.what << ": slot " << slot;
+            } else {
+                EXPECT_TRUE(untouched) << c.what << ": slot " << slot;
+            }
+        }
+        if (c.cleared >= 0) EXPECT_GE(clearance.cleared, c.end) << c.what;
+    }
 }
 
 }  // namespace

@@ -100,6 +100,22 @@ TEST_P(StraightBuilders, TheBoxCapKeepsTheFiveHundredthRunAndEndsTheScan) {
     }
 }
 
+// A line much thicker than a word of the page: the ink is tested across the
+// whole band, which is read in words when the row holds them and byte by
+// byte when it ends too soon; ink just past the band is not the line's.
+TEST_P(StraightBuilders, ALineThickerThanAWordTakesInkOnlyInsideItsBand) {
+    for (const int across : {160, 200}) {
+        std::vector<std::string> picture(static_cast<std::size_t>(across), std::string(12, '.'));
+        picture[0][2] = '#';    // the band's first pixel across
+        picture[149][5] = '#';  // its last
+        picture[150][8] = '#';  // the first one past it
+        picture[77][10] = '#';  // inside, in a middle word
+        const auto boxes = BuildStraight(picture, GetParam(), Rect{0, 0, 12, 150});
+        EXPECT_EQ(boxes, InReadingOrder({"[2,0,3,1]+2", "[5,149,6,150]+2", "[10,77,11,78]+4"}, GetParam()))
+            << across << " pixels across";
+    }
+}
+
 TEST(NoiseFilter, SmallBoxesGoOnlyWhenAWideGapPartsThemFromTheText) {
     // Lines four rows high: the gap limit is 4 columns and a small box at most
     // 2 x 2. Small boxes sit in the top two rows, text fills all four.
