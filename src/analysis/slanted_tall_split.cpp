@@ -38,7 +38,7 @@ struct SlantedTallSplit : tall::SplitWork {
     int sign;  // across shift per slantStep along: +1 down (right), -1 up (left)
     int profileLength = 0;
 
-    SlantedTallSplit(RegionContext* c, const tall::SplitAxis& a, LineBox** l, int index, int* count)
+    SlantedTallSplit(RegionContext* c, const SplitAxis& a, LineBox** l, int index, int* count)
         : SplitWork(c, a, l, index, count), sign(c->slantSign != 0 ? -1 : 1) {}
 
     int AcrossLimit() const { return axis.vertical ? ctx->imageWidth : ctx->imageHeight; }
@@ -114,7 +114,7 @@ struct SlantedTallSplit : tall::SplitWork {
     // failure. An empty rectangle holds no line.
     bool FindLinesIn(Rect rect) {
         DiscardFound();
-        const int entries = tall::AcrossExtent(axis, rect);
+        const int entries = AcrossExtent(axis, rect);
         if (entries <= 0 || rect.*axis.alongEnd <= rect.*axis.alongStart) return true;
         assert(entries <= profileLength);
         std::memset(profile, 0, sizeof(ProfileEntry) * static_cast<std::size_t>(entries));
@@ -235,7 +235,7 @@ SplitOutcome SlantedTallSplit::ScanHeadStroke(int tallIndex, const Rect& headRec
 SplitOutcome SlantedTallSplit::TryTail(const Rect& headRect) {
     const int last = LastSegment();
     constexpr int kQuarterShift = 2;  // a tail segment need only be taller than a quarter of the band
-    const int quarter = tall::AcrossExtent(axis, headRect) >> kQuarterShift;
+    const int quarter = AcrossExtent(axis, headRect) >> kQuarterShift;
     int tailIndex = 0;
     for (int i = last; i >= 0; --i) {
         if (AcrossSize(axis, Segment(i)) > quarter) {
@@ -254,7 +254,7 @@ SplitOutcome SlantedTallSplit::TryTail(const Rect& headRect) {
     constexpr int kTrailNum = 3;  // a trailing part longer than 3/2 of the band is text, not a mark
     constexpr int kTrailDen = 2;
     const int trailing = AlongEnd(axis, Segment(last)) - AlongStart(axis, Segment(tailIndex));
-    if (foundCount == 1 || trailing > (kTrailNum * tall::AcrossExtent(axis, tailRect)) / kTrailDen) {
+    if (foundCount == 1 || trailing > (kTrailNum * AcrossExtent(axis, tailRect)) / kTrailDen) {
         return kSplitUnchanged;
     }
 
@@ -332,7 +332,7 @@ SplitOutcome SplitSlantedTallLine(RegionContext* ctx, LineBox** lines, int lineI
     assert(ctx != nullptr && lines != nullptr && *lines != nullptr && lineCount != nullptr);
     assert(lineIndex >= 0 && lineIndex < *lineCount);
     if (ctx->slantStep == 0) ctx->slantStep = 1;
-    const tall::SplitAxis& axis = tall::SplitAxisOf(ctx);
+    const SplitAxis& axis = SplitAxisOf(ctx);
     SlantedTallSplit split(ctx, axis, lines, lineIndex, lineCount);
     const Rect box = tall::LineRect(split.line);
     assert(LiesInsideImage(ctx, box));
@@ -342,7 +342,7 @@ SplitOutcome SplitSlantedTallLine(RegionContext* ctx, LineBox** lines, int lineI
         axis.vertical ? BuildSlantedRowSegments(ctx, box, position) : BuildSlantedColumnSegments(ctx, box, position);
     if (status != RECOG_OK) return SplitOutcome::Passed(status);
     if (ctx->segmentCount == 0) return kSplitUnchanged;
-    split.profileLength = std::max(ctx->charSize + tall::AcrossExtent(axis, box), 1);
+    split.profileLength = std::max(ctx->charSize + AcrossExtent(axis, box), 1);
     split.profile = GateAllocateZeroedArray<ProfileEntry>(static_cast<std::size_t>(split.profileLength));
     if (split.profile == nullptr) return kSplitFailed;
     return split.Examine();

@@ -41,7 +41,7 @@ struct TallLineSplit : tall::SplitWork {
     Rect rect;
     int half;  // half the line's extent across the reading direction
 
-    TallLineSplit(RegionContext* c, const tall::SplitAxis& a, LineBox** l, int index, int* count)
+    TallLineSplit(RegionContext* c, const SplitAxis& a, LineBox** l, int index, int* count)
         : SplitWork(c, a, l, index, count), rect(tall::LineRect(line)) {
         half = (line.*axis.lineAcrossEnd - line.*axis.lineAcrossStart) >> 1;
     }
@@ -378,7 +378,7 @@ SplitOutcome TallLineSplit::KeepHead(int tallIndex) {
 SplitOutcome SplitTallLine(RegionContext* ctx, LineBox** lines, int lineIndex, int* lineCount) {
     assert(ctx != nullptr && lines != nullptr && *lines != nullptr && lineCount != nullptr);
     assert(lineIndex >= 0 && lineIndex < *lineCount);
-    const tall::SplitAxis& axis = tall::SplitAxisOf(ctx);
+    const SplitAxis& axis = SplitAxisOf(ctx);
     TallLineSplit split(ctx, axis, lines, lineIndex, lineCount);
     assert(LiesInsideImage(ctx, split.rect));
 

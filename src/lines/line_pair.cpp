@@ -12,6 +12,7 @@
 #include "lines/line_finding.h"
 #include "lines/profile.h"
 #include "lines/refine.h"
+#include "lines/split_axis.h"
 #include "segments/segments.h"
 
 namespace vorudizo {
@@ -46,37 +47,17 @@ bool RegroupFoundLines(RegionContext* ctx, LineBox* lines, int* count) {
     return GroupAndRefineLines(ctx, lines, count, kRegroupFactor) == RECOG_OK;
 }
 
-// Which fields of a segment and of a line run along the reading direction
-// and which across it: horizontal text reads along columns, vertical text
-// along rows.
-struct PairAxis {
-    bool vertical;
-    std::int32_t SegmentBox::*alongStart;
-    std::int32_t SegmentBox::*alongEnd;
-    std::int32_t SegmentBox::*alongSize;
-    std::int32_t SegmentBox::*acrossSize;
-    std::int32_t LineBox::*lineAlongStart;
-    std::int32_t LineBox::*lineAlongEnd;
-    std::int32_t Rect::*rectAlongStart;
-    std::int32_t Rect::*rectAlongEnd;
-};
-
-constexpr PairAxis kRowsOfText = {false,          &SegmentBox::left, &SegmentBox::right, &SegmentBox::width,
-                                  &SegmentBox::height, &LineBox::left, &LineBox::right, &Rect::left, &Rect::right};
-constexpr PairAxis kColumnsOfText = {true,          &SegmentBox::top, &SegmentBox::bottom, &SegmentBox::height,
-                                     &SegmentBox::width, &LineBox::top, &LineBox::bottom, &Rect::top, &Rect::bottom};
-
 // The first segment more than half the box across, or -1.
-int FindTallSegment(const RegionContext* ctx, const PairAxis& axis, int half) {
+int FindTallSegment(const RegionContext* ctx, const SplitAxis& axis, int half) {
     for (int i = 0; i < ctx->segmentCount; ++i) {
-        if (ctx->segments[i].*axis.acrossSize > half) return i;
+        if (ctx->segments[i].*axis.segment.acrossSize > half) return i;
     }
     return -1;
 }
 
 // The lines found over `rect` across the whole box, handed over in *found;
 // false when the finder failed.
-bool FindBoxLines(RegionContext* ctx, const PairAxis& axis, ProfileEntry* profile, const LineBox& box,
+bool FindBoxLines(RegionContext* ctx, const SplitAxis& axis, ProfileEntry* profile, const LineBox& box,
                   const Rect& rect, LineBox** found, int* k) {
     GateRelease(*found);
     *found = nullptr;
@@ -119,7 +100,7 @@ bool IsBar(Rows rows, const SegmentBox& mark) {
 
 SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* count) {
     assert(boxes != nullptr && *boxes != nullptr && index >= 0 && index < *count);
-    const PairAxis& axis = TextDirection(ctx) == RECOG_VERTICAL ? kColumnsOfText : kRowsOfText;
+    const SplitAxis& axis = SplitAxisOf(ctx);
     const LineBox box = (*boxes)[index];
     const int across = axis.vertical ? box.right - box.left : box.bottom - box.top;
     assert(across > 0);
@@ -139,8 +120,8 @@ SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* cou
     }
 
     // The lines of the text after the tall segment.
-    rect.*axis.rectAlongStart = ctx->segments[head + 1].*axis.alongStart;
-    rect.*axis.rectAlongEnd = ctx->segments[last].*axis.alongEnd;
+    rect.*axis.alongStart = ctx->segments[head + 1].*axis.segment.alongStart;
+    rect.*axis.alongEnd = ctx->segments[last].*axis.segment.alongEnd;
     LineBox* found = nullptr;
     int k = 0;
     bool foundOk = FindBoxLines(ctx, axis, profile, box, rect, &found, &k);
@@ -148,9 +129,9 @@ SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* cou
     // together: the lines are found before it, and it becomes a line of its
     // own after them.
     int tail = -1;
-    if (foundOk && k < 2 && last > head + 1 && ctx->segments[last].*axis.acrossSize > half &&
+    if (foundOk && k < 2 && last > head + 1 && ctx->segments[last].*axis.segment.acrossSize > half &&
         !IsBar(ctx->rows, ctx->segments[last])) {
-        rect.*axis.rectAlongEnd = ctx->segments[last - 1].*axis.alongEnd;
+        rect.*axis.alongEnd = ctx->segments[last - 1].*axis.segment.alongEnd;
         foundOk = FindBoxLines(ctx, axis, profile, box, rect, &found, &k);
         if (foundOk && k >= 2 &&
             MarkCrossesGap(ctx->rows, axis.vertical, ctx->segments[last], found[0], found[1])) {
@@ -178,7 +159,7 @@ SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* cou
     // A mark about twice as tall as wide, or taller, is a bracket or a bar
     // rather than a character; it is not put to the cut library. A bar stays
     // in the pair; a bracket that spans the two lines is a line of its own.
-    const bool narrow = (tall.*axis.acrossSize >> 1) >= tall.*axis.alongSize;
+    const bool narrow = (tall.*axis.segment.acrossSize >> 1) >= tall.*axis.segment.alongSize;
     if (!MarkCrossesGap(ctx->rows, axis.vertical, tall, found[0], found[1]) ||
         (narrow && IsBar(ctx->rows, tall))) {
         GateRelease(found);
@@ -195,8 +176,8 @@ SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* cou
     // Grouping below may rebuild the context's segments.
     const SegmentBox closing = tail >= 0 ? ctx->segments[tail] : SegmentBox{};
     LineBox headLine = box;
-    headLine.*axis.lineAlongStart = ctx->segments[0].*axis.alongStart;
-    headLine.*axis.lineAlongEnd = tall.*axis.alongEnd;
+    headLine.*axis.lineAlongStart = ctx->segments[0].*axis.segment.alongStart;
+    headLine.*axis.lineAlongEnd = tall.*axis.segment.alongEnd;
     headLine.length = headLine.*axis.lineAlongEnd - headLine.*axis.lineAlongStart;
     headLine.peakInk = headLine.length >> 1;
     headLine.flags = LineTallHead;
@@ -226,9 +207,9 @@ SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* cou
     if (tails != 0) {
         LineBox& t = lines[index + 1 + k];
         t = headLine;
-        t.*axis.lineAlongStart = closing.*axis.alongStart;
-        t.*axis.lineAlongEnd = closing.*axis.alongEnd;
-        t.length = closing.*axis.alongSize;
+        t.*axis.lineAlongStart = closing.*axis.segment.alongStart;
+        t.*axis.lineAlongEnd = closing.*axis.segment.alongEnd;
+        t.length = closing.*axis.segment.alongSize;
         t.peakInk = t.length >> 1;
         t.gapBefore = 0;  // it shares its rows (columns) with the lines before it
     }
