@@ -26,6 +26,7 @@ constexpr std::int32_t kUnsetFirst = 0xFFFFFF;  // pixels, above any coordinate
 constexpr int kDenseShareOfPeriod = 2;     // rows: fragment trims need a mean ink above period / 2
 constexpr int kRowLineShareOfPeriod = 3;   // a line needs period / 3 rows
 constexpr int kColumnLineShareOfPeriod = 6;  // a column needs period / 6 columns
+constexpr int kSpeckShareOfPeriod = 8;     // a speck run: under period / 8 entries, at most that much ink
 
 enum class Axis { Rows, Columns };
 
@@ -136,6 +137,43 @@ Stretch TrimStretch(const ProfileEntry* profile, int length, int s, int e, int p
         if (after < thinnerThanLine && after < e - runStart(e)) u = runEnd(e);
     }
     return {t, u};
+}
+
+// A trimmed stretch without the specks at its ends: a run of ink entries
+// at either end that is thinner than a speck run and holds no more ink per
+// entry than one, apart from the rest by blank entries, is ink left on the
+// page (no character has so thin and faint a part of its own), so the
+// stretch ends at the blank entry before (after) the next run, as the trim
+// itself leaves it.
+Stretch DropSpeckRuns(const ProfileEntry* profile, Stretch st, int period) {
+    const int limit = std::max(period / kSpeckShareOfPeriod, 1);
+    const auto faint = [&](int from, int to) {
+        if (to - from >= limit) return false;
+        for (int r = from; r < to; ++r)
+            if (profile[r].inkCount > limit) return false;
+        return true;
+    };
+    for (;;) {
+        int a = st.t;
+        while (a < st.u && profile[a].inkCount == 0) ++a;
+        int b = a;
+        while (b < st.u && profile[b].inkCount != 0) ++b;
+        int c = b;
+        while (c < st.u && profile[c].inkCount == 0) ++c;
+        if (c >= st.u || !faint(a, b)) break;
+        st.t = c - 1;
+    }
+    for (;;) {
+        int a = st.u - 1;
+        while (a >= st.t && profile[a].inkCount == 0) --a;
+        int b = a;
+        while (b >= st.t && profile[b].inkCount != 0) --b;
+        int c = b;
+        while (c >= st.t && profile[c].inkCount == 0) --c;
+        if (c < st.t || !faint(b + 1, a + 1)) break;
+        st.u = c + 1;
+    }
+    return st;
 }
 
 // Extent across the profile and ink of the entries [t, u), blank entries
@@ -397,7 +435,7 @@ int CutIndexOf(const int* cuts, int cutCount, int entry) {
 // it is thinner than `minThickness` or holds no ink.
 bool MeasureLineStretch(const ProfileEntry* profile, int length, int s, int e, int period, Axis axis, bool dense,
                         int minThickness, Stretch* stretch, StretchInk* ink) {
-    *stretch = TrimStretch(profile, length, s, e, period, axis, dense);
+    *stretch = DropSpeckRuns(profile, TrimStretch(profile, length, s, e, period, axis, dense), period);
     if (stretch->u - stretch->t < minThickness) return false;
     *ink = MeasureStretch(profile, *stretch);
     return ink->any;
