@@ -605,6 +605,27 @@ TEST_F(RegionDriverTest, EveryAllocationFailureOfAWholeRegionGivesStatus4AndLeak
     }
 }
 
+// A drawing lifted out of the page for the call is back on every path,
+// also when memory runs out while it is traced or lifted.
+TEST_F(RegionDriverTest, AllocationFailuresLeaveTheDrawingsOnThePage) {
+    DriverSteps steps = DefaultDriverSteps();
+    steps.findPunctuationMarks = [](MarkArray*, RegionContext*, LineBox*, int) { return 0; };
+    OverrideDriverStepsForTesting(&steps);
+    DrawnImage original(520, 200);
+    DrawLines(&original, false, 4, 10, 20);
+    DrawDrawing(&original, 330, 20, 470, 120);
+    DrawnImage page = original;
+    SweepAllocations(
+        [&] {
+            page = original;
+            RecordingHost host;
+            const int status = Run(page, RECOG_HORIZONTAL, host);
+            EXPECT_TRUE(page == original) << "status " << status;
+            return status;
+        },
+        "drawing");
+}
+
 TEST_F(RegionDriverTest, AllocationFailuresWithPunctuationLoseMarksOrEndWith4AndRestoreThePage) {
     // A line with a comma between two characters: the comma is lifted out of
     // the page during the call and must be back afterwards on every path.
