@@ -110,7 +110,8 @@ constexpr int kGlyphGapQuarters = 1;     // quarter character sizes: blanks that
 constexpr int kLabelMinSizes = 2;        // character sizes along a label at a line's end, at least
 constexpr int kLabelMaxSizes = 8;        // and at most
 constexpr int kOffsetFifths = 1;         // fifths of a character size the two middles differ by
-constexpr int kThinnerPercent = 80;      // the label's extent across, in percent of the line's
+constexpr int kThinnerPercent = 88;      // the label's extent across, in percent of the line's
+constexpr int kLineWindowSizes = 4;     // character sizes of the line compared with a label, at least
 constexpr int kLineMaxTenths = 12;       // tenths of a character size across the line beside a label
 
 // The extent across of the ink of r's stretch [from, to) along (clipped to
@@ -134,10 +135,10 @@ void AcrossExtent(Rows rows, bool vertical, const Rect& r, int from, int to, int
 // Whether the ink of [from, to) along r, at the line's end, is a short label
 // in smaller type set beside the end of the line rather than its last
 // characters: it is thinner across than as long a stretch of the line just
-// before it, and its middle lies off that stretch's middle; the stretch
+// before it (kLineWindowSizes at least, which hold a line's full height), and its middle lies off that stretch's middle; the stretch
 // must be as thick as one straight line of text.
 bool IsEndLabel(Rows rows, bool vertical, const Rect& r, int lineEnd, int from, int to, int size) {
-    const int length = to - from;
+    const int length = std::max(to - from, kLineWindowSizes * size);
     int lo0 = 0, hi0 = 0, lo1 = 0, hi1 = 0;
     AcrossExtent(rows, vertical, r, lineEnd - length, lineEnd, &lo0, &hi0);
     AcrossExtent(rows, vertical, r, from, to, &lo1, &hi1);
@@ -164,7 +165,10 @@ int AlongGroups(Rows rows, bool vertical, const Rect& r, int gap, int size, int*
     for (int k = n - 1; k > 0; --k) {
         const int length = runTo[n - 1] - runFrom[k];
         if (length > kLabelMaxSizes * size) break;
-        if (length >= kLabelMinSizes * size &&
+        // A label stands apart from the line it ends: the two halves of a
+        // short slanted line, a glyph's gap apart, are no line and label.
+        const bool apart = 2 * (runFrom[k] - runTo[k - 1]) >= size;
+        if (length >= kLabelMinSizes * size && apart &&
             IsEndLabel(rows, vertical, r, runTo[k - 1], runFrom[k], runTo[n - 1], size)) {
             label = k;
         }
