@@ -168,7 +168,10 @@ int AlongGroups(Rows rows, bool vertical, const Rect& r, int gap, int size, int*
         // A label stands apart from the line it ends: the two halves of a
         // short slanted line, a glyph's gap apart, are no line and label.
         const bool apart = 2 * (runFrom[k] - runTo[k - 1]) >= size;
-        if (length >= kLabelMinSizes * size && apart &&
+        // and the line before it is long enough to be compared with it (a
+        // tall head before the rest of its line is no such line).
+        const bool longLine = runTo[k - 1] - runFrom[0] >= kLineWindowSizes * size;
+        if (length >= kLabelMinSizes * size && apart && longLine &&
             IsEndLabel(rows, vertical, r, runTo[k - 1], runFrom[k], runTo[n - 1], size)) {
             label = k;
         }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/memory.h"
+#include "base/region_context.h"
 #include "punctuation/ink_components.h"
 
 namespace vorudizo {
@@ -21,6 +22,7 @@ constexpr int kDrawingDepthHalves = 3;     // half character sizes along its sho
 constexpr int kSolidPercent = 60;          // of a solid shape's box that is inked
 constexpr int kSolidSpanHalves = 4;        // half character sizes along a solid shape's longer side
 constexpr int kSolidDepthHalves = 3;       // half character sizes along its shorter side
+constexpr int kSolidBarDepthHalves = 1;    // half character sizes across a solid bar along the lines
 constexpr int kFrameTextComponents = 10;   // character-sized components inside a frame around text
 constexpr int kTextSideHalves = 3;         // half character sizes: the largest side of a text component
 
@@ -162,7 +164,15 @@ int LiftRegionDrawings(RegionContext* ctx, LiftedInk* lifted) {
         const int longer = LongerSide(b);
         const int shorter = ShorterSide(b);
         const bool large = longer >= kDrawingSpan * size && 2 * shorter >= kDrawingDepthHalves * size;
-        const bool maybeSolid = 2 * longer >= kSolidSpanHalves * size && 2 * shorter >= kSolidDepthHalves * size;
+        // A solid bar along the lines (a filled shape no wider across than a
+        // character) is no character either; one that stands across them
+        // may be a tall character, and must be wider to be taken.
+        const bool vertical = TextDirection(ctx) == RECOG_VERTICAL;
+        const int along = vertical ? b.bottom - b.top : b.right - b.left;
+        const int across = vertical ? b.right - b.left : b.bottom - b.top;
+        const bool solidBar = 2 * along >= kSolidSpanHalves * size && 2 * across >= kSolidBarDepthHalves * size;
+        const bool maybeSolid =
+            solidBar || (2 * longer >= kSolidSpanHalves * size && 2 * shorter >= kSolidDepthHalves * size);
         if (!large && !maybeSolid) continue;
         int textInside = 0;
         for (int j = 0; j < n && textInside < kFrameTextComponents; ++j) {

@@ -29,18 +29,18 @@ struct LiftedInk {
 };
 
 // The region's drawings: 8-connected ink whose box is far larger than the
-// region's characters in both directions (kDrawingSpan and kDrawingDepth
-// character sizes), or a solid shape (at least kSolidPercent of its box
-// inked) over kSolidSpan character sizes, together with all ink lying
-// inside such a box. A component whose box encloses kFrameTextComponents or
-// more character-sized components is a frame or a table around the text
-// and stays (the rule steps deal with it). The character size is measured
-// from the region's components: nine in ten of a text's components are no
-// larger than nine tenths of its em. Regions with fewer than
-// kMinSizedComponents components are left alone. Only pixels inside the
-// region are read or cleared. The measured size is kept in
-// lifted->characterSize. 0, or 4 when memory is short (then nothing
-// stays lifted).
+// region's characters (three character sizes along its longer side and one
+// and a half along its shorter), or a solid shape (three fifths of its box
+// inked or more) two sizes long and one and a half wide, or two sizes along
+// the lines and half a size across them, together with all ink lying inside
+// such a box. A component whose box encloses ten character-sized components
+// or more is a frame or a table around the text and stays (the rule steps
+// deal with it). The character size is measured from the region's
+// components: nine in ten of a text's components are no larger than nine
+// tenths of its em. Regions with fewer than eight components of 4 pixels
+// or more are left alone. Only pixels inside the region are read or
+// cleared. The measured size is kept in lifted->characterSize. 0, or 4 when
+// memory is short (then nothing stays lifted).
 int LiftRegionDrawings(RegionContext* ctx, LiftedInk* lifted);
 
 // Puts the lifted ink back (it was ink before, so this only sets pixels)
