@@ -27,6 +27,7 @@ constexpr std::int32_t kUnsetFirst = 0xFFFFFF;  // pixels, above any coordinate
 constexpr int kDenseShareOfPeriod = 2;     // rows: fragment trims need a mean ink above period / 2
 constexpr int kRowLineShareOfPeriod = 3;   // a line needs period / 3 rows
 constexpr int kColumnLineShareOfPeriod = 6;  // a column needs period / 6 columns
+constexpr int kSpeckShareOfPeriod = 8;     // a speck run: under period / 8 entries, at most that much ink
 
 enum class Axis { Rows, Columns };
 
@@ -68,6 +69,27 @@ bool HoldsRule(const ProfileEntry* profile, int from, int to, int stretchEntries
         any = true;
     }
     return any;
+}
+
+// Entries [from, to) of a column stretch hold ruby or other small ink beside
+// the column rather than a part of it: their mean ink per inked entry is
+// under 1 / kFaintShare of that of the rest of the stretch [s, e).
+constexpr int kFaintShare = 3;
+bool HoldsFaintFragment(const ProfileEntry* profile, int from, int to, int s, int e) {
+    if (from >= to) return false;
+    std::int64_t fragment = 0;
+    std::int64_t rest = 0;
+    int fragmentEntries = 0;
+    int restEntries = 0;
+    for (int r = s; r < e; ++r) {
+        const int ink = profile[r].inkCount;
+        if (ink <= 0) continue;
+        const bool inFragment = r >= from && r < to;
+        (inFragment ? fragment : rest) += ink;
+        ++(inFragment ? fragmentEntries : restEntries);
+    }
+    if (fragmentEntries == 0 || restEntries == 0) return false;
+    return fragment * kFaintShare * restEntries < rest * fragmentEntries;
 }
 
 // Trims the stretch [s, e] of `profile` (`length` entries, line pitch
@@ -137,6 +159,68 @@ Stretch TrimStretch(const ProfileEntry* profile, int length, int s, int e, int p
         if (after < thinnerThanLine && after < e - runStart(e)) u = runEnd(e);
     }
     return {t, u};
+}
+
+// A trimmed stretch without the specks at its ends: a run of ink entries
+// at either end that is thinner than a speck run and holds no more ink per
+// entry than one, apart from the rest by blank entries, is ink left on the
+// page (no character has so thin and faint a part of its own), so the
+// stretch ends at the blank entry before (after) the next run, as the trim
+// itself leaves it.
+// A column stretch without the faint fragments at its ends (ruby beside
+// the column, apart from it by blank columns): looked for within the half
+// of the trimmed stretch at each end, since ruby reaches past the fifth
+// that the trims look into.
+Stretch DropFaintFragments(const ProfileEntry* profile, Stretch st) {
+    const int half = (st.u - st.t) / 2;
+    int a = st.t;
+    while (a < st.u && profile[a].inkCount == 0) ++a;
+    int b = a;
+    while (b < st.u && profile[b].inkCount != 0) ++b;
+    if (b < st.t + half && HoldsFaintFragment(profile, a, b, st.t, st.u)) {
+        st.t = b;
+        while (st.t + 1 < st.u && profile[st.t + 1].inkCount == 0) ++st.t;
+    }
+    int z = st.u - 1;
+    while (z >= st.t && profile[z].inkCount == 0) --z;
+    int y = z;
+    while (y >= st.t && profile[y].inkCount != 0) --y;
+    if (y > st.u - 1 - half && HoldsFaintFragment(profile, y + 1, z + 1, st.t, st.u)) {
+        while (y - 1 > st.t && profile[y - 1].inkCount == 0) --y;
+        st.u = y;
+    }
+    return st;
+}
+
+Stretch DropSpeckRuns(const ProfileEntry* profile, Stretch st, int period) {
+    const int limit = std::max(period / kSpeckShareOfPeriod, 1);
+    const auto faint = [&](int from, int to) {
+        if (to - from >= limit) return false;
+        for (int r = from; r < to; ++r)
+            if (profile[r].inkCount > limit) return false;
+        return true;
+    };
+    for (;;) {
+        int a = st.t;
+        while (a < st.u && profile[a].inkCount == 0) ++a;
+        int b = a;
+        while (b < st.u && profile[b].inkCount != 0) ++b;
+        int c = b;
+        while (c < st.u && profile[c].inkCount == 0) ++c;
+        if (c >= st.u || !faint(a, b)) break;
+        st.t = c - 1;
+    }
+    for (;;) {
+        int a = st.u - 1;
+        while (a >= st.t && profile[a].inkCount == 0) --a;
+        int b = a;
+        while (b >= st.t && profile[b].inkCount != 0) --b;
+        int c = b;
+        while (c >= st.t && profile[c].inkCount == 0) --c;
+        if (c < st.t || !faint(b + 1, a + 1)) break;
+        st.u = c + 1;
+    }
+    return st;
 }
 
 // Extent across the profile and ink of the entries [t, u), blank entries
@@ -434,7 +518,8 @@ int CutIndexOf(const int* cuts, int cutCount, int entry) {
 // it is thinner than `minThickness` or holds no ink.
 bool MeasureLineStretch(const ProfileEntry* profile, int length, int s, int e, int period, Axis axis, bool dense,
                         int minThickness, Stretch* stretch, StretchInk* ink) {
-    *stretch = TrimStretch(profile, length, s, e, period, axis, dense);
+    *stretch = DropSpeckRuns(profile, TrimStretch(profile, length, s, e, period, axis, dense), period);
+    if (axis == Axis::Columns) *stretch = DropFaintFragments(profile, *stretch);
     if (stretch->u - stretch->t < minThickness) return false;
     *ink = MeasureStretch(profile, *stretch);
     return ink->any;

@@ -11,10 +11,12 @@
 #include "base/region_context.h"
 #include "bitimage/pixel_tests.h"
 #include "lines/line_finding.h"
+#include "lines/line_pieces.h"
 #include "lines/profile.h"
 #include "lines/refine.h"
 #include "lines/rules.h"
 #include "pipeline/deskew.h"
+#include "pipeline/drawings.h"
 #include "pipeline/driver_steps.h"
 #include "pipeline/line_level.h"
 
@@ -37,10 +39,12 @@ struct DriverState {
     ProfileEntry* profile = nullptr;
     LineBox* lines = nullptr;
     int count = 0;
+    LiftedInk drawings;  // out of the page from line finding to the end
 
     ~DriverState() {
         GateRelease(profile);
         ReleaseLines();
+        RestoreDrawings(&drawings);
     }
     void ReleaseProfile() {
         GateRelease(profile);
@@ -173,11 +177,15 @@ Next FollowSlant(RegionContext* ctx, DriverState& st, Axis axis, const LineBox& 
         *once = false;
         // Vertical text is straightened with the senses exchanged.
         const int deskewOrientation = axis == Horizontal ? orientation : (orientation == 1 ? 2 : 1);
+        // The drawings are straightened with the text and lifted again.
+        RestoreDrawings(&st.drawings);
         if (DeskewRegion(ctx, deskewOrientation, step)) {
             st.ReleaseLines();
             RestartRun(ctx);
             return Next::Restart;
         }
+        *status = LiftRegionDrawings(ctx, &st.drawings);
+        if (*status != RECOG_OK) return Next::End;
     }
     ctx->slantStep = step;
     ctx->flags = RunSlanted;
@@ -302,10 +310,16 @@ int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
     bool once = true;
 
     for (;;) {  // one pass, restarted once after a straightening
+        // Drawings would join and stretch the lines beside them.
+        int status = LiftRegionDrawings(ctx, &st.drawings);
+        if (status != RECOG_OK) return status;
         st.profile = GateAllocateZeroedArray<ProfileEntry>(extent);
         if (st.profile == nullptr) return RECOG_NO_MEMORY;
-        int status = FindStraightLines(ctx, st, axis);
+        status = FindStraightLines(ctx, st, axis);
         st.ReleaseProfile();
+        if (status == RECOG_OK) {
+            status = CutLinesAtWideGaps(ctx, axis == Vertical, st.drawings.characterSize, &st.lines, &st.count);
+        }
         if (status != RECOG_OK) return status;
         if (CountThickLines(st.lines, st.count) == 0) {
             // A region with no line at all (a blank back of a page) reports

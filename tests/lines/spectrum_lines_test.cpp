@@ -302,6 +302,14 @@ TEST_F(SpectrumLines, StretchesAreTrimmedToTheirInkAndTheirFragments) {
         {"four columns are too thin", ".........###........................................", {0, 20}, -1, -1, -1, -1},
         {"a lone run within the first fifth of a stretch is no fragment of anything",
          ".........########...................................", {0, 50}, 9, 17, 9, 17},
+        // Ink too thin and faint for any character at either end, apart
+        // from the line by blanks, is left out of it.
+        {"a speck before the line is no part of it",
+         "...+..####################..........................", {0, 50}, 5, 26, 5, 26},
+        {"nor one after it", "......####################..+.......................", {0, 50}, 5, 26, 5, 26},
+        // A faint strip beside a column (ruby), beyond the last fifth.
+        {"a faint strip after the ink stays with rows and leaves columns",
+         "...####################..++++++.....................", {0, 50}, 2, 31, 2, 23},
         {"a stretch without ink gives nothing", "....................................................", {0, 50},
          -1, -1, -1, -1},
     };

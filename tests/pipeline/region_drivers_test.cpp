@@ -140,6 +140,109 @@ TEST_F(RegionDriverTest, OneLineOnABlankPageIsFoundAtEveryHeightAndPlace) {
     }
 }
 
+// A drawing: a frame of 3-pixel strokes with a diagonal stroke across it.
+void DrawDrawing(DrawnImage* page, int left, int top, int right, int bottom) {
+    page->fill(left, top, right, top + 3);
+    page->fill(left, bottom - 3, right, bottom);
+    page->fill(left, top, left + 3, bottom);
+    page->fill(right - 3, top, right, bottom);
+    for (int x = left; x < right; ++x) {
+        const int y = top + (x - left) * (bottom - top - 2) / (right - left);
+        page->fill(x, y, x + 1, y + 2);
+    }
+}
+
+// Twenty-pixel characters 28 apart along, lines 34 apart across; `lines`
+// lines (columns, right to left from acrossStart) of `chars`.
+void DrawLines(DrawnImage* page, bool vertical, int lines, int chars, int acrossStart) {
+    for (int l = 0; l < lines; ++l) {
+        for (int k = 0; k < chars; ++k) {
+            const int along = 20 + 28 * k;
+            if (vertical) {
+                const int x = acrossStart - 34 * l;
+                page->fill(x, along, x + 20, along + 20);
+            } else {
+                const int y = acrossStart + 34 * l;
+                page->fill(along, y, along + 20, y + 20);
+            }
+        }
+    }
+}
+
+// A drawing sharing rows with the lines beside them is no part of any line
+// (it used to join them all into one), a short label by it sharing a line's
+// rows is a line of its own, and the page keeps the drawing.
+TEST_F(RegionDriverTest, DrawingsBesideTheLinesAndTheirLabelsAreNoPartOfTheLines) {
+    DrawnImage page(520, 200);
+    DrawLines(&page, false, 4, 10, 20);       // lines at rows 20, 54, 88, 122; text ends at column 292
+    DrawDrawing(&page, 330, 20, 470, 120);
+    for (int k = 0; k < 3; ++k) page.fill(360 + 24 * k, 124, 374 + 24 * k, 138);  // the label
+    const DrawnImage before = page;
+    RecordingHost host;
+    ASSERT_EQ(Run(page, RECOG_HORIZONTAL, host), 0);
+    const auto marks = host.Of(HostEvent::Mark);
+    ASSERT_EQ(marks.size(), 5u) << host.Sequence();
+    for (int l = 0; l < 4; ++l) {
+        EXPECT_EQ(marks[l].a, 20) << "line " << l;
+        EXPECT_EQ(marks[l].b, 20 + 34 * l) << "line " << l;
+        EXPECT_EQ(marks[l].c, 292) << "line " << l;
+    }
+    EXPECT_EQ(marks[4].a, 360);
+    EXPECT_EQ(marks[4].b, 124);
+    EXPECT_EQ(marks[4].c, 422);
+    EXPECT_EQ(marks[4].d, 138);
+    EXPECT_TRUE(page == before);
+    EXPECT_EQ(gate::LiveBlocks(), 0);
+}
+
+TEST_F(RegionDriverTest, DrawingsUnderColumnsAndTheirLabelsAreNoPartOfTheColumns) {
+    DrawnImage page(400, 520);
+    DrawLines(&page, true, 3, 10, 340);  // columns at 340, 306, 272; text ends at row 292
+    DrawDrawing(&page, 300, 330, 365, 470);
+    for (int k = 0; k < 3; ++k) page.fill(274, 370 + 24 * k, 288, 384 + 24 * k);  // the label, left of it
+    const DrawnImage before = page;
+    RecordingHost host;
+    ASSERT_EQ(Run(page, RECOG_VERTICAL, host), 0);
+    const auto marks = host.Of(HostEvent::Mark);
+    ASSERT_EQ(marks.size(), 4u) << host.Sequence();
+    for (int l = 0; l < 3; ++l) {
+        EXPECT_EQ(marks[l].a, 340 - 34 * l) << "column " << l;
+        EXPECT_EQ(marks[l].b, 20) << "column " << l;
+        EXPECT_EQ(marks[l].d, 292) << "column " << l;
+    }
+    EXPECT_EQ(marks[3].a, 274);
+    EXPECT_EQ(marks[3].b, 370);
+    EXPECT_EQ(marks[3].d, 432);
+    EXPECT_TRUE(page == before);
+    EXPECT_EQ(gate::LiveBlocks(), 0);
+}
+
+// Three glyphs of smaller type 30 pixels after the end of a column: set off
+// to one side they are a label of their own; centred on the column they are
+// its last characters.
+TEST_F(RegionDriverTest, ASmallerLabelSetOffBesideAColumnsEndIsALineOfItsOwn) {
+    struct Case {
+        const char* name;
+        int left;  // of the 14-pixel glyphs; the column is 272 .. 292
+        std::size_t columns;
+    };
+    for (const Case c : {Case{"set off to the left", 266, 4u}, Case{"centred on the column", 275, 3u}}) {
+        DrawnImage page(400, 440);
+        DrawLines(&page, true, 3, 10, 340);  // columns at 340, 306, 272; text ends at row 292
+        for (int k = 0; k < 3; ++k) page.fill(c.left, 322 + 20 * k, c.left + 14, 336 + 20 * k);
+        RecordingHost host;
+        test::ResetFakeCut();
+        ASSERT_EQ(Run(page, RECOG_VERTICAL, host), 0);
+        const auto marks = host.Of(HostEvent::Mark);
+        ASSERT_EQ(marks.size(), c.columns) << c.name << ": " << host.Sequence();
+        EXPECT_EQ(marks[2].d, c.columns == 4u ? 292 : 376) << c.name;
+        if (c.columns == 4u) {
+            EXPECT_EQ(marks[3].a, 266);
+            EXPECT_EQ(marks[3].b, 322);
+        }
+    }
+}
+
 TEST_F(RegionDriverTest, LinesWithin76PixelsBothWaysAreOneLine) {
     struct Case {
         int span;  // rows from the first line's top to the last line's bottom
@@ -542,6 +645,27 @@ TEST_F(RegionDriverTest, EveryAllocationFailureOfAWholeRegionGivesStatus4AndLeak
             },
             direction == RECOG_HORIZONTAL ? "horizontal" : "vertical");
     }
+}
+
+// A drawing lifted out of the page for the call is back on every path,
+// also when memory runs out while it is traced or lifted.
+TEST_F(RegionDriverTest, AllocationFailuresLeaveTheDrawingsOnThePage) {
+    DriverSteps steps = DefaultDriverSteps();
+    steps.findPunctuationMarks = [](MarkArray*, RegionContext*, LineBox*, int) { return 0; };
+    OverrideDriverStepsForTesting(&steps);
+    DrawnImage original(520, 200);
+    DrawLines(&original, false, 4, 10, 20);
+    DrawDrawing(&original, 330, 20, 470, 120);
+    DrawnImage page = original;
+    SweepAllocations(
+        [&] {
+            page = original;
+            RecordingHost host;
+            const int status = Run(page, RECOG_HORIZONTAL, host);
+            EXPECT_TRUE(page == original) << "status " << status;
+            return status;
+        },
+        "drawing");
 }
 
 TEST_F(RegionDriverTest, AllocationFailuresWithPunctuationLoseMarksOrEndWith4AndRestoreThePage) {

@@ -47,7 +47,7 @@ FLOORS = {
     ('regions', 'combo'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.95},
     ('regions', 'dropcap'): {'F50': 0.95, 'F75': 0.86, 'charF1': 0.98},
     ('regions', 'frame'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.96},
-    ('regions', 'line_art'): {'F50': 0.45, 'F75': 0.33, 'charF1': 0.91},
+    ('regions', 'line_art'): {'F50': 0.95, 'F75': 0.93, 'charF1': 0.97},
     ('regions', 'ruby'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},
     ('regions', 'rule_beside'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},
     ('regions', 'rules_between'): {'F50': 0.94, 'F75': 0.88, 'charF1': 0.95},

@@ -1,0 +1,297 @@
+// The cut of lines at wide gaps along them, as a recursive cut of the
+// line's rectangle: blank stretches along, then blank stretches across.
+#include "lines/line_pieces.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/memory.h"
+#include "bitimage/pixel_tests.h"
+
+namespace vorudizo {
+namespace {
+
+constexpr int kMaxDepth = 4;  // levels of cutting below the line
+
+// The pieces collected for one line.
+struct Pieces {
+    LineBox* boxes = nullptr;
+    int count = 0;
+    int capacity = 0;
+    bool failed = false;
+
+    void Add(const LineBox& b) {
+        if (failed) return;
+        if (count == capacity) {
+            const int grown = std::max(8, 2 * capacity);
+            auto* more = static_cast<LineBox*>(GateResize(boxes, sizeof(LineBox) * static_cast<std::size_t>(grown)));
+            if (more == nullptr) {
+                failed = true;
+                return;
+            }
+            boxes = more;
+            capacity = grown;
+        }
+        boxes[count++] = b;
+    }
+};
+
+// Ink of one line across entry (horizontal text: row y over [r.left,
+// r.right); vertical text: column x over [r.top, r.bottom)).
+int AcrossInk(Rows rows, bool vertical, const Rect& r, int at) {
+    return vertical ? CountInkInColumn(rows, r.top, r.bottom, at) : CountInkInRow(rows, r.left, r.right, at);
+}
+bool AlongHasInk(Rows rows, bool vertical, const Rect& r, int at) {
+    return vertical ? RowHasInk(rows, r.left, r.right, at) != 0 : ColumnHasInk(rows, r.top, r.bottom, at) != 0;
+}
+
+// The stretches [from, to) along r (columns; vertical text: rows) that hold
+// ink, split at blank stretches of at least `gap`, in reading order; once
+// there are `max` of them the last one runs on to the end. Returns their
+// number (0: r holds no ink).
+int AlongPieces(Rows rows, bool vertical, const Rect& r, int gap, int* from, int* to, int max) {
+    const int a0 = vertical ? r.top : r.left;
+    const int a1 = vertical ? r.bottom : r.right;
+    int n = 0;
+    int blank = 0;
+    bool open = false;
+    for (int a = a0; a < a1; ++a) {
+        if (AlongHasInk(rows, vertical, r, a)) {
+            if (open && blank >= gap && n < max) {
+                ++n;
+                from[n - 1] = a;
+            } else if (!open) {
+                open = true;
+                ++n;
+                from[n - 1] = a;
+            }
+            to[n - 1] = a + 1;
+            blank = 0;
+        } else {
+            ++blank;
+        }
+    }
+    return n;
+}
+
+// The line record of the ink in r, which holds some: the box of that ink.
+LineBox TightLine(Rows rows, bool vertical, Rect r) {
+    while (!AlongHasInk(rows, vertical, r, vertical ? r.top : r.left)) ++(vertical ? r.top : r.left);
+    while (!AlongHasInk(rows, vertical, r, (vertical ? r.bottom : r.right) - 1)) --(vertical ? r.bottom : r.right);
+    LineBox b{};
+    int peak = 0;
+    int c0 = -1;
+    int c1 = -1;
+    const int a0 = vertical ? r.left : r.top;
+    const int a1 = vertical ? r.right : r.bottom;
+    for (int c = a0; c < a1; ++c) {
+        const int ink = AcrossInk(rows, vertical, r, c);
+        if (ink == 0) continue;
+        if (c0 < 0) c0 = c;
+        c1 = c + 1;
+        peak = std::max(peak, ink);
+    }
+    (vertical ? r.left : r.top) = c0;
+    (vertical ? r.right : r.bottom) = c1;
+    b.top = r.top;
+    b.bottom = r.bottom;
+    b.left = r.left;
+    b.right = r.right;
+    b.thickness = vertical ? r.right - r.left : r.bottom - r.top;
+    b.length = vertical ? r.bottom - r.top : r.right - r.left;
+    b.peakInk = peak;
+    return b;
+}
+
+constexpr int kMaxPieces = 256;
+constexpr int kPieceMaxTenths = 13;      // tenths of a character size across each piece of a cut line
+constexpr int kGlyphGapQuarters = 1;     // quarter character sizes: blanks that part runs of glyphs
+constexpr int kLabelMinSizes = 2;        // character sizes along a label at a line's end, at least
+constexpr int kLabelMaxSizes = 8;        // and at most
+constexpr int kOffsetFifths = 1;         // fifths of a character size the two middles differ by
+constexpr int kThinnerPercent = 88;      // the label's extent across, in percent of the line's
+constexpr int kLineWindowSizes = 4;     // character sizes of the line compared with a label, at least
+constexpr int kLineMaxTenths = 12;       // tenths of a character size across the line beside a label
+
+// The extent across of the ink of r's stretch [from, to) along (clipped to
+// r); lo >= hi when it holds none.
+void AcrossExtent(Rows rows, bool vertical, const Rect& r, int from, int to, int* lo, int* hi) {
+    Rect w = r;
+    (vertical ? w.top : w.left) = std::max(from, vertical ? r.top : r.left);
+    (vertical ? w.bottom : w.right) = std::min(to, vertical ? r.bottom : r.right);
+    const int a0 = vertical ? w.left : w.top;
+    const int a1 = vertical ? w.right : w.bottom;
+    *lo = a1;
+    *hi = a0;
+    for (int c = a0; c < a1; ++c) {
+        const bool ink = vertical ? ColumnHasInk(rows, w.top, w.bottom, c) != 0 : RowHasInk(rows, w.left, w.right, c) != 0;
+        if (!ink) continue;
+        *lo = std::min(*lo, c);
+        *hi = c + 1;
+    }
+}
+
+// Whether the ink of [from, to) along r, at the line's end, is a short label
+// in smaller type set beside the end of the line rather than its last
+// characters: it is thinner across than as long a stretch of the line just
+// before it (kLineWindowSizes at least, which hold a line's full height), and its middle lies off that stretch's middle; the stretch
+// must be as thick as one straight line of text.
+bool IsEndLabel(Rows rows, bool vertical, const Rect& r, int lineEnd, int from, int to, int size) {
+    const int length = std::max(to - from, kLineWindowSizes * size);
+    int lo0 = 0, hi0 = 0, lo1 = 0, hi1 = 0;
+    AcrossExtent(rows, vertical, r, lineEnd - length, lineEnd, &lo0, &hi0);
+    AcrossExtent(rows, vertical, r, from, to, &lo1, &hi1);
+    const int line = hi0 - lo0;
+    const int label = hi1 - lo1;
+    // A stretch thicker than one straight line of text (a tall head beside
+    // two lines, or a slanted line) says nothing of a label after it.
+    if (line <= 0 || label <= 0 || 10 * line > kLineMaxTenths * size) return false;
+    const bool thinner = 100 * label < kThinnerPercent * line;
+    const bool off = 5 * std::abs((lo0 + hi0) - (lo1 + hi1)) >= 2 * kOffsetFifths * size;
+    return thinner && off;
+}
+
+// The groups of r along: its runs of glyphs, parted where a blank of `gap`
+// or more lies between two runs, and before a label at the line's end (the
+// longest end stretch within the label lengths that is one). Returns the
+// number of groups in from/to (at most kMaxPieces).
+int AlongGroups(Rows rows, bool vertical, const Rect& r, int gap, int size, int* from, int* to) {
+    int runFrom[kMaxPieces];
+    int runTo[kMaxPieces];
+    const int glyphGap = std::max((kGlyphGapQuarters * size) / 4, 1);
+    const int n = AlongPieces(rows, vertical, r, glyphGap, runFrom, runTo, kMaxPieces);
+    int label = n;  // first run of the end label; n: none
+    for (int k = n - 1; k > 0; --k) {
+        const int length = runTo[n - 1] - runFrom[k];
+        if (length > kLabelMaxSizes * size) break;
+        // A label stands apart from the line it ends: the two halves of a
+        // short slanted line, a glyph's gap apart, are no line and label.
+        const bool apart = 2 * (runFrom[k] - runTo[k - 1]) >= size;
+        // and the line before it is long enough to be compared with it (a
+        // tall head before the rest of its line is no such line).
+        const bool longLine = runTo[k - 1] - runFrom[0] >= kLineWindowSizes * size;
+        if (length >= kLabelMinSizes * size && apart && longLine &&
+            IsEndLabel(rows, vertical, r, runTo[k - 1], runFrom[k], runTo[n - 1], size)) {
+            label = k;
+        }
+    }
+    int groups = 0;
+    for (int k = 0; k < n; ++k) {
+        const bool part = k > 0 && (runFrom[k] - runTo[k - 1] >= gap || k == label);
+        if (k == 0 || part) {
+            from[groups] = runFrom[k];
+            ++groups;
+        }
+        to[groups - 1] = runTo[k];
+    }
+    return groups;
+}
+
+// Whether r falls apart into two or more groups that each reach half a
+// character size along the line (the ends of a stretched bracket, a few
+// pixels long, are no pieces of text), each as thin across as one straight
+// line: the straight band of a slanted line holds the parts of neighbouring
+// lines, thicker than that, with gaps between them that part nothing.
+bool HasSeparatePieces(Rows rows, bool vertical, const Rect& r, int gap, int characterSize) {
+    int from[kMaxPieces];
+    int to[kMaxPieces];
+    const int n = AlongGroups(rows, vertical, r, gap, characterSize, from, to);
+    int substantial = 0;
+    for (int k = 0; k < n; ++k) {
+        if (2 * (to[k] - from[k]) < characterSize) continue;
+        int lo = 0;
+        int hi = 0;
+        AcrossExtent(rows, vertical, r, from[k], to[k], &lo, &hi);
+        if (10 * (hi - lo) > kPieceMaxTenths * characterSize) return false;
+        ++substantial;
+    }
+    return substantial >= 2;
+}
+
+void Cut(Rows rows, bool vertical, const Rect& r, int gap, int size, int depth, Pieces* out);
+
+// The bands of r across the line (rows; vertical text: columns, right to
+// left) separated by blank entries, each cut along in turn.
+void CutAcross(Rows rows, bool vertical, const Rect& r, int gap, int size, int depth, Pieces* out) {
+    const int a0 = vertical ? r.left : r.top;
+    const int a1 = vertical ? r.right : r.bottom;
+    auto band = [&](int lo, int hi) {
+        Rect b = r;
+        (vertical ? b.left : b.top) = lo;
+        (vertical ? b.right : b.bottom) = hi;
+        Cut(rows, vertical, b, gap, size, depth + 1, out);
+    };
+    int end = -1;  // the open band's far edge, -1 while none is open
+    if (vertical) {
+        for (int c = a1 - 1; c >= a0; --c) {
+            const bool ink = AcrossInk(rows, vertical, r, c) != 0;
+            if (ink && end < 0) end = c + 1;
+            if (!ink && end >= 0) {
+                band(c + 1, end);
+                end = -1;
+            }
+        }
+        if (end >= 0) band(a0, end);
+    } else {
+        for (int c = a0; c < a1; ++c) {
+            const bool ink = AcrossInk(rows, vertical, r, c) != 0;
+            if (ink && end < 0) end = c;
+            if (!ink && end >= 0) {
+                band(end, c);
+                end = -1;
+            }
+        }
+        if (end >= 0) band(end, a1);
+    }
+}
+
+// One band: cut along at the wide gaps, and each piece across again.
+void Cut(Rows rows, bool vertical, const Rect& r, int gap, int size, int depth, Pieces* out) {
+    int from[kMaxPieces];
+    int to[kMaxPieces];
+    const int n = AlongGroups(rows, vertical, r, gap, size, from, to);
+    if (n == 0) return;
+    for (int k = 0; k < n; ++k) {
+        Rect p = r;
+        (vertical ? p.top : p.left) = from[k];
+        (vertical ? p.bottom : p.right) = to[k];
+        if (n > 1 && depth < kMaxDepth) {
+            CutAcross(rows, vertical, p, gap, size, depth, out);
+        } else {
+            out->Add(TightLine(rows, vertical, p));
+        }
+    }
+}
+
+}  // namespace
+
+int CutLinesAtWideGaps(const RegionContext* ctx, bool vertical, int characterSize, LineBox** lines, int* count) {
+    if (characterSize <= 0 || *count == 0) return RECOG_OK;
+    const int gap = kWideGapSizes * characterSize;
+    Pieces all;
+    bool cut = false;
+    for (int i = 0; i < *count && !all.failed; ++i) {
+        const LineBox& line = (*lines)[i];
+        const Rect r{line.left, line.top, line.right, line.bottom};
+        if (!HasSeparatePieces(ctx->rows, vertical, r, gap, characterSize)) {
+            all.Add(line);
+            continue;
+        }
+        cut = true;
+        const int first = all.count;
+        Cut(ctx->rows, vertical, r, gap, characterSize, 0, &all);
+        if (!all.failed && all.count > first) all.boxes[first].gapBefore = line.gapBefore;
+    }
+    if (all.failed || !cut) {
+        GateRelease(all.boxes);
+        return all.failed ? RECOG_NO_MEMORY : RECOG_OK;
+    }
+    for (int i = 0; i < all.count; ++i) all.boxes[i].index = i;
+    ReleaseLineArray(lines, count);
+    *lines = all.boxes;
+    *count = all.count;
+    return RECOG_OK;
+}
+
+}  // namespace vorudizo

@@ -1,0 +1,124 @@
+// Lines cut at wide gaps along them: what is cut, what stays whole, and
+// the records of the pieces.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "drawn_image.h"
+#include "base/line_box.h"
+#include "base/memory.h"
+#include "line_expect.h"
+#include "lines/line_pieces.h"
+
+namespace vorudizo {
+namespace {
+
+using test::ContextFor;
+using test::DrawnImage;
+
+constexpr int kSize = 20;  // the character size the cut is given
+
+// One horizontal line record over [left, right) x [top, bottom).
+LineBox LineOver(int left, int top, int right, int bottom) {
+    LineBox b{};
+    b.top = top;
+    b.bottom = bottom;
+    b.left = left;
+    b.right = right;
+    b.thickness = bottom - top;
+    b.length = right - left;
+    b.gapBefore = 7;
+    return b;
+}
+
+struct Cut {
+    std::vector<LineBox> lines;
+    int status;
+};
+
+Cut CutLine(DrawnImage& page, const LineBox& line) {
+    RegionContext ctx = ContextFor(page);
+    auto* lines = GateAllocateZeroedArray<LineBox>(1);
+    lines[0] = line;
+    int count = 1;
+    Cut out;
+    out.status = CutLinesAtWideGaps(&ctx, false, kSize, &lines, &count);
+    out.lines.assign(lines, lines + count);
+    GateRelease(lines);
+    return out;
+}
+
+// Twenty-pixel characters 24 apart along row `top`, from `left`, each
+// `drop` rows lower than the one before (a slanted line).
+void Characters(DrawnImage* page, int left, int top, int count, int drop = 0) {
+    for (int k = 0; k < count; ++k) page->fill(left + 24 * k, top + k * drop, left + 24 * k + 20, top + k * drop + 20);
+}
+
+TEST(LinePieces, AWideGapPartsTwoPiecesEachWithTheBoxOfItsOwnInk) {
+    DrawnImage page(700, 60);
+    Characters(&page, 10, 20, 6);   // columns 10 .. 150
+    Characters(&page, 300, 24, 4);  // three sizes and more further on, a little lower
+    const Cut cut = CutLine(page, LineOver(10, 20, 392, 44));
+    ASSERT_EQ(cut.status, 0);
+    ASSERT_EQ(cut.lines.size(), 2u);
+    EXPECT_EQ(cut.lines[0].left, 10);
+    EXPECT_EQ(cut.lines[0].right, 150);
+    EXPECT_EQ(cut.lines[0].top, 20);
+    EXPECT_EQ(cut.lines[0].bottom, 40);
+    EXPECT_EQ(cut.lines[0].gapBefore, 7);
+    EXPECT_EQ(cut.lines[1].left, 300);
+    EXPECT_EQ(cut.lines[1].right, 392);
+    EXPECT_EQ(cut.lines[1].top, 24);
+    EXPECT_EQ(cut.lines[1].bottom, 44);
+    EXPECT_EQ(cut.lines[1].gapBefore, 0);
+    EXPECT_EQ(cut.lines[1].index, 1);
+}
+
+TEST(LinePieces, WhatIsNoSeparatePieceLeavesTheLineAsItWas) {
+    struct Case {
+        const char* name;
+        int gap;          // blank columns after the first six characters
+        int secondCount;  // characters after the gap
+        int drop;         // rows each character lies below the one before
+        int secondWidth;  // of the pieces after the gap, when not characters
+    };
+    const Case cases[] = {
+        {"a gap under three sizes", 58, 4, 0, 0},
+        {"an end a few pixels long (a stretched bracket's)", 100, 0, 0, 3},
+        {"a slanted band: its pieces are thicker than one line", 100, 4, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawnImage page(700, 120);
+        Characters(&page, 10, 10, 6, c.drop);
+        const int second = 150 + c.gap;
+        if (c.secondCount > 0) {
+            Characters(&page, second, 10 + 6 * c.drop, c.secondCount, c.drop);
+        } else {
+            page.fill(second, 12, second + c.secondWidth, 30);
+        }
+        const LineBox line = LineOver(10, 10, 600, 10 + 20 + 10 * c.drop);
+        const Cut cut = CutLine(page, line);
+        ASSERT_EQ(cut.status, 0);
+        ASSERT_EQ(cut.lines.size(), 1u);
+        EXPECT_EQ(cut.lines[0].right, line.right);
+        EXPECT_EQ(cut.lines[0].bottom, line.bottom);
+        EXPECT_EQ(cut.lines[0].gapBefore, 7);
+    }
+}
+
+TEST(LinePieces, MemoryRunningOutLeavesTheListAsItWas) {
+    DrawnImage page(700, 60);
+    Characters(&page, 10, 20, 6);
+    Characters(&page, 300, 24, 4);
+    gate::Reset();
+    gate::FailFrom(1);  // the line array itself is had; the pieces are not
+    const Cut cut = CutLine(page, LineOver(10, 20, 392, 44));
+    gate::Reset();
+    EXPECT_EQ(cut.status, RECOG_NO_MEMORY);
+    ASSERT_EQ(cut.lines.size(), 1u);
+    EXPECT_EQ(cut.lines[0].right, 392);
+}
+
+}  // namespace
+}  // namespace vorudizo
