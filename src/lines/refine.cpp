@@ -157,12 +157,14 @@ int RefineLines(RegionContext* ctx, LineBox* lines, int* lineCount, SizeClass* c
     }
     // A crowded first text class wins over a nearer but sparse one.
     if (classes[j].meanThickness < 2 * charSize && (classes[j].memberCount >> 3) > classes[d].memberCount) d = j;
-    // A lone line at least twice as thick as a class of several is lines
-    // held together (by a tall head, say), not the text's size: the class of
-    // several wins.
-    if (classes[d].memberCount == 1) {
+    // A few lines at least twice as thick as a more crowded class of several
+    // are lines held together or tall heads (a drop cap, the two brackets
+    // around a pair of columns), not the text's size: the class of several
+    // wins.
+    if (classes[d].memberCount < kSeveralLines) {
         for (int k = j; k < classCount; ++k) {
-            if (classes[k].memberCount >= kSeveralLines && classes[k].meanThickness > kMinTextThickness &&
+            if (classes[k].memberCount >= kSeveralLines && classes[k].memberCount > classes[d].memberCount &&
+                classes[k].meanThickness > kMinTextThickness &&
                 2 * classes[k].meanThickness <= classes[d].meanThickness) {
                 d = k;
                 break;

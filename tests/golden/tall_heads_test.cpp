@@ -17,9 +17,6 @@
 namespace vorudizo::golden {
 namespace {
 
-constexpr int kSize = 30;     // character cell, pixels
-constexpr int kAdvance = 36;  // pixels from one character to the next
-constexpr int kPitch = 48;    // pixels from one line to the next
 constexpr int kMargin = 30;
 constexpr int kChars = 10;  // characters of a full line
 
@@ -30,6 +27,10 @@ struct TallCase {
     int direction;
     int lines;  // 5: a region under 500 rows (columns); 12: over
     Head head;
+    // Character cell, pixels. Small print lies far below the start value of
+    // the character size, nearer to which the heads are.
+    int size = 30;
+    int across = 0;  // pixels across the lines at least (paper after the last line)
 };
 
 // Draws in writing coordinates: `along` the line, `across` the lines (down
@@ -91,8 +92,11 @@ class TallHeads : public ::testing::TestWithParam<TallCase> {};
 TEST_P(TallHeads, TallCharacterIsALineOfItsOwnAndTheTwoLinesKeepTheirBoxes) {
     const TallCase& c = GetParam();
     const bool vertical = c.direction == RECOG_VERTICAL;
-    const int span = 2 * kSize + (kPitch - kSize);  // two lines and the gap between
-    Drawer d(2 * kMargin + (kChars + 2) * kAdvance, 2 * kMargin + c.lines * kPitch, vertical);
+    const int size = c.size;
+    const int advance = c.size * 6 / 5;  // pixels from one character to the next
+    const int pitch = c.size * 8 / 5;    // pixels from one line to the next
+    const int span = 2 * size + (pitch - size);  // two lines and the gap between
+    Drawer d(2 * kMargin + (kChars + 2) * advance, std::max(2 * kMargin + c.lines * pitch, c.across), vertical);
     std::vector<Rect> tall;
     int drawn = 0;
     int start = kMargin;  // where the two lines beside the head start
@@ -110,9 +114,10 @@ TEST_P(TallHeads, TallCharacterIsALineOfItsOwnAndTheTwoLinesKeepTheirBoxes) {
     for (int l = 0; l < c.lines; ++l) {
         const int from = l < 2 ? start : kMargin;
         const int count = l < 2 ? kChars - 2 : kChars - (l * 3) % 4;
-        for (int i = 0; i < count; ++i) d.Character(from + i * kAdvance, kMargin + l * kPitch, kSize - (i % 3), kSize);
+        // Glyphs fill nine tenths of the cell across, as printed type does.
+        for (int i = 0; i < count; ++i) d.Character(from + i * advance, kMargin + l * pitch, size - (i % 3), size * 9 / 10);
         drawn += count;
-        if (l < 2) end = std::max(end, from + count * kAdvance);
+        if (l < 2) end = std::max(end, from + count * advance);
     }
     if (c.head == Head::Brackets) {
         d.Bracket(end + 12 - 3, kMargin, 12, span, -1);
@@ -148,6 +153,8 @@ const TallCase kCases[] = {
     {"v_dropcap_runs", RECOG_VERTICAL, 5, Head::DropCap},     {"v_dropcap_pitch", RECOG_VERTICAL, 12, Head::DropCap},
     {"h_brackets_runs", RECOG_HORIZONTAL, 5, Head::Brackets}, {"h_brackets_pitch", RECOG_HORIZONTAL, 12, Head::Brackets},
     {"v_brackets_runs", RECOG_VERTICAL, 5, Head::Brackets},   {"v_brackets_pitch", RECOG_VERTICAL, 12, Head::Brackets},
+    {"h_small_brackets_pitch", RECOG_HORIZONTAL, 7, Head::Brackets, 18, 540},
+    {"v_small_brackets_pitch", RECOG_VERTICAL, 7, Head::Brackets, 18, 540},
 };
 
 INSTANTIATE_TEST_SUITE_P(Regions, TallHeads, ::testing::ValuesIn(kCases),
