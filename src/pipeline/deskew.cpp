@@ -74,10 +74,13 @@ void OrPixelSpan(std::uint8_t* dst, int d, const std::uint8_t* src, int s, int l
         std::uint64_t w = 0;
         for (int j = 0; j < srcBytes; ++j) w |= std::uint64_t{src[sb + j]} << (56 - 8 * j);
         w = (w << so) & (~std::uint64_t{0} << (64 - n));
-        const int db = d >> 3, dOff = d & 7;
-        w >>= dOff;
-        const int dstBytes = (dOff + n + 7) >> 3;
-        for (int j = 0; j < dstBytes; ++j) dst[db + j] = static_cast<std::uint8_t>(dst[db + j] | (w >> (56 - 8 * j)));
+        if (w != 0) {
+            const int db = d >> 3, dOff = d & 7;
+            w >>= dOff;
+            const int dstBytes = (dOff + n + 7) >> 3;
+            for (int j = 0; j < dstBytes; ++j)
+                dst[db + j] = static_cast<std::uint8_t>(dst[db + j] | (w >> (56 - 8 * j)));
+        }
         s += n;
         d += n;
         len -= n;
@@ -97,14 +100,19 @@ void LiftRegion(RegionContext* ctx, const Scratch& sc, int byteOrigin) {
     const std::uint8_t tail = (r.right & 7) != 0 ? TailMask[r.right & 7] : std::uint8_t{0xFF};
     for (int y = 0; y < r.bottom - r.top; ++y) {
         std::uint8_t* page = ctx->rows[r.top + y];
-        std::uint8_t* lifted = sc.rows[y];
-        for (int i = a; i <= b; ++i) {
-            std::uint8_t keep = 0xFF;
-            if (i == a) keep &= head;
-            if (i == b) keep &= tail;
-            lifted[i - byteOrigin] = static_cast<std::uint8_t>(page[i] & keep);
-            page[i] = static_cast<std::uint8_t>(page[i] & ~keep);
+        std::uint8_t* lifted = sc.rows[y] + (a - byteOrigin);
+        if (a == b) {
+            const std::uint8_t keep = head & tail;
+            lifted[0] = static_cast<std::uint8_t>(page[a] & keep);
+            page[a] = static_cast<std::uint8_t>(page[a] & ~keep);
+            continue;
         }
+        lifted[0] = static_cast<std::uint8_t>(page[a] & head);
+        page[a] = static_cast<std::uint8_t>(page[a] & ~head);
+        std::memcpy(lifted + 1, page + a + 1, static_cast<std::size_t>(b - a - 1));
+        std::memset(page + a + 1, 0, static_cast<std::size_t>(b - a - 1));
+        lifted[b - a] = static_cast<std::uint8_t>(page[b] & tail);
+        page[b] = static_cast<std::uint8_t>(page[b] & ~tail);
     }
 }
 
