@@ -1,4 +1,4 @@
-// Projection profiles: the byte-wise row profile, the two straight column
+// Projection profiles: the word-wide row profile, the two straight column
 // profiles (left to right, right to left) and the slanted row and column
 // profiles that follow the context's slant.
 #include "lines/profile.h"
@@ -23,63 +23,54 @@ struct SpanInk {
     int end;    // one past the x of the last ink pixel
 };
 
-int FirstInkAt(int byte, std::uint8_t m) { return byte * kBitsPerByte + LeadingBlank[m]; }
-int EndInkAt(int byte, std::uint8_t m) { return byte * kBitsPerByte + kBitsPerByte - TrailingBlank[m]; }
+// The pixels [x, x + n) of a row, n <= 57, from bit 63 down, the rest zero;
+// reads only the bytes that hold them.
+std::uint64_t PixelsFrom(const std::uint8_t* row, int x, int n) {
+    const int b0 = x >> 3;
+    const int bytes = ((x & 7) + n + 7) >> 3;
+    std::uint64_t w = 0;
+    for (int j = 0; j < bytes; ++j) w |= std::uint64_t{row[b0 + j]} << (56 - 8 * j);
+    return (w << (x & 7)) & (~std::uint64_t{0} << (64 - n));
+}
 
-// Scans [x0, x1) of one row a byte at a time: forward to the first ink
-// byte, backward from the span's end to the last one, and only then the
-// bytes between them. Reads nothing outside the span's bytes; the byte
-// x1 >> 3 is not read when x1 is a multiple of 8.
+// Eight bytes of a row from byte j, pixel 8j at bit 63.
+std::uint64_t BytesFrom(const std::uint8_t* row, int j) {
+    std::uint64_t w;
+    std::memcpy(&w, row + j, sizeof w);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return w;
+#else
+    return __builtin_bswap64(w);
+#endif
+}
+
+// Scans [x0, x1) of one row: a span of at most 57 pixels through one word,
+// a longer one by its partial first and last bytes and whole words of
+// eight bytes between them. Reads nothing outside the span's bytes; the
+// byte x1 >> 3 is not read when x1 is a multiple of 8.
 SpanInk ScanRowSpan(const std::uint8_t* row, int x0, int x1) {
     SpanInk ink{0, -1, -1};
     if (x0 >= x1) return ink;
+    if (x1 - x0 <= 57) {
+        const std::uint64_t w = PixelsFrom(row, x0, x1 - x0);
+        if (w == 0) return ink;
+        return SpanInk{__builtin_popcountll(w), x0 + __builtin_clzll(w), x0 + 64 - __builtin_ctzll(w)};
+    }
+    // Each piece [x, x + n) holds its pixels from bit 63 down.
+    auto add = [&ink](std::uint64_t w, int x) {
+        if (w == 0) return;
+        ink.count += __builtin_popcountll(w);
+        if (ink.first < 0) ink.first = x + __builtin_clzll(w);
+        ink.end = x + 64 - __builtin_ctzll(w);
+    };
     const int lb = x0 >> 3;
-    const int rb = x1 >> 3;
-    const bool partialLast = (x1 & 7) != 0;
-    // With lb == rb the span lies inside one byte and x1 & 7 > x0 & 7.
-    std::uint8_t m = row[lb] & HeadMask[x0 & 7];
-    if (lb == rb) m &= TailMask[x1 & 7];
-
-    int firstByte = -1;
-    if (m != 0) {
-        firstByte = lb;
-    } else if (lb != rb) {
-        for (int j = lb + 1; j < rb; ++j) {
-            if (row[j] != 0) {
-                firstByte = j;
-                m = row[j];
-                break;
-            }
-        }
-        if (firstByte < 0 && partialLast) {
-            const std::uint8_t last = row[rb] & TailMask[x1 & 7];
-            if (last != 0) return SpanInk{PopCount[last], FirstInkAt(rb, last), EndInkAt(rb, last)};
-        }
-    }
-    if (firstByte < 0) return ink;
-
-    ink.count = PopCount[m];
-    ink.first = FirstInkAt(firstByte, m);
-    ink.end = EndInkAt(firstByte, m);
-    if (lb == rb) return ink;
-
-    int lastByte = firstByte;
-    const std::uint8_t last = partialLast ? static_cast<std::uint8_t>(row[rb] & TailMask[x1 & 7]) : 0;
-    if (last != 0) {
-        lastByte = rb;
-        ink.end = EndInkAt(rb, last);
-        ink.count += PopCount[last];
-    } else {
-        for (int j = rb - 1; j > firstByte; --j) {
-            if (row[j] != 0) {
-                lastByte = j;
-                ink.end = EndInkAt(j, row[j]);
-                ink.count += PopCount[row[j]];
-                break;
-            }
-        }
-    }
-    for (int j = firstByte + 1; j < lastByte; ++j) ink.count += PopCount[row[j]];
+    const int lastByte = (x1 - 1) >> 3;
+    add(std::uint64_t{static_cast<std::uint8_t>(row[lb] & HeadMask[x0 & 7])} << 56, 8 * lb);
+    int j = lb + 1;
+    for (; j + 8 <= lastByte; j += 8) add(BytesFrom(row, j), 8 * j);
+    for (; j < lastByte; ++j) add(std::uint64_t{row[j]} << 56, 8 * j);
+    const std::uint8_t tail = (x1 & 7) != 0 ? TailMask[x1 & 7] : std::uint8_t{0xFF};
+    add(std::uint64_t{static_cast<std::uint8_t>(row[lastByte] & tail)} << 56, 8 * lastByte);
     return ink;
 }
 

@@ -5,6 +5,7 @@
 // region (leaving the caller's zeros) and lower the rectangle's far edge.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "drawn_image.h"
@@ -55,6 +56,38 @@ TEST(RowProfile, CountsOnlyTheSpanAndLocatesItsFirstAndLastInk) {
         ProfileEntry entry{};
         BuildRowProfile(page.rows(), &entry, Rect{c.left, 1, c.right, 2});
         EXPECT_EQ(entry, c.want) << "[" << c.left << ", " << c.right << ")";
+    }
+}
+
+TEST(RowProfile, SpansOfEveryLengthAndOffsetMatchAPixelCount) {
+    // Rows of sparse, dense and solid ink, each in a buffer of exactly its
+    // bytes (the sanitizer build reports a read past one); spans from one
+    // pixel to the whole row, at every offset within a byte.
+    std::mt19937 random(5);
+    const int width = 301;
+    const int bytes = (width + 7) / 8;
+    std::vector<std::vector<std::uint8_t>> buffers;
+    for (int density : {0, 3, 50, 97, 100}) {
+        std::vector<std::uint8_t> row(bytes, 0);
+        for (int x = 0; x < width; ++x)
+            if (static_cast<int>(random() % 100) < density) row[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+        buffers.push_back(row);
+    }
+    for (auto& row : buffers) {
+        std::uint8_t* rows[] = {row.data()};
+        for (int trial = 0; trial < 400; ++trial) {
+            const int left = static_cast<int>(random() % width);
+            const int right = left + static_cast<int>(random() % (width - left + 1));
+            ProfileEntry want{0, left, left};
+            for (int x = left; x < right; ++x) {
+                if ((row[x >> 3] & (0x80 >> (x & 7))) == 0) continue;
+                if (want.inkCount++ == 0) want.inkFirst = x;
+                want.inkEnd = x + 1;
+            }
+            ProfileEntry entry{};
+            BuildRowProfile(rows, &entry, Rect{left, 0, right, 1});
+            ASSERT_EQ(entry, want) << "[" << left << ", " << right << ")";
+        }
     }
 }
 
