@@ -183,13 +183,92 @@ int LongestInkedStretch(const std::vector<uint8_t>& inked) {
     return best;
 }
 
+// The runs of vertical ink (horizontal lines: runs across are runs down a
+// column), found a row at a time over 64 columns per word: a run opens
+// where a column's pixel is ink and the one above is not, and closes where
+// it stops. A column's run is its maximal run inside [lowStop, highStop)
+// and is kept when it meets [acrossBegin, acrossEnd), which is what the
+// column-by-column walk of CollectRuns gives.
+void CollectColumnRuns(const Page& page, int alongBegin, int alongEnd, int acrossBegin, int acrossEnd, int lowStop,
+                       int highStop, RunTable* table) {
+    const int width = alongEnd - alongBegin;
+    const int firstByte = alongBegin >> 3;
+    const int lastByte = (alongEnd - 1) >> 3;
+    const int lead = alongBegin - 8 * firstByte;  // columns of the first word before alongBegin
+    const int words = (lead + width + 63) / 64;
+    std::vector<uint64_t> above(static_cast<size_t>(words), 0);
+    std::vector<int> openedAt(static_cast<size_t>(width), 0);
+    struct Found {
+        int column;  // from alongBegin
+        int begin;
+        int end;
+    };
+    std::vector<Found> found;
+    std::vector<int> perColumn(static_cast<size_t>(width) + 1, 0);
+    auto close = [&](int column, int end) {
+        const int begin = openedAt[static_cast<size_t>(column)];
+        if (begin < acrossEnd && end > acrossBegin) {
+            found.push_back({column, begin, end});
+            ++perColumn[static_cast<size_t>(column)];
+        }
+    };
+    // Row highStop stands for a blank row that closes every run still open.
+    for (int y = lowStop; y <= highStop; ++y) {
+        const uint8_t* row = y < highStop ? page.rows[y] : nullptr;
+        for (int k = 0; k < words; ++k) {
+            // Bit 63 - i of the word is column 8 * firstByte + 64 * k + i.
+            uint64_t w = 0;
+            if (row != nullptr) {
+                const int b0 = firstByte + 8 * k;
+                const int b1 = std::min(lastByte, b0 + 7);
+                for (int b = b0; b <= b1; ++b) w |= uint64_t{row[b]} << (56 - 8 * (b - b0));
+                const int from = 64 * k;  // word columns from 8 * firstByte
+                if (lead > from) w &= ~uint64_t{0} >> (lead - from);
+                const int past = lead + width - from;  // columns of the word inside the span
+                if (past < 64) w &= ~(~uint64_t{0} >> past);
+            }
+            const uint64_t was = above[static_cast<size_t>(k)];
+            uint64_t ends = was & ~w;
+            uint64_t starts = w & ~was;
+            while (ends != 0) {
+                const int bit = __builtin_clzll(ends);
+                ends &= ~(uint64_t{1} << (63 - bit));
+                close(64 * k + bit - lead, y);
+            }
+            while (starts != 0) {
+                const int bit = __builtin_clzll(starts);
+                starts &= ~(uint64_t{1} << (63 - bit));
+                openedAt[static_cast<size_t>(64 * k + bit - lead)] = y;
+            }
+            above[static_cast<size_t>(k)] = w;
+        }
+    }
+    // Runs go into the table by column, and within a column by row: each
+    // column's runs closed in row order.
+    table->first.assign(static_cast<size_t>(width) + 1, 0);
+    int total = 0;
+    for (int c = 0; c < width; ++c) {
+        table->first[static_cast<size_t>(c)] = total;
+        total += perColumn[static_cast<size_t>(c)];
+    }
+    table->first[static_cast<size_t>(width)] = total;
+    table->runs.assign(static_cast<size_t>(total), Run{0, 0, false, false});
+    std::vector<int> next(table->first.begin(), table->first.end() - 1);
+    for (const Found& f : found)
+        table->runs[static_cast<size_t>(next[static_cast<size_t>(f.column)]++)] = {f.begin, f.end, false, false};
+}
+
 void CollectRuns(const Page& page, int alongBegin, int alongEnd, int acrossBegin, int acrossEnd,
                  const std::vector<uint8_t>& inked, RunTable* table) {
     table->alongBegin = alongBegin;
     table->alongEnd = alongEnd;
-    table->first.assign(static_cast<size_t>(alongEnd - alongBegin) + 1, 0);
     const int lowStop = std::max(0, acrossBegin - kOutsideReach);
     const int highStop = std::min(page.AcrossLimit(), acrossEnd + kOutsideReach);
+    if (page.horizontal) {
+        CollectColumnRuns(page, alongBegin, alongEnd, acrossBegin, acrossEnd, lowStop, highStop, table);
+        return;
+    }
+    table->first.assign(static_cast<size_t>(alongEnd - alongBegin) + 1, 0);
     for (int p = alongBegin; p < alongEnd; ++p) {
         table->first[p - alongBegin] = static_cast<int>(table->runs.size());
         if (inked[p - alongBegin] == 0) continue;
