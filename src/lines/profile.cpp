@@ -23,6 +23,15 @@ struct SpanInk {
     int end;    // one past the x of the last ink pixel
 };
 
+// Ink pixels of a word, without relying on a population-count instruction
+// (the library is built for the baseline x86-64 and other targets).
+int InkInWord(std::uint64_t w) {
+    w -= (w >> 1) & 0x5555555555555555u;
+    w = (w & 0x3333333333333333u) + ((w >> 2) & 0x3333333333333333u);
+    w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((w * 0x0101010101010101u) >> 56);
+}
+
 // The pixels [x, x + n) of a row, n <= 57, from bit 63 down, the rest zero;
 // reads only the bytes that hold them.
 std::uint64_t PixelsFrom(const std::uint8_t* row, int x, int n) {
@@ -44,22 +53,15 @@ std::uint64_t BytesFrom(const std::uint8_t* row, int j) {
 #endif
 }
 
-// Scans [x0, x1) of one row: a span of at most 57 pixels through one word,
-// a longer one by its partial first and last bytes and whole words of
-// eight bytes between them. Reads nothing outside the span's bytes; the
-// byte x1 >> 3 is not read when x1 is a multiple of 8.
-SpanInk ScanRowSpan(const std::uint8_t* row, int x0, int x1) {
+// Scans [x0, x1) of one row, x1 - x0 > 57: its partial first and last
+// bytes and whole words of eight bytes between them. Reads nothing outside
+// the span's bytes; the byte x1 >> 3 is not read when x1 is a multiple of 8.
+SpanInk ScanLongRowSpan(const std::uint8_t* row, int x0, int x1) {
     SpanInk ink{0, -1, -1};
-    if (x0 >= x1) return ink;
-    if (x1 - x0 <= 57) {
-        const std::uint64_t w = PixelsFrom(row, x0, x1 - x0);
-        if (w == 0) return ink;
-        return SpanInk{__builtin_popcountll(w), x0 + __builtin_clzll(w), x0 + 64 - __builtin_ctzll(w)};
-    }
     // Each piece [x, x + n) holds its pixels from bit 63 down.
     auto add = [&ink](std::uint64_t w, int x) {
         if (w == 0) return;
-        ink.count += __builtin_popcountll(w);
+        ink.count += InkInWord(w);
         if (ink.first < 0) ink.first = x + __builtin_clzll(w);
         ink.end = x + 64 - __builtin_ctzll(w);
     };
@@ -72,6 +74,16 @@ SpanInk ScanRowSpan(const std::uint8_t* row, int x0, int x1) {
     const std::uint8_t tail = (x1 & 7) != 0 ? TailMask[x1 & 7] : std::uint8_t{0xFF};
     add(std::uint64_t{static_cast<std::uint8_t>(row[lastByte] & tail)} << 56, 8 * lastByte);
     return ink;
+}
+
+// Scans [x0, x1) of one row. The slices of the slanted profiles are mostly
+// short: a span of at most 57 pixels is answered inline through one word.
+inline SpanInk ScanRowSpan(const std::uint8_t* row, int x0, int x1) {
+    if (x1 - x0 > 57) return ScanLongRowSpan(row, x0, x1);
+    if (x0 >= x1) return SpanInk{0, -1, -1};
+    const std::uint64_t w = PixelsFrom(row, x0, x1 - x0);
+    if (w == 0) return SpanInk{0, -1, -1};
+    return SpanInk{InkInWord(w), x0 + __builtin_clzll(w), x0 + 64 - __builtin_ctzll(w)};
 }
 
 // Ink of column x in the rows [y0, y1); first < 0 when there is none.
