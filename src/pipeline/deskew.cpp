@@ -17,10 +17,34 @@ namespace vorudizo {
 
 namespace {
 
+// Scratch rows and the line buffer are kPad bytes longer than the pixels
+// they hold, so a word of eight bytes can be read or written from any of
+// their bytes.
+constexpr int kPad = 8;  // bytes
+
 struct Scratch {
     std::uint8_t** rows;
-    Rect s;  // the moved pixels, in scratch coordinates
+    Rect s;              // the moved pixels, in scratch coordinates
+    std::uint8_t* line;  // one page row being assembled, in scratch columns
+    int rowBytes;        // bytes of pixels per scratch row, without the padding
 };
+
+std::uint64_t LoadWord(const std::uint8_t* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return w;
+#else
+    return __builtin_bswap64(w);
+#endif
+}
+
+void StoreWord(std::uint8_t* p, std::uint64_t w) {
+#if !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+    w = __builtin_bswap64(w);
+#endif
+    std::memcpy(p, &w, sizeof w);
+}
 
 // The first ink pixel in [x0, x1) of a row, or -1.
 int FirstInk(const std::uint8_t* row, int x0, int x1) {
@@ -63,23 +87,15 @@ int LastInk(const std::uint8_t* row, int x0, int x1) {
     return x >= x0 ? x : -1;
 }
 
-// ORs `len` pixels of `src` from column s into `dst` from column d, up to
-// 56 at a time through one 64-bit word; only the bytes that hold the two
-// spans are read or written.
+// ORs `len` pixels of `src` from column s into `dst` from column d, 56 at
+// a time through one word; both rows are padded scratch rows.
 void OrPixelSpan(std::uint8_t* dst, int d, const std::uint8_t* src, int s, int len) {
     while (len > 0) {
         const int n = len < 56 ? len : 56;
-        const int sb = s >> 3, so = s & 7;
-        const int srcBytes = (so + n + 7) >> 3;
-        std::uint64_t w = 0;
-        for (int j = 0; j < srcBytes; ++j) w |= std::uint64_t{src[sb + j]} << (56 - 8 * j);
-        w = (w << so) & (~std::uint64_t{0} << (64 - n));
+        const std::uint64_t w = (LoadWord(src + (s >> 3)) << (s & 7)) & (~std::uint64_t{0} << (64 - n));
         if (w != 0) {
-            const int db = d >> 3, dOff = d & 7;
-            w >>= dOff;
-            const int dstBytes = (dOff + n + 7) >> 3;
-            for (int j = 0; j < dstBytes; ++j)
-                dst[db + j] = static_cast<std::uint8_t>(dst[db + j] | (w >> (56 - 8 * j)));
+            std::uint8_t* at = dst + (d >> 3);
+            StoreWord(at, LoadWord(at) | (w >> (d & 7)));
         }
         s += n;
         d += n;
@@ -204,10 +220,17 @@ void WriteBlocksBack(RegionContext* ctx, const Scratch& sc, const Origin& o, int
     const int W = r.right - r.left;
     const int columnBlocks = CeilDiv(W, step);
     const int rowBlocks = CeilDiv(r.bottom - r.top, step);
+    const int byteOrigin = r.left / 8;
+    const int toScratch = 8 * byteOrigin;  // page column minus scratch column
+    // The region's bytes of a page row; those of its pixels are blank after
+    // the lift, so the assembled row is ORed in whole bytes.
+    const int a = r.left >> 3;
+    const int b = (r.right - 1) >> 3;
     for (int i = 0; i < rowBlocks; ++i) {
         const int yEnd = i == rowBlocks - 1 ? r.bottom : r.top + (i + 1) * step;
         for (int y = r.top + i * step; y < yEnd; ++y) {
-            std::uint8_t* page = ctx->rows[y];
+            std::memset(sc.line, 0, static_cast<std::size_t>(sc.rowBytes));
+            bool inked = false;
             for (int k = 0; k < columnBlocks; ++k) {
                 const int xk = r.left + k * step;
                 const int len = k == columnBlocks - 1 ? W - (columnBlocks - 1) * step : step;
@@ -221,8 +244,14 @@ void WriteBlocksBack(RegionContext* ctx, const Scratch& sc, const Origin& o, int
                     srcStart = sc.s.left;
                 }
                 if (srcEnd > sc.s.right) srcEnd = sc.s.right;
-                if (srcStart < srcEnd) OrPixelSpan(page, pageStart, sc.rows[srcRow], srcStart, srcEnd - srcStart);
+                if (srcStart < srcEnd) {
+                    OrPixelSpan(sc.line, pageStart - toScratch, sc.rows[srcRow], srcStart, srcEnd - srcStart);
+                    inked = true;
+                }
             }
+            if (!inked) continue;
+            std::uint8_t* page = ctx->rows[y];
+            for (int j = a; j <= b; ++j) page[j] = static_cast<std::uint8_t>(page[j] | sc.line[j - byteOrigin]);
         }
     }
 }
@@ -239,11 +268,14 @@ bool DeskewRegion(RegionContext* ctx, int orientation, int step) {
 
     // One block: the row table, then the rows.
     const std::size_t tableBytes = sizeof(std::uint8_t*) * static_cast<std::size_t>(H);
-    auto* block = static_cast<std::uint8_t*>(GateAllocateZeroed(tableBytes + static_cast<std::size_t>(H) * B));
+    const std::size_t stride = static_cast<std::size_t>(B) + kPad;
+    auto* block = static_cast<std::uint8_t*>(GateAllocateZeroed(tableBytes + (static_cast<std::size_t>(H) + 1) * stride));
     if (block == nullptr) return false;
     Scratch sc;
     sc.rows = reinterpret_cast<std::uint8_t**>(block);
-    for (int y = 0; y < H; ++y) sc.rows[y] = block + tableBytes + static_cast<std::size_t>(y) * B;
+    for (int y = 0; y < H; ++y) sc.rows[y] = block + tableBytes + static_cast<std::size_t>(y) * stride;
+    sc.line = block + tableBytes + static_cast<std::size_t>(H) * stride;
+    sc.rowBytes = B;
     sc.s = {r.left % 8, 0, r.right - 8 * byteOrigin, H};
 
     LiftRegion(ctx, sc, byteOrigin);
