@@ -32,13 +32,21 @@ int InkInWord(std::uint64_t w) {
     return static_cast<int>((w * 0x0101010101010101u) >> 56);
 }
 
-// The pixels [x, x + n) of a row, n <= 57, from bit 63 down, the rest zero;
-// reads only the bytes that hold them.
-std::uint64_t PixelsFrom(const std::uint8_t* row, int x, int n) {
+// The pixels [x, x + n) of a row, n <= 57, from bit 63 down, the rest zero.
+// `readable` bytes of the row may be read: one word when eight of them lie
+// from byte x >> 3 on, otherwise only the bytes that hold the pixels.
+std::uint64_t PixelsFrom(const std::uint8_t* row, int x, int n, int readable) {
     const int b0 = x >> 3;
-    const int bytes = ((x & 7) + n + 7) >> 3;
     std::uint64_t w = 0;
-    for (int j = 0; j < bytes; ++j) w |= std::uint64_t{row[b0 + j]} << (56 - 8 * j);
+    if (b0 + 8 <= readable) {
+        std::memcpy(&w, row + b0, sizeof w);
+#if !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+        w = __builtin_bswap64(w);
+#endif
+    } else {
+        const int bytes = ((x & 7) + n + 7) >> 3;
+        for (int j = 0; j < bytes; ++j) w |= std::uint64_t{row[b0 + j]} << (56 - 8 * j);
+    }
     return (w << (x & 7)) & (~std::uint64_t{0} << (64 - n));
 }
 
@@ -78,10 +86,11 @@ SpanInk ScanLongRowSpan(const std::uint8_t* row, int x0, int x1) {
 
 // Scans [x0, x1) of one row. The slices of the slanted profiles are mostly
 // short: a span of at most 57 pixels is answered inline through one word.
-inline SpanInk ScanRowSpan(const std::uint8_t* row, int x0, int x1) {
+// `readable` as for PixelsFrom; 0 reads only the span's bytes.
+inline SpanInk ScanRowSpan(const std::uint8_t* row, int x0, int x1, int readable = 0) {
     if (x1 - x0 > 57) return ScanLongRowSpan(row, x0, x1);
     if (x0 >= x1) return SpanInk{0, -1, -1};
-    const std::uint64_t w = PixelsFrom(row, x0, x1 - x0);
+    const std::uint64_t w = PixelsFrom(row, x0, x1 - x0, readable);
     if (w == 0) return SpanInk{0, -1, -1};
     return SpanInk{InkInWord(w), x0 + __builtin_clzll(w), x0 + 64 - __builtin_ctzll(w)};
 }
@@ -258,6 +267,7 @@ void BuildSlantedRowProfile(const RegionContext* ctx, ProfileEntry* profile, Rec
     if (top + end < rect->bottom) rect->bottom = top + end;
 
     const int rowStep = down ? 1 : -1;
+    const int readable = (ctx->imageWidth + 7) / 8;  // bytes of every page row
     for (int i = first; i < end; ++i) {
         ProfileEntry entry{0, rect->left, rect->left};
         bool inked = false;
@@ -266,7 +276,7 @@ void BuildSlantedRowProfile(const RegionContext* ctx, ProfileEntry* profile, Rec
         for (int k = 0; k < n; ++k) {
             if (y < top || y >= rect->bottom) break;
             const int sliceEnd = k == n - 1 ? rect->right : x + s;
-            const SpanInk ink = ScanRowSpan(ctx->rows[y], x, sliceEnd);
+            const SpanInk ink = ScanRowSpan(ctx->rows[y], x, sliceEnd, readable);
             if (ink.first >= 0) {
                 if (!inked) entry.inkFirst = ink.first;
                 inked = true;

@@ -251,7 +251,15 @@ void WriteBlocksBack(RegionContext* ctx, const Scratch& sc, const Origin& o, int
             }
             if (!inked) continue;
             std::uint8_t* page = ctx->rows[y];
-            for (int j = a; j <= b; ++j) page[j] = static_cast<std::uint8_t>(page[j] | sc.line[j - byteOrigin]);
+            int j = a;
+            for (; j + 8 <= b + 1; j += 8) {
+                std::uint64_t w, v;
+                std::memcpy(&w, page + j, sizeof w);
+                std::memcpy(&v, sc.line + (j - byteOrigin), sizeof v);
+                w |= v;
+                std::memcpy(page + j, &w, sizeof w);
+            }
+            for (; j <= b; ++j) page[j] = static_cast<std::uint8_t>(page[j] | sc.line[j - byteOrigin]);
         }
     }
 }
