@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -196,6 +197,7 @@ void CollectColumnRuns(const Page& page, int alongBegin, int alongEnd, int acros
     const int lastByte = (alongEnd - 1) >> 3;
     const int lead = alongBegin - 8 * firstByte;  // columns of the first word before alongBegin
     const int words = (lead + width + 63) / 64;
+    const int rowBytes = (page.width + 7) / 8;  // bytes every page row holds
     std::vector<uint64_t> above(static_cast<size_t>(words), 0);
     std::vector<int> openedAt(static_cast<size_t>(width), 0);
     struct Found {
@@ -220,14 +222,22 @@ void CollectColumnRuns(const Page& page, int alongBegin, int alongEnd, int acros
             uint64_t w = 0;
             if (row != nullptr) {
                 const int b0 = firstByte + 8 * k;
-                const int b1 = std::min(lastByte, b0 + 7);
-                for (int b = b0; b <= b1; ++b) w |= uint64_t{row[b]} << (56 - 8 * (b - b0));
+                if (b0 + 8 <= rowBytes) {
+                    std::memcpy(&w, row + b0, sizeof w);
+#if !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+                    w = __builtin_bswap64(w);
+#endif
+                } else {
+                    const int b1 = std::min(lastByte, b0 + 7);
+                    for (int b = b0; b <= b1; ++b) w |= uint64_t{row[b]} << (56 - 8 * (b - b0));
+                }
                 const int from = 64 * k;  // word columns from 8 * firstByte
                 if (lead > from) w &= ~uint64_t{0} >> (lead - from);
                 const int past = lead + width - from;  // columns of the word inside the span
                 if (past < 64) w &= ~(~uint64_t{0} >> past);
             }
             const uint64_t was = above[static_cast<size_t>(k)];
+            if ((w | was) == 0) continue;
             uint64_t ends = was & ~w;
             uint64_t starts = w & ~was;
             while (ends != 0) {
