@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
+#include <cstring>
 
 #include "base/memory.h"
 #include "base/region_context.h"
@@ -120,6 +122,35 @@ int StoreSegments(RegionContext* ctx, SegmentBox* scratch, int count, const Nois
 
 namespace {
 
+// Bytes of the column mask of a horizontal line: enough for 16,384 columns;
+// a wider line tests its columns one by one.
+constexpr int kColumnMaskBytes = 2048;
+
+// ORs the rows [rect.top, rect.bottom) over the bytes of [rect.left,
+// rect.right) into `mask` (byte 0 is the byte of rect.left), eight bytes at a
+// time; false, with nothing done, when the span needs more than
+// kColumnMaskBytes bytes or is empty. Reads only bytes of the span.
+bool MarkInkedColumns(Rows rows, const Rect& rect, std::uint8_t* mask) {
+    if (rect.left >= rect.right) return false;
+    const int a = rect.left >> 3;
+    const int bytes = ((rect.right - 1) >> 3) - a + 1;
+    if (bytes > kColumnMaskBytes) return false;
+    std::memset(mask, 0, static_cast<std::size_t>(bytes));
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        const std::uint8_t* row = rows[y] + a;
+        int j = 0;
+        for (; j + 8 <= bytes; j += 8) {
+            std::uint64_t m, w;
+            std::memcpy(&m, mask + j, sizeof m);
+            std::memcpy(&w, row + j, sizeof w);
+            m |= w;
+            std::memcpy(mask + j, &m, sizeof m);
+        }
+        for (; j < bytes; ++j) mask[j] = static_cast<std::uint8_t>(mask[j] | row[j]);
+    }
+    return true;
+}
+
 // The noise filter drops specks under half the line's size in horizontal
 // text and under a third in vertical text.
 template <class Axis>
@@ -130,10 +161,21 @@ int BuildStraightSegments(RegionContext* ctx, const Rect& rect) {
     assert(LiesInsideImage(ctx, rect));
     const Rows rows = ctx->rows;
     const AcrossBand band = {rect.*Axis::kAcrossStart, rect.*Axis::kAcrossEnd};
-    const int count = ScanRuns(
-        scratch, BoxAxisOf<Axis>(), rect.*Axis::kAlongStart, rect.*Axis::kAlongEnd, [&](int) { return band; },
-        [&](int p, const AcrossBand& b) { return Axis::CrossHasInk(rows, b.first, b.end, p); },
-        [&](int p0, int p1, int q) { return Axis::AlongHasInk(rows, p0, p1, q); });
+    const auto alongInk = [&](int p0, int p1, int q) { return Axis::AlongHasInk(rows, p0, p1, q); };
+    int count;
+    std::uint8_t inkedColumns[kColumnMaskBytes];
+    if (!Axis::kVertical && MarkInkedColumns(rows, rect, inkedColumns)) {
+        // A column of a horizontal line is one bit of the band's rows ORed.
+        const int firstByte = rect.left >> 3;
+        count = ScanRuns(
+            scratch, BoxAxisOf<Axis>(), rect.left, rect.right, [&](int) { return band; },
+            [&](int p, const AcrossBand&) { return (inkedColumns[(p >> 3) - firstByte] & (0x80 >> (p & 7))) != 0; },
+            alongInk);
+    } else {
+        count = ScanRuns(
+            scratch, BoxAxisOf<Axis>(), rect.*Axis::kAlongStart, rect.*Axis::kAlongEnd, [&](int) { return band; },
+            [&](int p, const AcrossBand& b) { return Axis::CrossHasInk(rows, b.first, b.end, p); }, alongInk);
+    }
     const int c = std::min(ctx->charSize, band.end - band.first);
     return StoreSegments(ctx, scratch, count, NoiseLimits{c, Axis::kVertical ? c / 3 : c >> 1}, BoxAxisOf<Axis>());
 }
