@@ -302,10 +302,12 @@ void CollectRuns(const Page& page, int alongBegin, int alongEnd, int acrossBegin
 }
 
 // Follows a line from a seed run at position p0. Marks every run it meets as
-// used, lists them in `taken`, and returns the traced positions up to the
-// last one with ink.
-TracedLine Trace(RunTable* table, int p0, int seed, std::vector<int>* taken) {
-    TracedLine line;
+// used, lists them in `taken`, and leaves in *out the traced positions up to
+// the last one with ink (*out is reused from trace to trace, so its spans
+// keep their room).
+void Trace(RunTable* table, int p0, int seed, std::vector<int>* taken, TracedLine* out) {
+    TracedLine& line = *out;
+    line.spans.clear();
     line.start = p0;
     Run& seedRun = table->runs[seed];
     seedRun.used = true;
@@ -361,7 +363,6 @@ TracedLine Trace(RunTable* table, int p0, int seed, std::vector<int>* taken) {
         lastInk = line.spans.size() - 1;
     }
     line.spans.resize(lastInk + 1);
-    return line;
 }
 
 // Box and measures of a traced line, and whether it is reported.
@@ -425,15 +426,16 @@ int Detect(const Page& page, Rect search, int minLength, ZuzeziLine** lines, int
     std::vector<TracedLine> found;
     std::vector<ZuzeziLine> boxes;
     std::vector<int> taken;
+    TracedLine line;
     for (int p = alongBegin; p < alongEnd; ++p) {
         for (int r = table.Begin(p); r < table.End(p); ++r) {
             const Run& run = table.runs[r];
             if (run.used || run.seedless || run.end - run.begin > kMaxThickness) continue;
             taken.clear();
-            TracedLine line = Trace(&table, p, r, &taken);
+            Trace(&table, p, r, &taken, &line);
             ZuzeziLine box;
             if (Describe(line, page.horizontal, minLength, &box)) {
-                found.push_back(std::move(line));
+                found.push_back(line);
                 boxes.push_back(box);
             } else {
                 // A rejected trace (a text stroke, mostly) gives its runs
