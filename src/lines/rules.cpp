@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "bitimage/bit_tables.h"
 #include "bitimage/pixel_tests.h"
 #include "zuzezi.h"
 
@@ -259,12 +260,19 @@ std::uint64_t FromBigEndian(std::uint64_t w) {
 // Ink of pixels [xs, xs + 64) of a row that lie in [left, right), pixel
 // xs + i in bit 63 - i; xs is a multiple of 64. Reads only the bytes of
 // pixels in [left, right).
-std::uint64_t InkWindow(const std::uint8_t* row, int xs, int left, int right) {
+std::uint64_t InkWindowAtEdge(const std::uint8_t* row, int xs, int left, int right);
+
+inline std::uint64_t InkWindow(const std::uint8_t* row, int xs, int left, int right) {
     if (xs >= left && xs + 64 <= right) {
         std::uint64_t w;
         std::memcpy(&w, row + (xs >> 3), sizeof w);
         return FromBigEndian(w);
     }
+    return InkWindowAtEdge(row, xs, left, right);
+}
+
+// A window that [left, right) cuts: only the bytes of its pixels inside.
+std::uint64_t InkWindowAtEdge(const std::uint8_t* row, int xs, int left, int right) {
     const int from = std::max(xs, left);
     const int to = std::min(xs + 64, right);
     if (from >= to) return 0;
@@ -279,11 +287,49 @@ std::uint64_t InkWindow(const std::uint8_t* row, int xs, int left, int right) {
 }
 
 // Ink at (x, row's y) when x lies in r's columns; 0 outside.
-int InkAt(const std::uint8_t* row, int x, const Rect& r) { return x >= r.left && x < r.right && BitIsSet(row, x); }
+inline int InkAt(const std::uint8_t* row, int x, const Rect& r) {
+    return x >= r.left && x < r.right && BitIsSet(row, x);
+}
+
+// Whether [left, right) of a row holds ink, eight bytes at a time.
+bool RowSpanHasInk(const std::uint8_t* row, int left, int right) {
+    if (left >= right) return false;
+    const int a = left >> 3;
+    const int b = (right - 1) >> 3;
+    const std::uint8_t tail = (right & 7) != 0 ? TailMask[right & 7] : std::uint8_t{0xFF};
+    if (a == b) return (row[a] & HeadMask[left & 7] & tail) != 0;
+    if ((row[a] & HeadMask[left & 7]) != 0 || (row[b] & tail) != 0) return true;
+    int j = a + 1;
+    std::uint64_t any = 0;
+    for (; j + 8 <= b; j += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, row + j, sizeof w);
+        any |= w;
+    }
+    for (; j < b; ++j) any |= row[j];
+    return any != 0;
+}
 
 // Pixels of the window at xs in row y that start a component in row order:
 // ink with no ink left of it nor in the three pixels above it, all in r.
 std::uint64_t WindowStarts(Rows rows, const Rect& r, int xs, int y) {
+    if (xs > r.left && xs + 64 < r.right && y > r.top) {
+        // A window inside r with its neighbours: whole words, and the pixels
+        // either side are bit 0 of the byte before and bit 7 of the byte after.
+        const std::uint8_t* row = rows[y] + (xs >> 3);
+        std::uint64_t cur;
+        std::memcpy(&cur, row, sizeof cur);
+        if (cur == 0) return 0;
+        cur = FromBigEndian(cur);
+        const std::uint8_t* up = rows[y - 1] + (xs >> 3);
+        std::uint64_t a;
+        std::memcpy(&a, up, sizeof a);
+        a = FromBigEndian(a);
+        const std::uint64_t left = (cur >> 1) | (static_cast<std::uint64_t>(row[-1] & 1) << 63);
+        const std::uint64_t above =
+            a | (a >> 1) | (a << 1) | (static_cast<std::uint64_t>(up[-1] & 1) << 63) | (up[8] >> 7);
+        return cur & ~left & ~above;
+    }
     const std::uint64_t cur = InkWindow(rows[y], xs, r.left, r.right);
     if (cur == 0) return 0;
     const std::uint64_t left = (cur >> 1) | (static_cast<std::uint64_t>(InkAt(rows[y], xs - 1, r)) << 63);
@@ -363,6 +409,8 @@ int EraseRegionSpecks(RegionContext* ctx) {
     // erasure can change the window's row and the one above, so the window's
     // starts are worked out again after it, right of the speck's start.
     for (int y = r.top; y < r.bottom; ++y) {
+        // A blank row starts no component (earlier erasures are already in it).
+        if (!RowSpanHasInk(rows[y], r.left, r.right)) continue;
         for (int xs = r.left & ~63; xs < r.right; xs += 64) {
             std::uint64_t done = 0;  // starts at or left of the last search
             std::uint64_t starts = WindowStarts(rows, r, xs, y);
