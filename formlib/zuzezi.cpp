@@ -323,23 +323,27 @@ void Trace(RunTable* table, int p0, int seed, std::vector<int>* taken, TracedLin
         const int slack = kBaseSlack + sinceAlone / kRunPerPixel;
         const int lo = span.begin - slack;
         const int hi = span.end + slack;
-        int unionBegin = 0;
-        int unionEnd = 0;
-        bool touched = false;
+        // A position's runs are disjoint and in order across, so those that
+        // meet [lo, hi) are consecutive, and their union runs from the
+        // first one's begin to the last one's end.
+        int firstMet = -1;
+        int lastMet = -1;
         for (int r = table->Begin(p); r < table->End(p); ++r) {
             const Run& run = table->runs[r];
-            if (run.end <= lo || run.begin >= hi) continue;
-            unionBegin = touched ? std::min(unionBegin, run.begin) : run.begin;
-            unionEnd = touched ? std::max(unionEnd, run.end) : run.end;
-            touched = true;
+            if (run.begin >= hi) break;
+            if (run.end <= lo) continue;
+            if (firstMet < 0) firstMet = r;
+            lastMet = r;
         }
         ++sinceAlone;
-        if (!touched) {
+        if (firstMet < 0) {
             if (++blank > kMaxBreak) break;
             line.spans.push_back({0, 0, false});
             continue;
         }
         blank = 0;
+        const int unionBegin = table->runs[firstMet].begin;
+        const int unionEnd = table->runs[lastMet].end;
         // A sudden swell is a stroke that merely touches the line.
         const int thickness = unionEnd - unionBegin;
         const int meanThickness = (aloneSum + aloneCount / 2) / aloneCount;
@@ -352,11 +356,10 @@ void Trace(RunTable* table, int p0, int seed, std::vector<int>* taken, TracedLin
         }
         // Otherwise a stroke crosses the line here: the span carries over.
         // Either way the runs met belong to this line (a crossing stroke's
-        // run holds the line's pixels) and start no other.
-        for (int r = table->Begin(p); r < table->End(p); ++r) {
-            Run& run = table->runs[r];
-            if (run.end <= unionBegin || run.begin >= unionEnd) continue;
-            run.used = true;
+        // run holds the line's pixels) and start no other. The runs that
+        // meet the union are the ones met above.
+        for (int r = firstMet; r <= lastMet; ++r) {
+            table->runs[r].used = true;
             taken->push_back(r);
         }
         line.spans.push_back(span);

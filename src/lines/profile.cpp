@@ -25,7 +25,7 @@ struct SpanInk {
 
 // Ink pixels of a word, without relying on a population-count instruction
 // (the library is built for the baseline x86-64 and other targets).
-int InkInWord(std::uint64_t w) {
+inline int InkInWord(std::uint64_t w) {
     w -= (w >> 1) & 0x5555555555555555u;
     w = (w & 0x3333333333333333u) + ((w >> 2) & 0x3333333333333333u);
     w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
@@ -35,7 +35,7 @@ int InkInWord(std::uint64_t w) {
 // The pixels [x, x + n) of a row, n <= 57, from bit 63 down, the rest zero.
 // `readable` bytes of the row may be read: one word when eight of them lie
 // from byte x >> 3 on, otherwise only the bytes that hold the pixels.
-std::uint64_t PixelsFrom(const std::uint8_t* row, int x, int n, int readable) {
+inline std::uint64_t PixelsFrom(const std::uint8_t* row, int x, int n, int readable) {
     const int b0 = x >> 3;
     std::uint64_t w = 0;
     if (b0 + 8 <= readable) {
