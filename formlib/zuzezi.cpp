@@ -184,6 +184,52 @@ int LongestInkedStretch(const std::vector<uint8_t>& inked) {
     return best;
 }
 
+// LongestInkedStretch for horizontal lines, from the columns' bits: the
+// rows [acrossBegin, acrossEnd) ORed eight bytes at a time, then the stretch
+// grown a run of inked columns at a time (a run's columns are one apart, so
+// only its first can start a new stretch).
+int LongestInkedColumnStretch(const Page& page, int alongBegin, int alongEnd, int acrossBegin, int acrossEnd) {
+    const int firstByte = alongBegin >> 3;
+    const int lastByte = (alongEnd - 1) >> 3;
+    const int bytes = lastByte - firstByte + 1;
+    std::vector<uint8_t> any(static_cast<size_t>(bytes) + 8, 0);  // 8 blank bytes end the last word
+    for (int y = acrossBegin; y < acrossEnd; ++y) {
+        const uint8_t* row = page.rows[y] + firstByte;
+        int j = 0;
+        for (; j + 8 <= bytes; j += 8) {
+            uint64_t a, w;
+            std::memcpy(&a, any.data() + j, sizeof a);
+            std::memcpy(&w, row + j, sizeof w);
+            a |= w;
+            std::memcpy(any.data() + j, &a, sizeof a);
+        }
+        for (; j < bytes; ++j) any[static_cast<size_t>(j)] |= row[j];
+    }
+    any[0] &= static_cast<uint8_t>(0xFF >> (alongBegin & 7));
+    if ((alongEnd & 7) != 0) any[static_cast<size_t>(bytes - 1)] &= static_cast<uint8_t>(0xFF << (8 - (alongEnd & 7)));
+    int best = 0;
+    int start = -1;
+    int last = -1;
+    for (int k = 0; 8 * k < bytes; ++k) {
+        uint64_t w;
+        std::memcpy(&w, any.data() + 8 * k, sizeof w);
+#if !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+        w = __builtin_bswap64(w);
+#endif
+        const int base = 64 * k;  // columns from 8 * firstByte
+        while (w != 0) {
+            const int a = __builtin_clzll(w);
+            const uint64_t after = ~w & (~uint64_t{0} >> a);
+            const int b = after != 0 ? __builtin_clzll(after) : 64;
+            if (start < 0 || base + a - last - 1 > kMaxBreak) start = base + a;
+            last = base + b - 1;
+            best = std::max(best, last - start + 1);
+            w = b == 64 ? 0 : w & (~uint64_t{0} >> b);
+        }
+    }
+    return best;
+}
+
 // The runs of vertical ink (horizontal lines: runs across are runs down a
 // column), found a row at a time over 64 columns per word: a run opens
 // where a column's pixel is ink and the one above is not, and closes where
@@ -415,8 +461,17 @@ int Detect(const Page& page, Rect search, int minLength, ZuzeziLine** lines, int
     const int acrossEnd = page.horizontal ? search.bottom : search.right;
 
     // A rectangle without a long enough stretch of ink has no line to trace.
-    const std::vector<uint8_t> inked = InkedPositions(page, alongBegin, alongEnd, acrossBegin, acrossEnd);
-    if (LongestInkedStretch(inked) < minLength) {
+    // Horizontal lines need the inked columns only for this test; their
+    // runs are collected down whole rows.
+    std::vector<uint8_t> inked;
+    int longest;
+    if (page.horizontal) {
+        longest = LongestInkedColumnStretch(page, alongBegin, alongEnd, acrossBegin, acrossEnd);
+    } else {
+        inked = InkedPositions(page, alongBegin, alongEnd, acrossBegin, acrossEnd);
+        longest = LongestInkedStretch(inked);
+    }
+    if (longest < minLength) {
         tLatest.block = nullptr;
         tLatest.valid = true;
         *lines = nullptr;
