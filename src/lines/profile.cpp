@@ -77,7 +77,11 @@ SpanInk ScanLongRowSpan(const std::uint8_t* row, int x0, int x1) {
     const int lastByte = (x1 - 1) >> 3;
     add(std::uint64_t{static_cast<std::uint8_t>(row[lb] & HeadMask[x0 & 7])} << 56, 8 * lb);
     int j = lb + 1;
-    for (; j + 8 <= lastByte; j += 8) add(BytesFrom(row, j), 8 * j);
+    for (; j + 8 <= lastByte; j += 8) {
+        std::uint64_t raw;
+        std::memcpy(&raw, row + j, sizeof raw);
+        if (raw != 0) add(BytesFrom(row, j), 8 * j);  // blank words are common between lines
+    }
     for (; j < lastByte; ++j) add(std::uint64_t{row[j]} << 56, 8 * j);
     const std::uint8_t tail = (x1 & 7) != 0 ? TailMask[x1 & 7] : std::uint8_t{0xFF};
     add(std::uint64_t{static_cast<std::uint8_t>(row[lastByte] & tail)} << 56, 8 * lastByte);
