@@ -231,21 +231,25 @@ void WriteBlocksBack(RegionContext* ctx, const Scratch& sc, const Origin& o, int
         for (int y = r.top + i * step; y < yEnd; ++y) {
             std::memset(sc.line, 0, static_cast<std::size_t>(sc.rowBytes));
             bool inked = false;
-            for (int k = 0; k < columnBlocks; ++k) {
-                const int xk = r.left + k * step;
-                const int len = k == columnBlocks - 1 ? W - (columnBlocks - 1) * step : step;
-                const int srcRow = o.row + (y - r.top) + k * o.shift;
+            // Block k's source: row o.row + (y - top) + k * shift, columns
+            // from o.column + k * step - i * shift; it lands at column
+            // left + k * step (in the line, less toScratch).
+            int srcRow = o.row + (y - r.top);
+            int srcStart = o.column - i * o.shift;
+            int lineStart = r.left - toScratch;
+            for (int k = 0; k < columnBlocks; ++k, srcRow += o.shift, srcStart += step, lineStart += step) {
                 if (srcRow < sc.s.top || srcRow >= sc.s.bottom) continue;
-                int srcStart = o.column + (xk - r.left) - i * o.shift;
-                int srcEnd = srcStart + len;
-                int pageStart = xk;
-                if (srcStart < sc.s.left) {
-                    pageStart += sc.s.left - srcStart;
-                    srcStart = sc.s.left;
+                const int len = k == columnBlocks - 1 ? W - (columnBlocks - 1) * step : step;
+                int from = srcStart;
+                int to = srcStart + len;
+                int at = lineStart;
+                if (from < sc.s.left) {
+                    at += sc.s.left - from;
+                    from = sc.s.left;
                 }
-                if (srcEnd > sc.s.right) srcEnd = sc.s.right;
-                if (srcStart < srcEnd) {
-                    OrPixelSpan(sc.line, pageStart - toScratch, sc.rows[srcRow], srcStart, srcEnd - srcStart);
+                if (to > sc.s.right) to = sc.s.right;
+                if (from < to) {
+                    OrPixelSpan(sc.line, at, sc.rows[srcRow], from, to - from);
                     inked = true;
                 }
             }
