@@ -354,12 +354,21 @@ void CollectRuns(const Page& page, int alongBegin, int alongEnd, int acrossBegin
 void Trace(RunTable* table, int p0, int seed, std::vector<int>* taken, TracedLine* out) {
     TracedLine& line = *out;
     line.spans.clear();
+    // Spans are appended field by field: copying a whole Span just after its
+    // one-byte `alone` was written stalls the store forwarding.
+    auto append = [&line](int begin, int end, bool alone) {
+        line.spans.emplace_back();
+        Span& s = line.spans.back();
+        s.begin = begin;
+        s.end = end;
+        s.alone = alone;
+    };
     line.start = p0;
     Run& seedRun = table->runs[seed];
     seedRun.used = true;
     taken->push_back(seed);
     Span span = {seedRun.begin, seedRun.end, true};
-    line.spans.push_back(span);
+    append(span.begin, span.end, span.alone);
     size_t lastInk = 0;
     int blank = 0;
     int sinceAlone = 0;
@@ -384,7 +393,7 @@ void Trace(RunTable* table, int p0, int seed, std::vector<int>* taken, TracedLin
         ++sinceAlone;
         if (firstMet < 0) {
             if (++blank > kMaxBreak) break;
-            line.spans.push_back({0, 0, false});
+            append(0, 0, false);
             continue;
         }
         blank = 0;
@@ -408,7 +417,7 @@ void Trace(RunTable* table, int p0, int seed, std::vector<int>* taken, TracedLin
             table->runs[r].used = true;
             taken->push_back(r);
         }
-        line.spans.push_back(span);
+        append(span.begin, span.end, span.alone);
         lastInk = line.spans.size() - 1;
     }
     line.spans.resize(lastInk + 1);
