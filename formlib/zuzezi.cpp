@@ -286,16 +286,10 @@ void CollectColumnRuns(const Page& page, int alongBegin, int alongEnd, int acros
             if ((w | was) == 0) continue;
             uint64_t ends = was & ~w;
             uint64_t starts = w & ~was;
-            while (ends != 0) {
-                const int bit = __builtin_clzll(ends);
-                ends &= ~(uint64_t{1} << (63 - bit));
-                close(64 * k + bit - lead, y);
-            }
-            while (starts != 0) {
-                const int bit = __builtin_clzll(starts);
-                starts &= ~(uint64_t{1} << (63 - bit));
-                openedAt[static_cast<size_t>(64 * k + bit - lead)] = y;
-            }
+            // Columns of one row are independent here: taken lowest bit first.
+            const int last = 64 * k + 63 - lead;  // the column of bit 0
+            for (; ends != 0; ends &= ends - 1) close(last - __builtin_ctzll(ends), y);
+            for (; starts != 0; starts &= starts - 1) openedAt[static_cast<size_t>(last - __builtin_ctzll(starts))] = y;
             above[static_cast<size_t>(k)] = w;
         }
     }
