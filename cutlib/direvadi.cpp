@@ -62,7 +62,14 @@ int RecogniseWithPlaceholders(RegionContext* ctx) {
 // The shape rules of the placeholder engine.
 int ShapeRecognizable(const SegmentBox& s, int c) {
     const int larger = std::max(s.width, s.height);
-    return larger >= c / 4 && s.width <= 3 * c / 2 && s.height <= 3 * c / 2 ? 1 : 0;
+    const int shorter = std::min(s.width, s.height);
+    if (larger < c / 4) return 0;
+    if (s.width <= 3 * c / 2 && s.height <= 3 * c / 2) return 1;
+    // A character set several lines tall (a drop cap) keeps a character's
+    // proportions; a longer box is a bracket, a bar or two stacked
+    // characters. The bound leaves room for a charSize that is still the
+    // start value while lines are found.
+    return larger <= 5 * c && larger <= 2 * shorter ? 1 : 0;
 }
 
 int ShapeConfident(const SegmentBox& s, int c) {

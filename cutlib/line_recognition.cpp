@@ -15,6 +15,44 @@ namespace {
 constexpr int kMarginDivisor = 4;
 constexpr int kMinMargin = 4;  // pixels
 
+constexpr int kStretchRatio = 2;  // across against along: a mark this stretched is squashed
+constexpr int kStretchNum = 3;    // and only when more than 3/2 of the character size across
+constexpr int kStretchDen = 2;
+
+// The image resampled across the reading direction (rows, or columns in
+// vertical text) by target / ink, nearest pixel, margins included.
+LineImage SquashedAcross(const LineImage& image, bool vertical, int ink, int target) {
+    LineImage out = image;
+    const int before = vertical ? image.width : image.height;
+    const int after = std::max(1, static_cast<int>(static_cast<long long>(before) * target / ink));
+    if (vertical) {
+        out.width = after;
+        out.bytesPerRow = (after + 7) / 8;
+    } else {
+        out.height = after;
+    }
+    out.bits.assign(static_cast<size_t>(out.bytesPerRow) * out.height, 0);
+    for (int y = 0; y < out.height; ++y) {
+        for (int x = 0; x < out.width; ++x) {
+            const int sx = vertical ? std::min(image.width - 1, static_cast<int>(static_cast<long long>(x) * ink / target)) : x;
+            const int sy = vertical ? y : std::min(image.height - 1, static_cast<int>(static_cast<long long>(y) * ink / target));
+            if (image.ink(sx, sy)) out.bits[static_cast<size_t>(y) * out.bytesPerRow + (x >> 3)] |= 0x80 >> (x & 7);
+        }
+    }
+    return out;
+}
+
+// A horizontal line that is one mark stretched across several lines (a
+// bracket drawn over two lines, kept as a line of its own): read at the
+// region's character size, as the recogniser knows the mark, rather than
+// stretched, which it reads as a bar. (A lone vertical bracket reads as
+// nothing either way.)
+bool IsStretchedMark(const std::vector<Span>& seen, int charSize) {
+    if (seen.size() != 1 || charSize <= 0) return false;
+    const Span& s = seen[0];
+    return s.across > kStretchRatio * s.Length() && kStretchDen * s.across > kStretchNum * charSize;
+}
+
 }  // namespace
 
 int LineMargin(int charSize) { return std::max(kMinMargin, charSize / kMarginDivisor); }
@@ -59,11 +97,8 @@ int RecogniseLineWith(RegionContext* ctx, LineRecogniser& recogniser, std::uint8
     std::vector<BoxEntry> entries(spans.size());  // Unread until mapped
     std::vector<Symbol> symbols;
     if (!spans.empty() && ctx->rows != nullptr) {
-        const LineImage image = CutSegmentImage(*ctx, 0, static_cast<int>(spans.size()) - 1,
-                                                LineMargin(metrics.charSize), metrics.SpeckLimit());
-        const int status = recogniser.ReadLine(image, ctx->direction == 1, &symbols);
-        if (status != 0) return status;
-        // The recogniser saw no specks, so they take no part in the mapping.
+        const bool vertical = ctx->direction == 1;
+        // The recogniser sees no specks, so they take no part in the mapping.
         std::vector<Span> seen;
         std::vector<int> index;
         for (size_t i = 0; i < spans.size(); ++i) {
@@ -71,6 +106,18 @@ int RecogniseLineWith(RegionContext* ctx, LineRecogniser& recogniser, std::uint8
             seen.push_back(spans[i]);
             index.push_back(static_cast<int>(i));
         }
+        LineImage image = CutSegmentImage(*ctx, 0, static_cast<int>(spans.size()) - 1, LineMargin(metrics.charSize),
+                                          metrics.SpeckLimit());
+        if (!vertical && IsStretchedMark(seen, ctx->charSize)) {
+            image = SquashedAcross(image, vertical, seen[0].across, ctx->charSize);
+        }
+        const int margin = LineMargin(metrics.charSize);
+        const int across = vertical ? image.width - 2 * margin : image.height - 2 * margin;
+        const LineShape shape = !vertical                                          ? LineShape::Row
+                                : 6 * across > kOneColumnSixths * metrics.charSize ? LineShape::Columns
+                                                                                     : LineShape::Column;
+        const int status = recogniser.ReadLine(image, shape, &symbols);
+        if (status != 0) return status;
         const std::vector<BoxEntry> mapped = MapSymbols(seen, metrics, symbols);
         for (size_t j = 0; j < mapped.size(); ++j) {
             BoxEntry e = mapped[j];

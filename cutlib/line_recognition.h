@@ -29,12 +29,23 @@ struct LineImage {
 // longer side is at most `speckLimit` are left out (0 keeps every box).
 LineImage CutSegmentImage(const RegionContext& ctx, int first, int last, int margin, int speckLimit);
 
+// How a line image is to be read.
+enum class LineShape {
+    Row,      // a horizontal line, left to right
+    Column,   // one vertical column, top to bottom
+    Columns,  // a vertical line wider than a column, which may hold several
+};
+
+// Vertical lines whose ink is wider across than this many sixths of the
+// line's character size are read as possibly several columns.
+inline constexpr int kOneColumnSixths = 9;
+
 class LineRecogniser {
 public:
     virtual ~LineRecogniser() = default;
-    // Reads `image` as one line (vertical: one column, top to bottom) and
-    // appends the symbols in reading order. 0, or a status for the caller.
-    virtual int ReadLine(const LineImage& image, bool vertical, std::vector<Symbol>* symbols) = 0;
+    // Reads `image` as a line of the given shape and appends the symbols in
+    // reading order. 0, or a status for the caller.
+    virtual int ReadLine(const LineImage& image, LineShape shape, std::vector<Symbol>* symbols) = 0;
 };
 
 // RecogOneLine with `recogniser`: the line's segments are read as one line

@@ -171,12 +171,20 @@ bool HasInk(const LineImage& image) {
     return std::any_of(image.bits.begin(), image.bits.end(), [](std::uint8_t b) { return b != 0; });
 }
 
-// Runs `api` over the image and appends its symbols in reading order. A
-// blank image reads as nothing: Tesseract would read a mark into it.
-void Recognise(Api* api, const LineImage& image, tesseract::PageSegMode mode, std::vector<Symbol>* symbols) {
+// Runs `api` over the image, turned a quarter counter-clockwise when
+// `turn`, and appends its symbols in reading order. A blank image reads as
+// nothing: Tesseract would read a mark into it.
+void Recognise(Api* api, const LineImage& image, tesseract::PageSegMode mode, bool turn,
+               std::vector<Symbol>* symbols) {
     if (!HasInk(image)) return;
     Pix* pix = PictureOf(image);
     if (pix == nullptr) return;
+    if (turn) {
+        Pix* turned = pixRotate90(pix, -1);
+        pixDestroy(&pix);
+        if (turned == nullptr) return;
+        pix = turned;
+    }
     api->SetPageSegMode(mode);
     api->SetImage(pix);
     if (api->Recognize(nullptr) == 0) {
@@ -230,12 +238,20 @@ void Stop() {
     ending.clear();  // Tesseract ends each instance in its destructor
 }
 
-int ThreadRecogniser::ReadLine(const LineImage& image, bool vertical, std::vector<Symbol>* symbols) {
-    const int direction = vertical ? kVertical : kHorizontal;
+// The vertical recogniser reads a column as its block mode does, as a line
+// of characters turned a quarter to the left. A column handed over turned so
+// is read as one line in the order of its characters; in block mode
+// Tesseract may find several lines in one column (at an uneven stretch, or a
+// wide blank after a full stop) and read the later one first. A vertical
+// line wider than a column is left to block mode, which finds its columns.
+int ThreadRecogniser::ReadLine(const LineImage& image, LineShape shape, std::vector<Symbol>* symbols) {
+    const int direction = shape == LineShape::Row ? kHorizontal : kVertical;
     int status = 0;
     Api* api = ApiFor(direction, &status);
     if (api == nullptr) return status;
-    Recognise(api, image, vertical ? tesseract::PSM_SINGLE_BLOCK_VERT_TEXT : tesseract::PSM_SINGLE_LINE, symbols);
+    const bool block = shape == LineShape::Columns;
+    Recognise(api, image, block ? tesseract::PSM_SINGLE_BLOCK_VERT_TEXT : tesseract::PSM_SINGLE_LINE,
+              shape == LineShape::Column, symbols);
     return 0;
 }
 
@@ -248,8 +264,9 @@ int ReadSegmentConfidence(const RegionContext& ctx, int index, float* confidence
     *symbolCount = 0;
     if (ctx.rows == nullptr) return 0;
     std::vector<Symbol> symbols;
+    // The vertical recogniser knows characters turned as in a column.
     Recognise(api, CutSegmentImage(ctx, index, index, LineMargin(ctx.charSize), 0), tesseract::PSM_SINGLE_CHAR,
-              &symbols);
+              direction == kVertical, &symbols);
     *symbolCount = static_cast<int>(symbols.size());
     if (!symbols.empty()) *confidence = symbols[0].scores[0] * kMaxConfidence / kMaxScore;
     return 0;

@@ -1,7 +1,8 @@
 // The Tesseract engine of the cut library: one Tesseract instance per thread
 // and language, made on a thread's first use and kept until the library is
 // freed; lines read as one line (horizontal, jpn) or one column (vertical,
-// jpn_vert), and single segments read as one character.
+// jpn_vert, turned to lie as a line), and single segments read as one
+// character.
 #ifndef DIREVADI_TESSERACT_ENGINE_H
 #define DIREVADI_TESSERACT_ENGINE_H
 
@@ -22,7 +23,7 @@ void Stop();
 // Reads lines with the calling thread's instances.
 class ThreadRecogniser : public LineRecogniser {
 public:
-    int ReadLine(const LineImage& image, bool vertical, std::vector<Symbol>* symbols) override;
+    int ReadLine(const LineImage& image, LineShape shape, std::vector<Symbol>* symbols) override;
 };
 
 // Tesseract's confidence (0..100) that segment `index` is one character,

@@ -209,7 +209,9 @@ int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer);
  * one character, whole characters one pitch apart stay apart, and a box
  * longer than a cell stays alone.
  * IsRecognizable answers 1 when the box's larger side is at least
- * charSize / 4 and neither side exceeds 3 * charSize / 2, else 0.
+ * charSize / 4 and either neither side exceeds 3 * charSize / 2, or (a
+ * character several lines tall, such as a drop cap) the larger side is at
+ * most 5 * charSize and at most twice the shorter; else 0.
  * IsRecognizableWithProbability answers 1 when both sides lie within
  * [charSize / 2, 5 * charSize / 4] and the longer side is at most twice the
  * shorter, else 0.
@@ -225,8 +227,16 @@ int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer);
  * RecogOneLine hands Tesseract the pixels inside the line's boxes, nothing
  * else, leaving out specks (boxes whose longer side is at most
  * max(2, s / 8)), on a blank margin of max(4, s / 4) pixels (horizontal:
- * jpn, one text line; vertical: jpn_vert, one vertical block). A blank line
- * reads as nothing. The symbols it reads, in reading order, are aligned with
+ * jpn, one text line; vertical: jpn_vert, the column turned a quarter
+ * counter-clockwise and read as one text line, since read as a block
+ * Tesseract may find several lines in one column and give a later one
+ * first; a vertical line whose ink across is wider than 3/2 s is read as one
+ * vertical block, in which Tesseract finds its columns). A horizontal line
+ * of one box (other than specks) more than twice as tall as wide and taller
+ * than 3 * charSize / 2 (a bracket stretched over two lines) is resampled to
+ * charSize rows first, nearest pixel, since Tesseract reads it stretched as
+ * a bar. A blank line reads as nothing. The symbols it reads, in reading
+ * order, are aligned with
  * the boxes other than specks, in order, by least cost (in cells of L): a
  * symbol over several boxes (a join) pays for the blank it spans, 4 per
  * cell it runs past 1.1 cells (half a cell for Latin letters, digits and
@@ -243,7 +253,9 @@ int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer);
  * each thread that uses it to 0, so that Tesseract's own loops run on the
  * calling thread.
  * IsRecognizable and IsRecognizableWithProbability have Tesseract read the
- * box alone as one character (the direction's language): the first answers
+ * box alone as one character (the direction's language; a box of vertical
+ * text turned as a column is, as the vertical recogniser reads its
+ * characters so): the first answers
  * 1 when it reads a symbol with confidence at least 60, the second when it
  * reads exactly one symbol with confidence at least 85.
  *

@@ -332,17 +332,31 @@ const FormatInfo& InfoOf(OutputFormat format) {
 
 double Confidence(int score) { return static_cast<double>(std::clamp(score, 0, kMaxScore)) / kMaxScore; }
 
+// Horizontal lines top to bottom, vertical columns right to left. A line
+// delivered right after one it shares rows (columns) with never goes before
+// it: a tall head that the library delivers before the two lines it spans,
+// or a closing bracket after them, keeps its place in the library's order.
 std::vector<const LineResult*> LinesInReadingOrder(const RegionResult& region) {
-    std::vector<const LineResult*> lines;
-    for (const LineResult& line : region.lines) lines.push_back(&line);
-    if (region.direction == RECOG_VERTICAL) {
-        std::stable_sort(lines.begin(), lines.end(),
-                         [](const LineResult* a, const LineResult* b) { return a->box.right > b->box.right; });
-    } else {
-        std::stable_sort(lines.begin(), lines.end(),
-                         [](const LineResult* a, const LineResult* b) { return a->box.top < b->box.top; });
+    const bool vertical = region.direction == RECOG_VERTICAL;
+    struct Keyed {
+        long long key;
+        const LineResult* line;
+    };
+    std::vector<Keyed> lines;
+    for (const LineResult& line : region.lines) {
+        long long key = vertical ? -static_cast<long long>(line.box.right) : line.box.top;
+        if (!lines.empty()) {
+            const Rect& before = lines.back().line->box;
+            const bool shared = vertical ? line.box.left < before.right && before.left < line.box.right
+                                         : line.box.top < before.bottom && before.top < line.box.bottom;
+            if (shared) key = std::max(key, lines.back().key);
+        }
+        lines.push_back({key, &line});
     }
-    return lines;
+    std::stable_sort(lines.begin(), lines.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    std::vector<const LineResult*> ordered;
+    for (const Keyed& k : lines) ordered.push_back(k.line);
+    return ordered;
 }
 
 std::string PageText(const PageResult& page) {

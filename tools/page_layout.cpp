@@ -31,6 +31,19 @@ PlannedRegion WithDirection(const LayoutPage& page, const Rect& rect, int direct
     return region;
 }
 
+// A block's rectangle is the bounds of its ink, so its last column and last
+// row hold ink; the region call takes a region whose last row (vertical
+// text: last column) holds ink for one row narrower, which would cut the
+// ink of the block's last line. One pixel more on those two sides, inside
+// the page, hands the whole block over; if that pixel line is inked by
+// something else, the call drops it and the block is as found.
+Rect WithTrailingEdge(const Rect& block, const PackedPage& page) {
+    Rect r = block;
+    if (r.right < page.width()) ++r.right;
+    if (r.bottom < page.height()) ++r.bottom;
+    return r;
+}
+
 }  // namespace
 
 bool ParseLayoutChoice(const std::string& text, LayoutChoice* choice) {
@@ -58,7 +71,7 @@ std::vector<PlannedRegion> PlanRegions(const PackedPage& page, const std::vector
     try {
         for (int i = 0; i < blocks.blockCount; ++i) {
             PlannedRegion region;
-            region.rect = blocks.blocks[i].rect;
+            region.rect = WithTrailingEdge(blocks.blocks[i].rect, page);
             region.direction = direction == kAutoDirection ? blocks.blocks[i].direction : direction;
             region.directionFound = direction == kAutoDirection;
             region.block = i + 1;

@@ -15,16 +15,8 @@ def _to_frame(direction, u, v):
     return (u, v) if direction == "horizontal" else (-v, u)
 
 
-def _cross(direction, x, y, slant):
-    """The v (across-line) coordinate of a point of the block's frame."""
-    xr, yr = rotate(x, y, -slant)
-    return yr if direction == "horizontal" else -xr
-
-
-def _place(block, ch, glyphs, font, em, u, v, line, slant, sx=1.0, sy=1.0, split=None):
-    """Puts one character of `line` with its em cell centred at (u, v); with
-    split = (v_split, near_line, far_line) its ink before v_split belongs to
-    near_line's box and the rest to far_line's."""
+def _place(block, ch, glyphs, font, em, u, v, line, slant, sx=1.0, sy=1.0):
+    """Puts one character of `line` with its em cell centred at (u, v)."""
     vertical = block.direction == "vertical"
     mask, dx, dy = glyphs.glyph(font, em, ch, vertical, slant, sx, sy)
     if mask.size == 0:
@@ -32,18 +24,7 @@ def _place(block, ch, glyphs, font, em, u, v, line, slant, sx=1.0, sy=1.0, split
     cx, cy = rotate(*_to_frame(block.direction, u, v), slant)
     x, y = int(round(cx + dx)), int(round(cy + dy))
     c = Char(ch)
-    if split is None:
-        c.add(mask, x, y, line)
-    else:
-        v_split, near, far = split
-        ys, xs = np.mgrid[0:mask.shape[0], 0:mask.shape[1]]
-        vv = _cross(block.direction, xs + x + 0.5, ys + y + 0.5, slant)
-        beyond = vv >= v_split
-        near_mask, far_mask = mask & ~beyond, mask & beyond
-        if near_mask.any():
-            c.add(near_mask, x, y, near)
-        if far_mask.any():
-            c.add(far_mask, x, y, far)
+    c.add(mask, x, y, line)
     block.lines[line]["chars"].append(c)
 
 
@@ -53,7 +34,10 @@ def paragraph(glyphs, rng, source, *, direction, font, em, lines, length, gap, s
 
     tall_head: "dropcap" (a character two lines tall opens the block) or
     "brackets" (a bracket stretched over the first two lines, its closing
-    twin after them). small_last: the last line at 3/4 of the size. ruby:
+    twin after them). A tall character is a line of its own, of kind
+    "text" and marked "tall", listed before the two lines it opens (after
+    the two it closes); those two lines hold only their own characters.
+    small_last: the last line at 3/4 of the size. ruby:
     short kana readings beside vertical columns (to their right)."""
     block = TextBlock(direction, kind)
     vertical = direction == "vertical"
@@ -66,25 +50,26 @@ def paragraph(glyphs, rng, source, *, direction, font, em, lines, length, gap, s
         line_em = em
         if small_last and i == lines - 1 and lines > 1:
             line_em = max(10, int(round(em * 0.75)))
+        if tall_head and i == 0:
+            head_line = block.new_line(tall=True)
         li = block.new_line()
         cells = length
         if tall_head and i == 0:
             big = 2 * em + gap
-            split = (em + gap / 2.0, li, li + 1)
             if tall_head == "dropcap":
                 ch = source.take()
                 while ch in NO_LINE_START or ch in OPENING or ch == "\u3000":
                     ch = source.take()
-                # The drop cap's em box spans two lines; its ink is split between them.
-                _place(block, ch, glyphs, font, big, big / 2.0, big / 2.0, li, slant, split=split)
+                # The drop cap's em box spans two lines.
+                _place(block, ch, glyphs, font, big, big / 2.0, big / 2.0, head_line, slant)
                 head_start = big + max(2, em // 4)
             else:
                 opening = OPENING[rng.integers(len(OPENING))]
                 stretch = big / em
                 sx, sy = (stretch, 1.0) if vertical else (1.0, stretch)
-                _place(block, opening, glyphs, font, em, em / 2.0, big / 2.0, li, slant, sx, sy, split=split)
+                _place(block, opening, glyphs, font, em, em / 2.0, big / 2.0, head_line, slant, sx, sy)
                 head_start = em
-                closing_head = (CLOSING[opening], sx, sy, big, li)
+                closing_head = (CLOSING[opening], sx, sy, big)
         start = head_start if tall_head and i < 2 else 0.0
         if tall_head and i < 2:
             # The two lines beside the head are full and keep one length.
@@ -107,9 +92,9 @@ def paragraph(glyphs, rng, source, *, direction, font, em, lines, length, gap, s
             _place(block, ch, glyphs, font, line_em, u + line_em / 2.0, v + line_em / 2.0, li, slant)
             u += line_em
         if closing_head and i == 1:
-            closing, sx, sy, big, first = closing_head
-            _place(block, closing, glyphs, font, em, u + em / 2.0, big / 2.0, li, slant, sx, sy,
-                   split=(em + gap / 2.0, first, li))
+            closing, sx, sy, big = closing_head
+            _place(block, closing, glyphs, font, em, u + em / 2.0, big / 2.0, block.new_line(tall=True), slant,
+                   sx, sy)
         if ruby and vertical and line_em == em:
             _ruby(block, glyphs, rng, font, em, v, cells, start, slant)
         v += line_em + gap

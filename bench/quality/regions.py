@@ -191,16 +191,19 @@ def _label(glyphs, rng, knobs, em):
 
 
 def _rules_between(page, truth, horizontal, rules):
-    """Rules in the gaps between neighbouring text lines (ruby excluded),
-    and before the first and after the last when asked."""
-    boxes = [ln["box"] for ln in truth["lines"] if ln["kind"] == "text"]
+    """Rules in the gaps between neighbouring text lines (ruby and tall heads
+    excluded; no rule crosses a tall head), and before the first and after
+    the last when asked."""
+    boxes = [ln["box"] for ln in truth["lines"] if ln["kind"] == "text" and not ln.get("tall")]
+    tall = [ln["box"] for ln in truth["lines"] if ln.get("tall")]
     boxes.sort(key=lambda bx: bx[1] if horizontal else bx[0])
     w, over = rules["width"], rules["overrun"]
     l, t, r, b = truth["rect"]
     cuts = []
     for a, c in zip(boxes, boxes[1:]):
         lo, hi = (a[3], c[1]) if horizontal else (a[2], c[0])
-        if hi - lo >= w + 2:
+        crossed = any(tb[1] < hi and tb[3] > lo if horizontal else tb[0] < hi and tb[2] > lo for tb in tall)
+        if hi - lo >= w + 2 and not crossed:
             cuts.append((lo + hi) // 2 - w // 2)
     if rules["ends"] and len(boxes) > 1:
         pitch = ((boxes[1][1] - boxes[0][3]) if horizontal else (boxes[1][0] - boxes[0][2])) // 2

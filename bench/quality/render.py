@@ -196,8 +196,8 @@ class TextBlock:
         self.kind = kind
         self.lines = []  # [{"kind", "chars": [Char]}]
 
-    def new_line(self, kind="text"):
-        self.lines.append({"kind": kind, "chars": []})
+    def new_line(self, kind="text", tall=False):
+        self.lines.append({"kind": kind, "chars": [], "tall": tall})
         return len(self.lines) - 1
 
     def frame_box(self):
@@ -233,9 +233,12 @@ class TextBlock:
             if line_boxes[li] is None:
                 continue
             block_box = union(block_box, line_boxes[li])
-            lines_out.append({"box": line_boxes[li], "kind": line["kind"],
-                              "text": "".join(c["text"] for c in chars_out[li]),
-                              "pieces": line_pieces[li], "chars": chars_out[li]})
+            out = {"box": line_boxes[li], "kind": line["kind"],
+                   "text": "".join(c["text"] for c in chars_out[li]),
+                   "pieces": line_pieces[li], "chars": chars_out[li]}
+            if line["tall"]:
+                out["tall"] = True
+            lines_out.append(out)
         return {"rect": block_box, "direction": self.direction, "kind": self.kind, "lines": lines_out}
 
 

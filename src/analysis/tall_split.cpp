@@ -9,6 +9,7 @@
 #include "base/memory.h"
 #include "bitimage/pixel_tests.h"
 #include "lines/line_finding.h"
+#include "lines/line_pair.h"
 #include "lines/profile.h"
 #include "lines/refine.h"
 #include "segments/segment_filter.h"
@@ -67,13 +68,43 @@ struct TallLineSplit : tall::SplitWork {
         return RunFinder();
     }
 
+    // A tall last segment that spans the lines found before it in one stroke
+    // (a stretched closing bracket): its index once set aside, else -1.
+    int closingMark = -1;
+
+    bool CrossesFoundGap(const SegmentBox& mark) const {
+        return foundCount >= 2 && MarkCrossesGap(ctx->rows, axis.vertical, mark, found[0], found[1]);
+    }
+
     SplitOutcome Examine();
+    int SetAsideClosingMark(int tallIndex);
     bool FollowersConfident(int tallIndex);
     SplitOutcome ScanHeadStroke(int tallIndex);
     SplitOutcome TryTail();
     SplitOutcome ReplaceLine();
     SplitOutcome KeepHead(int tallIndex);
+    bool AppendClosingLine(const LineBox& head);
 };
+
+// The set-aside closing mark as a line of its own after the found lines,
+// shaped as the head line is; false when memory is not available.
+bool TallLineSplit::AppendClosingLine(const LineBox& head) {
+    LineBox* longer = GateAllocateArray<LineBox>(static_cast<std::size_t>(foundCount) + 1);
+    if (longer == nullptr) return false;
+    std::copy(found, found + foundCount, longer);
+    const SegmentBox& mark = Segment(closingMark);
+    LineBox& closing = longer[foundCount];
+    closing = head;
+    closing.*axis.lineAlongStart = AlongStart(axis, mark);
+    closing.*axis.lineAlongEnd = AlongEnd(axis, mark);
+    closing.length = AlongSize(axis, mark);
+    closing.peakInk = AlongSize(axis, mark) >> 1;
+    const int k = foundCount + 1;
+    DiscardFound();
+    found = longer;
+    foundCount = k;
+    return true;
+}
 
 SplitOutcome TallLineSplit::Examine() {
     const int last = LastSegment();
@@ -114,17 +145,49 @@ SplitOutcome TallLineSplit::Examine() {
         DropSegments(ctx);
         return kSplitUnchanged;
     }
-    if (foundCount == 1) return TryTail();
+    if (foundCount == 1) {
+        const int closing = SetAsideClosingMark(tallIndex);
+        if (closing < 0) return kSplitFailed;
+        if (closing == 0) return TryTail();
+    }
 
     const SegmentBox tallSegment = Segment(tallIndex);
-    // A mark about twice as tall as wide, or taller, is a bracket or a bar:
-    // only the tail test can split at it.
-    if ((AcrossSize(axis, tallSegment) >> 1) >= AlongSize(axis, tallSegment)) return TryTail();
+    // A mark about twice as tall as wide, or taller, is a bracket or a bar.
+    // A bar is left to the tail test; a bracket that spans the lines beside
+    // it is a line of its own.
+    if ((AcrossSize(axis, tallSegment) >> 1) >= AlongSize(axis, tallSegment)) {
+        if (!IsBar(ctx->rows, tallSegment) && CrossesFoundGap(tallSegment)) return KeepHead(tallIndex);
+        closingMark = -1;
+        return TryTail();
+    }
     int answer = 0;
     const int status = IsRecognizable(ctx, tallIndex, &answer);
     if (status != 0) return SplitOutcome::Passed(status);
-    if (answer != 0) return KeepHead(tallIndex);
+    // A character recognised in the tall segment is a head when it spans
+    // the lines beside it in one piece; several characters stacked in the
+    // same columns (first characters of slanted lines) are not.
+    if (answer != 0 && CrossesFoundGap(tallSegment)) return KeepHead(tallIndex);
     return ScanHeadStroke(tallIndex);
+}
+
+// With one line found after the tall leading segment: a tall last segment
+// may hold the lines together as the head does (a closing bracket stretched
+// over them). The lines are then found before it; when there are two or
+// more and the segment crosses the gap between them it is set aside as
+// `closingMark` (1). Otherwise the lines after the head are found again as
+// they were (0). -1 when the finder failed.
+int TallLineSplit::SetAsideClosingMark(int tallIndex) {
+    const int last = LastSegment();
+    if (last < tallIndex + 2 || AcrossSize(axis, Segment(last)) <= half || IsBar(ctx->rows, Segment(last))) return 0;
+    const Rect after = rect;
+    rect.*axis.alongEnd = AlongEnd(axis, Segment(last - 1));
+    if (!FindLinesInRect()) return -1;
+    if (CrossesFoundGap(Segment(last))) {
+        closingMark = last;
+        return 1;
+    }
+    rect = after;
+    return FindLinesInRect() ? 0 : -1;
 }
 
 // Whether the one or two segments after the tall one are characters
@@ -165,7 +228,13 @@ SplitOutcome TallLineSplit::ScanHeadStroke(int tallIndex) {
     // The vertical member looks for the lines from the row after the stop.
     if (axis.vertical) rect.top = std::min(at + 1, rect.bottom);
     if (!FindLinesInRect()) return kSplitFailed;
-    return foundCount >= 2 ? ReplaceLine() : kSplitUnchanged;
+    // A stroke that spans the lines is a mark across them. A character in
+    // one piece across them (a drop cap the recogniser could not read)
+    // stays a line of its own rather than being left out of every line; a
+    // solid bar is left out.
+    if (foundCount < 2) return kSplitUnchanged;
+    const SegmentBox& mark = Segment(tallIndex);
+    return !IsBar(ctx->rows, mark) && CrossesFoundGap(mark) ? KeepHead(tallIndex) : ReplaceLine();
 }
 
 // The tail test: the lines before the last tall segment, cut where the
@@ -242,21 +311,26 @@ SplitOutcome TallLineSplit::KeepHead(int tallIndex) {
     head.flags = LineTallHead;
     head.cutList = nullptr;  // the examined line's cut list leaves with it
 
+    if (closingMark >= 0 && !AppendClosingLine(head)) return kSplitFailed;
     const LineBox* old = *lines;
     const int count = *lineCount;
     if ((ctx->flags & RunUnsettled) == 0) {
         tall::SetSizeFlags(ctx, found, foundCount);
+        if (closingMark >= 0) found[foundCount - 1].flags = LineTallHead;
         LineBox* fresh = tall::SpliceLines(old, count, lineIndex, &head, found, foundCount);
         if (fresh == nullptr) return kSplitFailed;
         tall::AdoptLines(lines, lineCount, fresh, count + foundCount, lineIndex);
         return kSplitChanged;
     }
 
-    // The found lines are grouped with the others first; the head joins
-    // them afterwards. Grouping may rebuild the context's segments.
-    const int spliced = count + foundCount - 1;
+    // The found lines are grouped with the others first; the head (and the
+    // closing mark) join them afterwards. Grouping may rebuild the context's
+    // segments.
+    const int closings = closingMark >= 0 ? 1 : 0;
+    const int textCount = foundCount - closings;
+    const int spliced = count + textCount - 1;
     int grouped = spliced;
-    LineBox* temp = tall::SpliceLines(old, count, lineIndex, nullptr, found, foundCount);
+    LineBox* temp = tall::SpliceLines(old, count, lineIndex, nullptr, found, textCount);
     if (temp == nullptr) return kSplitFailed;
     if (!RegroupLines(ctx, temp, &grouped)) {
         GateRelease(temp);
@@ -280,18 +354,22 @@ SplitOutcome TallLineSplit::KeepHead(int tallIndex) {
         tall::AdoptLines(lines, lineCount, temp, 1, lineIndex);
         return kSplitChanged;
     }
-    LineBox* fresh = GateAllocateArray<LineBox>(static_cast<std::size_t>(grouped) + 1);
+    LineBox* fresh = GateAllocateArray<LineBox>(static_cast<std::size_t>(grouped) + 1 + closings);
     if (fresh == nullptr) {
         GateRelease(temp);
         return kSplitFailed;
     }
     const int before = std::min(lineIndex, grouped);
-    std::copy(temp, temp + before, fresh);
-    fresh[before] = head;
-    std::copy(temp + before, temp + grouped, fresh + before + 1);
+    // The closing mark follows the found lines as far as grouping kept them.
+    const int kept = std::max(0, std::min(std::max(textCount - (spliced - grouped), 1), grouped - before));
+    LineBox* out = std::copy(temp, temp + before, fresh);
+    *out++ = head;
+    out = std::copy(temp + before, temp + before + kept, out);
+    if (closings != 0) *out++ = found[foundCount - 1];
+    std::copy(temp + before + kept, temp + grouped, out);
     tall::ReleaseCutLists(temp, grouped, spliced);
     GateRelease(temp);
-    tall::AdoptLines(lines, lineCount, fresh, grouped + 1, lineIndex);
+    tall::AdoptLines(lines, lineCount, fresh, grouped + 1 + closings, lineIndex);
     return kSplitChanged;
 }
 

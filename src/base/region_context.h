@@ -19,6 +19,20 @@ inline bool IsVerticalText(const RegionContext* ctx) { return TextDirection(ctx)
 // Releases ctx->segments if present and sets segmentCount to 0.
 void ReleaseSegments(RegionContext* ctx);
 
+// A region call's ring is not zero-filled when it is allocated: a slot is
+// cleared just before a line's recognition may write it for the first time.
+// Slots below `cleared` have been cleared or written during the call, since
+// ringWrite starts at 0 and passes every slot in order.
+struct RingClearance {
+    int cleared = 0;
+};
+
+// Clears the slots RecogOneLine may write next (the line's mark and one per
+// segment, from ringWrite, no more than the free slots) that the call has
+// not cleared or written yet; without a clearance, every one of them not
+// yet passed by ringWrite.
+void ClearRingForLine(RegionContext* ctx, RingClearance* clearance);
+
 }  // namespace vorudizo
 
 #endif

@@ -20,6 +20,15 @@ extern std::uint8_t TrailingBlank[256]; // blank pixels after the last ink; 0 fo
 // export can be called; calling it again rewrites the same values.
 void InitBitTables();
 
+// Ink pixels of eight bytes at once, without relying on a population-count
+// instruction.
+inline int WordPopCount(std::uint64_t w) {
+    w -= (w >> 1) & 0x5555555555555555ULL;
+    w = (w & 0x3333333333333333ULL) + ((w >> 2) & 0x3333333333333333ULL);
+    w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((w * 0x0101010101010101ULL) >> 56);
+}
+
 }  // namespace vorudizo
 
 #endif

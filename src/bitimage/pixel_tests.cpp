@@ -2,6 +2,7 @@
 #include "bitimage/pixel_tests.h"
 
 #include <cassert>
+#include <cstring>
 
 #include "bitimage/bit_tables.h"
 
@@ -9,47 +10,47 @@ namespace vorudizo {
 
 namespace {
 
-// Visits the masked bytes of [x0, x1) in row y in order: first, middle,
-// last. The byte x1 >> 3 is not read when x1 is a multiple of 8. `visit`
-// returns true to stop early.
-template <typename Visit>
-void VisitRowBytes(Rows rows, int x0, int x1, int y, Visit visit) {
-    assert(x0 <= x1);
-    if (x0 >= x1) return;
-    const std::uint8_t* row = rows[y];
-    const int a = x0 >> 3;
-    const int b = x1 >> 3;
-    if (a == b) {
-        visit(static_cast<std::uint8_t>(row[a] & HeadMask[x0 & 7] & TailMask[x1 & 7]));
-        return;
-    }
-    if (visit(static_cast<std::uint8_t>(row[a] & HeadMask[x0 & 7]))) return;
-    for (int i = a + 1; i < b; ++i) {
-        if (visit(row[i])) return;
-    }
-    if ((x1 & 7) != 0) visit(static_cast<std::uint8_t>(row[b] & TailMask[x1 & 7]));
-}
-
 int StepSense(const RegionContext* ctx) { return ctx->slantSign == 0 ? 1 : -1; }
 
 }  // namespace
 
+// Both walk the whole bytes of the span eight at a time.
 int CountInkInRow(Rows rows, int x0, int x1, int y) {
-    int count = 0;
-    VisitRowBytes(rows, x0, x1, y, [&](std::uint8_t m) {
-        count += PopCount[m];
-        return false;
-    });
+    assert(x0 <= x1);
+    if (x0 >= x1) return 0;
+    const std::uint8_t* row = rows[y];
+    const int a = x0 >> 3;
+    const int b = x1 >> 3;
+    if (a == b) return PopCount[row[a] & HeadMask[x0 & 7] & TailMask[x1 & 7]];
+    int count = PopCount[row[a] & HeadMask[x0 & 7]];
+    int i = a + 1;
+    for (; i + 8 <= b; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, row + i, sizeof w);
+        count += WordPopCount(w);
+    }
+    for (; i < b; ++i) count += PopCount[row[i]];
+    if ((x1 & 7) != 0) count += PopCount[row[b] & TailMask[x1 & 7]];
     return count;
 }
 
 int RowHasInk(Rows rows, int x0, int x1, int y) {
-    int found = 0;
-    VisitRowBytes(rows, x0, x1, y, [&](std::uint8_t m) {
-        found = m != 0;
-        return found != 0;
-    });
-    return found;
+    assert(x0 <= x1);
+    if (x0 >= x1) return 0;
+    const std::uint8_t* row = rows[y];
+    const int a = x0 >> 3;
+    const int b = x1 >> 3;
+    if (a == b) return (row[a] & HeadMask[x0 & 7] & TailMask[x1 & 7]) != 0;
+    if ((row[a] & HeadMask[x0 & 7]) != 0) return 1;
+    int i = a + 1;
+    for (; i + 8 <= b; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, row + i, sizeof w);
+        if (w != 0) return 1;
+    }
+    for (; i < b; ++i)
+        if (row[i] != 0) return 1;
+    return (x1 & 7) != 0 && (row[b] & TailMask[x1 & 7]) != 0;
 }
 
 int CountInkInColumn(Rows rows, int y0, int y1, int x) {
@@ -60,6 +61,37 @@ int CountInkInColumn(Rows rows, int y0, int y1, int x) {
     return count;
 }
 
+namespace {
+
+// The n bytes from p in the top bytes of a word, the first byte on top.
+template <int N>
+std::uint64_t LoadLeadingBytes(const std::uint8_t* p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, N);  // p[0] in the lowest byte
+    return __builtin_bswap64(w);
+#else
+    std::uint64_t w = 0;
+    for (int j = 0; j < N; ++j) w |= std::uint64_t{p[j]} << (56 - 8 * j);
+    return w;
+#endif
+}
+
+// Adds each row's ink in the kept columns to counts[column - 8 * b0 - lead].
+template <int N>
+void CountKeptInk(Rows rows, int y0, int y1, int b0, int lead, std::uint64_t keep, int* counts) {
+    for (int y = y0; y < y1; ++y) {
+        std::uint64_t w = LoadLeadingBytes<N>(rows[y] + b0) & keep;
+        while (w != 0) {
+            const int bit = __builtin_clzll(w);
+            ++counts[bit - lead];
+            w &= ~(std::uint64_t{1} << (63 - bit));
+        }
+    }
+}
+
+}  // namespace
+
 void CountInkInColumnWord(Rows rows, int y0, int y1, int x0, int x1, int* counts) {
     assert(x0 < x1 && x0 >> 6 == (x1 - 1) >> 6);
     for (int k = 0; k < x1 - x0; ++k) counts[k] = 0;
@@ -68,16 +100,16 @@ void CountInkInColumnWord(Rows rows, int y0, int y1, int x0, int x1, int* counts
     // Bit 63 stands for column 8 * b0; columns outside [x0, x1) are masked off.
     const int lead = x0 - 8 * b0;
     const std::uint64_t keep = (~std::uint64_t{0} >> lead) & (~std::uint64_t{0} << (64 - (x1 - 8 * b0)));
-    for (int y = y0; y < y1; ++y) {
-        const std::uint8_t* row = rows[y] + b0;
-        std::uint64_t w = 0;
-        for (int j = 0; j < bytes; ++j) w |= std::uint64_t{row[j]} << (56 - 8 * j);
-        w &= keep;
-        while (w != 0) {
-            const int bit = __builtin_clzll(w);
-            ++counts[bit - lead];
-            w &= ~(std::uint64_t{1} << (63 - bit));
-        }
+    // The byte count is fixed for the whole walk down the rows.
+    switch (bytes) {
+    case 1: CountKeptInk<1>(rows, y0, y1, b0, lead, keep, counts); break;
+    case 2: CountKeptInk<2>(rows, y0, y1, b0, lead, keep, counts); break;
+    case 3: CountKeptInk<3>(rows, y0, y1, b0, lead, keep, counts); break;
+    case 4: CountKeptInk<4>(rows, y0, y1, b0, lead, keep, counts); break;
+    case 5: CountKeptInk<5>(rows, y0, y1, b0, lead, keep, counts); break;
+    case 6: CountKeptInk<6>(rows, y0, y1, b0, lead, keep, counts); break;
+    case 7: CountKeptInk<7>(rows, y0, y1, b0, lead, keep, counts); break;
+    default: CountKeptInk<8>(rows, y0, y1, b0, lead, keep, counts); break;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "interface/region_call.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "base/memory.h"
@@ -17,6 +18,32 @@ namespace {
 
 StartParams gKeptStart = {0, 0, 0};
 
+// Whether any of the first `height` row pointers is null. Every row is
+// checked, since steps such as the form library's line erasure and the page
+// copy around erased punctuation reach rows outside the region; the table is
+// read a vector of pointers at a time, without a branch per row.
+bool AnyRowIsNull(std::uint8_t* const* rows, int height) {
+    typedef std::uintptr_t PointerLanes __attribute__((vector_size(16)));
+    constexpr int kLanes = sizeof(PointerLanes) / sizeof(std::uintptr_t);
+    constexpr int kStep = 4 * kLanes;
+    // x | -x has its top bit set exactly when x is not 0.
+    PointerLanes all = ~PointerLanes{};
+    int y = 0;
+    for (; y + kStep <= height; y += kStep) {
+        PointerLanes a, b, c, d;
+        std::memcpy(&a, rows + y, sizeof a);
+        std::memcpy(&b, rows + y + kLanes, sizeof b);
+        std::memcpy(&c, rows + y + 2 * kLanes, sizeof c);
+        std::memcpy(&d, rows + y + 3 * kLanes, sizeof d);
+        all &= (a | -a) & (b | -b) & (c | -c) & (d | -d);
+    }
+    std::uintptr_t set = ~std::uintptr_t{0};
+    for (int k = 0; k < kLanes; ++k) set &= all[k];
+    bool null = (set >> (8 * sizeof(std::uintptr_t) - 1)) == 0;
+    for (; y < height; ++y) null |= rows[y] == nullptr;
+    return null;
+}
+
 // Checks what the host handed in before anything reads a pixel, and clips
 // the region to the image. Returns RECOG_OK with *empty set when there is
 // nothing to do, RECOG_BAD_REQUEST for an unusable request,
@@ -30,10 +57,7 @@ int CheckRequest(const RegionRequest* request, Rect* clipped, bool* empty) {
     const int height = request->imageHeight;
     // The bytes of a row are (width + 7) / 8: keep that sum inside int.
     if (width <= 0 || height <= 0 || width > INT_MAX - 7) return RECOG_BAD_REQUEST;
-    if (request->rows == nullptr) return RECOG_BAD_REQUEST;
-    for (int y = 0; y < height; ++y) {
-        if (request->rows[y] == nullptr) return RECOG_BAD_REQUEST;
-    }
+    if (request->rows == nullptr || AnyRowIsNull(request->rows, height)) return RECOG_BAD_REQUEST;
     clipped->left = r.left < 0 ? 0 : r.left;
     clipped->top = r.top < 0 ? 0 : r.top;
     clipped->right = r.right > width ? width : r.right;
@@ -48,7 +72,8 @@ int CheckRequest(const RegionRequest* request, Rect* clipped, bool* empty) {
     return RECOG_OK;
 }
 
-// Builds the context; the ring is allocated zero-filled. Returns 0 or 4.
+// Builds the context. The ring is not zero-filled here: its slots are
+// cleared as lines come to be recognised (RingClearance). Returns 0 or 4.
 int BuildContext(const RegionRequest* request, const Rect& region, RegionContext* ctx) {
     std::memset(ctx, 0, sizeof *ctx);
     ctx->outputMode = gKeptStart.outputMode;
@@ -67,7 +92,7 @@ int BuildContext(const RegionRequest* request, const Rect& region, RegionContext
     ctx->segmentCount = 0;
     ctx->ringWrite = 0;
     ctx->ringRead = 0;
-    ctx->ring = GateAllocateZeroedArray<ResultItem>(kRingSlots);
+    ctx->ring = GateAllocateArray<ResultItem>(kRingSlots);
     if (ctx->ring == nullptr) return RECOG_NO_MEMORY;
     ctx->cutParamA = kCutParamA;
     ctx->cutParamB = kCutParamB;
@@ -110,6 +135,7 @@ int RunSingleLine(RegionContext* ctx, const ProgressCallbacks& cb) {
     }
     if (status != RECOG_OK) return status;
     if (ctx->segmentCount > 0) {
+        ClearRingForLine(ctx, nullptr);
         status = RecogOneLine(ctx);
         if (status != RECOG_OK) return status;
     }
@@ -131,6 +157,7 @@ int RunSingleChar(RegionContext* ctx, const ProgressCallbacks& cb) {
     ctx->segments = box;
     ctx->segmentCount = 1;
     if (!ReportProgress(cb, RECOG_STAGE_START, 1)) return RECOG_CANCELLED;
+    ClearRingForLine(ctx, nullptr);
     const int status = RecogOneLine(ctx);
     if (status != RECOG_OK) return status;
     return FinishSingle(ctx, cb);

@@ -39,6 +39,14 @@ int FindSlantedColumns(RegionContext* ctx, const ProfileEntry* profile, Rect rec
 // lines at least 10 pixels thick (false also on any failure).
 bool TrySlant(RegionContext ctx, int sense, int step, int threshold);
 
+// The slant trial over the slants from about 0.4 to 7 degrees in both
+// senses: the (sense, step) along which the most lines at least 10 pixels
+// thick are found (ties: the cleanest gaps, then the gentler slant). It
+// must find more than `threshold` lines and more than the same scan finds
+// straight, and leave more blank entries between the inked ones than the
+// straight profile. False when no slant does, or on failure.
+bool SearchSlant(RegionContext ctx, int threshold, int* sense, int* step);
+
 }  // namespace vorudizo
 
 #endif

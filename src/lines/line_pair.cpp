@@ -46,68 +46,159 @@ bool RegroupFoundLines(RegionContext* ctx, LineBox* lines, int* count) {
     return GroupAndRefineLines(ctx, lines, count, kRegroupFactor) == RECOG_OK;
 }
 
-// The first segment taller than half the box, or -1.
-int FindTallSegment(const RegionContext* ctx, int half) {
+// Which fields of a segment and of a line run along the reading direction
+// and which across it: horizontal text reads along columns, vertical text
+// along rows.
+struct PairAxis {
+    bool vertical;
+    std::int32_t SegmentBox::*alongStart;
+    std::int32_t SegmentBox::*alongEnd;
+    std::int32_t SegmentBox::*alongSize;
+    std::int32_t SegmentBox::*acrossSize;
+    std::int32_t LineBox::*lineAlongStart;
+    std::int32_t LineBox::*lineAlongEnd;
+    std::int32_t Rect::*rectAlongStart;
+    std::int32_t Rect::*rectAlongEnd;
+};
+
+constexpr PairAxis kRowsOfText = {false,          &SegmentBox::left, &SegmentBox::right, &SegmentBox::width,
+                                  &SegmentBox::height, &LineBox::left, &LineBox::right, &Rect::left, &Rect::right};
+constexpr PairAxis kColumnsOfText = {true,          &SegmentBox::top, &SegmentBox::bottom, &SegmentBox::height,
+                                     &SegmentBox::width, &LineBox::top, &LineBox::bottom, &Rect::top, &Rect::bottom};
+
+// The first segment more than half the box across, or -1.
+int FindTallSegment(const RegionContext* ctx, const PairAxis& axis, int half) {
     for (int i = 0; i < ctx->segmentCount; ++i) {
-        if (ctx->segments[i].height > half) return i;
+        if (ctx->segments[i].*axis.acrossSize > half) return i;
     }
     return -1;
 }
 
+// The lines found over `rect` across the whole box, handed over in *found;
+// false when the finder failed.
+bool FindBoxLines(RegionContext* ctx, const PairAxis& axis, ProfileEntry* profile, const LineBox& box,
+                  const Rect& rect, LineBox** found, int* k) {
+    GateRelease(*found);
+    *found = nullptr;
+    *k = 0;
+    if (axis.vertical) {
+        std::fill(profile, profile + (box.right - box.left), ProfileEntry{});
+        BuildColumnProfileReversed(ctx->rows, profile, rect);
+        return FindColumnsByRuns(ctx, profile, box.right, box.left, found, k) == RECOG_OK;
+    }
+    std::fill(profile, profile + (box.bottom - box.top), ProfileEntry{});
+    BuildRowProfile(ctx->rows, profile, rect);
+    return FindLinesByRuns(ctx, profile, box.top, box.bottom, found, k) == RECOG_OK;
+}
+
 }  // namespace
+
+bool MarkCrossesGap(Rows rows, bool vertical, const SegmentBox& mark, const LineBox& near, const LineBox& far) {
+    if (vertical) {
+        if (far.right >= near.left || far.right < mark.left || near.left > mark.right) return false;
+        for (int x = mark.left; x < mark.right; ++x) {
+            if (!ColumnHasInk(rows, mark.top, mark.bottom, x)) return false;
+        }
+        return true;
+    }
+    if (near.bottom >= far.top || near.bottom < mark.top || far.top > mark.bottom) return false;
+    for (int y = mark.top; y < mark.bottom; ++y) {
+        if (!RowHasInk(rows, mark.left, mark.right, y)) return false;
+    }
+    return true;
+}
+
+bool IsBar(Rows rows, const SegmentBox& mark) {
+    constexpr std::int64_t kBarShareNum = 4;  // of the box's area
+    constexpr std::int64_t kBarShareDen = 5;
+    std::int64_t ink = 0;
+    for (int y = mark.top; y < mark.bottom; ++y) ink += CountInkInRow(rows, mark.left, mark.right, y);
+    const std::int64_t area = static_cast<std::int64_t>(mark.right - mark.left) * (mark.bottom - mark.top);
+    return ink * kBarShareDen >= area * kBarShareNum;
+}
 
 SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* count) {
     assert(boxes != nullptr && *boxes != nullptr && index >= 0 && index < *count);
+    const PairAxis& axis = TextDirection(ctx) == RECOG_VERTICAL ? kColumnsOfText : kRowsOfText;
     const LineBox box = (*boxes)[index];
-    const int rows = box.bottom - box.top;
-    assert(rows > 0);
-    const int half = rows >> 1;
+    const int across = axis.vertical ? box.right - box.left : box.bottom - box.top;
+    assert(across > 0);
+    const int half = across >> 1;
     Rect rect = {box.left, box.top, box.right, box.bottom};
 
-    if (BuildColumnSegments(ctx, rect) != RECOG_OK) return kResplitFailed;
+    const int built = axis.vertical ? BuildRowSegments(ctx, rect) : BuildColumnSegments(ctx, rect);
+    if (built != RECOG_OK) return kResplitFailed;
     if (ctx->segmentCount == 0) return kResplitUnchanged;
-    ProfileEntry* profile = GateAllocateZeroedArray<ProfileEntry>(static_cast<std::size_t>(rows));
+    ProfileEntry* profile = GateAllocateZeroedArray<ProfileEntry>(static_cast<std::size_t>(across));
     if (profile == nullptr) return kResplitFailed;
     const int last = ctx->segmentCount - 1;
-    const int head = last == 0 ? -1 : FindTallSegment(ctx, half);
+    const int head = last == 0 ? -1 : FindTallSegment(ctx, axis, half);
     if (head < 0 || head == last) {
         GateRelease(profile);
         return kResplitUnchanged;
     }
 
     // The lines of the text after the tall segment.
-    rect.left = ctx->segments[head + 1].left;
-    rect.right = ctx->segments[last].right;
-    BuildRowProfile(ctx->rows, profile, rect);
+    rect.*axis.rectAlongStart = ctx->segments[head + 1].*axis.alongStart;
+    rect.*axis.rectAlongEnd = ctx->segments[last].*axis.alongEnd;
     LineBox* found = nullptr;
     int k = 0;
-    const int findStatus = FindLinesByRuns(ctx, profile, box.top, box.bottom, &found, &k);
+    bool foundOk = FindBoxLines(ctx, axis, profile, box, rect, &found, &k);
+    // A closing mark that spans the lines (a stretched bracket) holds them
+    // together: the lines are found before it, and it becomes a line of its
+    // own after them.
+    int tail = -1;
+    if (foundOk && k < 2 && last > head + 1 && ctx->segments[last].*axis.acrossSize > half &&
+        !IsBar(ctx->rows, ctx->segments[last])) {
+        rect.*axis.rectAlongEnd = ctx->segments[last - 1].*axis.alongEnd;
+        foundOk = FindBoxLines(ctx, axis, profile, box, rect, &found, &k);
+        if (foundOk && k >= 2 &&
+            MarkCrossesGap(ctx->rows, axis.vertical, ctx->segments[last], found[0], found[1])) {
+            tail = last;
+        } else {
+            k = 0;
+        }
+    }
     GateRelease(profile);
-    if (findStatus != RECOG_OK) {
+    if (!foundOk) {
         GateRelease(found);
         ReleaseSegments(ctx);
         return kResplitFailed;
     }
     const SegmentBox tall = ctx->segments[head];
-    // A mark about twice as tall as wide, or taller, is a bracket or a bar
-    // rather than a character.
-    if (k < 2 || (tall.height >> 1) >= tall.width) {
+    if (k < 2) {
         GateRelease(found);
         ReleaseSegments(ctx);
         return kResplitUnchanged;
     }
-    int answer = 0;
-    const int recogStatus = IsRecognizable(ctx, head, &answer);
+    // The head must reach across the gap between the lines beside it in one
+    // piece: a character of one of the two lines (a column and its ruby)
+    // does not, nor do the first characters of slanted lines stacked in the
+    // same columns.
+    // A mark about twice as tall as wide, or taller, is a bracket or a bar
+    // rather than a character; it is not put to the cut library. A bar stays
+    // in the pair; a bracket that spans the two lines is a line of its own.
+    const bool narrow = (tall.*axis.acrossSize >> 1) >= tall.*axis.alongSize;
+    if (!MarkCrossesGap(ctx->rows, axis.vertical, tall, found[0], found[1]) ||
+        (narrow && IsBar(ctx->rows, tall))) {
+        GateRelease(found);
+        ReleaseSegments(ctx);
+        return kResplitUnchanged;
+    }
+    int answer = 1;
+    const int recogStatus = narrow ? 0 : IsRecognizable(ctx, head, &answer);
     if (recogStatus != 0 || answer == 0) {
         GateRelease(found);
         return recogStatus != 0 ? SplitOutcome::Passed(recogStatus) : kResplitUnchanged;
     }
 
+    // Grouping below may rebuild the context's segments.
+    const SegmentBox closing = tail >= 0 ? ctx->segments[tail] : SegmentBox{};
     LineBox headLine = box;
-    headLine.left = ctx->segments[0].left;
-    headLine.right = tall.right;
-    headLine.length = headLine.right - headLine.left;
-    headLine.peakInk = (tall.right - ctx->segments[0].left) >> 1;
+    headLine.*axis.lineAlongStart = ctx->segments[0].*axis.alongStart;
+    headLine.*axis.lineAlongEnd = tall.*axis.alongEnd;
+    headLine.length = headLine.*axis.lineAlongEnd - headLine.*axis.lineAlongStart;
+    headLine.peakInk = headLine.length >> 1;
     headLine.flags = LineTallHead;
 
     if ((ctx->flags & RunUnsettled) != 0) {
@@ -119,9 +210,10 @@ SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* cou
         for (int i = 0; i < k; ++i) found[i].flags = SizeFlag(ctx, found[i]);
     }
 
-    // The head takes the box's place and the found lines follow it; the
-    // lines around the box stay where they were.
-    const int total = *count + k;
+    // The head takes the box's place and the found lines follow it, then
+    // the closing mark; the lines around the box stay where they were.
+    const int tails = tail >= 0 ? 1 : 0;
+    const int total = *count + k + tails;
     LineBox* lines = GateAllocateZeroedArray<LineBox>(static_cast<std::size_t>(total));
     if (lines == nullptr) {
         GateRelease(found);
@@ -131,7 +223,16 @@ SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* cou
     std::copy(old, old + index, lines);
     lines[index] = headLine;
     std::copy(found, found + k, lines + index + 1);
-    std::copy(old + index + 1, old + *count, lines + index + 1 + k);
+    if (tails != 0) {
+        LineBox& t = lines[index + 1 + k];
+        t = headLine;
+        t.*axis.lineAlongStart = closing.*axis.alongStart;
+        t.*axis.lineAlongEnd = closing.*axis.alongEnd;
+        t.length = closing.*axis.alongSize;
+        t.peakInk = t.length >> 1;
+        t.gapBefore = 0;  // it shares its rows (columns) with the lines before it
+    }
+    std::copy(old + index + 1, old + *count, lines + index + 1 + k + tails);
     Renumber(lines, total);
     GateRelease(found);
     GateRelease(*boxes);
@@ -140,32 +241,56 @@ SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* cou
     return kResplitReplaced;
 }
 
-bool ResplitLinePair(RegionContext* ctx, int period, const LineBox* pair, LineBox* three) {
-    const LineBox& upper = pair[0];
+int ResplitLinePair(RegionContext* ctx, int period, const LineBox* pair, LineBox* out) {
+    const LineBox& upper = pair[0];  // vertical text: the right column
     const LineBox& lower = pair[1];
-    if (lower.gapBefore > period / kPairGapShare) return false;
+    const bool vertical = TextDirection(ctx) == RECOG_VERTICAL;
+    // Vertical columns carry no gap of their own: the blank columns between.
+    const int gap = vertical ? upper.left - lower.right : lower.gapBefore;
+    if (gap > period / kPairGapShare) return 0;
 
-    LineBox* box = GateAllocateZeroedArray<LineBox>(kPairLines);
-    if (box == nullptr) return false;
+    LineBox* box = GateAllocateZeroedArray<LineBox>(1);
+    if (box == nullptr) return 0;
     box[0].gapBefore = upper.gapBefore;
-    box[0].top = upper.top;
-    box[0].bottom = lower.bottom;
-    box[0].thickness = lower.bottom - upper.top;
     box[0].sizeClass = upper.sizeClass;
-    box[0].left = std::min(upper.left, lower.left);
-    box[0].right = std::max(upper.right, lower.right);
-    box[0].length = box[0].right - box[0].left;
     box[0].peakInk = std::max(upper.peakInk, lower.peakInk);
+    if (vertical) {
+        box[0].left = lower.left;
+        box[0].right = upper.right;
+        box[0].thickness = upper.right - lower.left;
+        box[0].top = std::min(upper.top, lower.top);
+        box[0].bottom = std::max(upper.bottom, lower.bottom);
+        box[0].length = box[0].bottom - box[0].top;
+    } else {
+        box[0].top = upper.top;
+        box[0].bottom = lower.bottom;
+        box[0].thickness = lower.bottom - upper.top;
+        box[0].left = std::min(upper.left, lower.left);
+        box[0].right = std::max(upper.right, lower.right);
+        box[0].length = box[0].right - box[0].left;
+    }
     int count = 1;
-    // Only the array that comes back matters, not the step's answer.
+    // Only the array that comes back matters, not the step's answer. The
+    // box step may group and refine the lines it found, which measures the
+    // run on those two lines alone; the region's run state stays as line
+    // finding has it, for the refinement of all its lines.
+    const RegionContext measured = *ctx;
     (void)ResplitBox(ctx, &box, 0, &count);
+    ctx->flags = measured.flags;
+    ctx->slantSign = measured.slantSign;
+    ctx->slantStep = measured.slantStep;
+    ctx->charSize = measured.charSize;
+    ctx->lineGap = measured.lineGap;
 
-    // More lines than three would lose the text of the later ones: the pair
-    // then stays as it is, which covers all its rows.
-    const bool split = box[0].flags == LineTallHead && count == kPairLines;
-    if (split) std::copy(box, box + kPairLines, three);
+    // More lines than the head, two lines and a closing mark would lose the
+    // text of the later ones: the pair then stays as it is, which covers all
+    // its rows.
+    const bool closed = count == kPairResplitMax && box[count - 1].flags == LineTallHead;
+    const bool open = count == kPairLines && box[count - 1].flags != LineTallHead;
+    const bool split = box[0].flags == LineTallHead && (open || closed);
+    if (split) std::copy(box, box + count, out);
     GateRelease(box);
-    return split;
+    return split ? count : 0;
 }
 
 }  // namespace vorudizo

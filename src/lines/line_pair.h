@@ -4,14 +4,36 @@
 #define VORUDIZO_LINES_LINE_PAIR_H
 
 #include "base/line_box.h"
+#include "bitimage/pixel_tests.h"
 #include "base/step_results.h"
 #include "direvadi.h"
 
 namespace vorudizo {
 
-// pair points at two consecutive lines; true when three lines were written
-// to `three`, false when the pair stays as it is.
-bool ResplitLinePair(RegionContext* ctx, int period, const LineBox* pair, LineBox* three);
+// Whether the segment is one piece across the gap between two neighbouring
+// found lines (`near` above, or right of, `far`): the gap lies within the
+// segment's rows (vertical text: columns), and every one of those rows holds
+// ink within the segment's extent along the line. A drop cap or a stretched
+// bracket is; two characters stacked in the same columns leave a blank
+// between them somewhere, whatever the slant, and a character of one of the
+// lines (a column and its ruby) reaches across no gap. Lines that touch
+// leave no gap to cross: false. (A drop cap with a blank row inside, as 昔
+// has, is not taken for a piece either.)
+bool MarkCrossesGap(Rows rows, bool vertical, const SegmentBox& mark, const LineBox& near, const LineBox& far);
+
+// Whether a mark at least twice as tall as wide (across the line, against
+// its extent along it) is a bar: its ink fills 4/5 of its box or more. A
+// stretched bracket is a stroke and fills far less.
+bool IsBar(Rows rows, const SegmentBox& mark);
+
+// Lines that may replace a pair: the head, two lines of text and a closing
+// mark after them.
+inline constexpr int kPairResplitMax = 4;
+
+// pair points at two consecutive lines; the number of lines written to
+// `out` (room for kPairResplitMax): 3 or 4, or 0 when the pair stays as it
+// is.
+int ResplitLinePair(RegionContext* ctx, int period, const LineBox* pair, LineBox* out);
 
 // Changed: *boxes replaced; Passed: an IsRecognizable status.
 SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* count);

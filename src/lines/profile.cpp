@@ -1,4 +1,4 @@
-// Projection profiles: the word-wide row profile, the two straight column
+// Projection profiles: the byte-wise row profile, the two straight column
 // profiles (left to right, right to left) and the slanted row and column
 // profiles that follow the context's slant.
 #include "lines/profile.h"
@@ -23,80 +23,91 @@ struct SpanInk {
     int end;    // one past the x of the last ink pixel
 };
 
-// Ink pixels of a word, without relying on a population-count instruction
-// (the library is built for the baseline x86-64 and other targets).
-inline int InkInWord(std::uint64_t w) {
-    w -= (w >> 1) & 0x5555555555555555u;
-    w = (w & 0x3333333333333333u) + ((w >> 2) & 0x3333333333333333u);
-    w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-    return static_cast<int>((w * 0x0101010101010101u) >> 56);
-}
+int FirstInkAt(int byte, std::uint8_t m) { return byte * kBitsPerByte + LeadingBlank[m]; }
+int EndInkAt(int byte, std::uint8_t m) { return byte * kBitsPerByte + kBitsPerByte - TrailingBlank[m]; }
 
-// The pixels [x, x + n) of a row, n <= 57, from bit 63 down, the rest zero.
-// `readable` bytes of the row may be read: one word when eight of them lie
-// from byte x >> 3 on, otherwise only the bytes that hold the pixels.
-inline std::uint64_t PixelsFrom(const std::uint8_t* row, int x, int n, int readable) {
-    const int b0 = x >> 3;
-    std::uint64_t w = 0;
-    if (b0 + 8 <= readable) {
-        std::memcpy(&w, row + b0, sizeof w);
-#if !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
-        w = __builtin_bswap64(w);
-#endif
-    } else {
-        const int bytes = ((x & 7) + n + 7) >> 3;
-        for (int j = 0; j < bytes; ++j) w |= std::uint64_t{row[b0 + j]} << (56 - 8 * j);
-    }
-    return (w << (x & 7)) & (~std::uint64_t{0} << (64 - n));
-}
-
-// Eight bytes of a row from byte j, pixel 8j at bit 63.
-std::uint64_t BytesFrom(const std::uint8_t* row, int j) {
+std::uint64_t LoadWord(const std::uint8_t* p) {
     std::uint64_t w;
-    std::memcpy(&w, row + j, sizeof w);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    std::memcpy(&w, p, sizeof w);
     return w;
-#else
-    return __builtin_bswap64(w);
-#endif
 }
 
-// Scans [x0, x1) of one row, x1 - x0 > 57: its partial first and last
-// bytes and whole words of eight bytes between them. Reads nothing outside
-// the span's bytes; the byte x1 >> 3 is not read when x1 is a multiple of 8.
-SpanInk ScanLongRowSpan(const std::uint8_t* row, int x0, int x1) {
+// The first byte of [from, to) that is not 0, or -1; blank stretches are
+// passed eight bytes at a time.
+int FirstInkedByte(const std::uint8_t* row, int from, int to) {
+    int j = from;
+    while (j + 8 <= to && LoadWord(row + j) == 0) j += 8;
+    for (; j < to; ++j)
+        if (row[j] != 0) return j;
+    return -1;
+}
+
+// The last byte of [from, to) that is not 0, or -1.
+int LastInkedByte(const std::uint8_t* row, int from, int to) {
+    int j = to;
+    while (j - 8 >= from && LoadWord(row + j - 8) == 0) j -= 8;
+    for (--j; j >= from; --j)
+        if (row[j] != 0) return j;
+    return -1;
+}
+
+// Ink pixels of the bytes [from, to).
+int CountBytesInk(const std::uint8_t* row, int from, int to) {
+    int count = 0;
+    int j = from;
+    for (; j + 8 <= to; j += 8) count += WordPopCount(LoadWord(row + j));
+    for (; j < to; ++j) count += PopCount[row[j]];
+    return count;
+}
+
+// Scans [x0, x1) of one row: forward to the first ink byte, backward from
+// the span's end to the last one (blank stretches eight bytes at a time),
+// and only then the bytes between them. Reads nothing outside the span's bytes; the byte
+// x1 >> 3 is not read when x1 is a multiple of 8.
+SpanInk ScanRowSpan(const std::uint8_t* row, int x0, int x1) {
     SpanInk ink{0, -1, -1};
-    // Each piece [x, x + n) holds its pixels from bit 63 down.
-    auto add = [&ink](std::uint64_t w, int x) {
-        if (w == 0) return;
-        ink.count += InkInWord(w);
-        if (ink.first < 0) ink.first = x + __builtin_clzll(w);
-        ink.end = x + 64 - __builtin_ctzll(w);
-    };
+    if (x0 >= x1) return ink;
     const int lb = x0 >> 3;
-    const int lastByte = (x1 - 1) >> 3;
-    add(std::uint64_t{static_cast<std::uint8_t>(row[lb] & HeadMask[x0 & 7])} << 56, 8 * lb);
-    int j = lb + 1;
-    for (; j + 8 <= lastByte; j += 8) {
-        std::uint64_t raw;
-        std::memcpy(&raw, row + j, sizeof raw);
-        if (raw != 0) add(BytesFrom(row, j), 8 * j);  // blank words are common between lines
-    }
-    for (; j < lastByte; ++j) add(std::uint64_t{row[j]} << 56, 8 * j);
-    const std::uint8_t tail = (x1 & 7) != 0 ? TailMask[x1 & 7] : std::uint8_t{0xFF};
-    add(std::uint64_t{static_cast<std::uint8_t>(row[lastByte] & tail)} << 56, 8 * lastByte);
-    return ink;
-}
+    const int rb = x1 >> 3;
+    const bool partialLast = (x1 & 7) != 0;
+    // With lb == rb the span lies inside one byte and x1 & 7 > x0 & 7.
+    std::uint8_t m = row[lb] & HeadMask[x0 & 7];
+    if (lb == rb) m &= TailMask[x1 & 7];
 
-// Scans [x0, x1) of one row. The slices of the slanted profiles are mostly
-// short: a span of at most 57 pixels is answered inline through one word.
-// `readable` as for PixelsFrom; 0 reads only the span's bytes.
-inline SpanInk ScanRowSpan(const std::uint8_t* row, int x0, int x1, int readable = 0) {
-    if (x1 - x0 > 57) return ScanLongRowSpan(row, x0, x1);
-    if (x0 >= x1) return SpanInk{0, -1, -1};
-    const std::uint64_t w = PixelsFrom(row, x0, x1 - x0, readable);
-    if (w == 0) return SpanInk{0, -1, -1};
-    return SpanInk{InkInWord(w), x0 + __builtin_clzll(w), x0 + 64 - __builtin_ctzll(w)};
+    int firstByte = -1;
+    if (m != 0) {
+        firstByte = lb;
+    } else if (lb != rb) {
+        firstByte = FirstInkedByte(row, lb + 1, rb);
+        if (firstByte >= 0) m = row[firstByte];
+        if (firstByte < 0 && partialLast) {
+            const std::uint8_t last = row[rb] & TailMask[x1 & 7];
+            if (last != 0) return SpanInk{PopCount[last], FirstInkAt(rb, last), EndInkAt(rb, last)};
+        }
+    }
+    if (firstByte < 0) return ink;
+
+    ink.count = PopCount[m];
+    ink.first = FirstInkAt(firstByte, m);
+    ink.end = EndInkAt(firstByte, m);
+    if (lb == rb) return ink;
+
+    int lastByte = firstByte;
+    const std::uint8_t last = partialLast ? static_cast<std::uint8_t>(row[rb] & TailMask[x1 & 7]) : 0;
+    if (last != 0) {
+        lastByte = rb;
+        ink.end = EndInkAt(rb, last);
+        ink.count += PopCount[last];
+    } else {
+        const int j = LastInkedByte(row, firstByte + 1, rb);
+        if (j >= 0) {
+            lastByte = j;
+            ink.end = EndInkAt(j, row[j]);
+            ink.count += PopCount[row[j]];
+        }
+    }
+    ink.count += CountBytesInk(row, firstByte + 1, lastByte);
+    return ink;
 }
 
 // Ink of column x in the rows [y0, y1); first < 0 when there is none.
@@ -119,23 +130,15 @@ ColumnInk ScanColumnSpan(Rows rows, int x, int y0, int y1) {
     return ink;
 }
 
-// Eight 8-bit counters in one word: byte k of Spread[b] is pixel k of b
-// (pixel 0 is the byte's top bit), so adding Spread of a row's byte counts
-// the ink of its eight columns at once.
-struct SpreadTable {
-    std::uint64_t lanes[256];
-    constexpr SpreadTable() : lanes() {
-        for (int b = 0; b < 256; ++b)
-            for (int k = 0; k < 8; ++k)
-                if (b & (0x80 >> k)) lanes[b] |= std::uint64_t{1} << (8 * k);
-    }
-};
-constexpr SpreadTable kSpread;
+// Sixteen bytes of a row as eight 16-bit lanes; GCC and Clang map the
+// lanes onto vector registers where the machine has them.
+typedef std::uint16_t BlockLanes __attribute__((vector_size(16)));
+constexpr int kBlockBytes = 16;
 
 // Column profile entries built a row at a time, which reads the page in
 // memory order rather than down each column. The columns go in chunks of
 // kChunkBytes bytes, whose counters live on the stack; the counters are
-// 8-bit lanes emptied into the entries every 255 rows. The first ink row of
+// 8-bit lanes, one per column, emptied into the entries every 255 rows. The first ink row of
 // every column comes from a top-down pass, the last from a bottom-up one
 // that stops once every inked column has been met.
 void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool reversed) {
@@ -146,14 +149,12 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
     const auto entry = [&](int x) -> ProfileEntry& { return profile[reversed ? rect.right - 1 - x : x - rect.left]; };
 
     constexpr int kChunkBytes = 256;
-    constexpr int kLaneRows = 255;  // rows a lane can count before it overflows
-    const int firstByte = rect.left >> 3;
+        const int firstByte = rect.left >> 3;
     const int lastByte = (rect.right - 1) >> 3;
     const std::uint8_t firstMask = HeadMask[rect.left & 7];
     const std::uint8_t lastMask = (rect.right & 7) != 0 ? TailMask[rect.right & 7] : 0xFF;
     for (int chunk = firstByte; chunk <= lastByte; chunk += kChunkBytes) {
         const int n = std::min(kChunkBytes, lastByte + 1 - chunk);
-        std::uint64_t lanes[kChunkBytes] = {};
         std::uint8_t seen[kChunkBytes] = {};
         // The row's byte j of the chunk, masked to the rectangle.
         const auto inkByte = [&](const std::uint8_t* row, int j) -> std::uint8_t {
@@ -161,14 +162,6 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
             if (chunk + j == firstByte) b &= firstMask;
             if (chunk + j == lastByte) b &= lastMask;
             return b;
-        };
-        const auto flush = [&]() {
-            for (int j = 0; j < n; ++j) {
-                std::uint64_t l = lanes[j];
-                for (int k = 0; l != 0; ++k, l >>= 8)
-                    if ((l & 0xFF) != 0) entry(8 * (chunk + j) + k).inkCount += static_cast<int>(l & 0xFF);
-                lanes[j] = 0;
-            }
         };
         // Calls visit(j, b) for the chunk's nonzero bytes of a row, skipping
         // blank stretches eight bytes at a time.
@@ -188,21 +181,106 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
                 if (b != 0) visit(j, b);
             }
         };
-        int pending = 0;
+
+        // Top-down, a block of 16 bytes at a time. The counts of bit k of
+        // every byte are carried in fields that widen as they fill: 2-bit
+        // fields (even and odd bits apart) take 3 rows, 4-bit fields 5 of
+        // those sums (15 rows), 8-bit fields 17 of these (255 rows), and
+        // then the entries take them.
+        const int blocks = (n + kBlockBytes - 1) / kBlockBytes;
+        constexpr int kBlocks = kChunkBytes / kBlockBytes;
+        BlockLanes pairs[2][kBlocks] = {};       // [k & 1]: 2-bit fields, bits k and k + 2 ...
+        BlockLanes nibbles[4][kBlocks] = {};     // [k & 3]: 4-bit fields, bits k and k + 4
+        BlockLanes planes[kBitsPerByte][kBlocks] = {};  // [k]: 8-bit fields, bit k
+        BlockLanes seenLanes[kBlocks] = {};
+        BlockLanes keep[kBlocks];
+        {
+            std::uint8_t bytes[kChunkBytes];
+            for (int j = 0; j < kChunkBytes; ++j) bytes[j] = j < n ? 0xFF : 0;
+            if (chunk == firstByte) bytes[0] &= firstMask;
+            if (chunk + n - 1 == lastByte) bytes[n - 1] &= lastMask;
+            std::memcpy(keep, bytes, sizeof keep);
+        }
+        const BlockLanes m1 = {0x5555, 0x5555, 0x5555, 0x5555, 0x5555, 0x5555, 0x5555, 0x5555};
+        const BlockLanes m2 = {0x3333, 0x3333, 0x3333, 0x3333, 0x3333, 0x3333, 0x3333, 0x3333};
+        const BlockLanes m4 = {0x0F0F, 0x0F0F, 0x0F0F, 0x0F0F, 0x0F0F, 0x0F0F, 0x0F0F, 0x0F0F};
+        const auto foldPairs = [&]() {
+            for (int b = 0; b < blocks; ++b) {
+                for (int odd = 0; odd < 2; ++odd) {
+                    nibbles[odd][b] += pairs[odd][b] & m2;             // bits odd, odd + 4
+                    nibbles[odd + 2][b] += (pairs[odd][b] >> 2) & m2;  // bits odd + 2, odd + 6
+                    pairs[odd][b] = BlockLanes{};
+                }
+            }
+        };
+        const auto foldNibbles = [&]() {
+            for (int b = 0; b < blocks; ++b) {
+                for (int k = 0; k < 4; ++k) {
+                    planes[k][b] += nibbles[k][b] & m4;
+                    planes[k + 4][b] += (nibbles[k][b] >> 4) & m4;
+                    nibbles[k][b] = BlockLanes{};
+                }
+            }
+        };
+        const auto flush = [&]() {
+            for (int b = 0; b < blocks; ++b) {
+                for (int k = 0; k < kBitsPerByte; ++k) {
+                    std::uint8_t counts[kBlockBytes];
+                    std::memcpy(counts, &planes[k][b], sizeof counts);
+                    planes[k][b] = BlockLanes{};
+                    for (int j = 0; j < kBlockBytes; ++j)
+                        if (counts[j] != 0) entry(8 * (chunk + kBlockBytes * b + j) + 7 - k).inkCount += counts[j];
+                }
+            }
+        };
+        int pairRows = 0;
+        int nibbleFolds = 0;
+        int planeFolds = 0;
         for (int y = rect.top; y < rect.bottom; ++y) {
-            forInk(rows[y], [&](int j, std::uint8_t b) {
-                lanes[j] += kSpread.lanes[b];
-                std::uint8_t fresh = b & static_cast<std::uint8_t>(~seen[j]);
-                seen[j] |= b;
-                for (; fresh != 0; fresh &= static_cast<std::uint8_t>(fresh - 1))
-                    entry(8 * (chunk + j) + 7 - __builtin_ctz(fresh)).inkFirst = y;
-            });
-            if (++pending == kLaneRows) {
-                flush();
-                pending = 0;
+            const std::uint8_t* row = rows[y] + chunk;
+            for (int b = 0; b < blocks; ++b) {
+                const int avail = n - kBlockBytes * b;  // bytes of the block inside the chunk
+                BlockLanes v = {};
+                if (avail >= kBlockBytes) {
+                    std::memcpy(&v, row + kBlockBytes * b, kBlockBytes);
+                } else {
+                    std::memcpy(&v, row + kBlockBytes * b, static_cast<std::size_t>(avail));
+                }
+                v &= keep[b];
+                std::uint64_t halves[2];
+                std::memcpy(halves, &v, sizeof halves);
+                if ((halves[0] | halves[1]) == 0) continue;
+                const BlockLanes fresh = v & ~seenLanes[b];
+                std::memcpy(halves, &fresh, sizeof halves);
+                if ((halves[0] | halves[1]) != 0) {
+                    std::uint8_t freshBytes[kBlockBytes];
+                    std::memcpy(freshBytes, &fresh, sizeof freshBytes);
+                    for (int j = 0; j < kBlockBytes; ++j) {
+                        for (unsigned f = freshBytes[j]; f != 0; f &= f - 1)
+                            entry(8 * (chunk + kBlockBytes * b + j) + 7 - __builtin_ctz(f)).inkFirst = y;
+                    }
+                    seenLanes[b] |= v;
+                }
+                pairs[0][b] += v & m1;
+                pairs[1][b] += (v >> 1) & m1;
+            }
+            if (++pairRows == 3) {
+                foldPairs();
+                pairRows = 0;
+                if (++nibbleFolds == 5) {
+                    foldNibbles();
+                    nibbleFolds = 0;
+                    if (++planeFolds == 17) {
+                        flush();
+                        planeFolds = 0;
+                    }
+                }
             }
         }
+        foldPairs();
+        foldNibbles();
         flush();
+        std::memcpy(seen, seenLanes, static_cast<std::size_t>(n));
         // Bottom-up: every column with ink gets its last ink row.
         std::uint8_t inked[kChunkBytes];
         int open = 0;  // bytes with an inked column not yet met from below
@@ -271,7 +349,6 @@ void BuildSlantedRowProfile(const RegionContext* ctx, ProfileEntry* profile, Rec
     if (top + end < rect->bottom) rect->bottom = top + end;
 
     const int rowStep = down ? 1 : -1;
-    const int readable = (ctx->imageWidth + 7) / 8;  // bytes of every page row
     for (int i = first; i < end; ++i) {
         ProfileEntry entry{0, rect->left, rect->left};
         bool inked = false;
@@ -280,7 +357,7 @@ void BuildSlantedRowProfile(const RegionContext* ctx, ProfileEntry* profile, Rec
         for (int k = 0; k < n; ++k) {
             if (y < top || y >= rect->bottom) break;
             const int sliceEnd = k == n - 1 ? rect->right : x + s;
-            const SpanInk ink = ScanRowSpan(ctx->rows[y], x, sliceEnd, readable);
+            const SpanInk ink = ScanRowSpan(ctx->rows[y], x, sliceEnd);
             if (ink.first >= 0) {
                 if (!inked) entry.inkFirst = ink.first;
                 inked = true;

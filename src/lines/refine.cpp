@@ -22,6 +22,7 @@ constexpr int kMinTextThickness = 10;  // pixels: thinner classes are fragments 
 constexpr int kMinSizeClass = 19;      // pixels: thinner classes never set the character size
 constexpr int kCharSizeLimit = 76;     // pixels: a class this thick is not taken as the size on giving up
 constexpr int kMinFitSegments = 6;     // segments needed for a slope fit
+constexpr int kSeveralLines = 3;       // lines of a class that outweighs a lone thick line
 
 
 int Score(const LineBox& line) { return line.length + line.peakInk; }
@@ -156,6 +157,18 @@ int RefineLines(RegionContext* ctx, LineBox* lines, int* lineCount, SizeClass* c
     }
     // A crowded first text class wins over a nearer but sparse one.
     if (classes[j].meanThickness < 2 * charSize && (classes[j].memberCount >> 3) > classes[d].memberCount) d = j;
+    // A lone line at least twice as thick as a class of several is lines
+    // held together (by a tall head, say), not the text's size: the class of
+    // several wins.
+    if (classes[d].memberCount == 1) {
+        for (int k = j; k < classCount; ++k) {
+            if (classes[k].memberCount >= kSeveralLines && classes[k].meanThickness > kMinTextThickness &&
+                2 * classes[k].meanThickness <= classes[d].meanThickness) {
+                d = k;
+                break;
+            }
+        }
+    }
 
     const int meanD = classes[d].meanThickness;
     const int tallLimit = meanD < 2 * charSize ? static_cast<int>(meanD * factor) : charSize + meanD;

@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "base/memory.h"
-#include "bitimage/bit_tables.h"
 #include "bitimage/pixel_tests.h"
 #include "zuzezi.h"
 
@@ -175,6 +174,33 @@ bool LooksRuled(const ProfileEntry* profile, int n, int* minFirst, int* maxEnd, 
            2 * regularRuns >= lightRuns;
 }
 
+// A rule beside the text by its shape alone, for text whose lines leave no
+// entry to the rule (slanted lines overlap across the profile): the longest
+// run of inked entries whose first ink (or last ink) stays put, moving by at
+// most kStableSlack from one entry to the next, as along a rule that lies
+// before (after) the text. Text alone gives no long run: a line's own first
+// and last ink jump with its characters, and the entries between lines are
+// blank or start elsewhere. Specks in the margins, which make the inked
+// stretch longer than the rule, do not matter. Entries [*from, *to).
+void FindSteadyEdgeRun(const ProfileEntry* profile, int n, int* from, int* to) {
+    *from = 0;
+    *to = 0;
+    for (int side = 0; side < 2; ++side) {
+        const auto edge = [&](int i) { return side == 0 ? profile[i].inkFirst : profile[i].inkEnd; };
+        int start = -1;
+        for (int i = 0; i <= n; ++i) {
+            const bool steady = i < n && profile[i].inkCount > 0 && start >= 0 && i > start &&
+                                std::abs(edge(i) - edge(i - 1)) <= kStableSlack;
+            if (steady) continue;
+            if (start >= 0 && i - start > *to - *from) {
+                *from = start;
+                *to = i;
+            }
+            start = i < n && profile[i].inkCount > 0 ? i : -1;
+        }
+    }
+}
+
 constexpr int kRowsPerEdgeRow = 8;        // line rows per edge row examined at each edge
 constexpr int kRuleMargin = 2;            // rows the search reaches beyond the examined edge rows
 constexpr int kDensePeakTenths = 7;       // a dense row's ink, in tenths of the line's fullest row
@@ -189,23 +215,166 @@ bool IsRuleRow(const ProfileEntry& e, int threshold, int denseThreshold) {
     return e.inkCount > denseThreshold && e.inkCount * 10 > kDenseSpanTenths * (e.inkEnd - e.inkFirst);
 }
 
+constexpr int kMinFramedEntries = 3 * ZUZEZI_MAX_THICKNESS;  // entries: edges, distance, text
+constexpr int kEdgeSlack = 2;                                // pixels an edge's ends may differ by
+
+// An entry filled over nine tenths of its ink extent, which is at least
+// kMinFramedEntries long: a frame's edge (or a rule) across the profile.
+bool IsFilledEntry(const ProfileEntry& e) {
+    constexpr int kFilledTenths = 9;
+    const int extent = e.inkEnd - e.inkFirst;
+    return e.inkCount > 0 && extent >= kMinFramedEntries && e.inkCount * 10 >= kFilledTenths * extent;
+}
+
+// A frame around the text: two filled entries with the same ends (the
+// frame's edges across the profile), at least kMinFramedEntries apart, and
+// in every entry between them ink within a rule's thickness of both ends
+// (the frame's sides). The first filled entry is the near edge and the
+// last one matching it the far edge, so stray ink outside the frame (specks,
+// a mark in the margin) does not hide it. The frame lies over entries
+// [*lo, *hi) and, across them, over [*first, *end).
+bool FindFrame(const ProfileEntry* profile, int n, int* lo, int* hi, int* first, int* end) {
+    int a = 0;
+    while (a < n && !IsFilledEntry(profile[a])) ++a;
+    if (a == n) return false;
+    const ProfileEntry& near = profile[a];
+    int b = n - 1;
+    const auto matches = [&](const ProfileEntry& e) {
+        return IsFilledEntry(e) && std::abs(e.inkFirst - near.inkFirst) <= kEdgeSlack &&
+               std::abs(e.inkEnd - near.inkEnd) <= kEdgeSlack;
+    };
+    while (b >= a + kMinFramedEntries && !matches(profile[b])) --b;
+    if (b < a + kMinFramedEntries) return false;
+    const int f = std::min(near.inkFirst, profile[b].inkFirst);
+    const int t = std::max(near.inkEnd, profile[b].inkEnd);
+    for (int i = a + 1; i < b; ++i) {
+        const ProfileEntry& e = profile[i];
+        if (e.inkCount == 0 || e.inkFirst >= f + ZUZEZI_MAX_THICKNESS || e.inkEnd <= t - ZUZEZI_MAX_THICKNESS) {
+            return false;
+        }
+    }
+    *lo = a;
+    *hi = b + 1;
+    *first = f;
+    *end = t;
+    return true;
+}
+
+// Whether the ink inside `inner` is text rather than one boxed character
+// (a character such as a square with a square inside is framed ink too):
+// two runs of inked rows or more, or one run at least twice as long as it
+// is thick. Rows run along `inner`'s top to bottom for horizontal text;
+// for vertical text the roles of rows and columns swap.
+bool HoldsText(Rows rows, const Rect& inner, bool verticalText) {
+    constexpr int kLengthOverThickness = 2;
+    const int acrossBegin = verticalText ? inner.left : inner.top;
+    const int acrossEnd = verticalText ? inner.right : inner.bottom;
+    const int alongBegin = verticalText ? inner.top : inner.left;
+    const int alongEnd = verticalText ? inner.bottom : inner.right;
+    const auto inkedAcross = [&](int c) {
+        return verticalText ? ColumnHasInk(rows, inner.top, inner.bottom, c) != 0
+                            : RowHasInk(rows, inner.left, inner.right, c) != 0;
+    };
+    const auto inkedAlong = [&](int p) {
+        return verticalText ? RowHasInk(rows, inner.left, inner.right, p) != 0
+                            : ColumnHasInk(rows, inner.top, inner.bottom, p) != 0;
+    };
+    int runs = 0;
+    int first = -1;
+    int last = -1;
+    bool previous = false;
+    for (int c = acrossBegin; c < acrossEnd; ++c) {
+        const bool ink = inkedAcross(c);
+        if (ink && !previous) ++runs;
+        if (ink) {
+            if (first < 0) first = c;
+            last = c;
+        }
+        previous = ink;
+    }
+    if (runs >= 2) return true;
+    if (runs == 0) return false;
+    int from = alongBegin;
+    while (from < alongEnd && !inkedAlong(from)) ++from;
+    int to = alongEnd;
+    while (to > from && !inkedAlong(to - 1)) --to;
+    return to - from >= kLengthOverThickness * (last - first + 1);
+}
+
+// Erases a frame around the text (with the rules of a table drawn inside
+// it): the lines of both orientations that run along nine tenths of the
+// frame or more. The frame's sides would fill every entry of the profile
+// and its edges would become lines or parts of lines. `box` is the frame
+// in page coordinates; *erased counts the lines erased.
+int EraseFrame(RegionContext* ctx, const Rect& box, bool verticalText, int* erased) {
+    constexpr int kFrameTenths = 9;
+    *erased = 0;
+    const Rect inner = {box.left + ZUZEZI_MAX_THICKNESS, box.top + ZUZEZI_MAX_THICKNESS,
+                        box.right - ZUZEZI_MAX_THICKNESS, box.bottom - ZUZEZI_MAX_THICKNESS};
+    if (inner.left >= inner.right || inner.top >= inner.bottom) return RECOG_OK;
+    if (!HoldsText(ctx->rows, inner, verticalText)) return RECOG_OK;
+    int found = 0;
+    int status = EraseFoundLines(ctx, box, ZUZEZI_HORIZONTAL, (box.right - box.left) * kFrameTenths / 10, &found);
+    *erased += found;
+    if (status != RECOG_OK) return status;
+    status = EraseFoundLines(ctx, box, ZUZEZI_VERTICAL, (box.bottom - box.top) * kFrameTenths / 10, &found);
+    *erased += found;
+    return status;
+}
+
+// The frame check of the region, before the rule check: it needs no size
+// or share of light entries, since a frame's shape says enough. The
+// profile is rebuilt over the region when a frame went.
+int EraseRegionFrame(RegionContext* ctx, ProfileEntry* profile, int first, int end, bool verticalText) {
+    const int n = verticalText ? first - end : end - first;
+    int lo = 0;
+    int hi = 0;
+    int minFirst = 0;
+    int maxEnd = 0;
+    if (!FindFrame(profile, n, &lo, &hi, &minFirst, &maxEnd)) return RECOG_OK;
+    const Rect box = verticalText ? Rect{first - hi, minFirst, first - lo, maxEnd}
+                                  : Rect{minFirst, first + lo, maxEnd, first + hi};
+    int erased = 0;
+    const int status = EraseFrame(ctx, box, verticalText, &erased);
+    if (erased == 0) return status;
+    std::memset(profile, 0, sizeof(ProfileEntry) * static_cast<std::size_t>(n));
+    if (verticalText) {
+        BuildColumnProfileReversed(ctx->rows, profile, Rect{end, ctx->region.top, first, ctx->region.bottom});
+    } else {
+        BuildRowProfile(ctx->rows, profile, Rect{ctx->region.left, first, ctx->region.right, end});
+    }
+    return status;
+}
+
 }  // namespace
 
 int EraseRegionRules(RegionContext* ctx, ProfileEntry* profile, int first, int end, int orientation) {
     assert(orientation == ZUZEZI_VERTICAL || orientation == ZUZEZI_HORIZONTAL);
     const bool verticalText = orientation == ZUZEZI_HORIZONTAL;
     const int n = verticalText ? first - end : end - first;
+    const int frameStatus = EraseRegionFrame(ctx, profile, first, end, verticalText);
+    if (frameStatus != RECOG_OK) return frameStatus;
     if (n < kMinRuledExtent) return RECOG_OK;
     int minFirst = 0;
     int maxEnd = 0;
     int inked = 0;
-    if (!LooksRuled(profile, n, &minFirst, &maxEnd, &inked)) return RECOG_OK;
+    const bool ruled = LooksRuled(profile, n, &minFirst, &maxEnd, &inked);
+    int from = 0;
+    int to = 0;
+    if (!ruled) FindSteadyEdgeRun(profile, n, &from, &to);
+    // The steady run must be a rule's: half the inked stretch, as below, and
+    // long enough to be examined at all.
+    const bool steady = !ruled && to - from >= std::max(kMinRuledExtent, inked / kRuleShareOfRegion);
+    if (!ruled && !steady) return RECOG_OK;
 
     // first and end are the region's top and bottom, or its right and left edge.
     const Rect search = verticalText ? Rect{end, minFirst, first, maxEnd} : Rect{minFirst, first, maxEnd, end};
     int erased = 0;
-    // A rule beside the text runs along at least half of the inked stretch.
-    const int status = EraseFoundLines(ctx, search, orientation, inked / kRuleShareOfRegion, &erased);
+    // A rule beside the text runs along at least half of the inked stretch,
+    // or along nine tenths of its steady run.
+    constexpr int kSteadyRunTenths = 9;
+    const int minLength = ruled ? inked / kRuleShareOfRegion : (to - from) * kSteadyRunTenths / 10;
+    const int status = EraseFoundLines(ctx, search, orientation, minLength, &erased);
     if (erased == 0) return status;
     std::memset(profile, 0, sizeof(ProfileEntry) * static_cast<std::size_t>(n));
     if (verticalText) {
@@ -257,89 +426,66 @@ std::uint64_t FromBigEndian(std::uint64_t w) {
 #endif
 }
 
-// Ink of pixels [xs, xs + 64) of a row that lie in [left, right), pixel
-// xs + i in bit 63 - i; xs is a multiple of 64. Reads only the bytes of
-// pixels in [left, right).
-std::uint64_t InkWindowAtEdge(const std::uint8_t* row, int xs, int left, int right);
+// Ink of the 64-pixel windows of rows that lie in [left, right): window xs
+// (a multiple of 64) holds pixel xs + i in bit 63 - i. Only the first and
+// the last window of the span are cut by its edges; a window is read as one
+// word when it lies inside the row, otherwise byte by byte up to the row's
+// last byte.
+class WindowInk {
+public:
+    WindowInk(int rowBytes, int left, int right)
+        : rowBytes_(rowBytes), firstXs_(left & ~63), lastXs_((right - 1) & ~63),
+          keepFirst_(~std::uint64_t{0} >> (left - firstXs_)),
+          keepLast_(right - lastXs_ == 64 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> (right - lastXs_))) {}
 
-inline std::uint64_t InkWindow(const std::uint8_t* row, int xs, int left, int right) {
-    if (xs >= left && xs + 64 <= right) {
-        std::uint64_t w;
-        std::memcpy(&w, row + (xs >> 3), sizeof w);
-        return FromBigEndian(w);
+    std::uint64_t operator()(const std::uint8_t* row, int xs) const {
+        if (xs < firstXs_ || xs > lastXs_) return 0;
+        const int base = xs >> 3;
+        std::uint64_t w = 0;
+        if (base + 8 <= rowBytes_) {
+            std::memcpy(&w, row + base, sizeof w);
+            w = FromBigEndian(w);
+        } else {
+            for (int b = base; b < rowBytes_; ++b) w |= static_cast<std::uint64_t>(row[b]) << (56 - 8 * (b - base));
+        }
+        if (xs == firstXs_) w &= keepFirst_;
+        if (xs == lastXs_) w &= keepLast_;
+        return w;
     }
-    return InkWindowAtEdge(row, xs, left, right);
-}
 
-// A window that [left, right) cuts: only the bytes of its pixels inside.
-std::uint64_t InkWindowAtEdge(const std::uint8_t* row, int xs, int left, int right) {
-    const int from = std::max(xs, left);
-    const int to = std::min(xs + 64, right);
-    if (from >= to) return 0;
-    std::uint64_t w = 0;
-    const int firstByte = from >> 3;
-    const int lastByte = (to - 1) >> 3;
-    for (int b = firstByte; b <= lastByte; ++b) w |= static_cast<std::uint64_t>(row[b]) << (56 - 8 * (b - (xs >> 3)));
-    const int lo = from - xs;  // first pixel kept
-    const int hi = to - xs;    // one past the last
-    const std::uint64_t keep = (~std::uint64_t{0} >> lo) & (hi == 64 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> hi));
-    return w & keep;
-}
+private:
+    int rowBytes_;
+    int firstXs_;
+    int lastXs_;
+    std::uint64_t keepFirst_;
+    std::uint64_t keepLast_;
+};
 
 // Ink at (x, row's y) when x lies in r's columns; 0 outside.
-inline int InkAt(const std::uint8_t* row, int x, const Rect& r) {
-    return x >= r.left && x < r.right && BitIsSet(row, x);
-}
+int InkAt(const std::uint8_t* row, int x, const Rect& r) { return x >= r.left && x < r.right && BitIsSet(row, x); }
 
-// Whether [left, right) of a row holds ink, eight bytes at a time.
-bool RowSpanHasInk(const std::uint8_t* row, int left, int right) {
-    if (left >= right) return false;
-    const int a = left >> 3;
-    const int b = (right - 1) >> 3;
-    const std::uint8_t tail = (right & 7) != 0 ? TailMask[right & 7] : std::uint8_t{0xFF};
-    if (a == b) return (row[a] & HeadMask[left & 7] & tail) != 0;
-    if ((row[a] & HeadMask[left & 7]) != 0 || (row[b] & tail) != 0) return true;
-    int j = a + 1;
-    std::uint64_t any = 0;
-    for (; j + 8 <= b; j += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, row + j, sizeof w);
-        any |= w;
-    }
-    for (; j < b; ++j) any |= row[j];
-    return any != 0;
-}
-
-// Pixels of the window at xs in row y that start a component in row order:
-// ink with no ink left of it nor in the three pixels above it, all in r.
-std::uint64_t WindowStarts(Rows rows, const Rect& r, int xs, int y) {
-    if (xs > r.left && xs + 64 < r.right && y > r.top) {
-        // A window inside r with its neighbours: whole words, and the pixels
-        // either side are bit 0 of the byte before and bit 7 of the byte after.
-        const std::uint8_t* row = rows[y] + (xs >> 3);
-        std::uint64_t cur;
-        std::memcpy(&cur, row, sizeof cur);
-        if (cur == 0) return 0;
-        cur = FromBigEndian(cur);
-        const std::uint8_t* up = rows[y - 1] + (xs >> 3);
-        std::uint64_t a;
-        std::memcpy(&a, up, sizeof a);
-        a = FromBigEndian(a);
-        const std::uint64_t left = (cur >> 1) | (static_cast<std::uint64_t>(row[-1] & 1) << 63);
-        const std::uint64_t above =
-            a | (a >> 1) | (a << 1) | (static_cast<std::uint64_t>(up[-1] & 1) << 63) | (up[8] >> 7);
-        return cur & ~left & ~above;
-    }
-    const std::uint64_t cur = InkWindow(rows[y], xs, r.left, r.right);
+// Pixels of the window at xs in row y where a speck search starts: ink
+// with no ink left of it nor in the three pixels above it, all in r, that
+// is not the first of four ink pixels in a row along the row or down the
+// column (its component would be wider or taller than any speck). cur is
+// the window's own ink in row y.
+std::uint64_t WindowStarts(Rows rows, const WindowInk& ink, const Rect& r, int xs, int y, std::uint64_t cur) {
+    static_assert(kSpeckSide < 4, "four pixels in a row are more than a speck");
     if (cur == 0) return 0;
     const std::uint64_t left = (cur >> 1) | (static_cast<std::uint64_t>(InkAt(rows[y], xs - 1, r)) << 63);
     std::uint64_t above = 0;
     if (y > r.top) {
-        const std::uint64_t a = InkWindow(rows[y - 1], xs, r.left, r.right);
+        const std::uint64_t a = ink(rows[y - 1], xs);
         above = a | (a >> 1) | (a << 1) | (static_cast<std::uint64_t>(InkAt(rows[y - 1], xs - 1, r)) << 63) |
                 static_cast<std::uint64_t>(InkAt(rows[y - 1], xs + 64, r));
     }
-    return cur & ~left & ~above;
+    std::uint64_t starts = cur & ~left & ~above;
+    if (starts == 0) return 0;
+    std::uint64_t fourInRow = cur & (cur << 1) & (cur << 2) & (cur << 3);
+    if (y + 3 < r.bottom) {
+        fourInRow |= cur & ink(rows[y + 1], xs) & ink(rows[y + 2], xs) & ink(rows[y + 3], xs);
+    }
+    return starts & ~fourInRow;
 }
 
 // The box of the 8-connected ink around (x, y) when it fits in a
@@ -402,6 +548,8 @@ int EraseRegionSpecks(RegionContext* ctx) {
     r.right = std::min(r.right, ctx->imageWidth);
     r.bottom = std::min(r.bottom, ctx->imageHeight);
     Rows rows = ctx->rows;
+    if (r.left >= r.right || r.top >= r.bottom) return 0;
+    const WindowInk ink((ctx->imageWidth + 7) / 8, r.left, r.right);
     int erased = 0;
     // Rows are scanned in 64-pixel windows aligned to the page's 64-bit
     // columns. A search starts only at the first pixel of a component in row
@@ -409,11 +557,11 @@ int EraseRegionSpecks(RegionContext* ctx) {
     // erasure can change the window's row and the one above, so the window's
     // starts are worked out again after it, right of the speck's start.
     for (int y = r.top; y < r.bottom; ++y) {
-        // A blank row starts no component (earlier erasures are already in it).
-        if (!RowSpanHasInk(rows[y], r.left, r.right)) continue;
         for (int xs = r.left & ~63; xs < r.right; xs += 64) {
+            std::uint64_t cur = ink(rows[y], xs);
+            if (cur == 0) continue;
             std::uint64_t done = 0;  // starts at or left of the last search
-            std::uint64_t starts = WindowStarts(rows, r, xs, y);
+            std::uint64_t starts = WindowStarts(rows, ink, r, xs, y, cur);
             while (starts != 0) {
                 const int bit = __builtin_clzll(starts);
                 const int x = xs + bit;
@@ -424,7 +572,8 @@ int EraseRegionSpecks(RegionContext* ctx) {
                 for (int yy = box.top; yy < box.bottom; ++yy)
                     for (int xx = box.left; xx < box.right; ++xx)
                         rows[yy][xx >> 3] = static_cast<std::uint8_t>(rows[yy][xx >> 3] & ~(0x80 >> (xx & 7)));
-                starts = WindowStarts(rows, r, xs, y) & ~done;
+                cur = ink(rows[y], xs);
+                starts = WindowStarts(rows, ink, r, xs, y, cur) & ~done;
                 ++erased;
             }
         }

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "base/region_context.h"
 #include "lines/line_finding.h"
 #include "lines/line_pair.h"
 #include "lines/line_work.h"
@@ -225,22 +226,58 @@ int StartPitchPass(PitchEstimateFn estimate, const ProfileEntry* profile, int en
 }
 
 // Offers pair (0, 1), then each pair (k, k + 1) whose line k lies more than
-// `period` below its predecessor. Three lines given back replace the pair,
-// the first flagged LineNormal, and the next pair starts at the second of
+// `period` below its predecessor. The lines given back (the head, two lines,
+// and a closing mark when there is one) replace the pair, the head and the
+// closing mark flagged LineNormal, and the next pair starts at the second of
 // them. 0, or kFindTooManyLines when the array (room for `capacity`) would
 // overflow.
+// Vertical columns come right to left, and their gap is the blank columns
+// right of each. A tall head may also have left a fragment of its own
+// between the pair: a line under 2/3 as thick as the thinner of its
+// neighbours that touches both. The pair is then the lines around it, with the fragment's
+// rows (columns) joined to the lower one, and the lines given back replace
+// all three.
 int OfferLinePairs(RegionContext* ctx, int period, LineBox* lines, int* count, int capacity,
                    PairResplitFn resplit) {
     assert(*count <= capacity);
+    const bool vertical = IsVerticalText(ctx);
+    const auto gapBefore = [&](int k) {
+        return vertical ? lines[k - 1].left - lines[k].right : lines[k].top - lines[k - 1].bottom;
+    };
     for (int k = 0; k + 1 < *count; ++k) {
-        if (k > 0 && lines[k].gapBefore <= period) continue;
-        LineBox three[3] = {};
-        if (!resplit(ctx, period, lines + k, three)) continue;
-        if (*count + 1 > capacity) return kFindTooManyLines;
-        std::memmove(lines + k + 3, lines + k + 2, sizeof(LineBox) * static_cast<std::size_t>(*count - k - 2));
-        std::memcpy(lines + k, three, sizeof three);
+        const int gap = k == 0 ? 0 : vertical ? gapBefore(k) : lines[k].gapBefore;
+        if (k > 0 && gap <= period) continue;
+        LineBox pair[2] = {lines[k], lines[k + 1]};
+        int replaced = 2;
+        const bool fragment =
+            k + 2 < *count && 3 * lines[k + 1].thickness < 2 * std::min(lines[k].thickness, lines[k + 2].thickness) &&
+            gapBefore(k + 1) <= 1 && gapBefore(k + 2) <= 1;
+        if (fragment) {
+            const LineBox& piece = lines[k + 1];
+            pair[1] = lines[k + 2];
+            if (vertical) {
+                pair[1].right = piece.right;
+                pair[1].top = std::min(pair[1].top, piece.top);
+                pair[1].bottom = std::max(pair[1].bottom, piece.bottom);
+            } else {
+                pair[1].top = piece.top;
+                pair[1].gapBefore = piece.gapBefore;
+                pair[1].left = std::min(pair[1].left, piece.left);
+                pair[1].right = std::max(pair[1].right, piece.right);
+            }
+            pair[1].thickness = vertical ? pair[1].right - pair[1].left : pair[1].bottom - pair[1].top;
+            replaced = 3;
+        }
+        LineBox out[kPairResplitMax] = {};
+        const int n = resplit(ctx, period, pair, out);
+        if (n < 3) continue;
+        if (*count + n - replaced > capacity) return kFindTooManyLines;
+        std::memmove(lines + k + n, lines + k + replaced,
+                     sizeof(LineBox) * static_cast<std::size_t>(*count - k - replaced));
+        std::memcpy(lines + k, out, sizeof(LineBox) * static_cast<std::size_t>(n));
         lines[k].flags = LineNormal;
-        ++*count;
+        if (n == kPairResplitMax) lines[k + n - 1].flags = LineNormal;
+        *count += n - replaced;
     }
     return RECOG_OK;
 }
@@ -418,13 +455,23 @@ LineBox SpanLine(int index, int first, int end, const StretchInk& ink, int origi
     return line;
 }
 
-// A run of ink at least `minThickness` thick that no kept line covers
-// (before the first cut, after the last, or trimmed away whole) is a line of
-// its own, put in order among the others; rows then have their gaps
-// measured again. kFindTooManyLines when the work array is full.
+// A run of ink at least `minThickness` thick, or half as thick as the
+// median kept line, that no kept line covers (before the first cut, after
+// the last, or trimmed away whole) is a line of its own, put in order among
+// the others; rows then have their gaps measured again. The kept lines'
+// own thickness speaks for a small last line (a note at 3/4 of the body
+// size) when the period is overestimated. kFindTooManyLines when the work
+// array is full, RECOG_NO_MEMORY when no room for the median was had.
 int AddUncoveredRuns(const ProfileEntry* profile, const InkRuns& runs, const PitchPass& pass, int minThickness,
                      int origin, bool columns, int* found) {
     LineBox* const work = pass.work;
+    if (*found > 0) {
+        int* thickness = GateAllocateArray<int>(static_cast<std::size_t>(*found));
+        if (thickness == nullptr) return RECOG_NO_MEMORY;
+        for (int i = 0; i < *found; ++i) thickness[i] = work[i].thickness;
+        minThickness = std::min(minThickness, MedianOf(thickness, *found) / 2);
+        GateRelease(thickness);
+    }
     const auto nearEdge = [&](const LineBox& l) { return (columns ? l.left : l.top) - origin; };
     const auto farEdge = [&](const LineBox& l) { return (columns ? l.right : l.bottom) - origin; };
     for (int i = 0; i < runs.count; ++i) {
@@ -500,7 +547,7 @@ int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, 
 }
 
 int FindColumnsWithSteps(RegionContext* ctx, ProfileEntry* profile, int rightEdge, int leftEdge, LineBox** lines,
-                         int* count, PitchEstimateFn estimate) {
+                         int* count, PitchEstimateFn estimate, PairResplitFn resplit) {
     assert(ctx != nullptr && profile != nullptr && lines != nullptr && count != nullptr && rightEdge >= leftEdge);
     assert(estimate != nullptr);
     const int width = rightEdge - leftEdge;
@@ -544,6 +591,12 @@ int FindColumnsWithSteps(RegionContext* ctx, ProfileEntry* profile, int rightEdg
     if (status == RECOG_OK) {
         status = AddUncoveredRuns(profile, runs, pass, pass.period / kRowLineShareOfPeriod, leftEdge, true, &found);
     }
+    if (status == RECOG_OK && resplit != nullptr && found > 1) {
+        // The pairs are offered in reading order, right to left.
+        std::reverse(pass.work, pass.work + found);
+        status = OfferLinePairs(ctx, pass.period, pass.work, &found, pass.capacity, resplit);
+        std::reverse(pass.work, pass.work + found);
+    }
     if (status == RECOG_OK) {
         HandOut rightToLeft;
         rightToLeft.reversed = true;
@@ -558,7 +611,7 @@ int FindLinesBySpectrum(RegionContext* ctx, ProfileEntry* profile, int a, int b,
 
 int FindColumnsBySpectrum(RegionContext* ctx, ProfileEntry* profile, int rightEdge, int leftEdge,
                           LineBox** lines, int* count) {
-    return FindColumnsWithSteps(ctx, profile, rightEdge, leftEdge, lines, count, EstimateLinePitch);
+    return FindColumnsWithSteps(ctx, profile, rightEdge, leftEdge, lines, count, EstimateLinePitch, ResplitLinePair);
 }
 
 }  // namespace vorudizo

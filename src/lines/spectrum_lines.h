@@ -15,13 +15,15 @@ namespace vorudizo {
 // The shape of EstimateLinePitch; a found cut array is released by the
 // finder.
 using PitchEstimateFn = PitchEstimate (*)(const ProfileEntry* profile, int n, int** cuts, int* count, int* period);
-// The shape of ResplitLinePair: true when three lines were written to `three`.
-using PairResplitFn = bool (*)(RegionContext* ctx, int period, const LineBox* pair, LineBox* three);
+// The shape of ResplitLinePair: the number of lines (3 or 4) written to
+// `out`, which has room for kPairResplitMax, or 0.
+using PairResplitFn = int (*)(RegionContext* ctx, int period, const LineBox* pair, LineBox* out);
 
 int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, LineBox** lines, int* count,
                        PitchEstimateFn estimate, PairResplitFn resplit);
+// Without `resplit` no pair of columns is offered for a re-split.
 int FindColumnsWithSteps(RegionContext* ctx, ProfileEntry* profile, int rightEdge, int leftEdge, LineBox** lines,
-                         int* count, PitchEstimateFn estimate);
+                         int* count, PitchEstimateFn estimate, PairResplitFn resplit = nullptr);
 
 }  // namespace vorudizo
 

@@ -12,7 +12,7 @@ namespace vorudizo {
 namespace {
 const DriverSteps kDefaultSteps = {
     SplitTallLine, SplitSlantedTallLine, ResplitAlongSlant, SplitStackedLines,
-    EstimateSlant, TrySlant,             FindPunctuationMarks,
+    EstimateSlant, TrySlant,             FindPunctuationMarks, SearchSlant,
 };
 const DriverSteps* gOverride = nullptr;
 }  // namespace

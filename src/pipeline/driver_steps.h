@@ -23,6 +23,7 @@ struct DriverSteps {
     SlantEstimate (*estimateSlant)(RegionContext* ctx, int left, int top, int right, int bottom, int* step);
     bool (*trySlant)(RegionContext ctx, int sense, int step, int threshold);
     int (*findPunctuationMarks)(MarkArray* marks, RegionContext* ctx, LineBox* lines, int lineCount);
+    bool (*searchSlant)(RegionContext ctx, int threshold, int* sense, int* step);
 };
 
 // The status of a step that answered failure (0): memory when the gate

@@ -146,7 +146,9 @@ bool StartLines(RegionContext* ctx, const LineBox* lines, int count, const Progr
         ReleaseSegments(ctx);
         return false;
     }
-    ComputeInkStart(ctx, lines, count);
+    // Only the cut library reads the ink start, and without a line it is
+    // never called.
+    if (count > 0) ComputeInkStart(ctx, lines, count);
     return true;
 }
 
@@ -174,15 +176,25 @@ int RunHorizontalLines(RegionContext* ctx, LineBox** lines, int* count, int tota
     for (int m = 0; m < marks.count; ++m) EraseMark(ctx, marks.items[m]);
 
     int status = RECOG_OK;
+    RingClearance clearance;
     for (int v = 0; v < *count; ++v) {
-        status = RecogniseLine(ctx, *lines, v, *count);
+        status = RecogniseLine(ctx, *lines, v, *count, &clearance);
         if (status != RECOG_OK) break;
         const LineBox& line = (*lines)[v];
-        for (int m = 0; m < marks.count; ++m) {
+        // A mark goes into one line only: lines side by side on the same rows
+        // (a caption beside a column) would otherwise each deliver it.
+        for (int m = 0; m < marks.count;) {
             const PunctMark& mark = marks.items[m];
-            if (mark.bottom < line.top) continue;
+            if (mark.bottom < line.top) {
+                ++m;
+                continue;
+            }
             if (mark.top > line.bottom) break;
-            InsertMark(ctx, line, mark, cb);
+            if (InsertMark(ctx, line, mark, cb)) {
+                RemoveMark(&marks, m);
+            } else {
+                ++m;
+            }
         }
         MergeQuotePairs(ctx);
         DeliverResults(ctx, DeliveryBoundary(ctx), cb);
@@ -213,6 +225,7 @@ void NoticeGivenUpLine(RegionContext* ctx, const LineBox& line, const ProgressCa
 
 int RunVerticalLines(RegionContext* ctx, LineBox** lines, int* count, int total, const ProgressCallbacks& cb) {
     VisitCounter counter;
+    RingClearance clearance;
     for (int i = 0; i < *count;) {
         const Review r = VisitLine(ctx, lines, count, i, &counter);
         if (r == Review::Failed) return counter.failure;
@@ -222,7 +235,7 @@ int RunVerticalLines(RegionContext* ctx, LineBox** lines, int* count, int total,
             continue;
         }
         if (r == Review::Revisit) continue;
-        const int status = RecogniseLine(ctx, *lines, i, *count);
+        const int status = RecogniseLine(ctx, *lines, i, *count, &clearance);
         if (status != RECOG_OK) {
             ReleaseSegments(ctx);
             return status;

@@ -209,6 +209,35 @@ SlantEstimate EstimateBandSlant(const DriverSteps& steps, RegionContext* ctx, co
     return answer;
 }
 
+// The slant search over the region's lines: the slant found is followed as
+// a confirmed one (*searched set); End with status 4 when memory ran out.
+Next FollowSearchedSlant(RegionContext* ctx, DriverState& st, Axis axis, bool* once, int* status, bool* searched) {
+    const std::uint64_t refusals = GateRefusals();
+    int sense = 0;
+    int step = 0;
+    *searched = ActiveDriverSteps().searchSlant(*ctx, CountThickLines(st.lines, st.count), &sense, &step);
+    if (*searched) {
+        const LineBox t = st.lines[ThickestLine(st.lines, st.count)];
+        return FollowSlant(ctx, st, axis, t, sense, step, once, status);
+    }
+    if (GateRefusals() == refusals) return Next::LineLevel;
+    *searched = true;
+    *status = RECOG_NO_MEMORY;
+    return Next::End;
+}
+
+// A fitted slope that moves the text along the longest line by half the
+// line gap or more (the gap as refinement left it, widened by that move)
+// and by an eighth of a character: enough to merge lines.
+bool SlopeDriftsHalfTheGap(const RegionContext* ctx, const DriverState& st) {
+    if ((ctx->flags & RunSlopeFitted) == 0 || ctx->slantStep <= 0 || st.count == 0) return false;
+    int longest = 0;
+    for (int i = 0; i < st.count; ++i) longest = std::max(longest, st.lines[i].length);
+    const int drift = longest / ctx->slantStep;
+    constexpr int kEighthsOfCharacter = 8;
+    return drift > 0 && 2 * drift >= ctx->lineGap && kEighthsOfCharacter * drift >= ctx->charSize;
+}
+
 // The unsettled run's look at its thickest line: the split at a tall
 // character, then a slant measured and tried, then the split by components.
 // End with *status when the region ends here.
@@ -216,6 +245,12 @@ Next AnalyseThickestLine(RegionContext* ctx, DriverState& st, Axis axis, double 
     const DriverSteps& steps = ActiveDriverSteps();
     const int thickest = ThickestLine(st.lines, st.count);
     const LineBox t = st.lines[thickest];
+    // Slanted lines merge into bands across the profile; along their slant
+    // they part again, while a tall character or stacked lines stay merged
+    // along every slant. So the slants are tried first.
+    bool searched = false;
+    const Next afterSearch = FollowSearchedSlant(ctx, st, axis, once, status, &searched);
+    if (searched) return afterSearch;
     std::uint64_t refusals = GateRefusals();
     const SplitOutcome tall = steps.splitTallLine(ctx, &st.lines, thickest, &st.count);
     if (tall.failed()) {
@@ -283,6 +318,15 @@ int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
 
         status = GroupAndRefineLines(ctx, st.lines, &st.count, factor);
         if (status != RECOG_OK) return status;
+        if (SlopeDriftsHalfTheGap(ctx, st)) {
+            // A slope fitted over one line leaves lines that its slant
+            // merged as they are: the slant search may still part them.
+            bool searched = false;
+            const Next next = FollowSearchedSlant(ctx, st, axis, &once, &status, &searched);
+            if (next == Next::End) return status;
+            if (next == Next::Restart) continue;
+            break;
+        }
         if (!(ctx->flags & RunUnsettled)) break;
 
         const Next next = AnalyseThickestLine(ctx, st, axis, factor, &once, &status);

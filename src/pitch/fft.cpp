@@ -42,8 +42,16 @@ void SwapIntoReversedOrder(Complex* data, int n) {
 }
 
 // log2 n butterfly stages over data already in bit-reversed order; sign -1
-// is the forward transform, +1 the inverse.
+// is the forward transform, +1 the inverse. Each stage's twiddle factors
+// come from the same recurrence in m whatever the loop order. Up to
+// kBufferedTwiddles of them are kept, so that the stage runs block by block
+// through memory; a stage with more runs one twiddle at a time across all
+// blocks. The butterflies of a stage touch disjoint pairs, so both orders
+// give the same values.
 void RunButterflies(Complex* data, int n, double sign) {
+    constexpr int kBufferedTwiddles = 256;
+    double twiddleRe[kBufferedTwiddles];
+    double twiddleIm[kBufferedTwiddles];
     for (int half = 1; half < n; half <<= 1) {
         const double theta = sign * kPi / half;
         const double s = std::sin(0.5 * theta);
@@ -51,21 +59,34 @@ void RunButterflies(Complex* data, int n, double sign) {
         const double stepIm = std::sin(theta);
         double wRe = 1.0;
         double wIm = 0.0;
-        for (int m = 0; m < half; ++m) {
-            for (int i = m; i < n; i += 2 * half) {
-                Complex& a = data[i];
-                Complex& b = data[i + half];
-                const double tRe = wRe * b.re - wIm * b.im;
-                const double tIm = wRe * b.im + wIm * b.re;
-                b.re = a.re - tRe;
-                b.im = a.im - tIm;
-                a.re += tRe;
-                a.im += tIm;
-            }
+        const auto butterfly = [](Complex& a, Complex& b, double re, double im) {
+            const double tRe = re * b.re - im * b.im;
+            const double tIm = re * b.im + im * b.re;
+            b.re = a.re - tRe;
+            b.im = a.im - tIm;
+            a.re += tRe;
+            a.im += tIm;
+        };
+        const auto advance = [&]() {
             const double dRe = wRe * stepRe - wIm * stepIm;
             const double dIm = wIm * stepRe + wRe * stepIm;
             wRe += dRe;
             wIm += dIm;
+        };
+        if (half <= kBufferedTwiddles) {
+            for (int m = 0; m < half; ++m) {
+                twiddleRe[m] = wRe;
+                twiddleIm[m] = wIm;
+                advance();
+            }
+            for (int block = 0; block < n; block += 2 * half) {
+                for (int m = 0; m < half; ++m) butterfly(data[block + m], data[block + m + half], twiddleRe[m], twiddleIm[m]);
+            }
+            continue;
+        }
+        for (int m = 0; m < half; ++m) {
+            for (int i = m; i < n; i += 2 * half) butterfly(data[i], data[i + half], wRe, wIm);
+            advance();
         }
     }
 }

@@ -32,22 +32,23 @@ struct KeyRun {
 std::size_t MaxRuns(int width) { return static_cast<std::size_t>(width) / 2 + 1; }
 
 // Pixels [xs, xs + 64) of a row that lie in [left, right), pixel xs + i in
-// bit 63 - i, ink as 1; xs is a multiple of 64. Reads only the bytes of
-// pixels in [left, right).
-std::uint64_t InkWord(const std::uint8_t* row, int xs, int left, int right, std::uint64_t* inside) {
+// bit 63 - i, ink as 1; xs is a multiple of 64. The word is read whole when
+// the row is known to hold it (rowBytes, 0 when unknown); otherwise only the
+// bytes of pixels in [left, right) are read.
+std::uint64_t InkWord(const std::uint8_t* row, int rowBytes, int xs, int left, int right, std::uint64_t* inside) {
     const int from = xs > left ? xs : left;
     const int to = xs + 64 < right ? xs + 64 : right;
     const int lo = from - xs;
     const int hi = to - xs;
     *inside = (~std::uint64_t{0} >> lo) & (hi == 64 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> hi));
     std::uint64_t w = 0;
-    if (lo == 0 && hi == 64) {
+    const bool whole = lo == 0 && hi == 64;
+    if (whole || (xs >> 3) + 8 <= rowBytes) {
         std::memcpy(&w, row + (xs >> 3), sizeof w);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-        return w;
-#else
-        return __builtin_bswap64(w);
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
+        w = __builtin_bswap64(w);
 #endif
+        return whole ? w : w & *inside;
     }
     for (int byte = from >> 3; byte <= (to - 1) >> 3; ++byte)
         w |= static_cast<std::uint64_t>(row[byte]) << (56 - 8 * (byte - (xs >> 3)));
@@ -56,12 +57,12 @@ std::uint64_t InkWord(const std::uint8_t* row, int xs, int left, int right, std:
 
 // The runs of `key` pixels of row y of [left, right), left to right, found a
 // word at a time; returns their number (at most MaxRuns(right - left)).
-int CutRowIntoRuns(Rows rows, int left, int right, int y, int key, KeyRun* runs) {
+int CutRowIntoRuns(Rows rows, int rowBytes, int left, int right, int y, int key, KeyRun* runs) {
     const std::uint8_t* row = rows[y];
     int n = 0;
     for (int xs = left & ~63; xs < right; xs += 64) {
         std::uint64_t inside = 0;
-        std::uint64_t w = InkWord(row, xs, left, right, &inside);
+        std::uint64_t w = InkWord(row, rowBytes, xs, left, right, &inside);
         if (key == 0) w = ~w & inside;
         while (w != 0) {
             const int a = __builtin_clzll(w);
@@ -168,7 +169,8 @@ int JoinRunAbove(InkComponent* components, KeyRun* above, int aboveCount, const 
 
 // Labels rect into the store, stopping once `limit` components are open.
 // 0 and the number kept in *count, or 4.
-int Label(Rows rows, const Rect& rect, ComponentStore store, int limit, int* count, int key, bool bothDiagonals) {
+int Label(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, int limit, int* count, int key,
+          bool bothDiagonals) {
     const int width = rect.right - rect.left;
     if (width <= 0 || rect.bottom <= rect.top || limit == 0) {
         *count = 0;
@@ -189,7 +191,7 @@ int Label(Rows rows, const Rect& rect, ComponentStore store, int limit, int* cou
     bool full = false;
     bool failed = false;
     for (int y = rect.top; y < rect.bottom && !full && !failed; ++y) {
-        const int currentCount = CutRowIntoRuns(rows, rect.left, rect.right, y, key, current);
+        const int currentCount = CutRowIntoRuns(rows, rowBytes, rect.left, rect.right, y, key, current);
         InkComponent* components = *store.array;
         int touching = 0;  // first run above that can reach this run or a later one
         for (int r = 0; r < currentCount; ++r) {
@@ -231,13 +233,13 @@ int Label(Rows rows, const Rect& rect, ComponentStore store, int limit, int* cou
 int LabelComponents(Rows rows, const Rect& rect, InkComponent* components, int* count, int key) {
     assert(count != nullptr && *count >= 0);
     int capacity = *count;
-    return Label(rows, rect, ComponentStore{&components, &capacity, false}, capacity, count, key, false);
+    return Label(rows, 0, rect, ComponentStore{&components, &capacity, false}, capacity, count, key, false);
 }
 
 int LabelComponentsGrowing(Rows rows, const Rect& rect, InkComponent** components, int* capacity, int limit,
-                           int* count, int key, bool bothDiagonals) {
+                           int* count, int key, bool bothDiagonals, int rowBytes) {
     assert(components != nullptr && capacity != nullptr && count != nullptr && limit >= 0);
-    return Label(rows, rect, ComponentStore{components, capacity, true}, limit, count, key, bothDiagonals);
+    return Label(rows, rowBytes, rect, ComponentStore{components, capacity, true}, limit, count, key, bothDiagonals);
 }
 
 }  // namespace vorudizo

@@ -38,10 +38,12 @@ int LabelComponents(Rows rows, const Rect& rect, InkComponent* components, int* 
 // components are open, as LabelComponents does at a full array of `limit`.
 // With `bothDiagonals` a step down to the right joins as well, so that a
 // thin stroke that only touches itself corner to corner (a small ring) is
-// one component. 0, or 4 when the scratch rows or a larger array cannot be
-// had.
+// one component. rowBytes, when known (not 0), is the bytes of every row:
+// words of the rectangle's edges are then read whole where the row holds
+// them, which changes nothing but the speed. 0, or 4 when the scratch rows
+// or a larger array cannot be had.
 int LabelComponentsGrowing(Rows rows, const Rect& rect, InkComponent** components, int* capacity, int limit,
-                           int* count, int key, bool bothDiagonals = false);
+                           int* count, int key, bool bothDiagonals = false, int rowBytes = 0);
 
 }  // namespace vorudizo
 

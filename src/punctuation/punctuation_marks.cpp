@@ -355,7 +355,8 @@ int FindPunctuationMarks(MarkArray* marks, RegionContext* ctx, LineBox* lines, i
         InkComponent* components = nullptr;
         int capacity = 0;
         int count = 0;
-        if (LabelComponentsGrowing(ctx->rows, r, &components, &capacity, limit, &count, 1, true) != 0) {
+        const int rowBytes = (ctx->imageWidth + 7) / 8;
+        if (LabelComponentsGrowing(ctx->rows, r, &components, &capacity, limit, &count, 1, true, rowBytes) != 0) {
             GateRelease(components);
             return kNoMemory;
         }

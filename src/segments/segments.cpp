@@ -10,6 +10,7 @@
 
 #include "base/memory.h"
 #include "base/region_context.h"
+#include "bitimage/pixel_tests.h"
 #include "bitimage/text_axis.h"
 #include "segments/segment_filter.h"
 #include "segments/slanted_segments.h"
@@ -85,7 +86,11 @@ int ChunkOf(int offset, int chunkSize, int chunks) { return std::min(offset / ch
 // rather than a division by it.
 int ChunkCount(int length, int chunkSize) { return chunkSize > 0 ? length / chunkSize : 0; }
 
-int RecogniseSegments(RegionContext* ctx) { return ctx->segmentCount > 0 ? RecogOneLine(ctx) : RECOG_OK; }
+int RecogniseSegments(RegionContext* ctx, RingClearance* clearance) {
+    if (ctx->segmentCount == 0) return RECOG_OK;
+    ClearRingForLine(ctx, clearance);
+    return RecogOneLine(ctx);
+}
 
 }  // namespace
 
@@ -108,7 +113,9 @@ int StoreSegments(RegionContext* ctx, SegmentBox* scratch, int count, const Nois
         ctx->segmentCount = 0;
         return RECOG_OK;
     }
-    SegmentBox* segments = GateAllocateZeroedArray<SegmentBox>(kSegmentCapacity);
+    // Not cleared: the boxes below segmentCount are all written, and nothing
+    // reads past the count.
+    SegmentBox* segments = GateAllocateArray<SegmentBox>(kSegmentCapacity);
     if (segments == nullptr) {
         GateRelease(scratch);
         ctx->segmentCount = 0;
@@ -122,37 +129,85 @@ int StoreSegments(RegionContext* ctx, SegmentBox* scratch, int count, const Nois
 
 namespace {
 
-// Bytes of the column mask of a horizontal line: enough for 16,384 columns;
-// a wider line tests its columns one by one.
-constexpr int kColumnMaskBytes = 2048;
+// Whether column x of the rows [top, bottom) holds ink, for columns asked in
+// increasing order: the rows are ORed together a chunk of columns at a time,
+// reading the page row by row rather than down every column.
+class ColumnInkChunks {
+public:
+    ColumnInkChunks(Rows rows, int top, int bottom, int right) : rows_(rows), top_(top), bottom_(bottom), right_(right) {}
 
-// ORs the rows [rect.top, rect.bottom) over the bytes of [rect.left,
-// rect.right) into `mask` (byte 0 is the byte of rect.left), eight bytes at a
-// time; false, with nothing done, when the span needs more than
-// kColumnMaskBytes bytes or is empty. Reads only bytes of the span.
-bool MarkInkedColumns(Rows rows, const Rect& rect, std::uint8_t* mask) {
-    if (rect.left >= rect.right) return false;
-    const int a = rect.left >> 3;
-    const int bytes = ((rect.right - 1) >> 3) - a + 1;
-    if (bytes > kColumnMaskBytes) return false;
-    std::memset(mask, 0, static_cast<std::size_t>(bytes));
-    for (int y = rect.top; y < rect.bottom; ++y) {
-        const std::uint8_t* row = rows[y] + a;
-        int j = 0;
-        for (; j + 8 <= bytes; j += 8) {
-            std::uint64_t m, w;
-            std::memcpy(&m, mask + j, sizeof m);
-            std::memcpy(&w, row + j, sizeof w);
-            m |= w;
-            std::memcpy(mask + j, &m, sizeof m);
-        }
-        for (; j < bytes; ++j) mask[j] = static_cast<std::uint8_t>(mask[j] | row[j]);
+    bool operator()(int x) {
+        if (x < chunkStart_ || x >= chunkEnd_) Fill(x);
+        return (any_[(x >> 3) - (chunkStart_ >> 3)] & (0x80 >> (x & 7))) != 0;
     }
-    return true;
-}
+
+private:
+    static constexpr int kChunkBytes = 512;
+
+    void Fill(int x) {
+        chunkStart_ = x & ~7;
+        chunkEnd_ = std::min(right_, chunkStart_ + 8 * kChunkBytes);
+        const int first = chunkStart_ >> 3;
+        const int n = ((chunkEnd_ - 1) >> 3) - first + 1;  // bytes inside the row
+        std::memset(any_, 0, static_cast<std::size_t>(n));
+        for (int y = top_ < 0 ? 0 : top_; y < bottom_; ++y) {
+            const std::uint8_t* row = rows_[y] + first;
+            int j = 0;
+            for (; j + 8 <= n; j += 8) {
+                std::uint64_t a;
+                std::uint64_t b;
+                std::memcpy(&a, any_ + j, sizeof a);
+                std::memcpy(&b, row + j, sizeof b);
+                a |= b;
+                std::memcpy(any_ + j, &a, sizeof a);
+            }
+            for (; j < n; ++j) any_[j] |= row[j];
+        }
+    }
+
+    Rows rows_;
+    int top_;
+    int bottom_;
+    int right_;
+    int chunkStart_ = 0;
+    int chunkEnd_ = 0;
+    std::uint8_t any_[kChunkBytes];
+};
+
+// Whether row y holds ink in the columns [left, right), as RowHasInk
+// answers: one masked word of the row when the span's bytes fit in a word
+// the row holds, otherwise RowHasInk itself.
+class RowBandInk {
+public:
+    RowBandInk(Rows rows, int rowBytes, int left, int right) : rows_(rows), left_(left), right_(right) {
+        first_ = left >> 3;
+        inWord_ = left < right && ((right - 1) >> 3) - first_ < 8 && first_ + 8 <= rowBytes;
+        if (!inWord_) return;
+        std::uint8_t bytes[8] = {};
+        for (int x = left; x < right; ++x) bytes[(x >> 3) - first_] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+        std::memcpy(&mask_, bytes, sizeof mask_);
+    }
+
+    bool operator()(int y) const {
+        if (!inWord_) return RowHasInk(rows_, left_, right_, y) != 0;
+        std::uint64_t w;
+        std::memcpy(&w, rows_[y] + first_, sizeof w);
+        return (w & mask_) != 0;
+    }
+
+private:
+    Rows rows_;
+    int left_;
+    int right_;
+    int first_ = 0;
+    bool inWord_ = false;
+    std::uint64_t mask_ = 0;
+};
 
 // The noise filter drops specks under half the line's size in horizontal
-// text and under a third in vertical text.
+// text and under a third in vertical text. Along a horizontal line the
+// column tests come from ColumnInkChunks, which answers as ColumnHasInk;
+// down a vertical one the row tests come from RowBandInk.
 template <class Axis>
 int BuildStraightSegments(RegionContext* ctx, const Rect& rect) {
     DropSegments(ctx);
@@ -161,21 +216,18 @@ int BuildStraightSegments(RegionContext* ctx, const Rect& rect) {
     assert(LiesInsideImage(ctx, rect));
     const Rows rows = ctx->rows;
     const AcrossBand band = {rect.*Axis::kAcrossStart, rect.*Axis::kAcrossEnd};
-    const auto alongInk = [&](int p0, int p1, int q) { return Axis::AlongHasInk(rows, p0, p1, q); };
-    int count;
-    std::uint8_t inkedColumns[kColumnMaskBytes];
-    if (!Axis::kVertical && MarkInkedColumns(rows, rect, inkedColumns)) {
-        // A column of a horizontal line is one bit of the band's rows ORed.
-        const int firstByte = rect.left >> 3;
-        count = ScanRuns(
-            scratch, BoxAxisOf<Axis>(), rect.left, rect.right, [&](int) { return band; },
-            [&](int p, const AcrossBand&) { return (inkedColumns[(p >> 3) - firstByte] & (0x80 >> (p & 7))) != 0; },
-            alongInk);
-    } else {
-        count = ScanRuns(
-            scratch, BoxAxisOf<Axis>(), rect.*Axis::kAlongStart, rect.*Axis::kAlongEnd, [&](int) { return band; },
-            [&](int p, const AcrossBand& b) { return Axis::CrossHasInk(rows, b.first, b.end, p); }, alongInk);
-    }
+    ColumnInkChunks columnInk(rows, band.first, band.end, rect.right);
+    const RowBandInk rowInk(rows, (ctx->imageWidth + 7) / 8, band.first, band.end);
+    const int count = ScanRuns(
+        scratch, BoxAxisOf<Axis>(), rect.*Axis::kAlongStart, rect.*Axis::kAlongEnd, [&](int) { return band; },
+        [&](int p, const AcrossBand&) {
+            if constexpr (Axis::kVertical) {
+                return rowInk(p);
+            } else {
+                return columnInk(p);
+            }
+        },
+        [&](int p0, int p1, int q) { return Axis::AlongHasInk(rows, p0, p1, q); });
     const int c = std::min(ctx->charSize, band.end - band.first);
     return StoreSegments(ctx, scratch, count, NoiseLimits{c, Axis::kVertical ? c / 3 : c >> 1}, BoxAxisOf<Axis>());
 }
@@ -232,7 +284,7 @@ int BuildCutRowSegments(RegionContext* ctx, LineBox* lines, int index) {
     return BuildCutSegments<VerticalAxis>(ctx, lines, index);
 }
 
-int RecogniseLine(RegionContext* ctx, LineBox* lines, int index, int lineCount) {
+int RecogniseLine(RegionContext* ctx, LineBox* lines, int index, int lineCount, RingClearance* clearance) {
     assert(index >= 0 && index < lineCount);
     LineBox& line = lines[index];
     const Rect rect = {line.left, line.top, line.right, line.bottom};
@@ -246,7 +298,7 @@ int RecogniseLine(RegionContext* ctx, LineBox* lines, int index, int lineCount) 
         const int position = index == 0 ? kFirstLine : index == lineCount - 1 ? kLastLine : kInnerLine;
         int status = vertical ? BuildSlantedRowSegments(ctx, rect, position)
                               : BuildSlantedColumnSegments(ctx, rect, position);
-        if (status == RECOG_OK) status = RecogniseSegments(ctx);
+        if (status == RECOG_OK) status = RecogniseSegments(ctx, clearance);
         ctx->slantStep = contextStep;
         return status;
     }
@@ -268,7 +320,7 @@ int RecogniseLine(RegionContext* ctx, LineBox* lines, int index, int lineCount) 
         status = vertical ? BuildRowSegments(ctx, rect) : BuildColumnSegments(ctx, rect);
     }
     if (status != RECOG_OK) return status;
-    return RecogniseSegments(ctx);
+    return RecogniseSegments(ctx, clearance);
 }
 
 }  // namespace vorudizo

@@ -5,6 +5,7 @@
 #define VORUDIZO_SEGMENTS_SEGMENTS_H
 
 #include "base/line_box.h"
+#include "base/region_context.h"
 #include "direvadi.h"
 
 namespace vorudizo {
@@ -17,8 +18,10 @@ int BuildCutColumnSegments(RegionContext* ctx, LineBox* lines, int index);
 int BuildCutRowSegments(RegionContext* ctx, LineBox* lines, int index);
 
 // Cuts line `index` with the builder that suits it and recognises it:
-// 0, 4, or a status of RecogOneLine.
-int RecogniseLine(RegionContext* ctx, LineBox* lines, int index, int lineCount);
+// 0, 4, or a status of RecogOneLine. The ring slots the cut library may
+// write are cleared first (see RingClearance).
+int RecogniseLine(RegionContext* ctx, LineBox* lines, int index, int lineCount,
+                  RingClearance* clearance = nullptr);
 
 }  // namespace vorudizo
 

@@ -289,6 +289,59 @@ TEST_P(TallSplit, OutcomeFollowsTheShapeOfTheTallSegmentAndTheRecogniser) {
     }
 }
 
+// A bracket stretched over the line's rows, 7 columns wide: a 2-column
+// stroke with arms of 3 rows at its ends toward `inside` (+1 right, -1 left).
+void DrawStretchedBracket(DrawnImage& page, int stroke, int inside) {
+    page.fill(stroke, kTallTop, stroke + 2, kTallBottom);
+    const int armEnd = stroke + 7 * inside;
+    const int lo = std::min(stroke, armEnd);
+    const int hi = std::max(stroke + 2, armEnd);
+    page.fill(lo, kTallTop, hi, kTallTop + 3);
+    page.fill(lo, kTallBottom - 3, hi, kTallBottom);
+}
+
+TEST_P(TallSplit, StretchedBracketsAroundTwoLinesBecomeLinesOfTheirOwn) {
+    // An opening bracket before two lines of text and its twin after them,
+    // both over all rows and both narrow (36 rows, 7 columns) but no solid
+    // bar: each is a line of its own, and the two lines hold only their text.
+    // A solid bar in the closing bracket's place holds the lines together
+    // and is no bracket: the line stays.
+    for (const bool solidClosing : {false, true}) {
+        Reset();
+        FakeCut().recognizable = 0;
+        Drawing d;
+        DrawStretchedBracket(d.page, 2, 1);
+        const int right = DrawText(d.page, 14, 6, {kUpper, kLower});
+        ASSERT_EQ(right, 48);
+        if (solidClosing) {
+            DrawBar(d.page, 54);
+        } else {
+            DrawStretchedBracket(d.page, 59, -1);
+        }
+        d.line = MakeLine(2, kTallTop, 61, kTallBottom);
+        const SplitRun out = Split(d.page, {d.line}, 0);
+        std::vector<LineBox> want = {d.line};
+        if (!solidClosing) {
+            want = {MakeLine(2, kTallTop, 9, kTallBottom, LineTallHead, 3), MakeLine(14, 6, 42, 14, LineNormal),
+                    MakeLine(20, 24, 48, 32, LineNormal), MakeLine(52, kTallTop, 61, kTallBottom, LineTallHead, 4)};
+        }
+        EXPECT_EQ(out.result, solidClosing ? 2 : 1);
+        std::vector<LineBox> got = out.lines;
+        ASSERT_EQ(got.size(), want.size()) << solidClosing;
+        for (size_t i = 0; i < got.size(); ++i) {
+            // Numbering, gaps and the ink peaks of the text lines are the
+            // finder's.
+            want[i].index = got[i].index;
+            want[i].gapBefore = got[i].gapBefore;
+            if (want[i].flags == LineNormal) want[i].peakInk = got[i].peakInk;
+        }
+        EXPECT_EQ(Describe(got), Describe(want)) << solidClosing;
+        // A narrow mark is never put to the recogniser.
+        EXPECT_EQ(FakeCut().recognizableCalls.size(), 0u) << solidClosing;
+        EXPECT_EQ(out.leaked, 0);
+    }
+}
+
 TEST_P(TallSplit, FoundLinesReplaceTheLineWithTheirGapsToTheNeighboursRepaired) {
     // The line's box reaches beyond its ink on both sides; narrowed to the
     // ink it holds two lines at once.

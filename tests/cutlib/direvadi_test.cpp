@@ -222,11 +222,12 @@ struct ShapeCase {
 };
 
 TEST(StandInShapeRules, AnswerFromTheBoxAgainstCharSize) {
-    // charSize 40: recognisable when the larger side >= 10 and both <= 60;
+    // charSize 40: recognisable when the larger side >= 10 and both <= 60,
+    // or (several lines tall) the larger side <= 200 and <= twice the shorter;
     // confident when both sides lie in [20, 50] and aspect is at most 2.
     const ShapeCase cases[] = {
-        {38, 40, 1, 1}, {9, 9, 0, 0},   {10, 4, 1, 0},  {60, 60, 1, 0},
-        {61, 30, 0, 0}, {20, 41, 1, 0}, {20, 40, 1, 1}, {50, 50, 1, 1},
+        {38, 40, 1, 1}, {9, 9, 0, 0},   {10, 4, 1, 0},   {60, 60, 1, 0},  {61, 30, 0, 0},   {20, 41, 1, 0},
+        {20, 40, 1, 1}, {50, 50, 1, 1}, {100, 110, 1, 0}, {100, 200, 1, 0}, {201, 201, 0, 0}, {50, 110, 0, 0},
     };
     for (const auto& c : cases) {
         SegmentBox box = {0, 0, c.width, c.height, c.width, c.height, 0};

@@ -14,6 +14,7 @@
 namespace {
 
 using direvadi::LineImage;
+using direvadi::LineShape;
 using direvadi::Symbol;
 using vorudizo::test::DrawnImage;
 
@@ -34,15 +35,15 @@ Symbol Read(std::initializer_list<std::uint16_t> codes, std::uint8_t firstScore 
 class ScriptedRecogniser : public direvadi::LineRecogniser {
 public:
     explicit ScriptedRecogniser(std::vector<Symbol> script) : script_(std::move(script)) {}
-    int ReadLine(const LineImage& image, bool vertical, std::vector<Symbol>* symbols) override {
+    int ReadLine(const LineImage& image, LineShape shape, std::vector<Symbol>* symbols) override {
         seen = image;
-        sawVertical = vertical;
+        sawShape = shape;
         ++calls;
         *symbols = script_;
         return 0;
     }
     LineImage seen;
-    bool sawVertical = false;
+    LineShape sawShape = LineShape::Row;
     int calls = 0;
 
 private:
@@ -140,7 +141,7 @@ TEST_P(SymbolMapping, EntriesFollowTheSymbolsOverTheBoxes) {
         ScriptedRecogniser recogniser(c.symbols);
         ASSERT_EQ(direvadi::RecogniseLineWith(&line.ctx, recogniser, 7), 0);
         EXPECT_EQ(recogniser.calls, 1);
-        EXPECT_EQ(recogniser.sawVertical, vertical);
+        EXPECT_EQ(recogniser.sawShape, vertical ? LineShape::Column : LineShape::Row);
         ASSERT_EQ(line.ctx.ringWrite, 1 + static_cast<int>(c.segments.size())) << "one entry per box after the mark";
         EXPECT_EQ(line.ring[0].kind, ResultMark);
         for (size_t i = 0; i < c.entries.size(); ++i) {
@@ -224,6 +225,22 @@ TEST_P(SymbolMapping, TheRecogniserSeesOnlyTheLinesOwnInkWithoutSpecks) {
     EXPECT_GT(seen.originX, 0);
     EXPECT_GT(seen.originY, 0);
     EXPECT_EQ(line.Entry(1).kind, ResultSilent);
+}
+
+TEST(SymbolMapping, AVerticalLineWiderThanAColumnIsReadAsColumnsAndAColumnAsOne) {
+    // The line's character size is 30 (most boxes); one box that reaches far
+    // past the column across makes the line's ink wider than a column, as a
+    // tall head or two merged columns do.
+    struct ShapeCase {
+        int acrossEnd;
+        LineShape shape;
+    };
+    for (const ShapeCase& c : {ShapeCase{kAcrossEnd + 4, LineShape::Column}, ShapeCase{kAcrossEnd + 20, LineShape::Columns}}) {
+        MappedLine line(true, {{0, 28}, {34, 62, kAcrossTop, c.acrossEnd}, {66, 94}, {98, 126}, {130, 158}});
+        ScriptedRecogniser recogniser({Read({A}), Read({B}), Read({C}), Read({D}), Read({A})});
+        ASSERT_EQ(direvadi::RecogniseLineWith(&line.ctx, recogniser, 0), 0);
+        EXPECT_EQ(recogniser.sawShape, c.shape) << "ink across [10, " << c.acrossEnd << ")";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDirections, SymbolMapping, ::testing::Values(RECOG_HORIZONTAL, RECOG_VERTICAL),

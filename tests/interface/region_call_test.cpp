@@ -106,6 +106,25 @@ TEST_F(RegionCallTest, UnusableRequestsGetTheBadRequestStatus) {
     EXPECT_EQ(gate::LiveBlocks(), 0);
 }
 
+// The row table is checked in blocks of pointers: a null row is found in
+// every place of a table taller than a block, far from the region too.
+TEST_F(RegionCallTest, ANullRowAnywhereInTheTableIsRefused) {
+    DrawnImage page(16, 41);
+    page.fill(3, 1, 9, 4);
+    for (int y = 0; y < page.height(); ++y) {
+        std::vector<std::uint8_t*> rows(page.rows(), page.rows() + page.height());
+        rows[y] = nullptr;
+        RegionRequest request = MakeRequest(page, Rect{0, 0, 16, 5});
+        request.rows = rows.data();
+        RecordingHost host;
+        request.callbacks = host.Callbacks();
+        EXPECT_EQ(RecogOneRegion(&request), RECOG_BAD_REQUEST) << "null row " << y;
+        EXPECT_TRUE(host.events().empty()) << "null row " << y;
+    }
+    RegionRequest request = MakeRequest(page, Rect{0, 0, 16, 5});
+    EXPECT_EQ(RecogOneRegion(&request), RECOG_OK) << "no null row";
+}
+
 TEST_F(RegionCallTest, RegionReachingOutsideTheImageIsClippedBeforeAnyPixelIsRead) {
     RecordingHost host;
     RegionRequest request = MakeRequest(page_, Rect{-20, -7, 1000, 300});

@@ -84,19 +84,21 @@ protected:
             l.length = l.right - l.left;
             l.peakInk = 40;
         }
-        LineBox three[3] = {};
-        const int result = ResplitLinePair(&ctx, period, pair, three);
+        LineBox three[kPairResplitMax] = {};
+        const int result = ResplitLinePair(&ctx, period, pair, three) == 3 ? 1 : 0;
         segmentsBuilt_ = ctx.segments != nullptr;
+        after_ = ctx;
         GateRelease(ctx.segments);
         ctx.segments = nullptr;
         out_.clear();
         if (result == 1) {
-            for (const LineBox& l : three) out_.push_back(Describe(l));
+            for (int i = 0; i < 3; ++i) out_.push_back(Describe(three[i]));
         }
         return result;
     }
 
     bool segmentsBuilt_ = false;
+    RegionContext after_{};  // the context after the call
     std::vector<std::string> out_;
 };
 
@@ -151,6 +153,25 @@ TEST_F(LinePairTest, PairStaysUnlessEveryConditionHolds) {
     DrawnImage page = PairPage(2, 22, 26, kTwoLines);
     Resplit(page, 15, 6);
     EXPECT_FALSE(segmentsBuilt_);
+}
+
+TEST_F(LinePairTest, StretchedBracketOverThePairIsALineOfItsOwn) {
+    // A bracket over all 30 rows, 7 columns wide: narrow like the solid bar
+    // that keeps the pair, but a stroke; it crosses the gap between the two
+    // lines beside it and becomes the head without the recogniser's word.
+    DrawnImage page = PairPage(0, 0, 12, kTwoLines);
+    page.fill(2, 0, 4, kPageHeight);
+    page.fill(2, 0, 9, 3);
+    page.fill(2, kPageHeight - 3, 9, kPageHeight);
+    FakeCut().recognizable = 0;
+    EXPECT_EQ(Resplit(page, 15, 5), 1);
+    EXPECT_EQ(out_, (std::vector<std::string>{
+                        "#0 rows 0..30 cols 2..9 len 7 peak 3 flags 16",
+                        "#1 rows 3..11 cols 12..40 len 28 peak 12 flags 1",
+                        "#2 rows 18..26 cols 18..46 len 28 peak 12 flags 1",
+                    }));
+    EXPECT_TRUE(FakeCut().recognizableCalls.empty());
+    EXPECT_EQ(gate::LiveBlocks(), 0);
 }
 
 TEST_F(LinePairTest, RecogniserErrorEndsTheBoxStepAndKeepsThePair) {
@@ -242,6 +263,10 @@ TEST_F(LinePairTest, UnsettledRunRegroupsTheFoundLines) {
     EXPECT_EQ(out_[0], "#0 rows 0..30 cols 2..22 len 20 peak 10 flags 16");
     EXPECT_EQ(out_[1], "#1 rows 2..14 cols 26..54 len 28 peak 12 flags 1");
     EXPECT_EQ(out_[2], "#2 rows 17..29 cols 32..60 len 28 peak 12 flags 1");
+    // Refining the two found lines measures nothing for the region: its run
+    // state is still what line finding has.
+    EXPECT_EQ(after_.flags, RunUnsettled);
+    EXPECT_EQ(after_.charSize, 38);
 }
 
 TEST_F(LinePairTest, EveryAllocationFailureKeepsThePair) {

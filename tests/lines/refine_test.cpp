@@ -285,6 +285,33 @@ TEST_F(RefineTest, TheSizeClassAndTheSizeOnGivingUpStopAtTheirLimits) {
     }
 }
 
+TEST_F(RefineTest, ALoneLineTwiceAsThickAsAClassOfSeveralDoesNotSetTheSize) {
+    // Two lines held together by a tall head (50 rows) nearer the start size
+    // than the text's own class of 20 rows: the class of several sets the
+    // size and the pair is tall, none of the text lines is small. Two lines
+    // of 20 are not several: the lone thick line is chosen as before.
+    struct Case {
+        std::vector<int> thicknesses;
+        int size;
+    } cases[] = {
+        {{50, 20, 20, 20}, 20},
+        {{50, 20, 20}, 50},
+    };
+    for (const Case& c : cases) {
+        DrawnImage image(60, 400);
+        TestContext ctx(image, RECOG_HORIZONTAL, 38);
+        GroupedLines g(ctx.get(), c.thicknesses);
+        int count = static_cast<int>(g.lines.size());
+        ASSERT_EQ(g.classCount, 2);
+        ASSERT_EQ(RefineLines(ctx.get(), g.lines.data(), &count, g.classes.data(), g.classCount, 1.5), RECOG_OK);
+        EXPECT_EQ(ctx->charSize, c.size) << c.thicknesses.size();
+        if (c.size == 20) {
+            EXPECT_EQ(g.lines[0].flags, LineTall);
+            for (int l = 1; l < count; ++l) EXPECT_EQ(g.lines[l].flags, LineNormal) << l;
+        }
+    }
+}
+
 TEST_F(RefineTest, EnoughNormalLinesFitTheBestOneAndCorrectForItsDrift) {
     // Two text lines of one class and a thin line of its own; the first
     // line scores highest and carries the rising characters.

@@ -4,7 +4,8 @@
 // for, that only long enough lines are erased, that the profile is rebuilt
 // after an erasure so blank rows part the lines again, which edge rows of a
 // line are examined for an underline, and how the two underline searches
-// are clipped to the page.
+// are clipped to the page. A frame around the text is looked for in regions
+// of every size, by its shape: a boxed character or an open box is none.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -184,6 +185,39 @@ TEST_F(RulesTest, RegionStatisticsDecideWhetherTheFormLibraryIsAsked) {
     }
 }
 
+TEST_F(RulesTest, ARuleWhoseEdgeStaysPutIsSoughtWhateverTheEntriesBetweenTheLinesHold) {
+    // The ruled text with specks above and below it (blank rows between), and
+    // the same with lines that touch (as slanted lines overlap in the
+    // profile), so no row holds the rule alone: the rule's first ink stays at
+    // x = 4 along its 320
+    // rows, so the form library is asked for lines of nine tenths of that.
+    DrawnImage specks(120, 400);
+    const DrawnImage inner = RuledRegion(320);
+    for (int y = 0; y < 320; ++y)
+        for (int x = 0; x < 120; ++x) specks.set(x, 40 + y, inner.ink(x, y));
+    specks.fill(100, 2, 102, 4);
+    specks.fill(60, 396, 62, 398);
+    DrawnImage tight(120, 320);
+    for (int x = 16; x + 10 <= 116; x += 14) tight.fill(x, 0, x + 10, 320);
+    tight.fill(kRuleLeft, 0, kRuleRight, 320);
+    struct Case {
+        const char* what;
+        DrawnImage page;
+        int ruleTop;
+    };
+    const Case cases[] = {{"specks in the margins", specks, 40}, {"lines touching", tight, 0}};
+    for (const Case& c : cases) {
+        test::ResetFakeForm();
+        FakeForm().lines = {FoundLine(kRuleLeft, c.ruleTop, kRuleRight, c.ruleTop + 320)};
+        RegionRun run(c.page, RECOG_HORIZONTAL);
+        run.Run();
+        ASSERT_EQ(FakeForm().detections.size(), 1u) << c.what;
+        EXPECT_EQ(FakeForm().detections[0].minLength, 288) << c.what;
+        EXPECT_EQ(FakeForm().sequence, "DER") << c.what;
+        EXPECT_FALSE(run.page.ink(kRuleLeft, c.ruleTop + 100)) << c.what;
+    }
+}
+
 TEST_F(RulesTest, OnlyLinesOfHalfTheRegionAreErased) {
     // A found line of 140 rows (a text stroke, say) stays; so does the
     // profile when no line was long enough.
@@ -215,6 +249,95 @@ TEST_F(RulesTest, OnlyLinesOfHalfTheRegionAreErased) {
         EXPECT_TRUE(run.page.ink(60, 30)) << c.what << ": the short line's pixels stay";
         const bool same = std::memcmp(before.data(), run.profile.data(), before.size() * sizeof(ProfileEntry)) == 0;
         EXPECT_EQ(same, !c.rebuilt) << c.what;
+    }
+}
+
+// A region of horizontal text under 300 rows inside a frame 2 pixels thick
+// around (4, 4)-(96, 76): three lines of 12 rows, each six 10-pixel blocks.
+// Blank rows part the lines only once the frame's sides are gone. A speck
+// lies in the margin outside the frame.
+const Rect kFrame = {4, 4, 96, 76};
+DrawnImage FramedRegion() {
+    DrawnImage page(100, 80);
+    page.fill(0, 40, 2, 42);
+    for (int top = 14; top + 12 <= 66; top += 20) {
+        for (int x = 14; x + 10 <= 86; x += 12) page.fill(x, top, x + 10, top + 12);
+    }
+    page.fill(kFrame.left, kFrame.top, kFrame.right, kFrame.top + 2);
+    page.fill(kFrame.left, kFrame.bottom - 2, kFrame.right, kFrame.bottom);
+    page.fill(kFrame.left, kFrame.top, kFrame.left + 2, kFrame.bottom);
+    page.fill(kFrame.right - 2, kFrame.top, kFrame.right, kFrame.bottom);
+    return page;
+}
+
+// The form library finds the edges of the frame drawn on `page` (sides when
+// vertical lines are sought, top and bottom edges otherwise).
+void ScriptFrameEdges(const Rect& f) {
+    FakeForm().answer = [f](const test::DetectCall& call) {
+        if (call.orientation == ZUZEZI_HORIZONTAL) {
+            return std::vector<ZuzeziLine>{FoundLine(f.left, f.top, f.right, f.top + 2),
+                                           FoundLine(f.left, f.bottom - 2, f.right, f.bottom)};
+        }
+        return std::vector<ZuzeziLine>{FoundLine(f.left, f.top, f.left + 2, f.bottom),
+                                       FoundLine(f.right - 2, f.top, f.right, f.bottom)};
+    };
+}
+
+Rect Transposed(const Rect& r) { return Rect{r.top, r.left, r.bottom, r.right}; }
+
+TEST_P(RegionRulesBothDirections, ErasesTheFrameAroundTheTextOfASmallRegion) {
+    const bool vertical = GetParam().direction == RECOG_VERTICAL;
+    const Rect frame = vertical ? Transposed(kFrame) : kFrame;
+    RegionRun run(vertical ? DrawnImage(Transpose(FramedRegion().text())) : FramedRegion(), GetParam().direction);
+    ScriptFrameEdges(frame);
+
+    run.Run();
+
+    // Both orientations are searched over the frame's box, for lines of nine
+    // tenths of its width or height, and all four edges go.
+    ASSERT_EQ(FakeForm().detections.size(), 2u);
+    for (const test::DetectCall& call : FakeForm().detections) {
+        EXPECT_EQ(call.search.left, frame.left);
+        EXPECT_EQ(call.search.top, frame.top);
+        EXPECT_EQ(call.search.right, frame.right);
+        EXPECT_EQ(call.search.bottom, frame.bottom);
+        const int extent = call.orientation == ZUZEZI_HORIZONTAL ? frame.right - frame.left : frame.bottom - frame.top;
+        EXPECT_EQ(call.minLength, extent * 9 / 10);
+    }
+    EXPECT_EQ(FakeForm().sequence, "DEERDEER");
+    // The profile: no ink before the first line or between lines, and the
+    // text rows hold the blocks alone.
+    const int n = static_cast<int>(run.profile.size());
+    const auto entry = [&](int i) { return run.profile[vertical ? n - 1 - i : i]; };
+    for (int i = 0; i < 14; ++i) EXPECT_EQ(entry(i).inkCount, 0) << i;
+    for (int i = 26; i < 34; ++i) EXPECT_EQ(entry(i).inkCount, 0) << i;
+    EXPECT_EQ(entry(20).inkCount, 60);
+}
+
+TEST_F(RulesTest, OnlyAFrameAroundTextIsErasedFromASmallRegion) {
+    // A boxed character (one square inside a square) is framed ink but no
+    // text; a box open at one side, or without its last edge, is no frame.
+    DrawnImage boxed(44, 44);
+    boxed.fill(4, 4, 40, 6);
+    boxed.fill(4, 38, 40, 40);
+    boxed.fill(4, 4, 6, 40);
+    boxed.fill(38, 4, 40, 40);
+    boxed.fill(14, 14, 30, 30);
+    DrawnImage open = FramedRegion();
+    open.fill(kFrame.right - 2, kFrame.top + 2, kFrame.right, kFrame.bottom - 2, false);
+    DrawnImage noFarEdge = FramedRegion();
+    noFarEdge.fill(kFrame.left, kFrame.bottom - 2, kFrame.right, kFrame.bottom, false);
+    struct Case {
+        const char* what;
+        DrawnImage page;
+    };
+    const Case cases[] = {{"boxed character", boxed}, {"open box", open}, {"no far edge", noFarEdge}};
+    for (const Case& c : cases) {
+        test::ResetFakeForm();
+        ScriptFrameEdges(kFrame);
+        RegionRun run(c.page, RECOG_HORIZONTAL);
+        run.Run();
+        EXPECT_EQ(FakeForm().detections.size(), 0u) << c.what;
     }
 }
 

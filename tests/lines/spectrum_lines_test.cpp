@@ -79,10 +79,10 @@ struct PairScript {
 };
 PairScript gPair;
 
-bool ScriptedResplit(RegionContext*, int period, const LineBox* pair, LineBox* three) {
+int ScriptedResplit(RegionContext*, int period, const LineBox* pair, LineBox* three) {
     gPair.offered.push_back(pair[0].index);
     gPair.periods.push_back(period);
-    if (!gPair.always && pair[0].index != gPair.splitAt) return false;
+    if (!gPair.always && pair[0].index != gPair.splitAt) return 0;
     for (int i = 0; i < 3; ++i) {
         three[i] = LineBox{};
         three[i].index = 100 + i;
@@ -93,7 +93,7 @@ bool ScriptedResplit(RegionContext*, int period, const LineBox* pair, LineBox* t
     three[0].flags = LineTallHead;
     three[1].flags = LineSmall;
     three[2].flags = LineNormal;
-    return true;
+    return 3;
 }
 
 class SpectrumLines : public testing::Test {
@@ -367,6 +367,13 @@ TEST_F(SpectrumLines, TheInkedEntriesOverruleTheirPitch) {
         {"a run after the last cut thinner than a third of the pitch stays out",
          gap5 + std::string(20, '#') + std::string(20, '.') + std::string(9, '#') + gap5, {0, 40}, 30, {{4, 25}},
          {{4, 25}}},
+        // A pitch overestimated by half (90 for lines 40 apart) would leave
+        // out a small last line of 3/4 of the body size: half the kept
+        // lines' thickness lets it in.
+        {"a small last line after the last cut under an overestimated pitch",
+         gap5 + std::string(30, '#') + std::string(10, '.') + std::string(30, '#') + std::string(10, '.') +
+             std::string(24, '#') + gap5,
+         {0, 40, 80}, 90, {{4, 35}, {44, 75}, {85, 109}}, {{85, 109}, {44, 75}, {4, 35}}},
         // A cut on ink splits a run: a part thinner than a line goes to
         // the line that holds the rest of the run.
         {"a cut two rows into a line gives them back to it", twoLines, {0, 40, 47, 79}, 30, {{4, 35}, {44, 75}},

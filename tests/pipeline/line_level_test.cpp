@@ -4,6 +4,7 @@
 // answers, and the ink start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -133,9 +134,12 @@ protected:
     DriverSteps steps_;
 };
 
-// One line of blocks at the given column spans, rows 10..30 of a 140 x 40 page.
+// One line of blocks at the given column spans, rows 10..30 of a page 40 rows
+// tall and 140 columns wide (or wide enough for the last block).
 DrawnImage LineOfBlocks(const std::vector<std::pair<int, int>>& spans) {
-    DrawnImage page(140, 40);
+    int width = 140;
+    for (const auto& s : spans) width = std::max(width, s.second + 20);
+    DrawnImage page(width, 40);
     for (const auto& s : spans) page.fill(s.first, 10, s.second, 30);
     return page;
 }
@@ -183,6 +187,17 @@ TEST_F(LineLevelTest, MarkBeforeTheFirstBoxNeedsASecondBox) {
         EXPECT_EQ(CharLefts(r.host), (std::vector<int>{10, 50, 90}));
         EXPECT_EQ(r.host.Of(HostEvent::Char)[0].code, 0x3002);
     }
+}
+
+TEST_F(LineLevelTest, AMarkGoesIntoOneLineOfThoseSharingItsRows) {
+    // Two lines side by side on the same rows (a caption beside a column):
+    // the mark lies between the first line's boxes and before the second
+    // line's, so both would take it.
+    Region r(LineOfBlocks({{10, 30}, {60, 80}, {200, 220}, {250, 270}}), RECOG_HORIZONTAL, RunStraight);
+    r.SetLines({Line(10, 10, 80, 30), Line(200, 10, 270, 30)});
+    Steps::marks = {Mark(40, 45, 0x3001)};
+    ASSERT_EQ(r.Run(), 0);
+    EXPECT_EQ(CharLefts(r.host), (std::vector<int>{10, 40, 60, 200, 250}));
 }
 
 TEST_F(LineLevelTest, InsertedBoxTakesItsGapFromThePreviousBox) {

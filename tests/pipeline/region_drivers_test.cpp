@@ -5,6 +5,7 @@
 // allocation-failure sweeps.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,8 @@ struct Script {
             return test::SlantFromCode(Failing(estimateSlant));
         };
         steps.trySlant = [](RegionContext, int, int, int) { return trySlant == 1; };
+        // The slant comes from the scripted estimate and trial alone.
+        steps.searchSlant = [](RegionContext, int, int*, int*) { return false; };
         return steps;
     }
 };
@@ -326,6 +329,45 @@ TEST_F(RegionDriverTest, SteepSlantOfEitherSenseOverALongBandGivesItsLinesOneByO
         ASSERT_EQ(Run(page, RECOG_HORIZONTAL, host), 0);
         EXPECT_EQ(host.Of(HostEvent::Mark).size(), 5u) << host.Sequence();
         EXPECT_EQ(gate::LiveBlocks(), 0);
+    }
+}
+
+// `pairs` pairs of lines of 34-pixel blocks, the two of a pair 10 rows apart
+// and the pairs 40 rows apart, shifted one row every `step` columns over
+// 960 columns: the slant merges each pair into one band of its own; with
+// `single`, one more line stands alone after the pairs.
+DrawnImage PairedSlantedPage(int pairs, int step, bool single) {
+    const int shift = 960 / std::abs(step);
+    const int lines = 2 * pairs + (single ? 1 : 0);
+    DrawnImage page(1000, 40 + (pairs + 1) * 118 + shift);
+    for (int l = 0; l < lines; ++l) {
+        const int baseTop = 20 + (step > 0 ? shift : 0) + (l / 2) * 118 + (l % 2) * 44;
+        for (int c = 0; c < 24; ++c) {
+            const int left = 20 + c * 40;
+            for (int x = left; x < left + 34; ++x) {
+                const int top = baseTop - (x - 20) / step;
+                const int blank = 5 + (c % 3) * 8;
+                page.fill(x, top, x + 1, top + blank);
+                page.fill(x, top + blank + 4, x + 1, top + 34);
+            }
+        }
+    }
+    return page;
+}
+
+TEST_F(RegionDriverTest, LinesASlantMergesInPairsComeOutOneByOne) {
+    // Bands that all look alike settle a slope fitted over one of them; a
+    // line beside them leaves the run unsettled.
+    for (const bool single : {false, true}) {
+        for (const int step : {40, -40, 20, -20}) {
+        SCOPED_TRACE(::testing::Message() << "step " << step << (single ? ", with a single line" : ""));
+        test::ResetFakeCut();
+        DrawnImage page = PairedSlantedPage(3, step, single);
+        RecordingHost host;
+        ASSERT_EQ(Run(page, RECOG_HORIZONTAL, host), 0);
+        EXPECT_EQ(host.Of(HostEvent::Mark).size(), single ? 7u : 6u) << host.Sequence();
+        EXPECT_EQ(gate::LiveBlocks(), 0);
+        }
     }
 }
 

@@ -40,10 +40,12 @@ FLOORS = {
     ('pages', 'two_columns'): {'page.F50': 0.97, 'page.F75': 0.97, 'blocks.F75': 0.97},
     ('regions', 'a4_page'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.96},
     ('regions', 'blank'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},
-    ('regions', 'brackets'): {'F50': 0.95, 'F75': 0.85, 'charF1': 0.92},
+    # A tall character counts as a line of its own since the truth says so;
+    # the earlier F50 floors were set when each of its two lines held half.
+    ('regions', 'brackets'): {'F50': 0.90, 'F75': 0.90, 'charF1': 0.97},
     ('regions', 'clean'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.96},
     ('regions', 'combo'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.95},
-    ('regions', 'dropcap'): {'F50': 0.94, 'F75': 0.79, 'charF1': 0.95},
+    ('regions', 'dropcap'): {'F50': 0.95, 'F75': 0.86, 'charF1': 0.98},
     ('regions', 'frame'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.96},
     ('regions', 'line_art'): {'F50': 0.45, 'F75': 0.33, 'charF1': 0.91},
     ('regions', 'ruby'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},

@@ -6,9 +6,11 @@
 // formats, and that parallel runs give the same results as one thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "cli_runner.h"
 #include "page_image.h"
@@ -607,6 +609,23 @@ TEST_F(Cli, ListFileRunsInParallelGiveTheSameJsonInInputOrder) {
     }
 }
 
+// The union of the character boxes of a region of the JSON.
+std::vector<double> CharacterBounds(const JsonValue& region) {
+    std::vector<double> u;
+    for (const JsonValue& line : region.Find("lines")->items) {
+        for (const JsonValue& ch : line.Find("chars")->items) {
+            const auto& b = ch.Find("box")->items;
+            if (u.empty()) {
+                u = {b[0].number, b[1].number, b[2].number, b[3].number};
+                continue;
+            }
+            u = {std::min(u[0], b[0].number), std::min(u[1], b[1].number), std::max(u[2], b[2].number),
+                 std::max(u[3], b[3].number)};
+        }
+    }
+    return u;
+}
+
 // samples/page.png: a running head, a vertical body, a picture with a
 // horizontal caption under it and a page number. Without --region the tool
 // runs one region per text block in reading order, each in its own
@@ -627,6 +646,7 @@ TEST_F(Cli, WholePagesRunAsTextBlocksInReadingOrder) {
         {{"--region", "600,100,1000,600"}, {{0, "vertical"}}, true},
         {{"--region", "0,400,400,560", "--layout", "auto"}, {{0, "horizontal"}}, true},
     };
+    std::vector<double> body, bodyInWideRegion;
     for (const auto& c : cases) {
         std::vector<std::string> args = {"--quiet", "--json", "-"};
         args.insert(args.end(), c.options.begin(), c.options.end());
@@ -650,7 +670,15 @@ TEST_F(Cli, WholePagesRunAsTextBlocksInReadingOrder) {
             EXPECT_EQ(regions[1].Find("lines")->items.size(), 7u);
             EXPECT_GT(rect->items[0].number, 400);
         }
+        if (c.options.empty()) body = CharacterBounds(regions[1]);
+        if (!c.options.empty() && c.options[0] == "--region" && c.regions.size() == 1 &&
+            c.regions[0].direction == std::string("vertical")) {
+            bodyInWideRegion = CharacterBounds(regions[0]);
+        }
     }
+    // A found block's characters reach as far as in a region given with
+    // paper around the block: its last column and last row are not lost.
+    EXPECT_EQ(body, bodyInWideRegion) << "left, top, right, bottom of the body's characters";
 }
 
 TEST_F(Cli, HelpNamesEveryOptionAndExitCodeAndTheRunReportsOnlyWhenAsked) {

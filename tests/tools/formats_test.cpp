@@ -341,6 +341,25 @@ TEST(PageText, HorizontalLinesTopToBottomVerticalColumnsRightToLeftRegionsAsGive
     page.regions = {vertical, horizontal};
     // A character of code 0 is no character; a line without any is an empty line.
     EXPECT_EQ(cli::PageText(page), "cd\ng\nef\nab\nj\n\nhi\n");
+
+    // A tall head delivered before the two lines it spans, its top a little
+    // below the first line's, and a closing mark after them keep their
+    // places; a later line above them all still goes first.
+    cli::RegionResult tall;
+    tall.direction = RECOG_HORIZONTAL;
+    tall.lines = {Line({0, 104, 10, 150}, "("), Line({12, 100, 90, 120}, "ab"), Line({12, 130, 90, 150}, "cd"),
+                  Line({92, 102, 100, 150}, ")"), Line({0, 40, 90, 60}, "e")};
+    cli::RegionResult turned = tall;
+    turned.direction = RECOG_VERTICAL;
+    for (cli::LineResult& line : turned.lines) {
+        const Rect b = line.box;
+        line.box = Rect{200 - b.bottom, b.left, 200 - b.top, b.right};
+    }
+    for (const cli::RegionResult& region : {tall, turned}) {
+        cli::PageResult heads;
+        heads.regions = {region};
+        EXPECT_EQ(cli::PageText(heads), "e\n(\nab\ncd\n)\n") << region.direction;
+    }
 }
 
 }  // namespace

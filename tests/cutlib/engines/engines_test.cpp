@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -133,6 +134,44 @@ TEST(TesseractEngine, ReadsCleanLinesOfBothDirectionsExactly) {
     EXPECT_EQ(RecogEnd(), 0);
 }
 
+// A binary PBM (P4) file as a drawn page; a 1x1 blank page when it cannot
+// be read.
+DrawnImage ReadPbm(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    in >> magic;
+    int numbers[2] = {0, 0};
+    for (int& n : numbers) {
+        while (in >> std::ws && in.peek() == '#') in.ignore(1 << 20, '\n');
+        in >> n;
+    }
+    in.get();  // the one blank before the bits
+    if (magic != "P4" || numbers[0] <= 0 || numbers[1] <= 0) return DrawnImage(1, 1);
+    DrawnImage page(numbers[0], numbers[1]);
+    std::vector<char> row((numbers[0] + 7) / 8);
+    for (int y = 0; y < numbers[1] && in.read(row.data(), static_cast<std::streamsize>(row.size())); ++y) {
+        for (int x = 0; x < numbers[0]; ++x) page.set(x, y, (row[x >> 3] & (0x80 >> (x & 7))) != 0);
+    }
+    return page;
+}
+
+TEST(TesseractEngine, AColumnComesOutInTheOrderOfItsCharacters) {
+    // One column of a generated page (Noto Serif CJK JP at 34 pixels) in
+    // which Tesseract's block mode finds two lines and reads the later one
+    // first: "だテスト中。日は晴天なり。...マイクの".
+    DrawnImage page = ReadPbm(fs::path(VORUDIZO_TEST_ENGINE_DATA) / "serif_column.pbm");
+    ASSERT_GT(page.height(), 900) << "the fixture is missing";
+    ASSERT_EQ(StartEngine(DIREVADI_ENGINE_TESSERACT), 0);
+    RecordingHost host;
+    RegionRequest request = MakeRequest(page, RECOG_VERTICAL);
+    request.callbacks = host.Callbacks();
+    ASSERT_EQ(RecogOneRegionEx(&request, 1, 0), 0);
+    std::string text;
+    for (const HostEvent& e : host.Of(HostEvent::Char)) AppendUtf8(static_cast<std::uint32_t>(e.code), &text);
+    EXPECT_EQ(text, "日は晴天なり。本日は晴天なり。ただいまマイクのテスト中。");
+    EXPECT_EQ(RecogEnd(), 0);
+}
+
 TEST(TesseractEngine, TwoThreadsReadAtOnceWithTheirOwnInstances) {
     ASSERT_EQ(StartEngine(DIREVADI_ENGINE_TESSERACT), 0);
     constexpr int kRounds = 3;
@@ -177,16 +216,42 @@ TEST(TesseractEngine, AMissingLanguageIsRefusedByNameAndTheRunningEngineStays) {
     fs::remove_all(onlyJpn);
 }
 
-TEST(TesseractEngine, AnswersForOneSegmentComeFromItsConfidence) {
+TEST(TesseractEngine, ABracketStretchedOverTwoLinesReadsAsTheBracket) {
+    // A bracket drawn over two lines of horizontal text and kept as a line
+    // of its own is one tall, narrow box; read as it stands Tesseract takes
+    // it for a bar.
     ASSERT_EQ(StartEngine(DIREVADI_ENGINE_TESSERACT), 0);
     bool skipped = false;
-    RenderedLine line = RenderOrSkip("道", false, &skipped);
+    RenderedLine glyph = RenderOrSkip("\xef\xbc\x88", false, &skipped);  // （
     if (!skipped) {
+        // Stretched 5/2 times down the page.
+        constexpr int kNum = 5, kDen = 2;
+        RenderedLine line;
+        line.page = DrawnImage(glyph.page.width(), glyph.page.height() * kNum / kDen);
+        for (int y = 0; y < line.page.height(); ++y)
+            for (int x = 0; x < line.page.width(); ++x)
+                if (glyph.page.ink(x, y * kDen / kNum)) line.page.set(x, y);
+        const Rect& g = glyph.line;
+        line.line = Rect{g.left, g.top * kNum / kDen, g.right, g.bottom * kNum / kDen};
+        const LineReading reading = ReadLine(line, false);
+        EXPECT_EQ(reading.status, 0);
+        EXPECT_TRUE(reading.text == "(" || reading.text == "\xef\xbc\x88") << reading.text << " " << reading.boxes;
+    }
+    EXPECT_EQ(RecogEnd(), 0);
+}
+
+TEST(TesseractEngine, AnswersForOneSegmentComeFromItsConfidence) {
+    ASSERT_EQ(StartEngine(DIREVADI_ENGINE_TESSERACT), 0);
+    for (const bool vertical : {false, true}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        bool skipped = false;
+        RenderedLine line = RenderOrSkip("道", vertical, &skipped);
+        if (skipped) continue;
         // The character's ink box, and a box of blank paper (in which
         // Tesseract alone would read a long vowel mark with confidence 96).
         SegmentBox boxes[2] = {{line.line.left, line.line.top, line.line.right, line.line.bottom, kEm, kEm, 0},
                                {0, 0, kMargin, kMargin, kMargin, kMargin, 0}};
-        RegionContext ctx = MakeContext(line.page);
+        RegionContext ctx = MakeContext(line.page, vertical ? RECOG_VERTICAL : RECOG_HORIZONTAL);
         ctx.segments = boxes;
         ctx.segmentCount = 2;
         ctx.charSize = kEm;

@@ -1,0 +1,169 @@
+// Whole regions through the shared library with the stand-in cut library: a
+// drop cap two lines tall, or a bracket stretched over two lines with its
+// closing twin after them, in regions under and over 500 rows (columns), in
+// both directions. The tall character is a line of its own with its own
+// box, no other line reaches into it, and no character is lost.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "page_image.h"
+#include "page_recognition.h"
+#include "vorudizo.h"
+
+namespace vorudizo::golden {
+namespace {
+
+constexpr int kSize = 30;     // character cell, pixels
+constexpr int kAdvance = 36;  // pixels from one character to the next
+constexpr int kPitch = 48;    // pixels from one line to the next
+constexpr int kMargin = 30;
+constexpr int kChars = 10;  // characters of a full line
+
+enum class Head { DropCap, Brackets };
+
+struct TallCase {
+    const char* what;
+    int direction;
+    int lines;  // 5: a region under 500 rows (columns); 12: over
+    Head head;
+};
+
+// Draws in writing coordinates: `along` the line, `across` the lines (down
+// the page, or leftward from the right edge in vertical text).
+struct Drawer {
+    cli::PackedPage page;
+    bool vertical;
+
+    Drawer(int along, int across, bool v)
+        : page(v ? across : along, v ? along : across), vertical(v) {}
+
+    void Set(int along, int across) {
+        if (vertical) {
+            page.set(page.width() - 1 - across, along, true);
+        } else {
+            page.set(along, across, true);
+        }
+    }
+    void Fill(int along0, int across0, int along1, int across1) {
+        for (int a = along0; a < along1; ++a)
+            for (int c = across0; c < across1; ++c) Set(a, c);
+    }
+    // The page box of the writing-coordinate box [along0, along1) x [across0, across1).
+    Rect Box(int along0, int across0, int along1, int across1) const {
+        if (vertical) return Rect{page.width() - across1, along0, page.width() - across0, along1};
+        return Rect{along0, across0, along1, across1};
+    }
+    // An open box with a bar and a stem: a character whose every row and
+    // column holds ink.
+    void Character(int along, int across, int w, int h) {
+        const int s = std::max(2, std::min(w, h) / 9);
+        Fill(along, across, along + w, across + s);
+        Fill(along, across + h - s, along + w, across + h);
+        Fill(along, across, along + s, across + h);
+        Fill(along + w - s, across, along + w, across + h);
+        Fill(along, across + h / 2, along + w, across + h / 2 + s);
+    }
+    // A bracket stretched across: a 3-pixel stroke with arms of 3 pixels at
+    // both ends, toward `inside` (+1: along the line, -1: back).
+    void Bracket(int stroke, int across, int w, int h, int inside) {
+        Fill(stroke, across, stroke + 3, across + h);
+        const int lo = inside > 0 ? stroke : stroke + 3 - w;
+        Fill(lo, across, lo + w, across + 3);
+        Fill(lo, across + h - 3, lo + w, across + h);
+    }
+};
+
+bool Overlaps(const Rect& a, const Rect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+std::string Show(const Rect& r) {
+    return "[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + "]";
+}
+
+class TallHeads : public ::testing::TestWithParam<TallCase> {};
+
+TEST_P(TallHeads, TallCharacterIsALineOfItsOwnAndTheTwoLinesKeepTheirBoxes) {
+    const TallCase& c = GetParam();
+    const bool vertical = c.direction == RECOG_VERTICAL;
+    const int span = 2 * kSize + (kPitch - kSize);  // two lines and the gap between
+    Drawer d(2 * kMargin + (kChars + 2) * kAdvance, 2 * kMargin + c.lines * kPitch, vertical);
+    std::vector<Rect> tall;
+    int drawn = 0;
+    int start = kMargin;  // where the two lines beside the head start
+    if (c.head == Head::DropCap) {
+        d.Character(kMargin, kMargin, span, span);
+        tall.push_back(d.Box(kMargin, kMargin, kMargin + span, kMargin + span));
+        start = kMargin + span + 12;
+    } else {
+        d.Bracket(kMargin, kMargin, 12, span, 1);
+        tall.push_back(d.Box(kMargin, kMargin, kMargin + 12, kMargin + span));
+        start = kMargin + 12 + 8;
+    }
+    ++drawn;
+    int end = 0;
+    for (int l = 0; l < c.lines; ++l) {
+        const int from = l < 2 ? start : kMargin;
+        const int count = l < 2 ? kChars - 2 : kChars - (l * 3) % 4;
+        for (int i = 0; i < count; ++i) d.Character(from + i * kAdvance, kMargin + l * kPitch, kSize - (i % 3), kSize);
+        drawn += count;
+        if (l < 2) end = std::max(end, from + count * kAdvance);
+    }
+    if (c.head == Head::Brackets) {
+        d.Bracket(end + 12 - 3, kMargin, 12, span, -1);
+        tall.push_back(d.Box(end, kMargin, end + 12, kMargin + span));
+        ++drawn;
+    }
+
+    cli::PackedPage page = d.page;
+    const cli::RegionResult result =
+        cli::RecogniseRegion(&page, Rect{0, 0, page.width(), page.height()}, c.direction, cli::CallMode::Region);
+    ASSERT_EQ(result.status, RECOG_OK);
+    int delivered = 0;
+    for (const cli::LineResult& line : result.lines) delivered += static_cast<int>(line.chars.size());
+    EXPECT_EQ(delivered, drawn) << "no character is lost or cut";
+    for (const Rect& mark : tall) {
+        int own = 0;
+        for (const cli::LineResult& line : result.lines) {
+            if (line.box.left == mark.left && line.box.top == mark.top && line.box.right == mark.right &&
+                line.box.bottom == mark.bottom) {
+                ++own;
+                EXPECT_EQ(line.chars.size(), 1u);
+            } else {
+                EXPECT_FALSE(Overlaps(line.box, mark)) << Show(line.box) << " reaches into " << Show(mark);
+            }
+        }
+        EXPECT_EQ(own, 1) << "a line of its own for " << Show(mark);
+    }
+    EXPECT_EQ(result.lines.size(), static_cast<std::size_t>(c.lines) + tall.size());
+}
+
+const TallCase kCases[] = {
+    {"h_dropcap_runs", RECOG_HORIZONTAL, 5, Head::DropCap},   {"h_dropcap_pitch", RECOG_HORIZONTAL, 12, Head::DropCap},
+    {"v_dropcap_runs", RECOG_VERTICAL, 5, Head::DropCap},     {"v_dropcap_pitch", RECOG_VERTICAL, 12, Head::DropCap},
+    {"h_brackets_runs", RECOG_HORIZONTAL, 5, Head::Brackets}, {"h_brackets_pitch", RECOG_HORIZONTAL, 12, Head::Brackets},
+    {"v_brackets_runs", RECOG_VERTICAL, 5, Head::Brackets},   {"v_brackets_pitch", RECOG_VERTICAL, 12, Head::Brackets},
+};
+
+INSTANTIATE_TEST_SUITE_P(Regions, TallHeads, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace
+}  // namespace vorudizo::golden
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    StartParams params = {sizeof(StartParams), 0, 0};
+    if (RecogStart(&params) != RECOG_OK) {
+        std::fprintf(stderr, "RecogStart failed\n");
+        return 1;
+    }
+    const int result = RUN_ALL_TESTS();
+    RecogEnd();
+    return result;
+}
