@@ -110,6 +110,29 @@ SpanInk ScanRowSpan(const std::uint8_t* row, int x0, int x1) {
     return ink;
 }
 
+// ScanRowSpan for the short slices of the slanted profiles: a slice of at
+// most 57 pixels is read through one word. `readable` bytes of the row may
+// be read: the word is loaded whole when eight of them lie from the slice's
+// first byte on, otherwise only the bytes that hold the slice.
+inline SpanInk ScanSlice(const std::uint8_t* row, int x0, int x1, int readable) {
+    const int n = x1 - x0;
+    if (n > 57 || n <= 0) return ScanRowSpan(row, x0, x1);
+    const int b0 = x0 >> 3;
+    std::uint64_t w = 0;
+    if (b0 + 8 <= readable) {
+        std::memcpy(&w, row + b0, sizeof w);
+#if !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+        w = __builtin_bswap64(w);
+#endif
+    } else {
+        const int bytes = ((x0 & 7) + n + 7) >> 3;
+        for (int j = 0; j < bytes; ++j) w |= std::uint64_t{row[b0 + j]} << (56 - 8 * j);
+    }
+    w = (w << (x0 & 7)) & (~std::uint64_t{0} << (64 - n));
+    if (w == 0) return SpanInk{0, -1, -1};
+    return SpanInk{WordPopCount(w), x0 + __builtin_clzll(w), x0 + 64 - __builtin_ctzll(w)};
+}
+
 // Ink of column x in the rows [y0, y1); first < 0 when there is none.
 struct ColumnInk {
     int count;
@@ -349,6 +372,7 @@ void BuildSlantedRowProfile(const RegionContext* ctx, ProfileEntry* profile, Rec
     if (top + end < rect->bottom) rect->bottom = top + end;
 
     const int rowStep = down ? 1 : -1;
+    const int readable = (ctx->imageWidth + 7) / 8;  // bytes of every page row
     for (int i = first; i < end; ++i) {
         ProfileEntry entry{0, rect->left, rect->left};
         bool inked = false;
@@ -357,7 +381,7 @@ void BuildSlantedRowProfile(const RegionContext* ctx, ProfileEntry* profile, Rec
         for (int k = 0; k < n; ++k) {
             if (y < top || y >= rect->bottom) break;
             const int sliceEnd = k == n - 1 ? rect->right : x + s;
-            const SpanInk ink = ScanRowSpan(ctx->rows[y], x, sliceEnd);
+            const SpanInk ink = ScanSlice(ctx->rows[y], x, sliceEnd, readable);
             if (ink.first >= 0) {
                 if (!inked) entry.inkFirst = ink.first;
                 inked = true;
