@@ -378,8 +378,11 @@ void BuildSlantedRowProfile(const RegionContext* ctx, ProfileEntry* profile, Rec
         bool inked = false;
         int x = rect->left;
         int y = top + i;
-        for (int k = 0; k < n; ++k) {
-            if (y < top || y >= rect->bottom) break;
+        // The path stops where it would leave [top, rect->bottom): slice k
+        // lies on row top + i + k * rowStep.
+        const int inside = down ? rect->bottom - top - i : i + 1;
+        const int slices = std::min(n, std::max(inside, 0));
+        for (int k = 0; k < slices; ++k) {
             const int sliceEnd = k == n - 1 ? rect->right : x + s;
             const SpanInk ink = ScanSlice(ctx->rows[y], x, sliceEnd, readable);
             if (ink.first >= 0) {
