@@ -110,14 +110,11 @@ SpanInk ScanRowSpan(const std::uint8_t* row, int x0, int x1) {
     return ink;
 }
 
-// ScanRowSpan for the short slices of the slanted profiles: a slice of at
-// most 57 pixels is read through one word. `readable` bytes of the row may
-// be read: the word is loaded whole when eight of them lie from the slice's
-// first byte on, otherwise only the bytes that hold the slice.
-inline SpanInk ScanSlice(const std::uint8_t* row, int x0, int x1, int readable) {
-    const int n = x1 - x0;
-    if (n > 57 || n <= 0) return ScanRowSpan(row, x0, x1);
-    const int b0 = x0 >> 3;
+// The pixels [x, x + n) of a row, 0 < n <= 57, from bit 63 down, the rest
+// zero; one word read whole when eight of the row's `readable` bytes lie
+// from byte x >> 3 on, otherwise only the bytes that hold the pixels.
+inline std::uint64_t SlicePixels(const std::uint8_t* row, int x, int n, int readable) {
+    const int b0 = x >> 3;
     std::uint64_t w = 0;
     if (b0 + 8 <= readable) {
         std::memcpy(&w, row + b0, sizeof w);
@@ -125,12 +122,31 @@ inline SpanInk ScanSlice(const std::uint8_t* row, int x0, int x1, int readable) 
         w = __builtin_bswap64(w);
 #endif
     } else {
-        const int bytes = ((x0 & 7) + n + 7) >> 3;
+        const int bytes = ((x & 7) + n + 7) >> 3;
         for (int j = 0; j < bytes; ++j) w |= std::uint64_t{row[b0 + j]} << (56 - 8 * j);
     }
-    w = (w << (x0 & 7)) & (~std::uint64_t{0} << (64 - n));
-    if (w == 0) return SpanInk{0, -1, -1};
-    return SpanInk{WordPopCount(w), x0 + __builtin_clzll(w), x0 + 64 - __builtin_ctzll(w)};
+    return (w << (x & 7)) & (~std::uint64_t{0} << (64 - n));
+}
+
+// ScanRowSpan for the slices of the slanted profiles, which are mostly
+// short: a slice of up to 57 pixels is read through one word, one of up to
+// 114 through two.
+inline SpanInk ScanSlice(const std::uint8_t* row, int x0, int x1, int readable) {
+    const int n = x1 - x0;
+    if (n > 0 && n <= 57) {
+        const std::uint64_t w = SlicePixels(row, x0, n, readable);
+        if (w == 0) return SpanInk{0, -1, -1};
+        return SpanInk{WordPopCount(w), x0 + __builtin_clzll(w), x0 + 64 - __builtin_ctzll(w)};
+    }
+    if (n > 57 && n <= 2 * 57) {
+        const std::uint64_t a = SlicePixels(row, x0, 57, readable);
+        const std::uint64_t b = SlicePixels(row, x0 + 57, n - 57, readable);
+        if ((a | b) == 0) return SpanInk{0, -1, -1};
+        const int first = a != 0 ? x0 + __builtin_clzll(a) : x0 + 57 + __builtin_clzll(b);
+        const int end = b != 0 ? x0 + 57 + 64 - __builtin_ctzll(b) : x0 + 64 - __builtin_ctzll(a);
+        return SpanInk{WordPopCount(a) + WordPopCount(b), first, end};
+    }
+    return ScanRowSpan(row, x0, x1);
 }
 
 // Ink of column x in the rows [y0, y1); first < 0 when there is none.

@@ -135,6 +135,47 @@ DrawnImage SlantedRowPage() {
     });
 }
 
+TEST(SlantedRowProfile, SlicesOfEveryLengthMatchAPixelCountAlongThePath) {
+    // Random ink on a page whose width is no multiple of 8, steps from one
+    // pixel to wider than the page, both senses, rectangles at every byte
+    // offset: each built entry is the pixel count, first and end along its
+    // path (which ends at the lowered bottom), and the entries a path would
+    // leave the region by stay zero.
+    std::mt19937 random(9);
+    for (int trial = 0; trial < 150; ++trial) {
+        DrawnImage page(90 + static_cast<int>(random() % 300), 12 + static_cast<int>(random() % 30));
+        for (int n = static_cast<int>(random() % 600); n > 0; --n)
+            page.set(static_cast<int>(random() % page.width()), static_cast<int>(random() % page.height()));
+        RegionContext ctx = ContextFor(page);
+        const int steps[] = {1, 7, 30, 57, 58, 90, 114, 115, 200, 1000};
+        ctx.slantStep = steps[trial % 10];
+        ctx.slantSign = trial % 3 == 0 ? 1 : 0;
+        const int left = static_cast<int>(random() % 20);
+        const int right = page.width() - static_cast<int>(random() % 20);
+        Rect rect{left, 0, right, page.height()};
+        Profile profile(page.height());
+        BuildSlantedRowProfile(&ctx, profile.data(), &rect);
+        const bool down = ctx.slantSign == 0;
+        const int slices = (right - left + ctx.slantStep - 1) / ctx.slantStep;
+        const int shift = slices - 1;
+        for (int i = 0; i < page.height(); ++i) {
+            const bool built = down ? i < page.height() - shift : i >= shift;
+            ProfileEntry want{0, 0, 0};
+            if (built) {
+                want = {0, left, left};
+                for (int x = left; x < right; ++x) {
+                    const int y = i + (down ? 1 : -1) * ((x - left) / ctx.slantStep);
+                    if (y < 0 || y >= rect.bottom) break;  // the path ends at the lowered bottom
+                    if (!page.ink(x, y)) continue;
+                    if (want.inkCount++ == 0) want.inkFirst = x;
+                    want.inkEnd = x + 1;
+                }
+            }
+            ASSERT_EQ(profile[i], want) << "trial " << trial << ", step " << ctx.slantStep << ", entry " << i;
+        }
+    }
+}
+
 TEST(SlantedRowProfile, FallingPathLowersBottomAndLeavesSkippedEntriesZero) {
     DrawnImage page = SlantedRowPage();
     RegionContext ctx = ContextFor(page);
