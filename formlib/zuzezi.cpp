@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -183,13 +184,141 @@ int LongestInkedStretch(const std::vector<uint8_t>& inked) {
     return best;
 }
 
+// LongestInkedStretch for horizontal lines, from the columns' bits: the
+// rows [acrossBegin, acrossEnd) ORed eight bytes at a time, then the stretch
+// grown a run of inked columns at a time (a run's columns are one apart, so
+// only its first can start a new stretch).
+int LongestInkedColumnStretch(const Page& page, int alongBegin, int alongEnd, int acrossBegin, int acrossEnd) {
+    const int firstByte = alongBegin >> 3;
+    const int lastByte = (alongEnd - 1) >> 3;
+    const int bytes = lastByte - firstByte + 1;
+    std::vector<uint8_t> any(static_cast<size_t>(bytes) + 8, 0);  // 8 blank bytes end the last word
+    for (int y = acrossBegin; y < acrossEnd; ++y) {
+        const uint8_t* row = page.rows[y] + firstByte;
+        int j = 0;
+        for (; j + 8 <= bytes; j += 8) {
+            uint64_t a, w;
+            std::memcpy(&a, any.data() + j, sizeof a);
+            std::memcpy(&w, row + j, sizeof w);
+            a |= w;
+            std::memcpy(any.data() + j, &a, sizeof a);
+        }
+        for (; j < bytes; ++j) any[static_cast<size_t>(j)] |= row[j];
+    }
+    any[0] &= static_cast<uint8_t>(0xFF >> (alongBegin & 7));
+    if ((alongEnd & 7) != 0) any[static_cast<size_t>(bytes - 1)] &= static_cast<uint8_t>(0xFF << (8 - (alongEnd & 7)));
+    int best = 0;
+    int start = -1;
+    int last = -1;
+    for (int k = 0; 8 * k < bytes; ++k) {
+        uint64_t w;
+        std::memcpy(&w, any.data() + 8 * k, sizeof w);
+#if !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+        w = __builtin_bswap64(w);
+#endif
+        const int base = 64 * k;  // columns from 8 * firstByte
+        while (w != 0) {
+            const int a = __builtin_clzll(w);
+            const uint64_t after = ~w & (~uint64_t{0} >> a);
+            const int b = after != 0 ? __builtin_clzll(after) : 64;
+            if (start < 0 || base + a - last - 1 > kMaxBreak) start = base + a;
+            last = base + b - 1;
+            best = std::max(best, last - start + 1);
+            w = b == 64 ? 0 : w & (~uint64_t{0} >> b);
+        }
+    }
+    return best;
+}
+
+// The runs of vertical ink (horizontal lines: runs across are runs down a
+// column), found a row at a time over 64 columns per word: a run opens
+// where a column's pixel is ink and the one above is not, and closes where
+// it stops. A column's run is its maximal run inside [lowStop, highStop)
+// and is kept when it meets [acrossBegin, acrossEnd), which is what the
+// column-by-column walk of CollectRuns gives.
+void CollectColumnRuns(const Page& page, int alongBegin, int alongEnd, int acrossBegin, int acrossEnd, int lowStop,
+                       int highStop, RunTable* table) {
+    const int width = alongEnd - alongBegin;
+    const int firstByte = alongBegin >> 3;
+    const int lastByte = (alongEnd - 1) >> 3;
+    const int lead = alongBegin - 8 * firstByte;  // columns of the first word before alongBegin
+    const int words = (lead + width + 63) / 64;
+    const int rowBytes = (page.width + 7) / 8;  // bytes every page row holds
+    std::vector<uint64_t> above(static_cast<size_t>(words), 0);
+    std::vector<int> openedAt(static_cast<size_t>(width), 0);
+    struct Found {
+        int column;  // from alongBegin
+        int begin;
+        int end;
+    };
+    std::vector<Found> found;
+    std::vector<int> perColumn(static_cast<size_t>(width) + 1, 0);
+    auto close = [&](int column, int end) {
+        const int begin = openedAt[static_cast<size_t>(column)];
+        if (begin < acrossEnd && end > acrossBegin) {
+            found.push_back({column, begin, end});
+            ++perColumn[static_cast<size_t>(column)];
+        }
+    };
+    // Row highStop stands for a blank row that closes every run still open.
+    for (int y = lowStop; y <= highStop; ++y) {
+        const uint8_t* row = y < highStop ? page.rows[y] : nullptr;
+        for (int k = 0; k < words; ++k) {
+            // Bit 63 - i of the word is column 8 * firstByte + 64 * k + i.
+            uint64_t w = 0;
+            if (row != nullptr) {
+                const int b0 = firstByte + 8 * k;
+                if (b0 + 8 <= rowBytes) {
+                    std::memcpy(&w, row + b0, sizeof w);
+#if !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+                    w = __builtin_bswap64(w);
+#endif
+                } else {
+                    const int b1 = std::min(lastByte, b0 + 7);
+                    for (int b = b0; b <= b1; ++b) w |= uint64_t{row[b]} << (56 - 8 * (b - b0));
+                }
+                const int from = 64 * k;  // word columns from 8 * firstByte
+                if (lead > from) w &= ~uint64_t{0} >> (lead - from);
+                const int past = lead + width - from;  // columns of the word inside the span
+                if (past < 64) w &= ~(~uint64_t{0} >> past);
+            }
+            const uint64_t was = above[static_cast<size_t>(k)];
+            if ((w | was) == 0) continue;
+            uint64_t ends = was & ~w;
+            uint64_t starts = w & ~was;
+            // Columns of one row are independent here: taken lowest bit first.
+            const int last = 64 * k + 63 - lead;  // the column of bit 0
+            for (; ends != 0; ends &= ends - 1) close(last - __builtin_ctzll(ends), y);
+            for (; starts != 0; starts &= starts - 1) openedAt[static_cast<size_t>(last - __builtin_ctzll(starts))] = y;
+            above[static_cast<size_t>(k)] = w;
+        }
+    }
+    // Runs go into the table by column, and within a column by row: each
+    // column's runs closed in row order.
+    table->first.assign(static_cast<size_t>(width) + 1, 0);
+    int total = 0;
+    for (int c = 0; c < width; ++c) {
+        table->first[static_cast<size_t>(c)] = total;
+        total += perColumn[static_cast<size_t>(c)];
+    }
+    table->first[static_cast<size_t>(width)] = total;
+    table->runs.assign(static_cast<size_t>(total), Run{0, 0, false, false});
+    std::vector<int> next(table->first.begin(), table->first.end() - 1);
+    for (const Found& f : found)
+        table->runs[static_cast<size_t>(next[static_cast<size_t>(f.column)]++)] = {f.begin, f.end, false, false};
+}
+
 void CollectRuns(const Page& page, int alongBegin, int alongEnd, int acrossBegin, int acrossEnd,
                  const std::vector<uint8_t>& inked, RunTable* table) {
     table->alongBegin = alongBegin;
     table->alongEnd = alongEnd;
-    table->first.assign(static_cast<size_t>(alongEnd - alongBegin) + 1, 0);
     const int lowStop = std::max(0, acrossBegin - kOutsideReach);
     const int highStop = std::min(page.AcrossLimit(), acrossEnd + kOutsideReach);
+    if (page.horizontal) {
+        CollectColumnRuns(page, alongBegin, alongEnd, acrossBegin, acrossEnd, lowStop, highStop, table);
+        return;
+    }
+    table->first.assign(static_cast<size_t>(alongEnd - alongBegin) + 1, 0);
     for (int p = alongBegin; p < alongEnd; ++p) {
         table->first[p - alongBegin] = static_cast<int>(table->runs.size());
         if (inked[p - alongBegin] == 0) continue;
@@ -213,16 +342,27 @@ void CollectRuns(const Page& page, int alongBegin, int alongEnd, int acrossBegin
 }
 
 // Follows a line from a seed run at position p0. Marks every run it meets as
-// used, lists them in `taken`, and returns the traced positions up to the
-// last one with ink.
-TracedLine Trace(RunTable* table, int p0, int seed, std::vector<int>* taken) {
-    TracedLine line;
+// used, lists them in `taken`, and leaves in *out the traced positions up to
+// the last one with ink (*out is reused from trace to trace, so its spans
+// keep their room).
+void Trace(RunTable* table, int p0, int seed, std::vector<int>* taken, TracedLine* out) {
+    TracedLine& line = *out;
+    line.spans.clear();
+    // Spans are appended field by field: copying a whole Span just after its
+    // one-byte `alone` was written stalls the store forwarding.
+    auto append = [&line](int begin, int end, bool alone) {
+        line.spans.emplace_back();
+        Span& s = line.spans.back();
+        s.begin = begin;
+        s.end = end;
+        s.alone = alone;
+    };
     line.start = p0;
     Run& seedRun = table->runs[seed];
     seedRun.used = true;
     taken->push_back(seed);
     Span span = {seedRun.begin, seedRun.end, true};
-    line.spans.push_back(span);
+    append(span.begin, span.end, span.alone);
     size_t lastInk = 0;
     int blank = 0;
     int sinceAlone = 0;
@@ -232,23 +372,27 @@ TracedLine Trace(RunTable* table, int p0, int seed, std::vector<int>* taken) {
         const int slack = kBaseSlack + sinceAlone / kRunPerPixel;
         const int lo = span.begin - slack;
         const int hi = span.end + slack;
-        int unionBegin = 0;
-        int unionEnd = 0;
-        bool touched = false;
+        // A position's runs are disjoint and in order across, so those that
+        // meet [lo, hi) are consecutive, and their union runs from the
+        // first one's begin to the last one's end.
+        int firstMet = -1;
+        int lastMet = -1;
         for (int r = table->Begin(p); r < table->End(p); ++r) {
             const Run& run = table->runs[r];
-            if (run.end <= lo || run.begin >= hi) continue;
-            unionBegin = touched ? std::min(unionBegin, run.begin) : run.begin;
-            unionEnd = touched ? std::max(unionEnd, run.end) : run.end;
-            touched = true;
+            if (run.begin >= hi) break;
+            if (run.end <= lo) continue;
+            if (firstMet < 0) firstMet = r;
+            lastMet = r;
         }
         ++sinceAlone;
-        if (!touched) {
+        if (firstMet < 0) {
             if (++blank > kMaxBreak) break;
-            line.spans.push_back({0, 0, false});
+            append(0, 0, false);
             continue;
         }
         blank = 0;
+        const int unionBegin = table->runs[firstMet].begin;
+        const int unionEnd = table->runs[lastMet].end;
         // A sudden swell is a stroke that merely touches the line.
         const int thickness = unionEnd - unionBegin;
         const int meanThickness = (aloneSum + aloneCount / 2) / aloneCount;
@@ -261,18 +405,16 @@ TracedLine Trace(RunTable* table, int p0, int seed, std::vector<int>* taken) {
         }
         // Otherwise a stroke crosses the line here: the span carries over.
         // Either way the runs met belong to this line (a crossing stroke's
-        // run holds the line's pixels) and start no other.
-        for (int r = table->Begin(p); r < table->End(p); ++r) {
-            Run& run = table->runs[r];
-            if (run.end <= unionBegin || run.begin >= unionEnd) continue;
-            run.used = true;
+        // run holds the line's pixels) and start no other. The runs that
+        // meet the union are the ones met above.
+        for (int r = firstMet; r <= lastMet; ++r) {
+            table->runs[r].used = true;
             taken->push_back(r);
         }
-        line.spans.push_back(span);
+        append(span.begin, span.end, span.alone);
         lastInk = line.spans.size() - 1;
     }
     line.spans.resize(lastInk + 1);
-    return line;
 }
 
 // Box and measures of a traced line, and whether it is reported.
@@ -322,8 +464,17 @@ int Detect(const Page& page, Rect search, int minLength, ZuzeziLine** lines, int
     const int acrossEnd = page.horizontal ? search.bottom : search.right;
 
     // A rectangle without a long enough stretch of ink has no line to trace.
-    const std::vector<uint8_t> inked = InkedPositions(page, alongBegin, alongEnd, acrossBegin, acrossEnd);
-    if (LongestInkedStretch(inked) < minLength) {
+    // Horizontal lines need the inked columns only for this test; their
+    // runs are collected down whole rows.
+    std::vector<uint8_t> inked;
+    int longest;
+    if (page.horizontal) {
+        longest = LongestInkedColumnStretch(page, alongBegin, alongEnd, acrossBegin, acrossEnd);
+    } else {
+        inked = InkedPositions(page, alongBegin, alongEnd, acrossBegin, acrossEnd);
+        longest = LongestInkedStretch(inked);
+    }
+    if (longest < minLength) {
         tLatest.block = nullptr;
         tLatest.valid = true;
         *lines = nullptr;
@@ -336,15 +487,16 @@ int Detect(const Page& page, Rect search, int minLength, ZuzeziLine** lines, int
     std::vector<TracedLine> found;
     std::vector<ZuzeziLine> boxes;
     std::vector<int> taken;
+    TracedLine line;
     for (int p = alongBegin; p < alongEnd; ++p) {
         for (int r = table.Begin(p); r < table.End(p); ++r) {
             const Run& run = table.runs[r];
             if (run.used || run.seedless || run.end - run.begin > kMaxThickness) continue;
             taken.clear();
-            TracedLine line = Trace(&table, p, r, &taken);
+            Trace(&table, p, r, &taken, &line);
             ZuzeziLine box;
             if (Describe(line, page.horizontal, minLength, &box)) {
-                found.push_back(std::move(line));
+                found.push_back(line);
                 boxes.push_back(box);
             } else {
                 // A rejected trace (a text stroke, mostly) gives its runs

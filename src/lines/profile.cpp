@@ -110,6 +110,45 @@ SpanInk ScanRowSpan(const std::uint8_t* row, int x0, int x1) {
     return ink;
 }
 
+// The pixels [x, x + n) of a row, 0 < n <= 57, from bit 63 down, the rest
+// zero; one word read whole when eight of the row's `readable` bytes lie
+// from byte x >> 3 on, otherwise only the bytes that hold the pixels.
+inline std::uint64_t SlicePixels(const std::uint8_t* row, int x, int n, int readable) {
+    const int b0 = x >> 3;
+    std::uint64_t w = 0;
+    if (b0 + 8 <= readable) {
+        std::memcpy(&w, row + b0, sizeof w);
+#if !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+        w = __builtin_bswap64(w);
+#endif
+    } else {
+        const int bytes = ((x & 7) + n + 7) >> 3;
+        for (int j = 0; j < bytes; ++j) w |= std::uint64_t{row[b0 + j]} << (56 - 8 * j);
+    }
+    return (w << (x & 7)) & (~std::uint64_t{0} << (64 - n));
+}
+
+// ScanRowSpan for the slices of the slanted profiles, which are mostly
+// short: a slice of up to 57 pixels is read through one word, one of up to
+// 114 through two.
+inline SpanInk ScanSlice(const std::uint8_t* row, int x0, int x1, int readable) {
+    const int n = x1 - x0;
+    if (n > 0 && n <= 57) {
+        const std::uint64_t w = SlicePixels(row, x0, n, readable);
+        if (w == 0) return SpanInk{0, -1, -1};
+        return SpanInk{WordPopCount(w), x0 + __builtin_clzll(w), x0 + 64 - __builtin_ctzll(w)};
+    }
+    if (n > 57 && n <= 2 * 57) {
+        const std::uint64_t a = SlicePixels(row, x0, 57, readable);
+        const std::uint64_t b = SlicePixels(row, x0 + 57, n - 57, readable);
+        if ((a | b) == 0) return SpanInk{0, -1, -1};
+        const int first = a != 0 ? x0 + __builtin_clzll(a) : x0 + 57 + __builtin_clzll(b);
+        const int end = b != 0 ? x0 + 57 + 64 - __builtin_ctzll(b) : x0 + 64 - __builtin_ctzll(a);
+        return SpanInk{WordPopCount(a) + WordPopCount(b), first, end};
+    }
+    return ScanRowSpan(row, x0, x1);
+}
+
 // Ink of column x in the rows [y0, y1); first < 0 when there is none.
 struct ColumnInk {
     int count;
@@ -349,15 +388,19 @@ void BuildSlantedRowProfile(const RegionContext* ctx, ProfileEntry* profile, Rec
     if (top + end < rect->bottom) rect->bottom = top + end;
 
     const int rowStep = down ? 1 : -1;
+    const int readable = (ctx->imageWidth + 7) / 8;  // bytes of every page row
     for (int i = first; i < end; ++i) {
         ProfileEntry entry{0, rect->left, rect->left};
         bool inked = false;
         int x = rect->left;
         int y = top + i;
-        for (int k = 0; k < n; ++k) {
-            if (y < top || y >= rect->bottom) break;
+        // The path stops where it would leave [top, rect->bottom): slice k
+        // lies on row top + i + k * rowStep.
+        const int inside = down ? rect->bottom - top - i : i + 1;
+        const int slices = std::min(n, std::max(inside, 0));
+        for (int k = 0; k < slices; ++k) {
             const int sliceEnd = k == n - 1 ? rect->right : x + s;
-            const SpanInk ink = ScanRowSpan(ctx->rows[y], x, sliceEnd);
+            const SpanInk ink = ScanSlice(ctx->rows[y], x, sliceEnd, readable);
             if (ink.first >= 0) {
                 if (!inked) entry.inkFirst = ink.first;
                 inked = true;

@@ -2,54 +2,105 @@
 // image and written back in blocks of step x step pixels.
 #include "pipeline/deskew.h"
 
+#include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/memory.h"
+#include "bitimage/bit_tables.h"
 #include "bitimage/pixel_tests.h"
 
 namespace vorudizo {
 
 namespace {
 
+// Scratch rows and the line buffer are kPad bytes longer than the pixels
+// they hold, so a word of eight bytes can be read or written from any of
+// their bytes.
+constexpr int kPad = 8;  // bytes
+
 struct Scratch {
     std::uint8_t** rows;
-    Rect s;  // the moved pixels, in scratch coordinates
+    Rect s;              // the moved pixels, in scratch coordinates
+    std::uint8_t* line;  // one page row being assembled, in scratch columns
+    int rowBytes;        // bytes of pixels per scratch row, without the padding
 };
 
-bool RowSpanHasInk(const std::uint8_t* row, int x0, int x1) {
-    for (int x = x0; x < x1; ++x)
-        if (BitIsSet(row, x)) return true;
-    return false;
+std::uint64_t LoadWord(const std::uint8_t* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return w;
+#else
+    return __builtin_bswap64(w);
+#endif
 }
 
-// The slanted row path from row e: slices of `step` columns from S.left,
-// the row moving by `rowMove` after each slice.
-bool SlantedRowPathHasInk(const Scratch& sc, int e, int step, int rowMove) {
-    int row = e;
-    for (int x = sc.s.left; x < sc.s.right; x += step) {
-        const int end = x + step < sc.s.right ? x + step : sc.s.right;
-        if (row >= sc.s.top && row < sc.s.bottom && RowSpanHasInk(sc.rows[row], x, end)) return true;
-        row += rowMove;
-    }
-    return false;
+void StoreWord(std::uint8_t* p, std::uint64_t w) {
+#if !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+    w = __builtin_bswap64(w);
+#endif
+    std::memcpy(p, &w, sizeof w);
 }
 
-// The slanted column path from column f: slices of `step` rows from S.top,
-// the column moving by `columnMove` after each slice.
-bool SlantedColumnPathHasInk(const Scratch& sc, int f, int step, int columnMove) {
-    int column = f;
-    for (int y = sc.s.top; y < sc.s.bottom; y += step) {
-        const int end = y + step < sc.s.bottom ? y + step : sc.s.bottom;
-        if (column >= sc.s.left && column < sc.s.right) {
-            for (int yy = y; yy < end; ++yy)
-                if (BitIsSet(sc.rows[yy], column)) return true;
+// The first ink pixel in [x0, x1) of a row, or -1.
+int FirstInk(const std::uint8_t* row, int x0, int x1) {
+    if (x0 >= x1) return -1;
+    int a = x0 >> 3;
+    const int last = (x1 - 1) >> 3;
+    std::uint8_t m = static_cast<std::uint8_t>(row[a] & HeadMask[x0 & 7]);
+    while (m == 0) {
+        if (++a > last) return -1;
+        // Whole blank words are skipped eight bytes at a time.
+        while (a + 8 <= last) {
+            std::uint64_t w;
+            std::memcpy(&w, row + a, sizeof w);
+            if (w != 0) break;
+            a += 8;
         }
-        column += columnMove;
+        m = row[a];
     }
-    return false;
+    const int x = 8 * a + LeadingBlank[m];
+    return x < x1 ? x : -1;
+}
+
+// The last ink pixel in [x0, x1) of a row, or -1.
+int LastInk(const std::uint8_t* row, int x0, int x1) {
+    if (x0 >= x1) return -1;
+    const int first = x0 >> 3;
+    int b = (x1 - 1) >> 3;
+    std::uint8_t m = static_cast<std::uint8_t>(row[b] & (0xFF << (7 - ((x1 - 1) & 7))));
+    while (m == 0) {
+        if (--b < first) return -1;
+        while (b - 8 >= first) {
+            std::uint64_t w;
+            std::memcpy(&w, row + b - 7, sizeof w);
+            if (w != 0) break;
+            b -= 8;
+        }
+        m = row[b];
+    }
+    const int x = 8 * b + 7 - TrailingBlank[m];
+    return x >= x0 ? x : -1;
+}
+
+// ORs `len` pixels of `src` from column s into `dst` from column d, 56 at
+// a time through one word; both rows are padded scratch rows.
+void OrPixelSpan(std::uint8_t* dst, int d, const std::uint8_t* src, int s, int len) {
+    while (len > 0) {
+        const int n = len < 56 ? len : 56;
+        const std::uint64_t w = (LoadWord(src + (s >> 3)) << (s & 7)) & (~std::uint64_t{0} << (64 - n));
+        if (w != 0) {
+            std::uint8_t* at = dst + (d >> 3);
+            StoreWord(at, LoadWord(at) | (w >> (d & 7)));
+        }
+        s += n;
+        d += n;
+        len -= n;
+    }
 }
 
 int CeilDiv(int a, int b) { return (a + b - 1) / b; }
@@ -58,14 +109,26 @@ int CeilDiv(int a, int b) { return (a + b - 1) / b; }
 // positions within the byte, and clears them on the page.
 void LiftRegion(RegionContext* ctx, const Scratch& sc, int byteOrigin) {
     const Rect& r = ctx->region;
+    if (r.left >= r.right) return;
+    const int a = r.left >> 3;
+    const int b = (r.right - 1) >> 3;
+    const std::uint8_t head = HeadMask[r.left & 7];
+    const std::uint8_t tail = (r.right & 7) != 0 ? TailMask[r.right & 7] : std::uint8_t{0xFF};
     for (int y = 0; y < r.bottom - r.top; ++y) {
         std::uint8_t* page = ctx->rows[r.top + y];
-        for (int x = r.left; x < r.right; ++x) {
-            if (BitIsSet(page, x)) {
-                SetBit(sc.rows[y], x - 8 * byteOrigin);
-                ClearBit(page, x);
-            }
+        std::uint8_t* lifted = sc.rows[y] + (a - byteOrigin);
+        if (a == b) {
+            const std::uint8_t keep = head & tail;
+            lifted[0] = static_cast<std::uint8_t>(page[a] & keep);
+            page[a] = static_cast<std::uint8_t>(page[a] & ~keep);
+            continue;
         }
+        lifted[0] = static_cast<std::uint8_t>(page[a] & head);
+        page[a] = static_cast<std::uint8_t>(page[a] & ~head);
+        std::memcpy(lifted + 1, page + a + 1, static_cast<std::size_t>(b - a - 1));
+        std::memset(page + a + 1, 0, static_cast<std::size_t>(b - a - 1));
+        lifted[b - a] = static_cast<std::uint8_t>(page[b] & tail);
+        page[b] = static_cast<std::uint8_t>(page[b] & ~tail);
     }
 }
 
@@ -76,6 +139,49 @@ struct Origin {
     int column;  // W0
     int shift;   // h: +1 or -1 per block
 };
+
+// The slanted row path from row e crosses slices of `step` columns from
+// S.left, its row moving by `rowMove` after each slice, so the ink pixel
+// (x, y) lies on the path from e = y - rowMove * ((x - S.left) / step).
+// Answers the least such e that is at least `from` (INT_MAX when none): the
+// first path from `from` on that meets ink.
+int FirstRowPathWithInk(const Scratch& sc, int from, int step, int rowMove) {
+    int best = INT_MAX;
+    for (int y = sc.s.top; y < sc.s.bottom; ++y) {
+        const std::uint8_t* row = sc.rows[y];
+        if (rowMove < 0) {
+            // e = y + slice: the first ink at or after slice from - y.
+            const long lead = std::max(0L, static_cast<long>(from) - y);
+            const long x0 = sc.s.left + lead * step;
+            if (x0 >= sc.s.right) continue;
+            const int x = FirstInk(row, static_cast<int>(x0), sc.s.right);
+            if (x >= 0) best = std::min(best, y + (x - sc.s.left) / step);
+        } else {
+            // e = y - slice: the last ink at or before slice y - from.
+            if (y < from) continue;
+            const long x1 = sc.s.left + (static_cast<long>(y) - from + 1) * step;
+            const int x = LastInk(row, sc.s.left, static_cast<int>(std::min<long>(x1, sc.s.right)));
+            if (x >= 0) best = std::min(best, y - (x - sc.s.left) / step);
+        }
+    }
+    return best;
+}
+
+// The slanted column path from column f crosses slices of `step` rows from
+// S.top, its column moving by `columnMove` after each slice, so the ink
+// pixel (x, y) lies on the path from f = x - columnMove * ((y - S.top) / step).
+// Answers the least such f that is at least `from` (INT_MAX when none).
+int FirstColumnPathWithInk(const Scratch& sc, int from, int step, int columnMove) {
+    int best = INT_MAX;
+    for (int y = sc.s.top; y < sc.s.bottom; ++y) {
+        const int shift = columnMove * ((y - sc.s.top) / step);
+        const long x0 = std::max(static_cast<long>(sc.s.left), static_cast<long>(from) + shift);
+        if (x0 >= sc.s.right) continue;
+        const int x = FirstInk(sc.rows[y], static_cast<int>(x0), sc.s.right);
+        if (x >= 0) best = std::min(best, x - shift);
+    }
+    return best;
+}
 
 Origin FindOrigin(const Scratch& sc, int orientation, int step) {
     const int H = sc.s.bottom - sc.s.top;
@@ -95,10 +201,10 @@ Origin FindOrigin(const Scratch& sc, int orientation, int step) {
     // limits can meet no pixel, so a blank scratch image stops there.
     const int rowMove = orientation == 1 ? -1 : 1;
     const int rowLimit = sc.s.bottom + CeilDiv(sc.s.right - sc.s.left, step);
-    while (e < rowLimit && !SlantedRowPathHasInk(sc, e, step, rowMove)) ++e;
+    if (e < rowLimit) e = std::min(FirstRowPathWithInk(sc, e, step, rowMove), rowLimit);
     const int columnMove = orientation == 1 ? 1 : -1;
     const int columnLimit = sc.s.right + CeilDiv(H, step);
-    while (f < columnLimit && !SlantedColumnPathHasInk(sc, f, step, columnMove)) ++f;
+    if (f < columnLimit) f = std::min(FirstColumnPathWithInk(sc, f, step, columnMove), columnLimit);
 
     const float u = 1.0f / (g * g + 1.0f);
     const int b0 = static_cast<int>((static_cast<float>(f) * g + static_cast<float>(e)) * u);
@@ -114,27 +220,50 @@ void WriteBlocksBack(RegionContext* ctx, const Scratch& sc, const Origin& o, int
     const int W = r.right - r.left;
     const int columnBlocks = CeilDiv(W, step);
     const int rowBlocks = CeilDiv(r.bottom - r.top, step);
+    const int byteOrigin = r.left / 8;
+    const int toScratch = 8 * byteOrigin;  // page column minus scratch column
+    // The region's bytes of a page row; those of its pixels are blank after
+    // the lift, so the assembled row is ORed in whole bytes.
+    const int a = r.left >> 3;
+    const int b = (r.right - 1) >> 3;
     for (int i = 0; i < rowBlocks; ++i) {
         const int yEnd = i == rowBlocks - 1 ? r.bottom : r.top + (i + 1) * step;
         for (int y = r.top + i * step; y < yEnd; ++y) {
-            std::uint8_t* page = ctx->rows[y];
-            for (int k = 0; k < columnBlocks; ++k) {
-                const int xk = r.left + k * step;
-                const int len = k == columnBlocks - 1 ? W - (columnBlocks - 1) * step : step;
-                const int srcRow = o.row + (y - r.top) + k * o.shift;
+            std::memset(sc.line, 0, static_cast<std::size_t>(sc.rowBytes));
+            bool inked = false;
+            // Block k's source: row o.row + (y - top) + k * shift, columns
+            // from o.column + k * step - i * shift; it lands at column
+            // left + k * step (in the line, less toScratch).
+            int srcRow = o.row + (y - r.top);
+            int srcStart = o.column - i * o.shift;
+            int lineStart = r.left - toScratch;
+            for (int k = 0; k < columnBlocks; ++k, srcRow += o.shift, srcStart += step, lineStart += step) {
                 if (srcRow < sc.s.top || srcRow >= sc.s.bottom) continue;
-                int srcStart = o.column + (xk - r.left) - i * o.shift;
-                int srcEnd = srcStart + len;
-                int pageStart = xk;
-                if (srcStart < sc.s.left) {
-                    pageStart += sc.s.left - srcStart;
-                    srcStart = sc.s.left;
+                const int len = k == columnBlocks - 1 ? W - (columnBlocks - 1) * step : step;
+                int from = srcStart;
+                int to = srcStart + len;
+                int at = lineStart;
+                if (from < sc.s.left) {
+                    at += sc.s.left - from;
+                    from = sc.s.left;
                 }
-                if (srcEnd > sc.s.right) srcEnd = sc.s.right;
-                const std::uint8_t* src = sc.rows[srcRow];
-                for (int sx = srcStart, px = pageStart; sx < srcEnd; ++sx, ++px)
-                    if (BitIsSet(src, sx)) SetBit(page, px);
+                if (to > sc.s.right) to = sc.s.right;
+                if (from < to) {
+                    OrPixelSpan(sc.line, at, sc.rows[srcRow], from, to - from);
+                    inked = true;
+                }
             }
+            if (!inked) continue;
+            std::uint8_t* page = ctx->rows[y];
+            int j = a;
+            for (; j + 8 <= b + 1; j += 8) {
+                std::uint64_t w, v;
+                std::memcpy(&w, page + j, sizeof w);
+                std::memcpy(&v, sc.line + (j - byteOrigin), sizeof v);
+                w |= v;
+                std::memcpy(page + j, &w, sizeof w);
+            }
+            for (; j <= b; ++j) page[j] = static_cast<std::uint8_t>(page[j] | sc.line[j - byteOrigin]);
         }
     }
 }
@@ -151,11 +280,14 @@ bool DeskewRegion(RegionContext* ctx, int orientation, int step) {
 
     // One block: the row table, then the rows.
     const std::size_t tableBytes = sizeof(std::uint8_t*) * static_cast<std::size_t>(H);
-    auto* block = static_cast<std::uint8_t*>(GateAllocateZeroed(tableBytes + static_cast<std::size_t>(H) * B));
+    const std::size_t stride = static_cast<std::size_t>(B) + kPad;
+    auto* block = static_cast<std::uint8_t*>(GateAllocateZeroed(tableBytes + (static_cast<std::size_t>(H) + 1) * stride));
     if (block == nullptr) return false;
     Scratch sc;
     sc.rows = reinterpret_cast<std::uint8_t**>(block);
-    for (int y = 0; y < H; ++y) sc.rows[y] = block + tableBytes + static_cast<std::size_t>(y) * B;
+    for (int y = 0; y < H; ++y) sc.rows[y] = block + tableBytes + static_cast<std::size_t>(y) * stride;
+    sc.line = block + tableBytes + static_cast<std::size_t>(H) * stride;
+    sc.rowBytes = B;
     sc.s = {r.left % 8, 0, r.right - 8 * byteOrigin, H};
 
     LiftRegion(ctx, sc, byteOrigin);

@@ -68,7 +68,8 @@ int CutRowIntoRuns(Rows rows, int rowBytes, int left, int right, int y, int key,
             const int a = __builtin_clzll(w);
             const std::uint64_t after = ~w & (~std::uint64_t{0} >> a);
             const int b = after != 0 ? __builtin_clzll(after) : 64;
-            if (n > 0 && runs[n - 1].end == xs + a) {
+            // Only a run at the word's first pixel can continue the last one.
+            if (a == 0 && n > 0 && runs[n - 1].end == xs) {
                 runs[n - 1].end = xs + b;
             } else {
                 runs[n++] = KeyRun{xs + a, xs + b, kEmptyCell};
@@ -195,7 +196,8 @@ int Label(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, int l
         int touching = 0;  // first run above that can reach this run or a later one
         for (int r = 0; r < currentCount; ++r) {
             KeyRun& run = current[r];
-            while (touching < aboveCount && above[touching].end + reachBefore <= run.start) ++touching;
+            const int reachFrom = run.start - reachBefore;  // an end at or before this cannot touch
+            while (touching < aboveCount && above[touching].end <= reachFrom) ++touching;
             int n = JoinRunAbove(components, above + touching, aboveCount - touching, run, y);
             if (n == kEmptyCell) {
                 if (!store.Reserve(found)) {

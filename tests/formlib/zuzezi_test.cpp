@@ -6,6 +6,7 @@
 // touching the page.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -165,6 +166,69 @@ TEST(ZuzeziDetect, SkipsWhatIsNoRule) {
     for (const Case& c : cases) {
         DrawnImage page(c.rows);
         EXPECT_TRUE(Detect(page, WholePage(page), ZUZEZI_HORIZONTAL, c.minLength).empty()) << c.what;
+    }
+}
+
+TEST(ZuzeziDetect, HorizontalAndVerticalSearchesAgreeOnTransposedPages) {
+    // The two orientations collect their runs in different orders (down
+    // the columns, a word of columns at a time, or along the rows), so
+    // pages of rules, broken and sloped, crossed by strokes, give the same
+    // lines and erase the same pixels either way; search rectangles reach
+    // the page's edges, where runs are cut off.
+    std::mt19937 random(11);
+    for (int trial = 0; trial < 60; ++trial) {
+        const int width = 70 + static_cast<int>(random() % 200), height = 30 + static_cast<int>(random() % 60);
+        std::vector<std::string> rows(height, std::string(width, '.'));
+        auto set = [&](int x, int y) {
+            if (x >= 0 && x < width && y >= 0 && y < height) rows[y][x] = '#';
+        };
+        for (int n = 1 + static_cast<int>(random() % 4); n > 0; --n) {
+            const int y0 = static_cast<int>(random() % height), x0 = static_cast<int>(random() % (width / 2));
+            const int length = 20 + static_cast<int>(random() % width), thick = 1 + static_cast<int>(random() % 6);
+            const int slope = 15 + static_cast<int>(random() % 60);
+            for (int x = x0; x < x0 + length; ++x) {
+                if (random() % 25 == 0) continue;  // a break
+                for (int t = 0; t < thick; ++t) set(x, y0 + t + (x - x0) / slope);
+            }
+        }
+        for (int n = static_cast<int>(random() % 30); n > 0; --n) {
+            const int x0 = static_cast<int>(random() % width), y0 = static_cast<int>(random() % height);
+            const int tall = 2 + static_cast<int>(random() % 25), wide = 1 + static_cast<int>(random() % 3);
+            for (int y = y0; y < y0 + tall; ++y)
+                for (int x = x0; x < x0 + wide; ++x) set(x, y);
+        }
+        const int left = static_cast<int>(random() % 10), top = static_cast<int>(random() % (height / 2));
+        const Rect search = {left, top, width - static_cast<int>(random() % 10),
+                             top + 1 + static_cast<int>(random() % (height - top))};
+        const int minLength = 10 + static_cast<int>(random() % 40);
+        DrawnImage across(rows);
+        DrawnImage down(Transpose(rows));
+        const auto found = Detect(across, search, ZUZEZI_HORIZONTAL, minLength);
+        const auto twin = Detect(down, Transpose(search), ZUZEZI_VERTICAL, minLength);
+        ASSERT_EQ(found.size(), twin.size()) << "trial " << trial << "\n" << across.picture();
+        for (size_t i = 0; i < found.size(); ++i) {
+            const ZuzeziLine& a = found[i];
+            const ZuzeziLine& b = twin[i];
+            EXPECT_EQ(a.left, b.top) << "trial " << trial << ", line " << i;
+            EXPECT_EQ(a.top, b.left);
+            EXPECT_EQ(a.right, b.bottom);
+            EXPECT_EQ(a.bottom, b.right);
+            EXPECT_EQ(a.thickness, b.thickness);
+            EXPECT_EQ(a.drift, b.drift);
+            EXPECT_EQ(a.inkLength, b.inkLength);
+        }
+        // Erasing every line leaves the two pages transposes of each other.
+        for (int pass = 0; pass < 2; ++pass) {
+            DrawnImage& page = pass == 0 ? across : down;
+            ZuzeziLine* list = nullptr;
+            int32_t count = 0;
+            ASSERT_EQ(DetectUnderLine(page.rows(), page.width(), page.height(), pass == 0 ? search : Transpose(search),
+                                      &list, &count, pass == 0 ? ZUZEZI_HORIZONTAL : ZUZEZI_VERTICAL, minLength),
+                      ZUZEZI_OK);
+            for (int j = 0; j < count; ++j) EXPECT_EQ(EraseUnderLine(page.rows(), page.width(), page.height(), j), ZUZEZI_OK);
+            ReleaseUnderLine(list);
+        }
+        EXPECT_EQ(Transpose(across.text()), down.text()) << "trial " << trial;
     }
 }
 

@@ -5,6 +5,7 @@
 // region (leaving the caller's zeros) and lower the rectangle's far edge.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "drawn_image.h"
@@ -58,6 +59,38 @@ TEST(RowProfile, CountsOnlyTheSpanAndLocatesItsFirstAndLastInk) {
     }
 }
 
+TEST(RowProfile, SpansOfEveryLengthAndOffsetMatchAPixelCount) {
+    // Rows of sparse, dense and solid ink, each in a buffer of exactly its
+    // bytes (the sanitizer build reports a read past one); spans from one
+    // pixel to the whole row, at every offset within a byte.
+    std::mt19937 random(5);
+    const int width = 301;
+    const int bytes = (width + 7) / 8;
+    std::vector<std::vector<std::uint8_t>> buffers;
+    for (int density : {0, 3, 50, 97, 100}) {
+        std::vector<std::uint8_t> row(bytes, 0);
+        for (int x = 0; x < width; ++x)
+            if (static_cast<int>(random() % 100) < density) row[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+        buffers.push_back(row);
+    }
+    for (auto& row : buffers) {
+        std::uint8_t* rows[] = {row.data()};
+        for (int trial = 0; trial < 400; ++trial) {
+            const int left = static_cast<int>(random() % width);
+            const int right = left + static_cast<int>(random() % (width - left + 1));
+            ProfileEntry want{0, left, left};
+            for (int x = left; x < right; ++x) {
+                if ((row[x >> 3] & (0x80 >> (x & 7))) == 0) continue;
+                if (want.inkCount++ == 0) want.inkFirst = x;
+                want.inkEnd = x + 1;
+            }
+            ProfileEntry entry{};
+            BuildRowProfile(rows, &entry, Rect{left, 0, right, 1});
+            ASSERT_EQ(entry, want) << "[" << left << ", " << right << ")";
+        }
+    }
+}
+
 TEST(RowProfile, RightOnAByteBoundaryDoesNotReadTheNextByte) {
     // Row 0 is exactly two bytes long, so a read of byte 2 leaves the
     // buffer (the sanitizer build reports it); row 1 has ink in byte 2.
@@ -100,6 +133,47 @@ DrawnImage SlantedRowPage() {
         ".....##...",
         "##########",
     });
+}
+
+TEST(SlantedRowProfile, SlicesOfEveryLengthMatchAPixelCountAlongThePath) {
+    // Random ink on a page whose width is no multiple of 8, steps from one
+    // pixel to wider than the page, both senses, rectangles at every byte
+    // offset: each built entry is the pixel count, first and end along its
+    // path (which ends at the lowered bottom), and the entries a path would
+    // leave the region by stay zero.
+    std::mt19937 random(9);
+    for (int trial = 0; trial < 150; ++trial) {
+        DrawnImage page(90 + static_cast<int>(random() % 300), 12 + static_cast<int>(random() % 30));
+        for (int n = static_cast<int>(random() % 600); n > 0; --n)
+            page.set(static_cast<int>(random() % page.width()), static_cast<int>(random() % page.height()));
+        RegionContext ctx = ContextFor(page);
+        const int steps[] = {1, 7, 30, 57, 58, 90, 114, 115, 200, 1000};
+        ctx.slantStep = steps[trial % 10];
+        ctx.slantSign = trial % 3 == 0 ? 1 : 0;
+        const int left = static_cast<int>(random() % 20);
+        const int right = page.width() - static_cast<int>(random() % 20);
+        Rect rect{left, 0, right, page.height()};
+        Profile profile(page.height());
+        BuildSlantedRowProfile(&ctx, profile.data(), &rect);
+        const bool down = ctx.slantSign == 0;
+        const int slices = (right - left + ctx.slantStep - 1) / ctx.slantStep;
+        const int shift = slices - 1;
+        for (int i = 0; i < page.height(); ++i) {
+            const bool built = down ? i < page.height() - shift : i >= shift;
+            ProfileEntry want{0, 0, 0};
+            if (built) {
+                want = {0, left, left};
+                for (int x = left; x < right; ++x) {
+                    const int y = i + (down ? 1 : -1) * ((x - left) / ctx.slantStep);
+                    if (y < 0 || y >= rect.bottom) break;  // the path ends at the lowered bottom
+                    if (!page.ink(x, y)) continue;
+                    if (want.inkCount++ == 0) want.inkFirst = x;
+                    want.inkEnd = x + 1;
+                }
+            }
+            ASSERT_EQ(profile[i], want) << "trial " << trial << ", step " << ctx.slantStep << ", entry " << i;
+        }
+    }
 }
 
 TEST(SlantedRowProfile, FallingPathLowersBottomAndLeavesSkippedEntriesZero) {

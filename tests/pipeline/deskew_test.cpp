@@ -1,9 +1,12 @@
 // Straightening a region in place and the size classification of lines
 // found along a slant: a rising stroke comes out level, pixels outside the
 // region stay, a failed scratch allocation leaves the page untouched, and
-// the class nearest the starting size is chosen.
+// the class nearest the starting size is chosen; every pixel lands where
+// a pixel-by-pixel reading of the block moves puts it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "drawn_image.h"
@@ -57,6 +60,90 @@ TEST(DeskewRegion, FallingStrokeIsStraightenedWithTheOtherOrientation) {
     const std::vector<int> rows = InkRows(page, region);
     ASSERT_EQ(rows.size(), 1u) << page.picture();
     EXPECT_EQ(rows[0], 100);
+}
+
+// The straightening done pixel by pixel, as the contract reads: the region
+// lifted into a scratch image whose column 0 is the region's first byte
+// boundary, the origin from the first slanted row and column paths that
+// meet ink, then step x step blocks copied back from the origin.
+DrawnImage DeskewedPixelByPixel(const DrawnImage& before, const Rect& r, int orientation, int step) {
+    DrawnImage page = before;
+    const int H = r.bottom - r.top;
+    const int sl = r.left % 8, sr = r.right - 8 * (r.left / 8);
+    std::vector<std::vector<char>> sc(H, std::vector<char>(sr, 0));
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            if (page.ink(x, y)) {
+                sc[y - r.top][x - r.left + sl] = 1;
+                page.set(x, y, false);
+            }
+    auto ceilDiv = [](int a, int b) { return (a + b - 1) / b; };
+    auto rowPath = [&](int e, int move) {
+        for (int x = sl, row = e; x < sr; x += step, row += move)
+            for (int xx = x; xx < std::min(x + step, sr); ++xx)
+                if (row >= 0 && row < H && sc[row][xx]) return true;
+        return false;
+    };
+    auto columnPath = [&](int f, int move) {
+        for (int y = 0, column = f; y < H; y += step, column += move)
+            for (int yy = y; yy < std::min(y + step, H); ++yy)
+                if (column >= sl && column < sr && sc[yy][column]) return true;
+        return false;
+    };
+    float g = 1.0f / static_cast<float>(step);
+    int h, e, f;
+    if (orientation == 1) {
+        g = -g, h = -1, e = 0, f = sl - ceilDiv(H, step);
+    } else {
+        h = 1, f = sl, e = -ceilDiv(sr - sl, step);
+    }
+    while (e < H + ceilDiv(sr - sl, step) && !rowPath(e, orientation == 1 ? -1 : 1)) ++e;
+    while (f < sr + ceilDiv(H, step) && !columnPath(f, orientation == 1 ? 1 : -1)) ++f;
+    const float u = 1.0f / (g * g + 1.0f);
+    const int b0 = static_cast<int>((static_cast<float>(f) * g + static_cast<float>(e)) * u);
+    const int w0 = static_cast<int>((static_cast<float>(f) - static_cast<float>(e) * g) * u);
+    const int W = r.right - r.left;
+    const int columnBlocks = ceilDiv(W, step), rowBlocks = ceilDiv(H, step);
+    for (int y = r.top; y < r.bottom; ++y) {
+        const int i = std::min((y - r.top) / step, rowBlocks - 1);
+        for (int x = r.left; x < r.right; ++x) {
+            const int k = std::min((x - r.left) / step, columnBlocks - 1);
+            const int sy = b0 + (y - r.top) + k * h;
+            const int sx = w0 + (x - r.left) - i * h;
+            if (sy >= 0 && sy < H && sx >= sl && sx < sr && sc[sy][sx]) page.set(x, y);
+        }
+    }
+    return page;
+}
+
+TEST(DeskewRegion, MovesEveryPixelAsThePixelByPixelContractDoes) {
+    // Slanted strokes and scattered specks on regions at every byte offset,
+    // both orientations, steps from one pixel to wider than the region.
+    std::mt19937 random(13);
+    for (int trial = 0; trial < 120; ++trial) {
+        const int width = 40 + static_cast<int>(random() % 160), height = 20 + static_cast<int>(random() % 80);
+        DrawnImage page(width, height);
+        const int left = static_cast<int>(random() % 17), top = static_cast<int>(random() % 5);
+        const Rect region{left, top, width - static_cast<int>(random() % 9), height - static_cast<int>(random() % 5)};
+        const int step = 1 + static_cast<int>(random() % (trial % 4 == 0 ? 3 : 90));
+        const int orientation = 1 + trial % 2;
+        for (int n = static_cast<int>(random() % 4); n > 0; --n) {
+            const int y0 = static_cast<int>(random() % height), x0 = static_cast<int>(random() % width);
+            for (int x = x0; x < width; ++x) {
+                const int y = y0 + (orientation == 1 ? -1 : 1) * ((x - x0) / step);
+                if (y < 0 || y >= height) break;
+                page.set(x, y);
+            }
+        }
+        if (trial % 7 != 3)
+            for (int n = static_cast<int>(random() % 40); n > 0; --n)
+                page.set(static_cast<int>(random() % width), static_cast<int>(random() % height));
+        const DrawnImage expected = DeskewedPixelByPixel(page, region, orientation, step);
+        RegionContext ctx = ContextOver(page, region);
+        ASSERT_EQ(DeskewRegion(&ctx, orientation, step), 1);
+        ASSERT_TRUE(page == expected) << "trial " << trial << ", step " << step << ", orientation " << orientation
+                                      << "\nexpected:\n" << expected.picture() << "\ngot:\n" << page.picture();
+    }
 }
 
 TEST(DeskewRegion, WithoutScratchMemoryThePageIsUntouched) {
