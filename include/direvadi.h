@@ -229,8 +229,10 @@ int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer);
  * counter-clockwise and read as one text line, since read as a block
  * Tesseract may find several lines in one column and give a later one
  * first; a vertical line whose ink across is wider than 3/2 s is read as one
- * vertical block, in which Tesseract finds its columns). A blank line
- * reads as nothing. The symbols it reads, in reading order, are aligned with
+ * vertical block, in which Tesseract finds its columns). A line read as
+ * one text line that gives no symbol although it has ink is read again as
+ * a raw line (Tesseract's single-line mode at times finds no line in it).
+ * A blank line reads as nothing. The symbols it reads, in reading order, are aligned with
  * the boxes other than specks, in order, by least cost (in cells of L): a
  * symbol over several boxes (a join) pays for the blank it spans, 4 per
  * cell it runs past 1.1 cells (half a cell for Latin letters, digits and
@@ -238,7 +240,11 @@ int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer);
  * pitch); a box holding several symbols (a cut, written as kind 3) pays 1
  * per cut, 4 per cell it falls short of 3/4 of their cells and the same
  * miss; a box that no symbol covers pays 0.6 plus its length, and a symbol
- * without a box 2. A box no symbol covers is written as U+3013 with
+ * without a box 2, or, when of it and a neighbour one lists the other's
+ * first reading at a score of at least 64, 0.5 * (1 + d / 255) with d its
+ * first score less its score for the neighbour's first reading (0 when it
+ * lists none; a glyph read twice: the less sure of the two is left out).
+ * A box no symbol covers is written as U+3013 with
  * placeholderScore when its longer side is at least half of
  * max(s, charSize), else as kind 7; a symbol without a box is dropped. Up to
  * five candidates per character: Tesseract's symbol first, then its
