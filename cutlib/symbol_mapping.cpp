@@ -20,7 +20,7 @@ constexpr double kShortCutShare = 0.75;   // a cut segment holds at least this s
 constexpr double kShortCutCost = 4.0;     // per cell it falls short
 constexpr double kAdvanceCost = 1.0;       // per cell the next character starts off its place
 constexpr double kUnreadCost = 0.6;       // a segment without symbol, plus its length in cells
-constexpr double kStraySymbolCost = 2.0;  // a symbol without segment
+constexpr double kStraySymbolCost = 2.0;  // a symbol without segment, read at the top score
 constexpr double kDoubledStrayCost = 0.5; // ... that shares a candidate with a neighbour
 constexpr int kSharedScore = 64;          // of 255: the least score of a shared candidate
 constexpr int kHalfWidthLast = 0x024F;    // Latin letters, digits and signs
@@ -74,7 +74,10 @@ std::vector<BoxEntry> MapSymbols(const std::vector<Span>& spans, const LineMetri
         if (mine < 0 && scoreFor(b, symbols[a].codes[0]) < 0) return -1;
         return std::max(0, symbols[a].scores[0] - std::max(mine, 0));
     };
-    std::vector<double> strayCost(m, kStraySymbolCost);
+    // A symbol the recogniser was less sure of is the likelier stray: the
+    // price falls to half at a score of 0.
+    std::vector<double> strayCost(m);
+    for (int k = 0; k < m; ++k) strayCost[k] = kStraySymbolCost * (0.5 + 0.5 * symbols[k].scores[0] / 255.0);
     for (int k = 0; k < m; ++k) {
         for (const int b : {k - 1, k + 1}) {
             if (b < 0 || b >= m) continue;

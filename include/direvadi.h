@@ -240,10 +240,12 @@ int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer);
  * pitch); a box holding several symbols (a cut, written as kind 3) pays 1
  * per cut, 4 per cell it falls short of 3/4 of their cells and the same
  * miss; a box that no symbol covers pays 0.6 plus its length, and a symbol
- * without a box 2, or, when of it and a neighbour one lists the other's
+ * without a box 1 + s / 255 with s its first score (the less sure symbol
+ * is the likelier stray), or, when of it and a neighbour one lists the other's
  * first reading at a score of at least 64, 0.5 * (1 + d / 255) with d its
  * first score less its score for the neighbour's first reading (0 when it
- * lists none; a glyph read twice: the less sure of the two is left out).
+ * lists none; a glyph read twice: the less sure of the two is left out) when
+ * that is less.
  * A box no symbol covers is written as U+3013 with
  * placeholderScore when its longer side is at least half of
  * max(s, charSize), else as kind 7; a symbol without a box is dropped. Up to
