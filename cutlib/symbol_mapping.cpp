@@ -20,7 +20,9 @@ constexpr double kShortCutShare = 0.75;   // a cut segment holds at least this s
 constexpr double kShortCutCost = 4.0;     // per cell it falls short
 constexpr double kAdvanceCost = 1.0;       // per cell the next character starts off its place
 constexpr double kUnreadCost = 0.6;       // a segment without symbol, plus its length in cells
-constexpr double kStraySymbolCost = 2.0;  // a symbol without segment
+constexpr double kStraySymbolCost = 2.0;  // a symbol without segment, read at the top score
+constexpr double kDoubledStrayCost = 0.5; // ... that shares a candidate with a neighbour
+constexpr int kSharedScore = 64;          // of 255: the least score of a shared candidate
 constexpr int kHalfWidthLast = 0x024F;    // Latin letters, digits and signs
 constexpr int kHalfKanaFirst = 0xFF61;
 constexpr int kHalfKanaLast = 0xFFDC;
@@ -52,6 +54,38 @@ std::vector<BoxEntry> MapSymbols(const std::vector<Span>& spans, const LineMetri
         advance[k] = half ? pitch / 2 : pitch;
     }
 
+    // A recogniser that reads one character twice (二 then ニ, or ラ then
+    // ヲ over one glyph) gives two neighbours of which one lists the other's
+    // reading among its candidates; one of them is the likelier stray, not
+    // an innocent symbol elsewhere whose loss would shift every later symbol
+    // onto the wrong segment. Of the two, the one whose reading leads less
+    // over the other's is the cheaper to leave out. Candidates scored below
+    // kSharedScore are filler.
+    // Returns how far a's first reading leads over its score for b's first
+    // reading, 0..255, or -1 when neither lists the other's reading.
+    const auto scoreFor = [&](int a, std::uint16_t code) {
+        for (int x = 0; x < symbols[a].count; ++x) {
+            if (symbols[a].codes[x] == code && symbols[a].scores[x] >= kSharedScore) return int{symbols[a].scores[x]};
+        }
+        return -1;
+    };
+    const auto lead = [&](int a, int b) {
+        const int mine = scoreFor(a, symbols[b].codes[0]);
+        if (mine < 0 && scoreFor(b, symbols[a].codes[0]) < 0) return -1;
+        return std::max(0, symbols[a].scores[0] - std::max(mine, 0));
+    };
+    // A symbol the recogniser was less sure of is the likelier stray: the
+    // price falls to half at a score of 0.
+    std::vector<double> strayCost(m);
+    for (int k = 0; k < m; ++k) strayCost[k] = kStraySymbolCost * (0.5 + 0.5 * symbols[k].scores[0] / 255.0);
+    for (int k = 0; k < m; ++k) {
+        for (const int b : {k - 1, k + 1}) {
+            if (b < 0 || b >= m) continue;
+            const int l = lead(k, b);
+            if (l >= 0) strayCost[k] = std::min(strayCost[k], kDoubledStrayCost * (1.0 + l / 255.0));
+        }
+    }
+
     // table[i * (m + 1) + k]: the cheapest way to use i spans and k symbols.
     std::vector<Cell> table(static_cast<size_t>(n + 1) * (m + 1));
     const auto at = [&](int i, int k) -> Cell& { return table[static_cast<size_t>(i) * (m + 1) + k]; };
@@ -71,7 +105,7 @@ std::vector<BoxEntry> MapSymbols(const std::vector<Span>& spans, const LineMetri
         for (int k = 0; k <= m; ++k) {
             const double base = at(i, k).cost;
             if (base == std::numeric_limits<double>::infinity()) continue;
-            if (k < m) offer(i, k + 1, base + kStraySymbolCost, kStray, 1);
+            if (k < m) offer(i, k + 1, base + strayCost[k], kStray, 1);
             if (i == n) continue;
             offer(i + 1, k, base + kUnreadCost + spans[i].Length() / cell, kUnread, 1);
             if (k == m) continue;

@@ -250,8 +250,13 @@ int ThreadRecogniser::ReadLine(const LineImage& image, LineShape shape, std::vec
     Api* api = ApiFor(direction, &status);
     if (api == nullptr) return status;
     const bool block = shape == LineShape::Columns;
+    const size_t before = symbols->size();
     Recognise(api, image, block ? tesseract::PSM_SINGLE_BLOCK_VERT_TEXT : tesseract::PSM_SINGLE_LINE,
               shape == LineShape::Column, symbols);
+    // Single-line mode still looks for the line in the image and at times
+    // finds none in a clean line of text (seen on lines whose specks were
+    // left out), reading nothing; the raw mode takes the image as the line.
+    if (!block && symbols->size() == before) Recognise(api, image, tesseract::PSM_RAW_LINE, shape == LineShape::Column, symbols);
     return 0;
 }
 

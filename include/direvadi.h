@@ -235,8 +235,10 @@ int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer);
  * of one box (other than specks) more than twice as tall as wide and taller
  * than 3 * charSize / 2 (a bracket stretched over two lines) is resampled to
  * charSize rows first, nearest pixel, since Tesseract reads it stretched as
- * a bar. A blank line reads as nothing. The symbols it reads, in reading
- * order, are aligned with
+ * a bar. A line read as one text line that gives no symbol although it has
+ * ink is read again as a raw line (Tesseract's single-line mode at times
+ * finds no line in it). A blank line reads as nothing. The symbols it reads,
+ * in reading order, are aligned with
  * the boxes other than specks, in order, by least cost (in cells of L): a
  * symbol over several boxes (a join) pays for the blank it spans, 4 per
  * cell it runs past 1.1 cells (half a cell for Latin letters, digits and
@@ -244,7 +246,13 @@ int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer);
  * pitch); a box holding several symbols (a cut, written as kind 3) pays 1
  * per cut, 4 per cell it falls short of 3/4 of their cells and the same
  * miss; a box that no symbol covers pays 0.6 plus its length, and a symbol
- * without a box 2. A box no symbol covers is written as U+3013 with
+ * without a box 1 + s / 255 with s its first score (the less sure symbol
+ * is the likelier stray), or, when of it and a neighbour one lists the other's
+ * first reading at a score of at least 64, 0.5 * (1 + d / 255) with d its
+ * first score less its score for the neighbour's first reading (0 when it
+ * lists none; a glyph read twice: the less sure of the two is left out) when
+ * that is less.
+ * A box no symbol covers is written as U+3013 with
  * placeholderScore when its longer side is at least half of
  * max(s, charSize), else as kind 7; a symbol without a box is dropped. Up to
  * five candidates per character: Tesseract's symbol first, then its

@@ -3,6 +3,7 @@
 // block on the full page, and the reading order read off the cut tree.
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 #include <utility>
 
 #include "layout_steps.h"
@@ -154,6 +155,68 @@ private:
         return cuts;
     }
 
+    // The members of a node parted at the cuts along one axis, in order.
+    std::vector<std::vector<int>> Parts(const std::vector<int>& members, const std::vector<Gap>& cuts, Axis axis) const {
+        std::vector<std::vector<int>> parts(cuts.size() + 1);
+        for (const int m : members) {
+            const int lo = Lo(components_[m].box, axis);
+            const auto after = std::upper_bound(cuts.begin(), cuts.end(), lo,
+                                                [](int v, const Gap& g) { return v < g.end; });
+            parts[after - cuts.begin()].push_back(m);
+        }
+        return parts;
+    }
+
+    // Whether `line` (the members on one side of `gap`) is one line that
+    // goes on from a line of `other` across the gap: a line longer than the
+    // rest of its block runs on alone past their ends, and the blank after a
+    // full stop there is as wide as a gap between blocks. `line` is one line
+    // along the gap's axis at least two cells long, the gap is a space such
+    // a line keeps, and the members of `other` level with it are one line
+    // of the same band that reaches the gap.
+    bool ContinuesLine(const std::vector<int>& line, const std::vector<int>& other, const Gap& gap, Axis axis) const {
+        const Box box = Bounds(line);
+        const int thickness = CrossHi(box, axis) - CrossLo(box, axis);
+        const int length = Hi(box, axis) - Lo(box, axis);
+        const Axis across = axis == kAcrossRows ? kAcrossColumns : kAcrossRows;
+        if (thickness <= 0 || length < 2 * thickness || thickness > kOneLine * Thickness(line) ||
+            gap.width() >= kInLineCut * thickness || !FindGaps(line, box, across).empty()) {
+            return false;
+        }
+        const bool lineAfter = Lo(box, axis) >= gap.end;
+        int crossLo = 0, crossHi = 0;
+        bool level = false, reaches = false;
+        for (const int m : other) {
+            const Box& b = components_[m].box;
+            if (CrossHi(b, axis) <= CrossLo(box, axis) || CrossLo(b, axis) >= CrossHi(box, axis)) continue;
+            crossLo = level ? std::min(crossLo, CrossLo(b, axis)) : CrossLo(b, axis);
+            crossHi = level ? std::max(crossHi, CrossHi(b, axis)) : CrossHi(b, axis);
+            level = true;
+            reaches = reaches || (lineAfter ? Hi(b, axis) >= gap.start : Lo(b, axis) <= gap.end);
+        }
+        return level && reaches && 2 * std::abs(crossLo - CrossLo(box, axis)) <= thickness &&
+               2 * std::abs(crossHi - CrossHi(box, axis)) <= thickness;
+    }
+
+    // The cuts left when every gap that a line merely runs on across (see
+    // ContinuesLine) is taken as a space inside it.
+    std::vector<Gap> DropSpacesInLines(const std::vector<int>& members, const std::vector<Gap>& cuts, Axis axis) const {
+        if (cuts.empty()) return cuts;
+        const std::vector<std::vector<int>> parts = Parts(members, cuts, axis);
+        std::vector<Gap> kept;
+        std::vector<int> before = parts.front();  // everything since the last kept cut
+        for (size_t k = 0; k < cuts.size(); ++k) {
+            const std::vector<int>& after = parts[k + 1];
+            if (!cuts[k].ruled && (ContinuesLine(after, before, cuts[k], axis) || ContinuesLine(before, after, cuts[k], axis))) {
+                before.insert(before.end(), after.begin(), after.end());
+            } else {
+                kept.push_back(cuts[k]);
+                before = after;
+            }
+        }
+        return kept;
+    }
+
     static int Widest(const std::vector<Gap>& cuts) {
         int widest = 0;
         for (const Gap& g : cuts) widest = std::max(widest, g.width());
@@ -171,9 +234,9 @@ private:
             return across.empty() && thickness <= length && thickness <= kOneLine * cell ? thickness : 0;
         };
         const std::vector<Gap> rowCuts =
-            ChooseCuts(rowGaps, cell, oneLine(columnGaps, node.width(), node.height()));
-        const std::vector<Gap> columnCuts =
-            ChooseCuts(columnGaps, cell, oneLine(rowGaps, node.height(), node.width()));
+            DropSpacesInLines(members, ChooseCuts(rowGaps, cell, oneLine(columnGaps, node.width(), node.height())), kAcrossRows);
+        const std::vector<Gap> columnCuts = DropSpacesInLines(
+            members, ChooseCuts(columnGaps, cell, oneLine(rowGaps, node.height(), node.width())), kAcrossColumns);
         const int index = static_cast<int>(nodes_.size());
         nodes_.emplace_back();
         if (rowCuts.empty() && columnCuts.empty()) {
@@ -206,13 +269,7 @@ private:
         cuts.erase(std::remove_if(cuts.begin(), cuts.end(),
                                   [&](const Gap& g) { return !g.ruled && g.width() < kDominantGap * widest; }),
                    cuts.end());
-        std::vector<std::vector<int>> parts(cuts.size() + 1);
-        for (const int m : members) {
-            const int lo = Lo(components_[m].box, axis);
-            const auto after = std::upper_bound(cuts.begin(), cuts.end(), lo,
-                                                [](int v, const Gap& g) { return v < g.end; });
-            parts[after - cuts.begin()].push_back(m);
-        }
+        std::vector<std::vector<int>> parts = Parts(members, cuts, axis);
         nodes_[index].axis = axis;
         for (std::vector<int>& part : parts) {
             assert(!part.empty());

@@ -117,34 +117,74 @@ bool InCandidateBox(const InkComponent* c, int count, int x, int y) {
     return false;
 }
 
-// A mark of the upper half that the ink of a full-size glyph closely
-// flanks, at its side or below its side, is part of that glyph: the voicing
-// strokes and ring at the upper right of a kana, an accent beside its
-// letter. A quotation mark stands apart from the characters around it by
-// at least the side bearings of both. Ink of other candidates (the other
-// stroke of a double mark) does not count as glyph ink. `gap` is the
-// widest clearance, in pixels, that still counts as touching.
-bool FlankedByGlyph(Rows rows, const Rect& r, const InkComponent* c, int count, int i, int gap) {
-    const InkComponent& m = c[i];
-    const int x0 = std::max(m.left - gap, r.left), x1 = std::min(m.right + gap, r.right - 1);
-    const int y0 = std::max(m.top, r.top), y1 = std::min(m.bottom + gap, r.bottom - 1);
+// Where a mark may sit: in the lowest third of the line (a comma or full
+// stop) or wholly in its upper half (a quotation mark).
+constexpr int kBottomZoneDivisor = 3;
+int BottomZone(const Rect& r) { return r.bottom - (r.bottom - r.top) / kBottomZoneDivisor; }
+bool IsBottomMark(const Rect& r, const InkComponent& c) { return c.top > BottomZone(r); }
+bool IsTopMark(const Rect& r, const InkComponent& c) { return c.bottom < (r.top + r.bottom) / 2; }
+
+// Drops the candidates that sit where no mark does; their ink is glyph ink
+// from here on (the lower of a voicing mark's two strokes reaches below
+// the line's middle).
+int KeepMarkPlaces(const Rect& r, InkComponent* c, int count) {
+    for (int i = 0; i < count;) {
+        if (IsBottomMark(r, c[i]) || IsTopMark(r, c[i])) {
+            ++i;
+        } else {
+            RemoveComponentAt(c, &count, i);
+        }
+    }
+    return count;
+}
+
+// Whether the rectangle [x0, x1] x [y0, y1] (clipped to the line) holds ink
+// that lies in no candidate's box.
+bool GlyphInkIn(Rows rows, const Rect& r, const InkComponent* c, int count, int x0, int x1, int y0, int y1) {
+    x0 = std::max(x0, r.left);
+    x1 = std::min(x1, r.right - 1);
+    y0 = std::max(y0, r.top);
+    y1 = std::min(y1, r.bottom - 1);
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x)
             if (PixelIsInk(rows, x, y) && !InCandidateBox(c, count, x, y)) return true;
     return false;
 }
 
-// Drops the upper-half candidates that a glyph flanks. Every candidate is
-// judged against the same set of candidate boxes, so the verdict does not
-// depend on their order: the flanked ones are tagged first (a negative run
-// count, which no labelled component has) and removed afterwards.
+// A mark that the ink of a full-size glyph closely flanks is part of that
+// glyph. In the upper half, ink at its side or below its side, within
+// `gap` pixels: the voicing strokes and ring at the upper right of a kana,
+// an accent beside its letter; a quotation mark stands apart from the
+// characters around it by at least the side bearings of both. At the
+// bottom, ink right after it in its own rows, within its own width, of a
+// piece that starts no higher than the mark (no ink within `gap` above its
+// top): the outer dot of a row of four under a glyph; a comma or full stop
+// sits at the start of its own cell, whose blank follows it. Ink of the other
+// candidates (the other stroke of a double mark) does not count as glyph ink.
+bool FlankedByGlyph(Rows rows, const Rect& r, const InkComponent* c, int count, int i, int gap) {
+    const InkComponent& m = c[i];
+    if (IsBottomMark(r, m)) {
+        // The piece must start as low as the mark: a glyph's stem that
+        // runs down past it is a neighbour, not a part.
+        for (int x = m.right + 1; x <= std::min(2 * m.right - m.left + 1, r.right - 1); ++x)
+            if (GlyphInkIn(rows, r, c, count, x, x, m.top, m.bottom) &&
+                !GlyphInkIn(rows, r, c, count, x, x, m.top - gap, m.top - 1))
+                return true;
+        return false;
+    }
+    return GlyphInkIn(rows, r, c, count, m.left - gap, m.right + gap, m.top, m.bottom + gap);
+}
+
+// Drops the candidates that a glyph flanks. Every candidate is judged
+// against the same set of candidate boxes, so the verdict does not depend
+// on their order: the flanked ones are tagged first (a negative run count,
+// which no labelled component has) and removed afterwards.
 int DropGlyphParts(Rows rows, const Rect& r, InkComponent* c, int count) {
     constexpr int kGapDivisor = 16;  // of the line height
     constexpr int kMinGap = 1;       // pixels
-    const int mid = (r.top + r.bottom) / 2;
     const int gap = std::max((r.bottom - r.top) / kGapDivisor, kMinGap);
     for (int i = 0; i < count; ++i)
-        if (c[i].bottom < mid && FlankedByGlyph(rows, r, c, count, i, gap)) c[i].runCount = -c[i].runCount;
+        if (FlankedByGlyph(rows, r, c, count, i, gap)) c[i].runCount = -c[i].runCount;
     for (int i = 0; i < count;) {
         if (c[i].runCount < 0) {
             RemoveComponentAt(c, &count, i);
@@ -158,15 +198,11 @@ int DropGlyphParts(Rows rows, const Rect& r, InkComponent* c, int count) {
 // Appends the marks among a line's sorted candidates; a mark the array
 // cannot take is dropped.
 void AppendMarks(MarkArray* marks, Rows rows, const Rect& r, const InkComponent* c, int count) {
-    constexpr int kBottomZoneDivisor = 3;  // the lowest third of the line
-    const int h = r.bottom - r.top;
-    const int bottomZone = r.bottom - h / kBottomZoneDivisor;
-    const int mid = (r.top + r.bottom) / 2;
     for (int i = 0; i < count; ++i) {
         std::uint16_t code;
-        if (c[i].top > bottomZone) {
+        if (IsBottomMark(r, c[i])) {
             code = ClassifyBottomMark(c[i], rows);
-        } else if (c[i].bottom < mid) {
+        } else if (IsTopMark(r, c[i])) {
             code = ClassifyTopMark(c[i], rows, i == count - 1);
         } else {
             continue;
@@ -363,6 +399,7 @@ int FindPunctuationMarks(MarkArray* marks, RegionContext* ctx, LineBox* lines, i
         count = FilterBySize(components, count, h);
         count = RemoveStackedPairs(components, count);
         count = KeepFreeStanding(ctx->rows, r, components, count);
+        count = KeepMarkPlaces(r, components, count);
         count = DropGlyphParts(ctx->rows, r, components, count);
         if (count > 0) {
             std::sort(components, components + count, CompareComponentLefts);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "drawn_image.h"
@@ -27,6 +28,17 @@ Symbol Read(std::initializer_list<std::uint16_t> codes, std::uint8_t firstScore 
     for (std::uint16_t c : codes) {
         s.codes[s.count] = c;
         s.scores[s.count] = static_cast<std::uint8_t>(s.count == 0 ? firstScore : 10 * s.count);
+        ++s.count;
+    }
+    return s;
+}
+
+// A symbol with its candidates' scores as given, first reading first.
+Symbol Scored(std::initializer_list<std::pair<std::uint16_t, std::uint8_t>> candidates) {
+    Symbol s;
+    for (const auto& [code, score] : candidates) {
+        s.codes[s.count] = code;
+        s.scores[s.count] = score;
         ++s.count;
     }
     return s;
@@ -104,7 +116,7 @@ struct MappingCase {
 };
 
 // Full-width characters, one cell each: A is the symbol read first, and so on.
-constexpr std::uint16_t A = u'あ', B = u'い', C = u'う', D = u'え';
+constexpr std::uint16_t A = u'あ', B = u'い', C = u'う', D = u'え', E = u'お';
 
 std::vector<MappingCase> Cases() {
     return {
@@ -124,6 +136,15 @@ std::vector<MappingCase> Cases() {
          {{0, 12}, {15, 28}, {32, 90}, {96, 124}},
          {Read({A}), Read({B}), Read({C}), Read({D})},
          {{ResultChar, {A}, 0, 1}, {ResultSilent, {}}, {ResultGroup, {B, C}}, {ResultChar, {D}, 3, 3}}},
+        {"one glyph read twice (E, then C, each listing the other): the less sure reading is the stray, "
+         "not the first symbol of the line",
+         {{0, 28}, {32, 60}, {64, 92}, {96, 124}},
+         {Read({A}), Read({B}), Scored({{E, 249}, {C, 151}}), Scored({{C, 248}, {E, 121}}), Read({D})},
+         {{ResultChar, {A}, 0, 0}, {ResultChar, {B}, 1, 1}, {ResultChar, {C}, 2, 2}, {ResultChar, {D}, 3, 3}}},
+        {"one symbol too many: the one read least surely is the stray",
+         {{0, 28}, {32, 60}, {64, 92}},
+         {Read({A}), Read({B}), Read({C}), Read({D}, 100)},
+         {{ResultChar, {A}, 0, 0}, {ResultChar, {B}, 1, 1}, {ResultChar, {C}, 2, 2}}},
         {"nothing read: character-sized boxes are placeholders, a small one is silent",
          {{0, 28}, {34, 38, 30, 34}, {44, 72}},
          {},

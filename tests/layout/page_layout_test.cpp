@@ -70,6 +70,18 @@ const PageCase kPages[] = {
          b->JoinLastBlocks();
          b->AddText(100, 1260, kH, 8, 30, 32, 16, 3, 5);
      }},
+    {"line_running_on_alone_past_a_wide_space",
+     [](LayoutPageBuilder* b) {
+         // The second line goes on past the others' ends after a blank
+         // wider than the block's gaps, which no other line crosses.
+         b->AddText(100, 150, kH, 1, 14, 32, 16, 3);
+         b->AddText(100, 198, kH, 1, 14, 32, 16, 3);
+         b->JoinLastBlocks();
+         b->AddText(100 + 14 * 35 + 40, 198, kH, 1, 8, 32, 16, 3);
+         b->JoinLastBlocks();
+         b->AddText(100, 246, kH, 3, 14, 32, 16, 3, 6);
+         b->JoinLastBlocks();
+     }},
     {"vertical_text_in_a_frame_with_page_number",
      [](LayoutPageBuilder* b) {
          b->AddFrame(Rect{120, 120, 1120, 1520}, 6);

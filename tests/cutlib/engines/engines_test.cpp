@@ -172,6 +172,23 @@ TEST(TesseractEngine, AColumnComesOutInTheOrderOfItsCharacters) {
     EXPECT_EQ(RecogEnd(), 0);
 }
 
+TEST(TesseractEngine, ALineThatSingleLineModeFindsNoLineInIsStillRead) {
+    // A line of a generated page (Noto Sans CJK JP at 47 pixels) with its
+    // specks left out, as the engine hands it over: in single-line mode
+    // Tesseract finds no line in it and reads nothing.
+    DrawnImage page = ReadPbm(fs::path(VORUDIZO_TEST_ENGINE_DATA) / "sans_line.pbm");
+    ASSERT_GT(page.width(), 700) << "the fixture is missing";
+    ASSERT_EQ(StartEngine(DIREVADI_ENGINE_TESSERACT), 0);
+    RecordingHost host;
+    RegionRequest request = MakeRequest(page, RECOG_HORIZONTAL);
+    request.callbacks = host.Callbacks();
+    ASSERT_EQ(RecogOneRegionEx(&request, 1, 0), 0);
+    std::string text;
+    for (const HostEvent& e : host.Of(HostEvent::Char)) AppendUtf8(static_cast<std::uint32_t>(e.code), &text);
+    EXPECT_EQ(text, "では、テントを張り、カレーライス");
+    EXPECT_EQ(RecogEnd(), 0);
+}
+
 TEST(TesseractEngine, TwoThreadsReadAtOnceWithTheirOwnInstances) {
     ASSERT_EQ(StartEngine(DIREVADI_ENGINE_TESSERACT), 0);
     constexpr int kRounds = 3;

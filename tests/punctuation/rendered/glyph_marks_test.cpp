@@ -20,6 +20,7 @@ namespace {
 constexpr int kMargin = 8;
 
 test::Font IpaGothic() { return test::Font{VORUDIZO_TEST_IPA_GOTHIC_FONT, "IPAGothic", "fonts-ipafont-gothic"}; }
+test::Font IpaMincho() { return test::Font{VORUDIZO_TEST_IPA_MINCHO_FONT, "IPAMincho", "fonts-ipafont-mincho"}; }
 
 // The line box is the ink's extent, as line finding gives it.
 LineBox InkLine(const test::DrawnImage& page) {
@@ -131,9 +132,12 @@ TEST(GlyphMarks, VoicingMarksStayInTheirKanaWhileQuotesAreLifted) {
         {test::NotoSansJapanese(), 28, false, false},
         {test::NotoSansJapanese(), 32, true, false},
         {test::NotoSansJapanese(), 48, true, true},
+        {test::NotoSansJapanese(), 51, true, false},
         {test::NotoSansJapanese(), 64, true, true},
     };
-    const char* voiced[] = {"でがばぱざ", "日でが本ばぱ語ざ", "ぴぶでぽご"};
+    // Beside taller ideographs the line's middle runs through the lower
+    // stroke of a voicing mark.
+    const char* voiced[] = {"でがばぱざ", "日でが本ばぱ語ざ", "ぴぶでぽご", "文字で注釈が"};
     for (const auto& c : cases) {
         const std::string where = std::string(c.font.family) + " at " + std::to_string(c.em) + " pixels";
         std::string why;
@@ -169,6 +173,23 @@ TEST(GlyphMarks, VoicingMarksStayInTheirKanaWhileQuotesAreLifted) {
                 EXPECT_EQ(m->code, e.code) << where << ", cell " << e.cell;
             }
         }
+    }
+}
+
+// The four dots under a glyph are no full stops, also where the outer one
+// stands clear of the glyph's body; the full stop after it still is one.
+TEST(GlyphMarks, DotsUnderAGlyphStayInItWhileTheFullStopAfterItIsLifted) {
+    for (const int em : {24, 30, 40, 56}) {
+        const std::string where = "IPAMincho at " + std::to_string(em) + " pixels";
+        test::RenderedLine r;
+        std::string why;
+        if (!test::RenderLineIn(IpaMincho(), "啼鳥。夜点魚", false, em, kMargin, &r, &why)) {
+            std::printf("skipped: %s\n", why.c_str());
+            return;
+        }
+        std::vector<int> cells;
+        for (const PunctMark& m : MarksOf(r)) cells.push_back((m.left - kMargin) / em);
+        EXPECT_EQ(cells, std::vector<int>{2}) << where;
     }
 }
 
