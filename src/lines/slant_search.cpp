@@ -1,0 +1,330 @@
+// The slant search SearchSlant and the slant table it measures its trials
+// from: the region's ink transposed once into bit vectors across the text,
+// so that a trial costs a few word operations per slice instead of a pass
+// over the region's pixels.
+#include "lines/slant_search.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+#include "base/memory.h"
+#include "base/region_context.h"
+
+namespace vorudizo {
+
+namespace {
+
+constexpr int kWordBits = 64;
+
+std::uint64_t LoadBigEndian(const std::uint8_t* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    return w;
+}
+
+// The 64 pixels of a row from column x on, column x in the top bit; the
+// columns from `right` on read as blank. Reads no byte past (right - 1) / 8.
+std::uint64_t LoadColumns(const std::uint8_t* row, int x, int right) {
+    assert(x < right);
+    const int first = x >> 3;
+    const int last = (right - 1) >> 3;
+    const int shift = x & 7;
+    std::uint64_t w = 0;
+    if (first + 8 <= last) {
+        w = LoadBigEndian(row + first);
+        if (shift != 0) w = (w << shift) | (row[first + 8] >> (8 - shift));
+    } else {
+        for (int j = 0; j < 8; ++j) w = (w << 8) | (first + j <= last ? row[first + j] : 0u);
+        w <<= shift;
+    }
+    const int count = right - x;
+    if (count < kWordBits) w &= ~std::uint64_t{0} << (kWordBits - count);
+    return w;
+}
+
+// Transposes a 64 x 64 bit block in place: bit 63 - j of a[i] trades with
+// bit 63 - i of a[j].
+void TransposeBlock(std::uint64_t a[kWordBits]) {
+    std::uint64_t m = 0x00000000FFFFFFFFull;
+    for (int j = 32; j != 0; j >>= 1, m ^= m << j) {
+        for (int k = 0; k < kWordBits; k = ((k | j) + 1) & ~j) {
+            const std::uint64_t t = (a[k] ^ (a[k | j] >> j)) & m;
+            a[k] ^= t;
+            a[k | j] ^= t << j;
+        }
+    }
+}
+
+// acc |= src with every bit p moved to p + k (bits past the vector drop out).
+void OrShiftedUp(std::uint64_t* acc, const std::uint64_t* src, int k, int words) {
+    const int q = k / kWordBits;
+    const int b = k % kWordBits;
+    if (b == 0) {
+        for (int w = q; w < words; ++w) acc[w] |= src[w - q];
+        return;
+    }
+    if (q < words) acc[q] |= src[0] >> b;
+    for (int w = q + 1; w < words; ++w) acc[w] |= (src[w - q] >> b) | (src[w - q - 1] << (kWordBits - b));
+}
+
+// acc |= src with every bit p moved to p - k (bits below 0 drop out).
+void OrShiftedDown(std::uint64_t* acc, const std::uint64_t* src, int k, int words) {
+    const int q = k / kWordBits;
+    const int b = k % kWordBits;
+    if (b == 0) {
+        for (int w = 0; w + q < words; ++w) acc[w] |= src[w + q];
+        return;
+    }
+    for (int w = 0; w + q + 1 < words; ++w) acc[w] |= (src[w + q] << b) | (src[w + q + 1] >> (kWordBits - b));
+    if (q < words) acc[words - 1 - q] |= src[words - 1] << b;
+}
+
+// Clears the bits [0, from) and [to, words * 64) of v.
+void KeepBits(std::uint64_t* v, int words, int from, int to) {
+    to = std::max(to, from);
+    for (int w = 0; w < words; ++w) {
+        const int lo = w * kWordBits;
+        const int hi = lo + kWordBits;
+        if (hi <= from || lo >= to) {
+            v[w] = 0;
+            continue;
+        }
+        if (lo < from) v[w] &= ~std::uint64_t{0} >> (from - lo);
+        if (hi > to) v[w] &= ~std::uint64_t{0} << (hi - to);
+    }
+}
+
+// The first p >= from with bit p equal to `ink`, or `limit` when none lies below it.
+int NextBit(const std::uint64_t* v, int limit, int from, bool ink) {
+    if (from >= limit) return limit;
+    const int words = (limit + kWordBits - 1) / kWordBits;
+    int w = from / kWordBits;
+    std::uint64_t bits = (ink ? v[w] : ~v[w]) & (~std::uint64_t{0} >> (from % kWordBits));
+    while (bits == 0) {
+        if (++w == words) return limit;
+        bits = ink ? v[w] : ~v[w];
+    }
+    return std::min(w * kWordBits + __builtin_clzll(bits), limit);
+}
+
+// The trial of an inked-entry vector over `entries` bits, as the run walk
+// of the slanted finders would count it: only the first max(walked / 4, 1)
+// runs become lines (the finders' work array holds no more), the first in
+// entry order, which for vertical text runs from the highest bit down.
+SlantTrial CountTrial(const std::uint64_t* v, int entries, int walked, bool reversed) {
+    const int capacity = std::max(walked / 4, 1);
+    int runs = 0;
+    if (reversed) {
+        for (int p = NextBit(v, entries, 0, true); p < entries; p = NextBit(v, entries, p, true)) {
+            ++runs;
+            p = NextBit(v, entries, p, false);
+        }
+    }
+    SlantTrial trial;
+    int firstInk = -1;
+    int endInk = 0;
+    int inked = 0;
+    int run = 0;
+    for (int p = NextBit(v, entries, 0, true); p < entries; p = NextBit(v, entries, p, true), ++run) {
+        const int end = NextBit(v, entries, p, false);
+        if (firstInk < 0) firstInk = p;
+        endInk = end;
+        inked += end - p;
+        const bool kept = reversed ? run >= runs - capacity : run < capacity;
+        if (kept && end - p >= kTrialMinThickness) ++trial.thickLines;
+        p = end;
+    }
+    trial.blankEntries = firstInk < 0 ? 0 : endInk - firstInk - inked;
+    return trial;
+}
+
+}  // namespace
+
+bool BuildSlantTable(const RegionContext& ctx, SlantTable* table) {
+    const Rect& r = ctx.region;
+    assert(r.left < r.right && r.top < r.bottom);
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    SlantTable t;
+    t.vertical = IsVerticalText(&ctx);
+    t.across = t.vertical ? width : height;
+    t.along = t.vertical ? height : width;
+    t.words = (t.across + kWordBits - 1) / kWordBits;
+    const std::size_t vectors = static_cast<std::size_t>(t.along) + 3;
+    t.block = GateAllocateZeroedArray<std::uint64_t>(vectors * static_cast<std::size_t>(t.words));
+    if (t.block == nullptr) return false;
+
+    const int groups = (width + kWordBits - 1) / kWordBits;  // words of a row span
+    if (t.vertical) {
+        for (int y = 0; y < height; ++y) {
+            std::uint64_t* v = t.block + static_cast<std::size_t>(y) * t.words;
+            for (int g = 0; g < groups; ++g) v[g] = LoadColumns(ctx.rows[r.top + y], r.left + g * kWordBits, r.right);
+        }
+    } else {
+        // Blocks of 64 rows by 64 columns, transposed; blank blocks stay zero.
+        std::uint64_t a[kWordBits];
+        for (int rowWord = 0; rowWord < t.words; ++rowWord) {
+            const int y0 = rowWord * kWordBits;
+            const int rows = std::min(kWordBits, height - y0);
+            for (int g = 0; g < groups; ++g) {
+                std::uint64_t any = 0;
+                for (int i = 0; i < rows; ++i) {
+                    a[i] = LoadColumns(ctx.rows[r.top + y0 + i], r.left + g * kWordBits, r.right);
+                    any |= a[i];
+                }
+                if (any == 0) continue;
+                for (int i = rows; i < kWordBits; ++i) a[i] = 0;
+                TransposeBlock(a);
+                const int columns = std::min(kWordBits, width - g * kWordBits);
+                for (int c = 0; c < columns; ++c)
+                    t.block[static_cast<std::size_t>(g * kWordBits + c) * t.words + rowWord] = a[c];
+            }
+        }
+    }
+    *table = t;
+    return true;
+}
+
+void ReleaseSlantTable(SlantTable* table) {
+    GateRelease(table->block);
+    table->block = nullptr;
+}
+
+// The profile of a trial follows entry i through n slices of `step` along
+// the text (the last ends at the region's edge), moving one entry across
+// per slice; an entry is inked when any slice holds ink at its place. The
+// entry ranges and cut-off paths are those of the slanted profiles over the
+// whole region: maxShift = n - 1 entries at one end are never built, and a
+// path that would pass the lowered edge ends there.
+void MeasureSlantPair(SlantTable* table, int step, SlantTrial trials[2]) {
+    assert(step >= 1);
+    const int words = table->words;
+    const int across = table->across;
+    const int along = table->along;
+    std::uint64_t* slice = table->block + static_cast<std::size_t>(along) * words;
+    std::uint64_t* rising = slice + words;   // sense 1: slantSign 1
+    std::uint64_t* falling = rising + words;  // sense 2: slantSign 0
+    std::fill(rising, rising + 2 * words, 0);
+    const int n = (along - 1 + step) / step;
+    const int maxShift = std::max(n - 1, 0);
+    const int kept = std::max(across - maxShift, 0);  // entries of the shortened profile
+
+    for (int k = 0; k < n; ++k) {
+        const int from = k * step;
+        const int to = k == n - 1 ? along : from + step;
+        const std::uint64_t* v = table->block + static_cast<std::size_t>(from) * words;
+        std::copy(v, v + words, slice);
+        for (int j = from + 1; j < to; ++j) {
+            v += words;
+            for (int w = 0; w < words; ++w) slice[w] |= v[w];
+        }
+        if (table->vertical) {
+            // Entry i is column right - 1 - i: a rising path moves left
+            // (to lower bits) slice by slice, a falling one right.
+            OrShiftedUp(rising, slice, k, words);
+            OrShiftedDown(falling, slice, k, words);
+        } else {
+            // Entry i is row top + i: a rising path moves up a row per
+            // slice; a falling one moves down and stops at the profile's
+            // lowered bottom, which no slice may pass.
+            OrShiftedUp(rising, slice, k, words);
+            KeepBits(slice, words, 0, kept);
+            OrShiftedDown(falling, slice, k, words);
+        }
+    }
+    if (table->vertical) {
+        // A rising path (leftward) lowers the profile's right edge by
+        // maxShift: its entries are columns left + kept - 1 down to left.
+        // A falling one leaves its maxShift rightmost entries unbuilt.
+        KeepBits(rising, words, 0, kept);
+        KeepBits(falling, words, 0, kept);
+        trials[0] = CountTrial(rising, across, kept, true);
+        trials[1] = CountTrial(falling, across, across, true);
+    } else {
+        // Rising: the first maxShift entries are unbuilt; falling: the
+        // profile ends maxShift entries early.
+        KeepBits(rising, words, maxShift, across);
+        KeepBits(falling, words, 0, kept);
+        trials[0] = CountTrial(rising, across, across, false);
+        trials[1] = CountTrial(falling, across, kept, false);
+    }
+}
+
+bool SearchSlant(RegionContext ctx, int threshold, int* sense, int* step) {
+    // Steps from gentle to steep: 1.06 apart (about 6 % of the slant) down to
+    // kDenseSteps, every step below it, where a step's neighbour is already
+    // more than 2.5 % of the slant away. kSteepestStep is about 7 degrees.
+    constexpr int kGentlestStep = 150;  // pixels along per pixel across (0.4 degrees)
+    constexpr int kDenseSteps = 40;
+    constexpr int kSteepestStep = 8;
+    constexpr double kStepRatio = 1.06;
+    constexpr int kMaxSteps = 64;
+    int steps[kMaxSteps];
+    int stepCount = 0;
+    double next = kGentlestStep;
+    for (int s = kGentlestStep; s >= kSteepestStep && stepCount < kMaxSteps;) {
+        steps[stepCount++] = s;
+        if (s > kDenseSteps) {
+            next /= kStepRatio;
+            s = std::max(std::min(static_cast<int>(next + 0.5), s - 1), kDenseSteps);
+        } else {
+            --s;
+        }
+    }
+
+    // An empty region has no line along any slant.
+    const Rect& r = ctx.region;
+    if (r.left >= r.right || r.top >= r.bottom) return false;
+    SlantTable table;
+    if (!BuildSlantTable(ctx, &table)) return false;
+
+    // The same scan without a slant, one slice as long as the region: a
+    // slant must part more lines than the straight profile does, not merely
+    // undo a merge the caller made.
+    SlantTrial pair[2];
+    MeasureSlantPair(&table, table.along + 1, pair);
+    const SlantTrial straight = pair[0];
+
+    // Every other step first; then the steps beside the best of them. The
+    // blank entries grow steadily towards the text's own slant, as its gaps
+    // open, so the best of every other step lies beside it.
+    const auto better = [](const SlantTrial& a, const SlantTrial& b) {
+        return a.thickLines > b.thickLines || (a.thickLines == b.thickLines && a.blankEntries > b.blankEntries);
+    };
+    SlantTrial best{-1, -1};
+    int bestIndex = -1;
+    int bestSense = 0;
+    const auto consider = [&](int k, int sn, const SlantTrial& trial) {
+        if (bestIndex < 0 || better(trial, best)) {
+            best = trial;
+            bestIndex = k;
+            bestSense = sn;
+        }
+    };
+    for (int k = 0; k < stepCount; k += 2) {
+        MeasureSlantPair(&table, steps[k], pair);
+        for (int sn = 1; sn <= 2; ++sn) consider(k, sn, pair[sn - 1]);
+    }
+    const int coarse = bestIndex;
+    const int coarseSense = bestSense;
+    for (int k = coarse - 1; k <= coarse + 1; k += 2) {
+        if (k < 0 || k >= stepCount) continue;
+        MeasureSlantPair(&table, steps[k], pair);
+        consider(k, coarseSense, pair[coarseSense - 1]);
+    }
+    ReleaseSlantTable(&table);
+    // Along the text's own slant the gaps between its lines open up; a
+    // slant that parts lines but leaves fewer blank entries than the
+    // straight profile has parted them where a rule or a stroke joined them.
+    if (best.thickLines <= std::max(threshold, straight.thickLines)) return false;
+    if (best.blankEntries <= straight.blankEntries) return false;
+    *sense = bestSense;
+    *step = steps[bestIndex];
+    return true;
+}
+
+}  // namespace vorudizo
