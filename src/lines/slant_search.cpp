@@ -46,6 +46,14 @@ std::uint64_t LoadColumns(const std::uint8_t* row, int x, int right) {
     return w;
 }
 
+// Clears the bits from `from` on of v's `words` words.
+void ClearBitsFrom(std::uint64_t* v, int words, int from) {
+    int w = from / kWordBits;
+    if (w >= words) return;
+    if (from % kWordBits != 0) v[w++] &= ~std::uint64_t{0} << (kWordBits - from % kWordBits);
+    std::fill(v + w, v + words, 0);
+}
+
 // Transposes a 64 x 64 bit block in place: bit 63 - j of a[i] trades with
 // bit 63 - i of a[j].
 void TransposeBlock(std::uint64_t a[kWordBits]) {
@@ -57,6 +65,48 @@ void TransposeBlock(std::uint64_t a[kWordBits]) {
             a[k | j] ^= t << j;
         }
     }
+}
+
+// Two words of a vector at a time; GCC and Clang map the pairs onto
+// vector registers where the machine has them. Vectors start on an even
+// word, so a pair never straddles two of them.
+typedef std::uint64_t WordPair __attribute__((vector_size(16), may_alias));
+constexpr int kPairWords = 2;
+constexpr int kGroupVectors = 8;  // vectors ORed into one group vector
+
+const std::uint64_t* VectorAt(const SlantTable& t, int i) { return t.block + static_cast<std::size_t>(i) * t.stride; }
+std::uint64_t* VectorAt(SlantTable& t, int i) { return t.block + static_cast<std::size_t>(i) * t.stride; }
+
+// out = the OR of the `count` vectors of `from`, a pair of words at a time
+// with the sum kept in registers; ORed into out when `into`.
+void OrVectors(std::uint64_t* out, const std::uint64_t* const* from, int count, int stride, bool into) {
+    for (int w = 0; w < stride; w += kPairWords) {
+        WordPair acc = into ? *reinterpret_cast<const WordPair*>(out + w) : WordPair{};
+        for (int i = 0; i < count; ++i) acc |= *reinterpret_cast<const WordPair*>(from[i] + w);
+        *reinterpret_cast<WordPair*>(out + w) = acc;
+    }
+}
+
+// out = the OR of the vectors [from, to): the group vectors where a group
+// lies wholly inside, single vectors at both ends.
+void OrSlice(const SlantTable& t, int from, int to, std::uint64_t* out) {
+    constexpr int kBatch = 32;
+    const std::uint64_t* batch[kBatch];
+    int count = 0;
+    bool into = false;
+    const auto add = [&](const std::uint64_t* v) {
+        batch[count++] = v;
+        if (count == kBatch) {
+            OrVectors(out, batch, count, t.stride, into);
+            into = true;
+            count = 0;
+        }
+    };
+    int i = from;
+    for (; i < to && i % kGroupVectors != 0; ++i) add(VectorAt(t, i));
+    for (; i + kGroupVectors <= to; i += kGroupVectors) add(VectorAt(t, t.along + i / kGroupVectors));
+    for (; i < to; ++i) add(VectorAt(t, i));
+    OrVectors(out, batch, count, t.stride, into);
 }
 
 // acc |= src with every bit p moved to p + k (bits past the vector drop out).
@@ -86,16 +136,10 @@ void OrShiftedDown(std::uint64_t* acc, const std::uint64_t* src, int k, int word
 // Clears the bits [0, from) and [to, words * 64) of v.
 void KeepBits(std::uint64_t* v, int words, int from, int to) {
     to = std::max(to, from);
-    for (int w = 0; w < words; ++w) {
-        const int lo = w * kWordBits;
-        const int hi = lo + kWordBits;
-        if (hi <= from || lo >= to) {
-            v[w] = 0;
-            continue;
-        }
-        if (lo < from) v[w] &= ~std::uint64_t{0} >> (from - lo);
-        if (hi > to) v[w] &= ~std::uint64_t{0} << (hi - to);
-    }
+    ClearBitsFrom(v, words, to);
+    const int whole = std::min(from / kWordBits, words);
+    std::fill(v, v + whole, 0);
+    if (whole < words && from % kWordBits != 0) v[whole] &= ~std::uint64_t{0} >> (from % kWordBits);
 }
 
 // The first p >= from with bit p equal to `ink`, or `limit` when none lies below it.
@@ -154,15 +198,17 @@ bool BuildSlantTable(const RegionContext& ctx, SlantTable* table) {
     t.across = t.vertical ? width : height;
     t.along = t.vertical ? height : width;
     t.words = (t.across + kWordBits - 1) / kWordBits;
-    const std::size_t vectors = static_cast<std::size_t>(t.along) + 3;
-    t.block = GateAllocateZeroedArray<std::uint64_t>(vectors * static_cast<std::size_t>(t.words));
+    t.stride = (t.words + kPairWords - 1) / kPairWords * kPairWords;
+    const int groupCount = (t.along + kGroupVectors - 1) / kGroupVectors;
+    const std::size_t vectors = static_cast<std::size_t>(t.along) + groupCount + 3;
+    t.block = GateAllocateZeroedArray<std::uint64_t>(vectors * static_cast<std::size_t>(t.stride));
     if (t.block == nullptr) return false;
 
-    const int groups = (width + kWordBits - 1) / kWordBits;  // words of a row span
+    const int spanWords = (width + kWordBits - 1) / kWordBits;  // words of a row span
     if (t.vertical) {
         for (int y = 0; y < height; ++y) {
-            std::uint64_t* v = t.block + static_cast<std::size_t>(y) * t.words;
-            for (int g = 0; g < groups; ++g) v[g] = LoadColumns(ctx.rows[r.top + y], r.left + g * kWordBits, r.right);
+            std::uint64_t* v = VectorAt(t, y);
+            for (int g = 0; g < spanWords; ++g) v[g] = LoadColumns(ctx.rows[r.top + y], r.left + g * kWordBits, r.right);
         }
     } else {
         // Blocks of 64 rows by 64 columns, transposed; blank blocks stay zero.
@@ -170,7 +216,7 @@ bool BuildSlantTable(const RegionContext& ctx, SlantTable* table) {
         for (int rowWord = 0; rowWord < t.words; ++rowWord) {
             const int y0 = rowWord * kWordBits;
             const int rows = std::min(kWordBits, height - y0);
-            for (int g = 0; g < groups; ++g) {
+            for (int g = 0; g < spanWords; ++g) {
                 std::uint64_t any = 0;
                 for (int i = 0; i < rows; ++i) {
                     a[i] = LoadColumns(ctx.rows[r.top + y0 + i], r.left + g * kWordBits, r.right);
@@ -180,10 +226,16 @@ bool BuildSlantTable(const RegionContext& ctx, SlantTable* table) {
                 for (int i = rows; i < kWordBits; ++i) a[i] = 0;
                 TransposeBlock(a);
                 const int columns = std::min(kWordBits, width - g * kWordBits);
-                for (int c = 0; c < columns; ++c)
-                    t.block[static_cast<std::size_t>(g * kWordBits + c) * t.words + rowWord] = a[c];
+                for (int c = 0; c < columns; ++c) VectorAt(t, g * kWordBits + c)[rowWord] = a[c];
             }
         }
+    }
+    for (int j = 0; j < groupCount; ++j) {
+        const std::uint64_t* members[kGroupVectors];
+        const int first = j * kGroupVectors;
+        const int count = std::min(kGroupVectors, t.along - first);
+        for (int i = 0; i < count; ++i) members[i] = VectorAt(t, first + i);
+        OrVectors(VectorAt(t, t.along + j), members, count, t.stride, false);
     }
     *table = t;
     return true;
@@ -202,55 +254,47 @@ void ReleaseSlantTable(SlantTable* table) {
 // path that would pass the lowered edge ends there.
 void MeasureSlantPair(SlantTable* table, int step, SlantTrial trials[2]) {
     assert(step >= 1);
-    const int words = table->words;
-    const int across = table->across;
-    const int along = table->along;
-    std::uint64_t* slice = table->block + static_cast<std::size_t>(along) * words;
-    std::uint64_t* rising = slice + words;   // sense 1: slantSign 1
-    std::uint64_t* falling = rising + words;  // sense 2: slantSign 0
-    std::fill(rising, rising + 2 * words, 0);
-    const int n = (along - 1 + step) / step;
+    SlantTable& t = *table;
+    const int words = t.words;
+    const int across = t.across;
+    const int groupCount = (t.along + kGroupVectors - 1) / kGroupVectors;
+    std::uint64_t* slice = VectorAt(t, t.along + groupCount);
+    std::uint64_t* bySign1 = VectorAt(t, t.along + groupCount + 1);  // sense 1
+    std::uint64_t* bySign0 = VectorAt(t, t.along + groupCount + 2);  // sense 2
+    std::fill(bySign1, bySign1 + words, 0);
+    std::fill(bySign0, bySign0 + words, 0);
+    const int n = (t.along - 1 + step) / step;
     const int maxShift = std::max(n - 1, 0);
     const int kept = std::max(across - maxShift, 0);  // entries of the shortened profile
 
     for (int k = 0; k < n; ++k) {
         const int from = k * step;
-        const int to = k == n - 1 ? along : from + step;
-        const std::uint64_t* v = table->block + static_cast<std::size_t>(from) * words;
-        std::copy(v, v + words, slice);
-        for (int j = from + 1; j < to; ++j) {
-            v += words;
-            for (int w = 0; w < words; ++w) slice[w] |= v[w];
-        }
-        if (table->vertical) {
-            // Entry i is column right - 1 - i: a rising path moves left
-            // (to lower bits) slice by slice, a falling one right.
-            OrShiftedUp(rising, slice, k, words);
-            OrShiftedDown(falling, slice, k, words);
-        } else {
-            // Entry i is row top + i: a rising path moves up a row per
-            // slice; a falling one moves down and stops at the profile's
-            // lowered bottom, which no slice may pass.
-            OrShiftedUp(rising, slice, k, words);
-            KeepBits(slice, words, 0, kept);
-            OrShiftedDown(falling, slice, k, words);
-        }
+        OrSlice(t, from, k == n - 1 ? t.along : from + step, slice);
+        // Slice k of entry i lies k entries on in the path's sense. Rows:
+        // slantSign 1 rises, so entry i reads row i - k; slantSign 0 falls
+        // to row i + k and ends at the profile's lowered bottom, row kept.
+        // Columns (entry i is column right - 1 - i): slantSign 1 moves
+        // left, so bit c reads column c - k; slantSign 0 moves right and
+        // reads c + k, which never passes the region's right edge.
+        OrShiftedUp(bySign1, slice, k, words);
+        if (!t.vertical) ClearBitsFrom(slice, words, kept);
+        OrShiftedDown(bySign0, slice, k, words);
     }
-    if (table->vertical) {
-        // A rising path (leftward) lowers the profile's right edge by
-        // maxShift: its entries are columns left + kept - 1 down to left.
-        // A falling one leaves its maxShift rightmost entries unbuilt.
-        KeepBits(rising, words, 0, kept);
-        KeepBits(falling, words, 0, kept);
-        trials[0] = CountTrial(rising, across, kept, true);
-        trials[1] = CountTrial(falling, across, across, true);
+    if (t.vertical) {
+        // slantSign 1 lowers the profile's right edge by maxShift: its
+        // entries are the columns left + kept - 1 down to left. slantSign
+        // 0 leaves its maxShift rightmost entries unbuilt.
+        ClearBitsFrom(bySign1, words, kept);
+        ClearBitsFrom(bySign0, words, kept);
+        trials[0] = CountTrial(bySign1, across, kept, true);
+        trials[1] = CountTrial(bySign0, across, across, true);
     } else {
-        // Rising: the first maxShift entries are unbuilt; falling: the
-        // profile ends maxShift entries early.
-        KeepBits(rising, words, maxShift, across);
-        KeepBits(falling, words, 0, kept);
-        trials[0] = CountTrial(rising, across, across, false);
-        trials[1] = CountTrial(falling, across, kept, false);
+        // slantSign 1 leaves its first maxShift entries unbuilt; slantSign
+        // 0 ends the profile maxShift entries early.
+        KeepBits(bySign1, words, maxShift, across);
+        ClearBitsFrom(bySign0, words, kept);
+        trials[0] = CountTrial(bySign1, across, across, false);
+        trials[1] = CountTrial(bySign0, across, kept, false);
     }
 }
 

@@ -22,12 +22,15 @@ namespace vorudizo {
 // (bit p: row region.top + p) with ink in column region.left + c; for
 // vertical text, vector r the columns (bit p: column region.left + p)
 // with ink in row region.top + r.
+// Vector 8j + `along` ORs the vectors 8j .. 8j + 7, so that a slice reads
+// one vector per eight it covers whole.
 struct SlantTable {
     bool vertical = false;
     int across = 0;   // bits of a vector: rows (horizontal), columns (vertical)
     int along = 0;    // vectors: columns (horizontal), rows (vertical)
-    int words = 0;    // 64-bit words of one vector
-    std::uint64_t* block = nullptr;  // `along` vectors, then three of scratch
+    int words = 0;    // 64-bit words of one vector's bits
+    int stride = 0;   // words from one vector to the next (words, made even)
+    std::uint64_t* block = nullptr;  // `along` vectors, (along + 7) / 8 of eight, three of scratch
 };
 
 // Fills *table from ctx's region (non-empty, inside the image); false when
