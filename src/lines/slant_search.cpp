@@ -26,20 +26,26 @@ std::uint64_t LoadBigEndian(const std::uint8_t* p) {
     return w;
 }
 
+// LoadColumns near the span's end, where fewer than nine bytes are left.
+std::uint64_t LoadColumnsAtEnd(const std::uint8_t* row, int first, int last, int shift) {
+    std::uint64_t w = 0;
+    for (int j = 0; j < 8; ++j) w = (w << 8) | (first + j <= last ? row[first + j] : 0u);
+    return w << shift;
+}
+
 // The 64 pixels of a row from column x on, column x in the top bit; the
 // columns from `right` on read as blank. Reads no byte past (right - 1) / 8.
-std::uint64_t LoadColumns(const std::uint8_t* row, int x, int right) {
+inline std::uint64_t LoadColumns(const std::uint8_t* row, int x, int right) {
     assert(x < right);
     const int first = x >> 3;
     const int last = (right - 1) >> 3;
     const int shift = x & 7;
-    std::uint64_t w = 0;
+    std::uint64_t w;
     if (first + 8 <= last) {
         w = LoadBigEndian(row + first);
         if (shift != 0) w = (w << shift) | (row[first + 8] >> (8 - shift));
     } else {
-        for (int j = 0; j < 8; ++j) w = (w << 8) | (first + j <= last ? row[first + j] : 0u);
-        w <<= shift;
+        w = LoadColumnsAtEnd(row, first, last, shift);
     }
     const int count = right - x;
     if (count < kWordBits) w &= ~std::uint64_t{0} << (kWordBits - count);
@@ -54,23 +60,42 @@ void ClearBitsFrom(std::uint64_t* v, int words, int from) {
     std::fill(v + w, v + words, 0);
 }
 
-// Transposes a 64 x 64 bit block in place: bit 63 - j of a[i] trades with
-// bit 63 - i of a[j].
-void TransposeBlock(std::uint64_t a[kWordBits]) {
-    std::uint64_t m = 0x00000000FFFFFFFFull;
-    for (int j = 32; j != 0; j >>= 1, m ^= m << j) {
-        for (int k = 0; k < kWordBits; k = ((k | j) + 1) & ~j) {
-            const std::uint64_t t = (a[k] ^ (a[k | j] >> j)) & m;
-            a[k] ^= t;
-            a[k | j] ^= t << j;
+// Two words at a time; GCC and Clang map the pairs onto vector registers
+// where the machine has them.
+typedef std::uint64_t WordPair __attribute__((vector_size(16), may_alias));
+
+template <int J>
+void TransposeStage(std::uint64_t a[kWordBits], std::uint64_t m) {
+    const WordPair mask = {m, m};
+    for (int k0 = 0; k0 < kWordBits; k0 += 2 * J) {
+        for (int k = k0; k < k0 + J; k += 2) {
+            WordPair& lo = *reinterpret_cast<WordPair*>(a + k);
+            WordPair& hi = *reinterpret_cast<WordPair*>(a + k + J);
+            const WordPair t = (lo ^ (hi >> J)) & mask;
+            lo ^= t;
+            hi ^= t << J;
         }
     }
 }
 
-// Two words of a vector at a time; GCC and Clang map the pairs onto
-// vector registers where the machine has them. Vectors start on an even
-// word, so a pair never straddles two of them.
-typedef std::uint64_t WordPair __attribute__((vector_size(16), may_alias));
+// Transposes a 64 x 64 bit block in place: bit 63 - j of a[i] trades with
+// bit 63 - i of a[j]. Each stage swaps the off-diagonal J x J quarters of
+// every 2J x 2J block; from J = 2 on, two rows go at a time.
+void TransposeBlock(std::uint64_t a[kWordBits]) {
+    TransposeStage<32>(a, 0x00000000FFFFFFFFull);
+    TransposeStage<16>(a, 0x0000FFFF0000FFFFull);
+    TransposeStage<8>(a, 0x00FF00FF00FF00FFull);
+    TransposeStage<4>(a, 0x0F0F0F0F0F0F0F0Full);
+    TransposeStage<2>(a, 0x3333333333333333ull);
+    constexpr std::uint64_t m = 0x5555555555555555ull;
+    for (int k = 0; k < kWordBits; k += 2) {
+        const std::uint64_t t = (a[k] ^ (a[k + 1] >> 1)) & m;
+        a[k] ^= t;
+        a[k + 1] ^= t << 1;
+    }
+}
+
+// Vectors start on an even word, so a pair never straddles two of them.
 constexpr int kPairWords = 2;
 constexpr int kGroupVectors = 8;  // vectors ORed into one group vector
 
@@ -212,7 +237,7 @@ bool BuildSlantTable(const RegionContext& ctx, SlantTable* table) {
         }
     } else {
         // Blocks of 64 rows by 64 columns, transposed; blank blocks stay zero.
-        std::uint64_t a[kWordBits];
+        alignas(16) std::uint64_t a[kWordBits];
         for (int rowWord = 0; rowWord < t.words; ++rowWord) {
             const int y0 = rowWord * kWordBits;
             const int rows = std::min(kWordBits, height - y0);
