@@ -10,6 +10,7 @@
 
 #include "base/memory.h"
 #include "base/region_context.h"
+#include "lines/line_work.h"
 
 namespace vorudizo {
 
@@ -181,11 +182,11 @@ int NextBit(const std::uint64_t* v, int limit, int from, bool ink) {
 }
 
 // The trial of an inked-entry vector over `entries` bits, as the run walk
-// of the slanted finders would count it: only the first max(walked / 4, 1)
-// runs become lines (the finders' work array holds no more), the first in
-// entry order, which for vertical text runs from the highest bit down.
+// of the slanted finders would count it over `walked` entries: only as many
+// runs become lines as the finders' work array holds, the first in entry
+// order, which for vertical text runs from the highest bit down.
 SlantTrial CountTrial(const std::uint64_t* v, int entries, int walked, bool reversed) {
-    const int capacity = std::max(walked / 4, 1);
+    const int capacity = WorkCapacity(walked);
     int runs = 0;
     if (reversed) {
         for (int p = NextBit(v, entries, 0, true); p < entries; p = NextBit(v, entries, p, true)) {
