@@ -135,28 +135,48 @@ void OrSlice(const SlantTable& t, int from, int to, std::uint64_t* out) {
     OrVectors(out, batch, count, t.stride, into);
 }
 
+WordPair LoadPair(const std::uint64_t* p) {
+    WordPair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void OrPair(std::uint64_t* p, WordPair v) {
+    WordPair acc = LoadPair(p);
+    acc |= v;
+    std::memcpy(p, &acc, sizeof acc);
+}
+
 // acc |= src with every bit p moved to p + k (bits past the vector drop out).
 void OrShiftedUp(std::uint64_t* acc, const std::uint64_t* src, int k, int words) {
     const int q = k / kWordBits;
     const int b = k % kWordBits;
+    if (q >= words) return;
     if (b == 0) {
         for (int w = q; w < words; ++w) acc[w] |= src[w - q];
         return;
     }
-    if (q < words) acc[q] |= src[0] >> b;
-    for (int w = q + 1; w < words; ++w) acc[w] |= (src[w - q] >> b) | (src[w - q - 1] << (kWordBits - b));
+    acc[q] |= src[0] >> b;
+    int w = q + 1;
+    for (; w + 1 < words; w += kPairWords)
+        OrPair(acc + w, (LoadPair(src + w - q) >> b) | (LoadPair(src + w - q - 1) << (kWordBits - b)));
+    for (; w < words; ++w) acc[w] |= (src[w - q] >> b) | (src[w - q - 1] << (kWordBits - b));
 }
 
 // acc |= src with every bit p moved to p - k (bits below 0 drop out).
 void OrShiftedDown(std::uint64_t* acc, const std::uint64_t* src, int k, int words) {
     const int q = k / kWordBits;
     const int b = k % kWordBits;
+    if (q >= words) return;
     if (b == 0) {
         for (int w = 0; w + q < words; ++w) acc[w] |= src[w + q];
         return;
     }
-    for (int w = 0; w + q + 1 < words; ++w) acc[w] |= (src[w + q] << b) | (src[w + q + 1] >> (kWordBits - b));
-    if (q < words) acc[words - 1 - q] |= src[words - 1] << b;
+    int w = 0;
+    for (; w + q + 2 < words; w += kPairWords)
+        OrPair(acc + w, (LoadPair(src + w + q) << b) | (LoadPair(src + w + q + 1) >> (kWordBits - b)));
+    for (; w + q + 1 < words; ++w) acc[w] |= (src[w + q] << b) | (src[w + q + 1] >> (kWordBits - b));
+    acc[words - 1 - q] |= src[words - 1] << b;
 }
 
 // Clears the bits [0, from) and [to, words * 64) of v.
