@@ -35,6 +35,20 @@ int FindColumnsByRuns(RegionContext* ctx, ProfileEntry* profile, int rightEdge, 
 int FindSlantedLines(RegionContext* ctx, const ProfileEntry* profile, Rect rect, LineBox** lines, int* count);
 int FindSlantedColumns(RegionContext* ctx, const ProfileEntry* profile, Rect rect, LineBox** lines, int* count);
 
+constexpr int kTrialMinThickness = 10;  // rows (columns) of a line that counts in a slant trial
+
+// What finding lines along one slant gives: the lines at least
+// kTrialMinThickness thick and the blank entries of the slanted profile
+// between its inked ones (the cleaner the gaps along the slant, the more).
+struct SlantTrial {
+    int thickLines = 0;
+    int blankEntries = 0;
+};
+
+// The trial along (sense, step) over ctx's whole region, from its slanted
+// profile and line finder; false on any failure.
+bool RunSlantTrial(RegionContext ctx, int sense, int step, SlantTrial* trial);
+
 // Whether finding lines along (sense, step) gives more than `threshold`
 // lines at least 10 pixels thick (false also on any failure).
 bool TrySlant(RegionContext ctx, int sense, int step, int threshold);
@@ -44,7 +58,8 @@ bool TrySlant(RegionContext ctx, int sense, int step, int threshold);
 // thick are found (ties: the cleanest gaps, then the gentler slant). It
 // must find more than `threshold` lines and more than the same scan finds
 // straight, and leave more blank entries between the inked ones than the
-// straight profile. False when no slant does, or on failure.
+// straight profile. False when no slant does, or on failure. The trials
+// come from one slant table (lines/slant_search.h), not from profiles.
 bool SearchSlant(RegionContext ctx, int threshold, int* sense, int* step);
 
 }  // namespace vorudizo

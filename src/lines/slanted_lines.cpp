@@ -1,6 +1,6 @@
 // The slanted run scans FindSlantedLines and FindSlantedColumns, which
 // carry line edges from slanted profile entries back to image rows
-// (columns), and the slant trial TrySlant built on them.
+// (columns), and the slant trials RunSlantTrial and TrySlant built on them.
 #include <algorithm>
 #include <cassert>
 
@@ -12,8 +12,6 @@
 namespace vorudizo {
 
 namespace {
-
-constexpr int kTrialMinThickness = 10;  // rows (columns) of a line that counts in the slant trial
 
 // Moves an edge by the slant shift d: up when the path rises (slantSign
 // non-zero), down otherwise.
@@ -77,17 +75,6 @@ int FindSlantedColumns(RegionContext* ctx, const ProfileEntry* profile, Rect rec
     return HandOutRuns(work, found, HandOut{}, lines, count);
 }
 
-namespace {
-
-// What finding lines along one slant gives: the lines at least
-// kTrialMinThickness thick and the blank entries of the slanted profile
-// between its inked ones (the cleaner the gaps along the slant, the more).
-// False on any failure.
-struct SlantTrial {
-    int thickLines = 0;
-    int blankEntries = 0;
-};
-
 bool RunSlantTrial(RegionContext ctx, int sense, int step, SlantTrial* trial) {
     ctx.slantSign = sense == 1 ? 1 : 0;
     ctx.slantStep = step == 0 ? 1 : step;
@@ -125,78 +112,9 @@ bool RunSlantTrial(RegionContext ctx, int sense, int step, SlantTrial* trial) {
     return true;
 }
 
-}  // namespace
-
 bool TrySlant(RegionContext ctx, int sense, int step, int threshold) {
     SlantTrial trial;
     return RunSlantTrial(ctx, sense, step, &trial) && trial.thickLines > threshold;
-}
-
-bool SearchSlant(RegionContext ctx, int threshold, int* sense, int* step) {
-    // Steps from gentle to steep: 1.06 apart (about 6 % of the slant) down to
-    // kDenseSteps, every step below it, where a step's neighbour is already
-    // more than 2.5 % of the slant away. kSteepestStep is about 7 degrees.
-    constexpr int kGentlestStep = 150;  // pixels along per pixel across (0.4 degrees)
-    constexpr int kDenseSteps = 40;
-    constexpr int kSteepestStep = 8;
-    constexpr double kStepRatio = 1.06;
-    constexpr int kMaxSteps = 64;
-    int steps[kMaxSteps];
-    int stepCount = 0;
-    double next = kGentlestStep;
-    for (int s = kGentlestStep; s >= kSteepestStep && stepCount < kMaxSteps;) {
-        steps[stepCount++] = s;
-        if (s > kDenseSteps) {
-            next /= kStepRatio;
-            s = std::max(std::min(static_cast<int>(next + 0.5), s - 1), kDenseSteps);
-        } else {
-            --s;
-        }
-    }
-
-    // The same scan without a slant: a slant must part more lines than the
-    // straight profile does, not merely undo a merge the caller made.
-    const int along = IsVerticalText(&ctx) ? ctx.region.bottom - ctx.region.top : ctx.region.right - ctx.region.left;
-    SlantTrial straight;
-    if (!RunSlantTrial(ctx, 1, std::max(along, 1) + 1, &straight)) return false;
-
-    // Every other step first; then the steps beside the best of them. The
-    // blank entries grow steadily towards the text's own slant, as its gaps
-    // open, so the best of every other step lies beside it.
-    const auto better = [](const SlantTrial& a, const SlantTrial& b) {
-        return a.thickLines > b.thickLines || (a.thickLines == b.thickLines && a.blankEntries > b.blankEntries);
-    };
-    SlantTrial best{-1, -1};
-    int bestIndex = -1;
-    int bestSense = 0;
-    const auto tryAt = [&](int k, int sn) {
-        SlantTrial trial;
-        if (!RunSlantTrial(ctx, sn, steps[k], &trial)) return false;
-        if (bestIndex < 0 || better(trial, best)) {
-            best = trial;
-            bestIndex = k;
-            bestSense = sn;
-        }
-        return true;
-    };
-    for (int k = 0; k < stepCount; k += 2) {
-        for (int sn = 1; sn <= 2; ++sn) {
-            if (!tryAt(k, sn)) return false;
-        }
-    }
-    const int coarse = bestIndex;
-    const int coarseSense = bestSense;
-    for (int k = coarse - 1; k <= coarse + 1; k += 2) {
-        if (k >= 0 && k < stepCount && !tryAt(k, coarseSense)) return false;
-    }
-    // Along the text's own slant the gaps between its lines open up; a
-    // slant that parts lines but leaves fewer blank entries than the
-    // straight profile has parted them where a rule or a stroke joined them.
-    if (best.thickLines <= std::max(threshold, straight.thickLines)) return false;
-    if (best.blankEntries <= straight.blankEntries) return false;
-    *sense = bestSense;
-    *step = steps[bestIndex];
-    return true;
 }
 
 }  // namespace vorudizo

@@ -1,0 +1,47 @@
+// The slant table: the region's ink as bit vectors across the text (one
+// per column of horizontal text, one per row of vertical text), from which
+// the slant search measures a trial slant without building its profile.
+#ifndef VORUDIZO_LINES_SLANT_SEARCH_H
+#define VORUDIZO_LINES_SLANT_SEARCH_H
+
+#include <cstdint>
+
+#include "direvadi.h"
+#include "lines/line_finding.h"
+
+namespace vorudizo {
+
+// A slant trial reads no more of its profile than which entries hold ink:
+// the runs of such entries are the lines it finds, each as thick as its
+// run, and the blank entries between the first and the last inked one are
+// its gap count. So a trial is the OR, over its slices, of each slice's
+// "has ink" bits across the text, shifted by the slice's number.
+//
+// Bit vectors hold bit p in word p / 64 at bit 63 - p % 64, the order of
+// the image's own bytes. For horizontal text, vector c holds the rows
+// (bit p: row region.top + p) with ink in column region.left + c; for
+// vertical text, vector r the columns (bit p: column region.left + p)
+// with ink in row region.top + r.
+// Vector 8j + `along` ORs the vectors 8j .. 8j + 7, so that a slice reads
+// one vector per eight it covers whole.
+struct SlantTable {
+    bool vertical = false;
+    int across = 0;   // bits of a vector: rows (horizontal), columns (vertical)
+    int along = 0;    // vectors: columns (horizontal), rows (vertical)
+    int words = 0;    // 64-bit words of one vector's bits
+    int stride = 0;   // words from one vector to the next (words, made even)
+    std::uint64_t* block = nullptr;  // `along` vectors, (along + 7) / 8 of eight, three of scratch
+};
+
+// Fills *table from ctx's region (non-empty, inside the image); false when
+// memory is not available. ReleaseSlantTable gives the block back.
+bool BuildSlantTable(const RegionContext& ctx, SlantTable* table);
+void ReleaseSlantTable(SlantTable* table);
+
+// What RunSlantTrial gives for (1, step) in trials[0] and (2, step) in
+// trials[1], from the table (step >= 1).
+void MeasureSlantPair(SlantTable* table, int step, SlantTrial trials[2]);
+
+}  // namespace vorudizo
+
+#endif
