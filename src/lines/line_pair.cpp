@@ -91,6 +91,127 @@ bool FindBoxLines(RegionContext* ctx, const PairAxis& axis, ProfileEntry* profil
     return FindLinesByRuns(ctx, profile, box.top, box.bottom, found, k) == RECOG_OK;
 }
 
+
+// The head of the box, segment `head`, reaches across the gap between the
+// first two lines found after it in one piece: a character of one of the
+// two lines (a column and its ruby) does not, nor do the first characters
+// of slanted lines stacked in the same columns. A bar (a narrow mark that
+// fills its box) is never a head; a bracket that spans the lines is.
+bool HeadCrossesPair(const RegionContext* ctx, const PairAxis& axis, int head, const LineBox* found, int k) {
+    if (k < 2) return false;
+    const SegmentBox& tall = ctx->segments[head];
+    const bool narrow = (tall.*axis.acrossSize >> 1) >= tall.*axis.alongSize;
+    if (narrow && IsBar(ctx->rows, tall)) return false;
+    return MarkCrossesGap(ctx->rows, axis.vertical, tall, found[0], found[1]);
+}
+
+// Across and along extents of a line or a box, whichever the direction.
+int AcrossStart(const PairAxis& axis, const LineBox& l) { return axis.vertical ? l.left : l.top; }
+int AcrossEnd(const PairAxis& axis, const LineBox& l) { return axis.vertical ? l.right : l.bottom; }
+int AcrossStart(const PairAxis& axis, const SegmentBox& b) { return axis.vertical ? b.left : b.top; }
+int AcrossEnd(const PairAxis& axis, const SegmentBox& b) { return axis.vertical ? b.right : b.bottom; }
+
+// The union of segments [0, pieces) of the context.
+SegmentBox LeadingUnion(const RegionContext* ctx, int pieces) {
+    SegmentBox u = ctx->segments[0];
+    for (int i = 1; i < pieces; ++i) {
+        const SegmentBox& s = ctx->segments[i];
+        u.left = std::min(u.left, s.left);
+        u.top = std::min(u.top, s.top);
+        u.right = std::max(u.right, s.right);
+        u.bottom = std::max(u.bottom, s.bottom);
+    }
+    u.width = u.right - u.left;
+    u.height = u.bottom - u.top;
+    return u;
+}
+
+// The longest stretch along the line of consecutive entries (columns of
+// horizontal text, rows of vertical text) of `piece` that hold ink between
+// `from` and `to` across.
+int LongestInkedStretch(Rows rows, const PairAxis& axis, const SegmentBox& piece, int from, int to) {
+    int longest = 0;
+    int run = 0;
+    const int start = piece.*axis.alongStart;
+    const int end = piece.*axis.alongEnd;
+    for (int at = start; at < end; ++at) {
+        const bool ink = axis.vertical ? RowHasInk(rows, from, to, at) != 0 : ColumnHasInk(rows, from, to, at) != 0;
+        run = ink ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// Whether segments [0, pieces) with union `cell` are one character set over
+// the two lines `found[0]` and `found[1]` found after them. The lines are
+// text of one size (a column and its ruby are not); the cell is about as
+// wide as it is tall, 3/2 to 5 lines thick across and reaches a third into
+// each line; and every piece either crosses the gap in one stroke or, on
+// one side of the gap, runs along the line without a blank for longer than
+// any character of the text does (4/3 of the lines' thickness). The first
+// characters of two lines stacked in the same columns are pieces of
+// neither kind: each line's characters stand apart.
+bool PiecesMakeCell(const RegionContext* ctx, const PairAxis& axis, int pieces, const SegmentBox& cell,
+                    const LineBox* found) {
+    constexpr int kThirds = 3;
+    const int t0 = found[0].thickness;
+    const int t1 = found[1].thickness;
+    const int thick = std::max(t0, t1);
+    if (thick <= 0 || 3 * std::min(t0, t1) < 2 * thick) return false;
+    const int across = cell.*axis.acrossSize;
+    const int along = cell.*axis.alongSize;
+    if (2 * across < 3 * thick || across > 5 * thick) return false;
+    if (3 * along < 2 * across || 2 * along > 3 * across) return false;
+    // Vertical columns run right to left: the first line lies right.
+    const LineBox& upper = axis.vertical ? found[1] : found[0];  // the one nearer coordinate 0
+    const LineBox& lower = axis.vertical ? found[0] : found[1];
+    const int gapStart = AcrossEnd(axis, upper);
+    const int gapEnd = AcrossStart(axis, lower);
+    if (gapStart >= gapEnd) return false;
+    if (kThirds * (gapStart - AcrossStart(axis, cell)) < gapStart - AcrossStart(axis, upper)) return false;
+    if (kThirds * (AcrossEnd(axis, cell) - gapEnd) < AcrossEnd(axis, lower) - gapEnd) return false;
+    const int middle = (gapStart + gapEnd) / 2;
+    for (int i = 0; i < pieces; ++i) {
+        const SegmentBox& piece = ctx->segments[i];
+        if (MarkCrossesGap(ctx->rows, axis.vertical, piece, found[0], found[1])) continue;
+        const int before = LongestInkedStretch(ctx->rows, axis, piece, AcrossStart(axis, piece), middle);
+        const int after = LongestInkedStretch(ctx->rows, axis, piece, middle, AcrossEnd(axis, piece));
+        if (3 * std::max(before, after) <= 4 * thick) return false;
+    }
+    return true;
+}
+
+constexpr int kMaxHeadPieces = 4;
+
+// A head of up to kMaxHeadPieces leading segments that make one character
+// cell over the two lines found after it: the number of its pieces, with
+// those lines in *found; 0 when there is none, -1 when the finder failed.
+int FindPiecedHead(RegionContext* ctx, const PairAxis& axis, ProfileEntry* profile, const LineBox& box, Rect* rect,
+                   LineBox** found, int* k) {
+    const int last = ctx->segmentCount - 1;
+    for (int pieces = 1; pieces <= kMaxHeadPieces && pieces <= last; ++pieces) {
+        const SegmentBox cell = LeadingUnion(ctx, pieces);
+        if (2 * cell.*axis.alongSize > 3 * cell.*axis.acrossSize) break;
+        rect->*axis.rectAlongStart = ctx->segments[pieces].*axis.alongStart;
+        rect->*axis.rectAlongEnd = ctx->segments[last].*axis.alongEnd;
+        if (!FindBoxLines(ctx, axis, profile, box, *rect, found, k)) return -1;
+        if (*k >= 2 && PiecesMakeCell(ctx, axis, pieces, cell, *found)) return pieces;
+    }
+    GateRelease(*found);
+    *found = nullptr;
+    *k = 0;
+    return 0;
+}
+
+// Segments [0, pieces) become one segment, their union.
+void MergeLeadingSegments(RegionContext* ctx, int pieces) {
+    if (pieces <= 1) return;
+    const SegmentBox cell = LeadingUnion(ctx, pieces);
+    std::copy(ctx->segments + pieces, ctx->segments + ctx->segmentCount, ctx->segments + 1);
+    ctx->segments[0] = cell;
+    ctx->segmentCount -= pieces - 1;
+}
+
 }  // namespace
 
 bool MarkCrossesGap(Rows rows, bool vertical, const SegmentBox& mark, const LineBox& near, const LineBox& far) {
@@ -132,7 +253,7 @@ SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* cou
     ProfileEntry* profile = GateAllocateZeroedArray<ProfileEntry>(static_cast<std::size_t>(across));
     if (profile == nullptr) return kResplitFailed;
     const int last = ctx->segmentCount - 1;
-    const int head = last == 0 ? -1 : FindTallSegment(ctx, axis, half);
+    int head = last == 0 ? -1 : FindTallSegment(ctx, axis, half);
     if (head < 0 || head == last) {
         GateRelease(profile);
         return kResplitUnchanged;
@@ -159,32 +280,34 @@ SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* cou
             k = 0;
         }
     }
+    if (foundOk && !HeadCrossesPair(ctx, axis, head, found, k)) {
+        // A head that is not one stroke across the gap may be a character
+        // of several pieces (こ, 川, 昔 set two lines tall).
+        tail = -1;
+        const int pieces = FindPiecedHead(ctx, axis, profile, box, &rect, &found, &k);
+        foundOk = pieces >= 0;
+        if (pieces > 0) {
+            MergeLeadingSegments(ctx, pieces);
+            head = 0;
+        } else {
+            k = 0;
+        }
+    }
     GateRelease(profile);
     if (!foundOk) {
         GateRelease(found);
         ReleaseSegments(ctx);
         return kResplitFailed;
     }
-    const SegmentBox tall = ctx->segments[head];
     if (k < 2) {
         GateRelease(found);
         ReleaseSegments(ctx);
         return kResplitUnchanged;
     }
-    // The head must reach across the gap between the lines beside it in one
-    // piece: a character of one of the two lines (a column and its ruby)
-    // does not, nor do the first characters of slanted lines stacked in the
-    // same columns.
-    // A mark about twice as tall as wide, or taller, is a bracket or a bar
-    // rather than a character; it is not put to the cut library. A bar stays
-    // in the pair; a bracket that spans the two lines is a line of its own.
+    const SegmentBox tall = ctx->segments[head];
+    // A mark about twice as tall as wide, or taller, is a bracket rather
+    // than a character; it is not put to the cut library.
     const bool narrow = (tall.*axis.acrossSize >> 1) >= tall.*axis.alongSize;
-    if (!MarkCrossesGap(ctx->rows, axis.vertical, tall, found[0], found[1]) ||
-        (narrow && IsBar(ctx->rows, tall))) {
-        GateRelease(found);
-        ReleaseSegments(ctx);
-        return kResplitUnchanged;
-    }
     int answer = 1;
     const int recogStatus = narrow ? 0 : IsRecognizable(ctx, head, &answer);
     if (recogStatus != 0 || answer == 0) {
