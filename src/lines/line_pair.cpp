@@ -146,9 +146,10 @@ int LongestInkedStretch(Rows rows, const PairAxis& axis, const SegmentBox& piece
 // the two lines `found[0]` and `found[1]` found after them. The lines are
 // text of one size (a column and its ruby are not); the cell is about as
 // wide as it is tall, 3/2 to 5 lines thick across and reaches a third into
-// each line; and every piece either crosses the gap in one stroke or, on
-// one side of the gap, runs along the line without a blank for longer than
-// any character of the text does (4/3 of the lines' thickness). The first
+// each line but no farther than half a line past them; and every piece
+// either crosses the gap in one stroke or, on one side of the gap, runs
+// along the line without a blank for longer than any character of the
+// text does (4/3 of the lines' thickness). The first
 // characters of two lines stacked in the same columns are pieces of
 // neither kind: each line's characters stand apart.
 bool PiecesMakeCell(const RegionContext* ctx, const PairAxis& axis, int pieces, const SegmentBox& cell,
@@ -170,6 +171,10 @@ bool PiecesMakeCell(const RegionContext* ctx, const PairAxis& axis, int pieces, 
     if (gapStart >= gapEnd) return false;
     if (kThirds * (gapStart - AcrossStart(axis, cell)) < gapStart - AcrossStart(axis, upper)) return false;
     if (kThirds * (AcrossEnd(axis, cell) - gapEnd) < AcrossEnd(axis, lower) - gapEnd) return false;
+    // Nor does it reach far beyond them: ink there belongs to other lines.
+    const int slack = thick >> 1;
+    if (AcrossStart(axis, cell) < AcrossStart(axis, upper) - slack || AcrossEnd(axis, cell) > AcrossEnd(axis, lower) + slack)
+        return false;
     const int middle = (gapStart + gapEnd) / 2;
     for (int i = 0; i < pieces; ++i) {
         const SegmentBox& piece = ctx->segments[i];
@@ -414,6 +419,46 @@ int ResplitLinePair(RegionContext* ctx, int period, const LineBox* pair, LineBox
     if (split) std::copy(box, box + count, out);
     GateRelease(box);
     return split ? count : 0;
+}
+
+}  // namespace vorudizo
+
+namespace vorudizo {
+
+int ResplitRunPairs(RegionContext* ctx, LineBox** lines, int* count) {
+    const bool vertical = TextDirection(ctx) == RECOG_VERTICAL;
+    for (int k = 0; k + 1 < *count; ++k) {
+        const LineBox* at = *lines + k;
+        const int gapBefore = k == 0 ? 0 : vertical ? at[-1].left - at[0].right : at[0].top - at[-1].bottom;
+        // The first pair, and every pair that opens after a blank line's
+        // worth of gap, may open a paragraph.
+        if (k > 0 && gapBefore <= std::max(at[-1].thickness, at[0].thickness)) continue;
+        // The run scan has no period: the pair is close when its gap is at
+        // most the thinner line's thickness, as any two lines of a
+        // paragraph are.
+        const int period = kPairGapShare * std::min(at[0].thickness, at[1].thickness);
+        LineBox out[kPairResplitMax] = {};
+        // Memory that ran out inside leaves the pair as it was; the region
+        // still reports it.
+        const std::uint64_t refusals = GateRefusals();
+        const int n = ResplitLinePair(ctx, period, at, out);
+        if (GateRefusals() != refusals) return RECOG_NO_MEMORY;
+        if (n < kPairLines) continue;
+        const int total = *count + n - 2;
+        LineBox* fresh = GateAllocateArray<LineBox>(static_cast<std::size_t>(total));
+        if (fresh == nullptr) return RECOG_NO_MEMORY;
+        std::copy(*lines, *lines + k, fresh);
+        std::copy(out, out + n, fresh + k);
+        std::copy(*lines + k + 2, *lines + *count, fresh + k + n);
+        fresh[k].flags = LineNormal;
+        if (n == kPairResplitMax) fresh[k + n - 1].flags = LineNormal;
+        Renumber(fresh, total);
+        GateRelease(*lines);
+        *lines = fresh;
+        *count = total;
+        k += n - 1;
+    }
+    return RECOG_OK;
 }
 
 }  // namespace vorudizo
