@@ -144,16 +144,19 @@ int LongestInkedStretch(Rows rows, const PairAxis& axis, const SegmentBox& piece
 
 // Whether segments [0, pieces) with union `cell` are one character set over
 // the two lines `found[0]` and `found[1]` found after them. The lines are
-// text of one size (a column and its ruby are not); the cell is about as
+// text of one size (a column and its ruby are not) that runs on past the
+// head for at least its length (a short line and a reading beside it do
+// not); the cell is about as
 // wide as it is tall, 3/2 to 5 lines thick across and reaches a third into
 // each line but no farther than half a line past them; and every piece
 // either crosses the gap in one stroke or, on one side of the gap, runs
 // along the line without a blank for longer than any character of the
 // text does (4/3 of the lines' thickness). The first
 // characters of two lines stacked in the same columns are pieces of
-// neither kind: each line's characters stand apart.
+// neither kind: each line's characters stand apart. With `apart` no piece
+// may cross the gap: the pieces lie on either side of it.
 bool PiecesMakeCell(const RegionContext* ctx, const PairAxis& axis, int pieces, const SegmentBox& cell,
-                    const LineBox* found) {
+                    const LineBox* found, bool apart) {
     constexpr int kThirds = 3;
     const int t0 = found[0].thickness;
     const int t1 = found[1].thickness;
@@ -161,6 +164,7 @@ bool PiecesMakeCell(const RegionContext* ctx, const PairAxis& axis, int pieces, 
     if (thick <= 0 || 3 * std::min(t0, t1) < 2 * thick) return false;
     const int across = cell.*axis.acrossSize;
     const int along = cell.*axis.alongSize;
+    if (found[0].length < along || found[1].length < along) return false;
     if (2 * across < 3 * thick || across > 5 * thick) return false;
     if (3 * along < 2 * across || 2 * along > 3 * across) return false;
     // Vertical columns run right to left: the first line lies right.
@@ -178,7 +182,10 @@ bool PiecesMakeCell(const RegionContext* ctx, const PairAxis& axis, int pieces, 
     const int middle = (gapStart + gapEnd) / 2;
     for (int i = 0; i < pieces; ++i) {
         const SegmentBox& piece = ctx->segments[i];
-        if (MarkCrossesGap(ctx->rows, axis.vertical, piece, found[0], found[1])) continue;
+        if (MarkCrossesGap(ctx->rows, axis.vertical, piece, found[0], found[1])) {
+            if (apart) return false;
+            continue;
+        }
         const int before = LongestInkedStretch(ctx->rows, axis, piece, AcrossStart(axis, piece), middle);
         const int after = LongestInkedStretch(ctx->rows, axis, piece, middle, AcrossEnd(axis, piece));
         if (3 * std::max(before, after) <= 4 * thick) return false;
@@ -189,10 +196,11 @@ bool PiecesMakeCell(const RegionContext* ctx, const PairAxis& axis, int pieces, 
 constexpr int kMaxHeadPieces = 4;
 
 // A head of up to kMaxHeadPieces leading segments that make one character
-// cell over the two lines found after it: the number of its pieces, with
-// those lines in *found; 0 when there is none, -1 when the finder failed.
+// cell over the two lines found after it (all on either side of the gap
+// with `apart`): the number of its pieces, with those lines in *found; 0
+// when there is none, -1 when the finder failed.
 int FindPiecedHead(RegionContext* ctx, const PairAxis& axis, ProfileEntry* profile, const LineBox& box, Rect* rect,
-                   LineBox** found, int* k) {
+                   LineBox** found, int* k, bool apart) {
     const int last = ctx->segmentCount - 1;
     for (int pieces = 1; pieces <= kMaxHeadPieces && pieces <= last; ++pieces) {
         const SegmentBox cell = LeadingUnion(ctx, pieces);
@@ -200,7 +208,7 @@ int FindPiecedHead(RegionContext* ctx, const PairAxis& axis, ProfileEntry* profi
         rect->*axis.rectAlongStart = ctx->segments[pieces].*axis.alongStart;
         rect->*axis.rectAlongEnd = ctx->segments[last].*axis.alongEnd;
         if (!FindBoxLines(ctx, axis, profile, box, *rect, found, k)) return -1;
-        if (*k >= 2 && PiecesMakeCell(ctx, axis, pieces, cell, *found)) return pieces;
+        if (*k >= 2 && PiecesMakeCell(ctx, axis, pieces, cell, *found, apart)) return pieces;
     }
     GateRelease(*found);
     *found = nullptr;
@@ -243,7 +251,13 @@ bool IsBar(Rows rows, const SegmentBox& mark) {
     return ink * kBarShareDen >= area * kBarShareNum;
 }
 
-SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* count) {
+namespace {
+
+// ResplitBox; with `apart` only a head in pieces on either side of the
+// gap between the lines is taken. *pieced tells whether the head kept was
+// made of several pieces.
+SplitOutcome ResplitBoxOf(RegionContext* ctx, LineBox** boxes, int index, int* count, bool apart, bool* pieced) {
+    *pieced = false;
     assert(boxes != nullptr && *boxes != nullptr && index >= 0 && index < *count);
     const PairAxis& axis = TextDirection(ctx) == RECOG_VERTICAL ? kColumnsOfText : kRowsOfText;
     const LineBox box = (*boxes)[index];
@@ -274,7 +288,7 @@ SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* cou
     // together: the lines are found before it, and it becomes a line of its
     // own after them.
     int tail = -1;
-    if (foundOk && k < 2 && last > head + 1 && ctx->segments[last].*axis.acrossSize > half &&
+    if (foundOk && !apart && k < 2 && last > head + 1 && ctx->segments[last].*axis.acrossSize > half &&
         !IsBar(ctx->rows, ctx->segments[last])) {
         rect.*axis.rectAlongEnd = ctx->segments[last - 1].*axis.alongEnd;
         foundOk = FindBoxLines(ctx, axis, profile, box, rect, &found, &k);
@@ -285,15 +299,16 @@ SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* cou
             k = 0;
         }
     }
-    if (foundOk && !HeadCrossesPair(ctx, axis, head, found, k)) {
+    if (foundOk && (apart || !HeadCrossesPair(ctx, axis, head, found, k))) {
         // A head that is not one stroke across the gap may be a character
         // of several pieces (こ, 川, 昔 set two lines tall).
         tail = -1;
-        const int pieces = FindPiecedHead(ctx, axis, profile, box, &rect, &found, &k);
+        const int pieces = FindPiecedHead(ctx, axis, profile, box, &rect, &found, &k, apart);
         foundOk = pieces >= 0;
         if (pieces > 0) {
             MergeLeadingSegments(ctx, pieces);
             head = 0;
+            *pieced = true;
         } else {
             k = 0;
         }
@@ -369,13 +384,26 @@ SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* cou
     return kResplitReplaced;
 }
 
+}  // namespace
+
+SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* count) {
+    bool pieced = false;
+    return ResplitBoxOf(ctx, boxes, index, count, false, &pieced);
+}
+
 int ResplitLinePair(RegionContext* ctx, int period, const LineBox* pair, LineBox* out) {
     const LineBox& upper = pair[0];  // vertical text: the right column
     const LineBox& lower = pair[1];
     const bool vertical = TextDirection(ctx) == RECOG_VERTICAL;
     // Vertical columns carry no gap of their own: the blank columns between.
     const int gap = vertical ? upper.left - lower.right : lower.gapBefore;
-    if (gap > period / kPairGapShare) return 0;
+    // A wider gap, up to the thinner line's thickness, is still that of two
+    // lines of one paragraph; a head whose pieces lie on either side of it
+    // leaves it blank.
+    const int thinner = vertical ? std::min(upper.right - upper.left, lower.right - lower.left)
+                                 : std::min(upper.bottom - upper.top, lower.bottom - lower.top);
+    const bool apart = gap > period / kPairGapShare;
+    if (apart && gap > thinner) return 0;
 
     LineBox* box = GateAllocateZeroedArray<LineBox>(1);
     if (box == nullptr) return 0;
@@ -403,7 +431,8 @@ int ResplitLinePair(RegionContext* ctx, int period, const LineBox* pair, LineBox
     // run on those two lines alone; the region's run state stays as line
     // finding has it, for the refinement of all its lines.
     const RegionContext measured = *ctx;
-    (void)ResplitBox(ctx, &box, 0, &count);
+    bool pieced = false;
+    (void)ResplitBoxOf(ctx, &box, 0, &count, apart, &pieced);
     ctx->flags = measured.flags;
     ctx->slantSign = measured.slantSign;
     ctx->slantStep = measured.slantStep;
@@ -415,7 +444,15 @@ int ResplitLinePair(RegionContext* ctx, int period, const LineBox* pair, LineBox
     // its rows.
     const bool closed = count == kPairResplitMax && box[count - 1].flags == LineTallHead;
     const bool open = count == kPairLines && box[count - 1].flags != LineTallHead;
-    const bool split = box[0].flags == LineTallHead && (open || closed);
+    // A head in pieces was split between the two lines, so each of them
+    // holds some of it; a head that neither reaches is ink left of other
+    // lines (what remains of a head already taken).
+    const auto reaches = [&](const LineBox& line) {
+        return vertical ? line.top < box[0].bottom && box[0].top < line.bottom
+                        : line.left < box[0].right && box[0].left < line.right;
+    };
+    const bool held = !pieced || (reaches(upper) && reaches(lower));
+    const bool split = box[0].flags == LineTallHead && (open || closed) && held;
     if (split) std::copy(box, box + count, out);
     GateRelease(box);
     return split ? count : 0;

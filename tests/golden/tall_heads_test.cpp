@@ -1,5 +1,6 @@
 // Whole regions through the shared library with the stand-in cut library: a
-// drop cap two lines tall, or a bracket stretched over two lines with its
+// drop cap two lines tall (in one piece, or in two with the blank between
+// them on the gap between the lines), or a bracket stretched over two lines with its
 // closing twin after them, in regions under and over 500 rows (columns), in
 // both directions. The tall character is a line of its own with its own
 // box, no other line reaches into it, and no character is lost.
@@ -23,7 +24,7 @@ constexpr int kPitch = 48;    // pixels from one line to the next
 constexpr int kMargin = 30;
 constexpr int kChars = 10;  // characters of a full line
 
-enum class Head { DropCap, Brackets };
+enum class Head { DropCap, TwoPieces, Brackets };
 
 struct TallCase {
     const char* what;
@@ -100,6 +101,14 @@ TEST_P(TallHeads, TallCharacterIsALineOfItsOwnAndTheTwoLinesKeepTheirBoxes) {
         d.Character(kMargin, kMargin, span, span);
         tall.push_back(d.Box(kMargin, kMargin, kMargin + span, kMargin + span));
         start = kMargin + span + 12;
+    } else if (c.head == Head::TwoPieces) {
+        // Each piece lies in the rows (columns) of one line, as the parts of
+        // 吾 or こ set two lines tall do: the run scan parts them.
+        const int inset = 3;
+        d.Character(kMargin, kMargin + inset, span, kSize - 2 * inset);
+        d.Character(kMargin, kMargin + kPitch + inset, span, kSize - 2 * inset);
+        tall.push_back(d.Box(kMargin, kMargin + inset, kMargin + span, kMargin + kPitch + kSize - inset));
+        start = kMargin + span + 12;
     } else {
         d.Bracket(kMargin, kMargin, 12, span, 1);
         tall.push_back(d.Box(kMargin, kMargin, kMargin + 12, kMargin + span));
@@ -146,6 +155,10 @@ TEST_P(TallHeads, TallCharacterIsALineOfItsOwnAndTheTwoLinesKeepTheirBoxes) {
 const TallCase kCases[] = {
     {"h_dropcap_runs", RECOG_HORIZONTAL, 5, Head::DropCap},   {"h_dropcap_pitch", RECOG_HORIZONTAL, 12, Head::DropCap},
     {"v_dropcap_runs", RECOG_VERTICAL, 5, Head::DropCap},     {"v_dropcap_pitch", RECOG_VERTICAL, 12, Head::DropCap},
+    {"h_two_pieces_runs", RECOG_HORIZONTAL, 5, Head::TwoPieces},
+    {"h_two_pieces_pitch", RECOG_HORIZONTAL, 12, Head::TwoPieces},
+    {"v_two_pieces_runs", RECOG_VERTICAL, 5, Head::TwoPieces},
+    {"v_two_pieces_pitch", RECOG_VERTICAL, 12, Head::TwoPieces},
     {"h_brackets_runs", RECOG_HORIZONTAL, 5, Head::Brackets}, {"h_brackets_pitch", RECOG_HORIZONTAL, 12, Head::Brackets},
     {"v_brackets_runs", RECOG_VERTICAL, 5, Head::Brackets},   {"v_brackets_pitch", RECOG_VERTICAL, 12, Head::Brackets},
 };
