@@ -473,20 +473,50 @@ int ResplitRunPairs(RegionContext* ctx, LineBox** lines, int* count) {
         // The run scan has no period: the pair is close when its gap is at
         // most the thinner line's thickness, as any two lines of a
         // paragraph are.
-        const int period = kPairGapShare * std::min(at[0].thickness, at[1].thickness);
+        LineBox pair[2] = {at[0], at[1]};
+        int replaced = 2;
+        // A piece of the head may lie alone between the pair (the middle
+        // stroke of 川): a line under 2/3 as thick as the thinner of its
+        // neighbours, no longer than three of them are thick, that starts
+        // with them. The pair is then the lines around it, with its rows
+        // (columns) joined to the lower one.
+        if (k + 2 < *count) {
+            const LineBox& piece = at[1];
+            const LineBox& next = at[2];
+            const int thinner = std::min(at[0].thickness, next.thickness);
+            const int start = vertical ? std::min(at[0].top, next.top) : std::min(at[0].left, next.left);
+            const int pieceStart = vertical ? piece.top : piece.left;
+            if (3 * piece.thickness < 2 * thinner && piece.length <= 3 * thinner && pieceStart <= start + thinner) {
+                pair[1] = next;
+                if (vertical) {
+                    pair[1].right = piece.right;
+                    pair[1].top = std::min(next.top, piece.top);
+                    pair[1].bottom = std::max(next.bottom, piece.bottom);
+                    pair[1].thickness = pair[1].right - pair[1].left;
+                } else {
+                    pair[1].top = piece.top;
+                    pair[1].gapBefore = piece.gapBefore;
+                    pair[1].left = std::min(next.left, piece.left);
+                    pair[1].right = std::max(next.right, piece.right);
+                    pair[1].thickness = pair[1].bottom - pair[1].top;
+                }
+                replaced = 3;
+            }
+        }
+        const int period = kPairGapShare * std::min(pair[0].thickness, pair[1].thickness);
         LineBox out[kPairResplitMax] = {};
         // Memory that ran out inside leaves the pair as it was; the region
         // still reports it.
         const std::uint64_t refusals = GateRefusals();
-        const int n = ResplitLinePair(ctx, period, at, out);
+        const int n = ResplitLinePair(ctx, period, pair, out);
         if (GateRefusals() != refusals) return RECOG_NO_MEMORY;
         if (n < kPairLines) continue;
-        const int total = *count + n - 2;
+        const int total = *count + n - replaced;
         LineBox* fresh = GateAllocateArray<LineBox>(static_cast<std::size_t>(total));
         if (fresh == nullptr) return RECOG_NO_MEMORY;
         std::copy(*lines, *lines + k, fresh);
         std::copy(out, out + n, fresh + k);
-        std::copy(*lines + k + 2, *lines + *count, fresh + k + n);
+        std::copy(*lines + k + replaced, *lines + *count, fresh + k + n);
         fresh[k].flags = LineNormal;
         if (n == kPairResplitMax) fresh[k + n - 1].flags = LineNormal;
         Renumber(fresh, total);
