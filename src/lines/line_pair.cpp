@@ -462,6 +462,51 @@ int ResplitLinePair(RegionContext* ctx, int period, const LineBox* pair, LineBox
 
 namespace vorudizo {
 
+namespace {
+
+// The run-scan line `line`, two lines joined by a head in pieces that
+// crosses their gap, put to the box step: the head and the two lines in
+// `out` (3), or 0 when it is not such a line.
+int ResplitJoinedPair(RegionContext* ctx, const LineBox& line, LineBox* out) {
+    LineBox* box = GateAllocateArray<LineBox>(1);
+    if (box == nullptr) return 0;
+    box[0] = line;
+    int count = 1;
+    const RegionContext measured = *ctx;  // as the pair re-split keeps it
+    bool pieced = false;
+    (void)ResplitBoxOf(ctx, &box, 0, &count, false, &pieced);
+    ctx->flags = measured.flags;
+    ctx->slantSign = measured.slantSign;
+    ctx->slantStep = measured.slantStep;
+    ctx->charSize = measured.charSize;
+    ctx->lineGap = measured.lineGap;
+    const bool split = pieced && count == kPairLines && box[0].flags == LineTallHead && box[2].flags != LineTallHead;
+    if (split) std::copy(box, box + count, out);
+    GateRelease(box);
+    return split ? count : 0;
+}
+
+// Lines [k, k + replaced) of *lines replaced by out[0, n), the head (and a
+// closing mark) flagged LineNormal as line finding leaves them; false when
+// memory ran out (the list is then as it was).
+bool ReplaceLines(LineBox** lines, int* count, int k, int replaced, const LineBox* out, int n) {
+    const int total = *count + n - replaced;
+    LineBox* fresh = GateAllocateArray<LineBox>(static_cast<std::size_t>(total));
+    if (fresh == nullptr) return false;
+    std::copy(*lines, *lines + k, fresh);
+    std::copy(out, out + n, fresh + k);
+    std::copy(*lines + k + replaced, *lines + *count, fresh + k + n);
+    fresh[k].flags = LineNormal;
+    if (n == kPairResplitMax) fresh[k + n - 1].flags = LineNormal;
+    Renumber(fresh, total);
+    GateRelease(*lines);
+    *lines = fresh;
+    *count = total;
+    return true;
+}
+
+}  // namespace
+
 int ResplitRunPairs(RegionContext* ctx, LineBox** lines, int* count) {
     const bool vertical = TextDirection(ctx) == RECOG_VERTICAL;
     for (int k = 0; k + 1 < *count; ++k) {
@@ -473,6 +518,20 @@ int ResplitRunPairs(RegionContext* ctx, LineBox** lines, int* count) {
         // The run scan has no period: the pair is close when its gap is at
         // most the thinner line's thickness, as any two lines of a
         // paragraph are.
+        // A head in pieces that still joins its two lines (the strokes of
+        // こ across the gap between two columns) leaves one line 3/2 as
+        // thick as the next or more: that line alone is the box first.
+        if (2 * at[0].thickness >= 3 * at[1].thickness) {
+            const std::uint64_t before = GateRefusals();
+            LineBox joined[kPairResplitMax] = {};
+            const int n = ResplitJoinedPair(ctx, at[0], joined);
+            if (GateRefusals() != before) return RECOG_NO_MEMORY;
+            if (n >= kPairLines) {
+                if (!ReplaceLines(lines, count, k, 1, joined, n)) return RECOG_NO_MEMORY;
+                k += n - 1;
+                continue;
+            }
+        }
         LineBox pair[2] = {at[0], at[1]};
         int replaced = 2;
         // A piece of the head may lie alone between the pair (the middle
@@ -511,18 +570,7 @@ int ResplitRunPairs(RegionContext* ctx, LineBox** lines, int* count) {
         const int n = ResplitLinePair(ctx, period, pair, out);
         if (GateRefusals() != refusals) return RECOG_NO_MEMORY;
         if (n < kPairLines) continue;
-        const int total = *count + n - replaced;
-        LineBox* fresh = GateAllocateArray<LineBox>(static_cast<std::size_t>(total));
-        if (fresh == nullptr) return RECOG_NO_MEMORY;
-        std::copy(*lines, *lines + k, fresh);
-        std::copy(out, out + n, fresh + k);
-        std::copy(*lines + k + replaced, *lines + *count, fresh + k + n);
-        fresh[k].flags = LineNormal;
-        if (n == kPairResplitMax) fresh[k + n - 1].flags = LineNormal;
-        Renumber(fresh, total);
-        GateRelease(*lines);
-        *lines = fresh;
-        *count = total;
+        if (!ReplaceLines(lines, count, k, replaced, out, n)) return RECOG_NO_MEMORY;
         k += n - 1;
     }
     return RECOG_OK;
