@@ -515,9 +515,6 @@ int ResplitRunPairs(RegionContext* ctx, LineBox** lines, int* count) {
         // The first pair, and every pair that opens after a blank line's
         // worth of gap, may open a paragraph.
         if (k > 0 && gapBefore <= std::max(at[-1].thickness, at[0].thickness)) continue;
-        // The run scan has no period: the pair is close when its gap is at
-        // most the thinner line's thickness, as any two lines of a
-        // paragraph are.
         // A head in pieces that still joins its two lines (the strokes of
         // こ across the gap between two columns) leaves one line 3/2 as
         // thick as the next or more: that line alone is the box first.
@@ -562,6 +559,9 @@ int ResplitRunPairs(RegionContext* ctx, LineBox** lines, int* count) {
                 replaced = 3;
             }
         }
+        // The run scan has no period: the pair is close when its gap is at
+        // most the thinner line's thickness, as any two lines of a
+        // paragraph are.
         const int period = kPairGapShare * std::min(pair[0].thickness, pair[1].thickness);
         LineBox out[kPairResplitMax] = {};
         // Memory that ran out inside leaves the pair as it was; the region
