@@ -72,6 +72,140 @@ bool FindBoxLines(RegionContext* ctx, const SplitAxis& axis, ProfileEntry* profi
     return FindLinesByRuns(ctx, profile, box.top, box.bottom, found, k) == RECOG_OK;
 }
 
+
+// The head of the box, segment `head`, reaches across the gap between the
+// first two lines found after it in one piece: a character of one of the
+// two lines (a column and its ruby) does not, nor do the first characters
+// of slanted lines stacked in the same columns. A bar (a narrow mark that
+// fills its box) is never a head; a bracket that spans the lines is.
+bool HeadCrossesPair(const RegionContext* ctx, const SplitAxis& axis, int head, const LineBox* found, int k) {
+    if (k < 2) return false;
+    const SegmentBox& tall = ctx->segments[head];
+    const bool narrow = (tall.*axis.segment.acrossSize >> 1) >= tall.*axis.segment.alongSize;
+    if (narrow && IsBar(ctx->rows, tall)) return false;
+    return MarkCrossesGap(ctx->rows, axis.vertical, tall, found[0], found[1]);
+}
+
+// Across and along extents of a line or a box, whichever the direction.
+int AcrossStart(const SplitAxis& axis, const LineBox& l) { return axis.vertical ? l.left : l.top; }
+int AcrossEnd(const SplitAxis& axis, const LineBox& l) { return axis.vertical ? l.right : l.bottom; }
+int AcrossStart(const SplitAxis& axis, const SegmentBox& b) { return axis.vertical ? b.left : b.top; }
+int AcrossEnd(const SplitAxis& axis, const SegmentBox& b) { return axis.vertical ? b.right : b.bottom; }
+
+// The union of segments [0, pieces) of the context.
+SegmentBox LeadingUnion(const RegionContext* ctx, int pieces) {
+    SegmentBox u = ctx->segments[0];
+    for (int i = 1; i < pieces; ++i) {
+        const SegmentBox& s = ctx->segments[i];
+        u.left = std::min(u.left, s.left);
+        u.top = std::min(u.top, s.top);
+        u.right = std::max(u.right, s.right);
+        u.bottom = std::max(u.bottom, s.bottom);
+    }
+    u.width = u.right - u.left;
+    u.height = u.bottom - u.top;
+    return u;
+}
+
+// The longest stretch along the line of consecutive entries (columns of
+// horizontal text, rows of vertical text) of `piece` that hold ink between
+// `from` and `to` across.
+int LongestInkedStretch(Rows rows, const SplitAxis& axis, const SegmentBox& piece, int from, int to) {
+    int longest = 0;
+    int run = 0;
+    const int start = piece.*axis.segment.alongStart;
+    const int end = piece.*axis.segment.alongEnd;
+    for (int at = start; at < end; ++at) {
+        const bool ink = axis.vertical ? RowHasInk(rows, from, to, at) != 0 : ColumnHasInk(rows, from, to, at) != 0;
+        run = ink ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// Whether segments [0, pieces) with union `cell` are one character set over
+// the two lines `found[0]` and `found[1]` found after them. The lines are
+// text of one size (a column and its ruby are not) that runs on past the
+// head for at least its length (a short line and a reading beside it do
+// not); the cell is about as
+// wide as it is tall, 3/2 to 5 lines thick across and reaches a third into
+// each line but no farther than half a line past them; and every piece
+// either crosses the gap in one stroke or, on one side of the gap, runs
+// along the line without a blank for longer than any character of the
+// text does (4/3 of the lines' thickness). The first
+// characters of two lines stacked in the same columns are pieces of
+// neither kind: each line's characters stand apart. With `apart` no piece
+// may cross the gap: the pieces lie on either side of it.
+bool PiecesMakeCell(const RegionContext* ctx, const SplitAxis& axis, int pieces, const SegmentBox& cell,
+                    const LineBox* found, bool apart) {
+    constexpr int kThirds = 3;
+    const int t0 = found[0].thickness;
+    const int t1 = found[1].thickness;
+    const int thick = std::max(t0, t1);
+    if (thick <= 0 || 3 * std::min(t0, t1) < 2 * thick) return false;
+    const int across = cell.*axis.segment.acrossSize;
+    const int along = cell.*axis.segment.alongSize;
+    if (found[0].length < along || found[1].length < along) return false;
+    if (2 * across < 3 * thick || across > 5 * thick) return false;
+    if (3 * along < 2 * across || 2 * along > 3 * across) return false;
+    // Vertical columns run right to left: the first line lies right.
+    const LineBox& upper = axis.vertical ? found[1] : found[0];  // the one nearer coordinate 0
+    const LineBox& lower = axis.vertical ? found[0] : found[1];
+    const int gapStart = AcrossEnd(axis, upper);
+    const int gapEnd = AcrossStart(axis, lower);
+    if (gapStart >= gapEnd) return false;
+    if (kThirds * (gapStart - AcrossStart(axis, cell)) < gapStart - AcrossStart(axis, upper)) return false;
+    if (kThirds * (AcrossEnd(axis, cell) - gapEnd) < AcrossEnd(axis, lower) - gapEnd) return false;
+    // Nor does it reach far beyond them: ink there belongs to other lines.
+    const int slack = thick >> 1;
+    if (AcrossStart(axis, cell) < AcrossStart(axis, upper) - slack || AcrossEnd(axis, cell) > AcrossEnd(axis, lower) + slack)
+        return false;
+    const int middle = (gapStart + gapEnd) / 2;
+    for (int i = 0; i < pieces; ++i) {
+        const SegmentBox& piece = ctx->segments[i];
+        if (MarkCrossesGap(ctx->rows, axis.vertical, piece, found[0], found[1])) {
+            if (apart) return false;
+            continue;
+        }
+        const int before = LongestInkedStretch(ctx->rows, axis, piece, AcrossStart(axis, piece), middle);
+        const int after = LongestInkedStretch(ctx->rows, axis, piece, middle, AcrossEnd(axis, piece));
+        if (3 * std::max(before, after) <= 4 * thick) return false;
+    }
+    return true;
+}
+
+constexpr int kMaxHeadPieces = 4;
+
+// A head of up to kMaxHeadPieces leading segments that make one character
+// cell over the two lines found after it (all on either side of the gap
+// with `apart`): the number of its pieces, with those lines in *found; 0
+// when there is none, -1 when the finder failed.
+int FindPiecedHead(RegionContext* ctx, const SplitAxis& axis, ProfileEntry* profile, const LineBox& box, Rect* rect,
+                   LineBox** found, int* k, bool apart) {
+    const int last = ctx->segmentCount - 1;
+    for (int pieces = 1; pieces <= kMaxHeadPieces && pieces <= last; ++pieces) {
+        const SegmentBox cell = LeadingUnion(ctx, pieces);
+        if (2 * cell.*axis.segment.alongSize > 3 * cell.*axis.segment.acrossSize) break;
+        rect->*axis.alongStart = ctx->segments[pieces].*axis.segment.alongStart;
+        rect->*axis.alongEnd = ctx->segments[last].*axis.segment.alongEnd;
+        if (!FindBoxLines(ctx, axis, profile, box, *rect, found, k)) return -1;
+        if (*k >= 2 && PiecesMakeCell(ctx, axis, pieces, cell, *found, apart)) return pieces;
+    }
+    GateRelease(*found);
+    *found = nullptr;
+    *k = 0;
+    return 0;
+}
+
+// Segments [0, pieces) become one segment, their union.
+void MergeLeadingSegments(RegionContext* ctx, int pieces) {
+    if (pieces <= 1) return;
+    const SegmentBox cell = LeadingUnion(ctx, pieces);
+    std::copy(ctx->segments + pieces, ctx->segments + ctx->segmentCount, ctx->segments + 1);
+    ctx->segments[0] = cell;
+    ctx->segmentCount -= pieces - 1;
+}
+
 }  // namespace
 
 bool MarkCrossesGap(Rows rows, bool vertical, const SegmentBox& mark, const LineBox& near, const LineBox& far) {
@@ -98,7 +232,13 @@ bool IsBar(Rows rows, const SegmentBox& mark) {
     return ink * kBarShareDen >= area * kBarShareNum;
 }
 
-SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* count) {
+namespace {
+
+// ResplitBox; with `apart` only a head in pieces on either side of the
+// gap between the lines is taken. *pieced tells whether the head kept was
+// made of several pieces.
+SplitOutcome ResplitBoxOf(RegionContext* ctx, LineBox** boxes, int index, int* count, bool apart, bool* pieced) {
+    *pieced = false;
     assert(boxes != nullptr && *boxes != nullptr && index >= 0 && index < *count);
     const SplitAxis& axis = SplitAxisOf(ctx);
     const LineBox box = (*boxes)[index];
@@ -113,7 +253,7 @@ SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* cou
     ProfileEntry* profile = GateAllocateZeroedArray<ProfileEntry>(static_cast<std::size_t>(across));
     if (profile == nullptr) return kResplitFailed;
     const int last = ctx->segmentCount - 1;
-    const int head = last == 0 ? -1 : FindTallSegment(ctx, axis, half);
+    int head = last == 0 ? -1 : FindTallSegment(ctx, axis, half);
     if (head < 0 || head == last) {
         GateRelease(profile);
         return kResplitUnchanged;
@@ -129,7 +269,7 @@ SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* cou
     // together: the lines are found before it, and it becomes a line of its
     // own after them.
     int tail = -1;
-    if (foundOk && k < 2 && last > head + 1 && ctx->segments[last].*axis.segment.acrossSize > half &&
+    if (foundOk && !apart && k < 2 && last > head + 1 && ctx->segments[last].*axis.segment.acrossSize > half &&
         !IsBar(ctx->rows, ctx->segments[last])) {
         rect.*axis.alongEnd = ctx->segments[last - 1].*axis.segment.alongEnd;
         foundOk = FindBoxLines(ctx, axis, profile, box, rect, &found, &k);
@@ -140,32 +280,35 @@ SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* cou
             k = 0;
         }
     }
+    if (foundOk && (apart || !HeadCrossesPair(ctx, axis, head, found, k))) {
+        // A head that is not one stroke across the gap may be a character
+        // of several pieces (こ, 川, 昔 set two lines tall).
+        tail = -1;
+        const int pieces = FindPiecedHead(ctx, axis, profile, box, &rect, &found, &k, apart);
+        foundOk = pieces >= 0;
+        if (pieces > 0) {
+            MergeLeadingSegments(ctx, pieces);
+            head = 0;
+            *pieced = true;
+        } else {
+            k = 0;
+        }
+    }
     GateRelease(profile);
     if (!foundOk) {
         GateRelease(found);
         ReleaseSegments(ctx);
         return kResplitFailed;
     }
-    const SegmentBox tall = ctx->segments[head];
     if (k < 2) {
         GateRelease(found);
         ReleaseSegments(ctx);
         return kResplitUnchanged;
     }
-    // The head must reach across the gap between the lines beside it in one
-    // piece: a character of one of the two lines (a column and its ruby)
-    // does not, nor do the first characters of slanted lines stacked in the
-    // same columns.
-    // A mark about twice as tall as wide, or taller, is a bracket or a bar
-    // rather than a character; it is not put to the cut library. A bar stays
-    // in the pair; a bracket that spans the two lines is a line of its own.
+    const SegmentBox tall = ctx->segments[head];
+    // A mark about twice as tall as wide, or taller, is a bracket rather
+    // than a character; it is not put to the cut library.
     const bool narrow = (tall.*axis.segment.acrossSize >> 1) >= tall.*axis.segment.alongSize;
-    if (!MarkCrossesGap(ctx->rows, axis.vertical, tall, found[0], found[1]) ||
-        (narrow && IsBar(ctx->rows, tall))) {
-        GateRelease(found);
-        ReleaseSegments(ctx);
-        return kResplitUnchanged;
-    }
     int answer = 1;
     const int recogStatus = narrow ? 0 : IsRecognizable(ctx, head, &answer);
     if (recogStatus != 0 || answer == 0) {
@@ -222,13 +365,26 @@ SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* cou
     return kResplitReplaced;
 }
 
+}  // namespace
+
+SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* count) {
+    bool pieced = false;
+    return ResplitBoxOf(ctx, boxes, index, count, false, &pieced);
+}
+
 int ResplitLinePair(RegionContext* ctx, int period, const LineBox* pair, LineBox* out) {
     const LineBox& upper = pair[0];  // vertical text: the right column
     const LineBox& lower = pair[1];
     const bool vertical = TextDirection(ctx) == RECOG_VERTICAL;
     // Vertical columns carry no gap of their own: the blank columns between.
     const int gap = vertical ? upper.left - lower.right : lower.gapBefore;
-    if (gap > period / kPairGapShare) return 0;
+    // A wider gap, up to the thinner line's thickness, is still that of two
+    // lines of one paragraph; a head whose pieces lie on either side of it
+    // leaves it blank.
+    const int thinner = vertical ? std::min(upper.right - upper.left, lower.right - lower.left)
+                                 : std::min(upper.bottom - upper.top, lower.bottom - lower.top);
+    const bool apart = gap > period / kPairGapShare;
+    if (apart && gap > thinner) return 0;
 
     LineBox* box = GateAllocateZeroedArray<LineBox>(1);
     if (box == nullptr) return 0;
@@ -256,7 +412,8 @@ int ResplitLinePair(RegionContext* ctx, int period, const LineBox* pair, LineBox
     // run on those two lines alone; the region's run state stays as line
     // finding has it, for the refinement of all its lines.
     const RegionContext measured = *ctx;
-    (void)ResplitBox(ctx, &box, 0, &count);
+    bool pieced = false;
+    (void)ResplitBoxOf(ctx, &box, 0, &count, apart, &pieced);
     ctx->flags = measured.flags;
     ctx->slantSign = measured.slantSign;
     ctx->slantStep = measured.slantStep;
@@ -268,10 +425,136 @@ int ResplitLinePair(RegionContext* ctx, int period, const LineBox* pair, LineBox
     // its rows.
     const bool closed = count == kPairResplitMax && box[count - 1].flags == LineTallHead;
     const bool open = count == kPairLines && box[count - 1].flags != LineTallHead;
-    const bool split = box[0].flags == LineTallHead && (open || closed);
+    // A head in pieces was split between the two lines, so each of them
+    // holds some of it; a head that neither reaches is ink left of other
+    // lines (what remains of a head already taken).
+    const auto reaches = [&](const LineBox& line) {
+        return vertical ? line.top < box[0].bottom && box[0].top < line.bottom
+                        : line.left < box[0].right && box[0].left < line.right;
+    };
+    const bool held = !pieced || (reaches(upper) && reaches(lower));
+    const bool split = box[0].flags == LineTallHead && (open || closed) && held;
     if (split) std::copy(box, box + count, out);
     GateRelease(box);
     return split ? count : 0;
+}
+
+}  // namespace vorudizo
+
+namespace vorudizo {
+
+namespace {
+
+// The run-scan line `line`, two lines joined by a head in pieces that
+// crosses their gap, put to the box step: the head and the two lines in
+// `out` (3), or 0 when it is not such a line.
+int ResplitJoinedPair(RegionContext* ctx, const LineBox& line, LineBox* out) {
+    LineBox* box = GateAllocateArray<LineBox>(1);
+    if (box == nullptr) return 0;
+    box[0] = line;
+    int count = 1;
+    const RegionContext measured = *ctx;  // as the pair re-split keeps it
+    bool pieced = false;
+    (void)ResplitBoxOf(ctx, &box, 0, &count, false, &pieced);
+    ctx->flags = measured.flags;
+    ctx->slantSign = measured.slantSign;
+    ctx->slantStep = measured.slantStep;
+    ctx->charSize = measured.charSize;
+    ctx->lineGap = measured.lineGap;
+    const bool split = pieced && count == kPairLines && box[0].flags == LineTallHead && box[2].flags != LineTallHead;
+    if (split) std::copy(box, box + count, out);
+    GateRelease(box);
+    return split ? count : 0;
+}
+
+// Lines [k, k + replaced) of *lines replaced by out[0, n), the head (and a
+// closing mark) flagged LineNormal as line finding leaves them; false when
+// memory ran out (the list is then as it was).
+bool ReplaceLines(LineBox** lines, int* count, int k, int replaced, const LineBox* out, int n) {
+    const int total = *count + n - replaced;
+    LineBox* fresh = GateAllocateArray<LineBox>(static_cast<std::size_t>(total));
+    if (fresh == nullptr) return false;
+    std::copy(*lines, *lines + k, fresh);
+    std::copy(out, out + n, fresh + k);
+    std::copy(*lines + k + replaced, *lines + *count, fresh + k + n);
+    fresh[k].flags = LineNormal;
+    if (n == kPairResplitMax) fresh[k + n - 1].flags = LineNormal;
+    Renumber(fresh, total);
+    GateRelease(*lines);
+    *lines = fresh;
+    *count = total;
+    return true;
+}
+
+}  // namespace
+
+int ResplitRunPairs(RegionContext* ctx, LineBox** lines, int* count) {
+    const bool vertical = TextDirection(ctx) == RECOG_VERTICAL;
+    for (int k = 0; k + 1 < *count; ++k) {
+        const LineBox* at = *lines + k;
+        const int gapBefore = k == 0 ? 0 : vertical ? at[-1].left - at[0].right : at[0].top - at[-1].bottom;
+        // The first pair, and every pair that opens after a blank line's
+        // worth of gap, may open a paragraph.
+        if (k > 0 && gapBefore <= std::max(at[-1].thickness, at[0].thickness)) continue;
+        // A head in pieces that still joins its two lines (the strokes of
+        // こ across the gap between two columns) leaves one line 3/2 as
+        // thick as the next or more: that line alone is the box first.
+        if (2 * at[0].thickness >= 3 * at[1].thickness) {
+            const std::uint64_t before = GateRefusals();
+            LineBox joined[kPairResplitMax] = {};
+            const int n = ResplitJoinedPair(ctx, at[0], joined);
+            if (GateRefusals() != before) return RECOG_NO_MEMORY;
+            if (n >= kPairLines) {
+                if (!ReplaceLines(lines, count, k, 1, joined, n)) return RECOG_NO_MEMORY;
+                k += n - 1;
+                continue;
+            }
+        }
+        LineBox pair[2] = {at[0], at[1]};
+        int replaced = 2;
+        // A piece of the head may lie alone between the pair (the middle
+        // stroke of 川): a line under 2/3 as thick as the thinner of its
+        // neighbours, no longer than three of them are thick, that starts
+        // with them. The pair is then the lines around it, with its rows
+        // (columns) joined to the lower one.
+        if (k + 2 < *count) {
+            const LineBox& piece = at[1];
+            const LineBox& next = at[2];
+            const int thinner = std::min(at[0].thickness, next.thickness);
+            const int start = vertical ? std::min(at[0].top, next.top) : std::min(at[0].left, next.left);
+            const int pieceStart = vertical ? piece.top : piece.left;
+            if (3 * piece.thickness < 2 * thinner && piece.length <= 3 * thinner && pieceStart <= start + thinner) {
+                pair[1] = next;
+                if (vertical) {
+                    pair[1].right = piece.right;
+                    pair[1].top = std::min(next.top, piece.top);
+                    pair[1].bottom = std::max(next.bottom, piece.bottom);
+                    pair[1].thickness = pair[1].right - pair[1].left;
+                } else {
+                    pair[1].top = piece.top;
+                    pair[1].gapBefore = piece.gapBefore;
+                    pair[1].left = std::min(next.left, piece.left);
+                    pair[1].right = std::max(next.right, piece.right);
+                    pair[1].thickness = pair[1].bottom - pair[1].top;
+                }
+                replaced = 3;
+            }
+        }
+        // The run scan has no period: the pair is close when its gap is at
+        // most the thinner line's thickness, as any two lines of a
+        // paragraph are.
+        const int period = kPairGapShare * std::min(pair[0].thickness, pair[1].thickness);
+        LineBox out[kPairResplitMax] = {};
+        // Memory that ran out inside leaves the pair as it was; the region
+        // still reports it.
+        const std::uint64_t refusals = GateRefusals();
+        const int n = ResplitLinePair(ctx, period, pair, out);
+        if (GateRefusals() != refusals) return RECOG_NO_MEMORY;
+        if (n < kPairLines) continue;
+        if (!ReplaceLines(lines, count, k, replaced, out, n)) return RECOG_NO_MEMORY;
+        k += n - 1;
+    }
+    return RECOG_OK;
 }
 
 }  // namespace vorudizo

@@ -35,6 +35,15 @@ inline constexpr int kPairResplitMax = 4;
 // is.
 int ResplitLinePair(RegionContext* ctx, int period, const LineBox* pair, LineBox* out);
 
+// The pair re-split over the lines of the run scan (which, unlike the
+// spectrum path, has no period): the first pair, and each pair after a gap
+// wider than its lines are thick, is offered, and the lines given back
+// replace it. A thin piece of a head alone between the pair joins it, and
+// a line 3/2 as thick as the next is first tried alone for a head in
+// pieces that joins two lines. 0, or RECOG_NO_MEMORY when memory ran out
+// on the way.
+int ResplitRunPairs(RegionContext* ctx, LineBox** lines, int* count);
+
 // Changed: *boxes replaced; Passed: an IsRecognizable status.
 SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* count);
 

@@ -11,6 +11,7 @@
 #include "base/region_context.h"
 #include "bitimage/pixel_tests.h"
 #include "lines/line_finding.h"
+#include "lines/line_pair.h"
 #include "lines/line_pieces.h"
 #include "lines/profile.h"
 #include "lines/refine.h"
@@ -113,13 +114,16 @@ int FindStraightLines(RegionContext* ctx, DriverState& st, Axis axis) {
     if (axis == Horizontal) {
         std::memset(st.profile, 0, sizeof(ProfileEntry) * (r.bottom - r.top));
         BuildRowProfile(ctx->rows, st.profile, r);
-        return FindLines(ctx, st.profile, r.top, r.bottom, &st.lines, &st.count);
+        const int status = FindLines(ctx, st.profile, r.top, r.bottom, &st.lines, &st.count);
+        if (status != RECOG_OK || r.bottom - r.top >= kSpectrumMinExtent) return status;
+        return ResplitRunPairs(ctx, &st.lines, &st.count);
     }
     const int w = r.right - r.left;
     std::memset(st.profile, 0, sizeof(ProfileEntry) * w);
     if (w < kSpectrumMinExtent) {
         BuildColumnProfileReversed(ctx->rows, st.profile, r);
-        return FindColumnsByRuns(ctx, st.profile, r.right, r.left, &st.lines, &st.count);
+        const int status = FindColumnsByRuns(ctx, st.profile, r.right, r.left, &st.lines, &st.count);
+        return status != RECOG_OK ? status : ResplitRunPairs(ctx, &st.lines, &st.count);
     }
     BuildColumnProfile(ctx->rows, st.profile, r);
     return FindColumnsBySpectrum(ctx, st.profile, r.right, r.left, &st.lines, &st.count);

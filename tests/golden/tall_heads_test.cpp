@@ -1,5 +1,6 @@
 // Whole regions through the shared library with the stand-in cut library: a
-// drop cap two lines tall, or a bracket stretched over two lines with its
+// drop cap two lines tall (in one piece, or in two with the blank between
+// them on the gap between the lines), or a bracket stretched over two lines with its
 // closing twin after them, in regions under and over 500 rows (columns), in
 // both directions. The tall character is a line of its own with its own
 // box, no other line reaches into it, and no character is lost.
@@ -20,7 +21,7 @@ namespace {
 constexpr int kMargin = 30;
 constexpr int kChars = 10;  // characters of a full line
 
-enum class Head { DropCap, Brackets };
+enum class Head { DropCap, TwoPieces, Brackets };
 
 struct TallCase {
     const char* what;
@@ -31,6 +32,7 @@ struct TallCase {
     // the character size, nearer to which the heads are.
     int size = 30;
     int across = 0;  // pixels across the lines at least (paper after the last line)
+    int inkTenths = 10;  // share of the cell across the line that a glyph fills
 };
 
 // Draws in writing coordinates: `along` the line, `across` the lines (down
@@ -104,6 +106,14 @@ TEST_P(TallHeads, TallCharacterIsALineOfItsOwnAndTheTwoLinesKeepTheirBoxes) {
         d.Character(kMargin, kMargin, span, span);
         tall.push_back(d.Box(kMargin, kMargin, kMargin + span, kMargin + span));
         start = kMargin + span + 12;
+    } else if (c.head == Head::TwoPieces) {
+        // Each piece lies in the rows (columns) of one line, as the parts of
+        // 吾 or こ set two lines tall do: the run scan parts them.
+        const int inset = 3;
+        d.Character(kMargin, kMargin + inset, span, size - 2 * inset);
+        d.Character(kMargin, kMargin + pitch + inset, span, size - 2 * inset);
+        tall.push_back(d.Box(kMargin, kMargin + inset, kMargin + span, kMargin + pitch + size - inset));
+        start = kMargin + span + 12;
     } else {
         d.Bracket(kMargin, kMargin, 12, span, 1);
         tall.push_back(d.Box(kMargin, kMargin, kMargin + 12, kMargin + span));
@@ -114,8 +124,9 @@ TEST_P(TallHeads, TallCharacterIsALineOfItsOwnAndTheTwoLinesKeepTheirBoxes) {
     for (int l = 0; l < c.lines; ++l) {
         const int from = l < 2 ? start : kMargin;
         const int count = l < 2 ? kChars - 2 : kChars - (l * 3) % 4;
-        // Glyphs fill nine tenths of the cell across, as printed type does.
-        for (int i = 0; i < count; ++i) d.Character(from + i * advance, kMargin + l * pitch, size - (i % 3), size * 9 / 10);
+        for (int i = 0; i < count; ++i) {
+            d.Character(from + i * advance, kMargin + l * pitch, size - (i % 3), size * c.inkTenths / 10);
+        }
         drawn += count;
         if (l < 2) end = std::max(end, from + count * advance);
     }
@@ -151,10 +162,17 @@ TEST_P(TallHeads, TallCharacterIsALineOfItsOwnAndTheTwoLinesKeepTheirBoxes) {
 const TallCase kCases[] = {
     {"h_dropcap_runs", RECOG_HORIZONTAL, 5, Head::DropCap},   {"h_dropcap_pitch", RECOG_HORIZONTAL, 12, Head::DropCap},
     {"v_dropcap_runs", RECOG_VERTICAL, 5, Head::DropCap},     {"v_dropcap_pitch", RECOG_VERTICAL, 12, Head::DropCap},
+    {"h_two_pieces_runs", RECOG_HORIZONTAL, 5, Head::TwoPieces},
+    {"h_two_pieces_pitch", RECOG_HORIZONTAL, 12, Head::TwoPieces},
+    {"v_two_pieces_runs", RECOG_VERTICAL, 5, Head::TwoPieces},
+    {"v_two_pieces_pitch", RECOG_VERTICAL, 12, Head::TwoPieces},
     {"h_brackets_runs", RECOG_HORIZONTAL, 5, Head::Brackets}, {"h_brackets_pitch", RECOG_HORIZONTAL, 12, Head::Brackets},
     {"v_brackets_runs", RECOG_VERTICAL, 5, Head::Brackets},   {"v_brackets_pitch", RECOG_VERTICAL, 12, Head::Brackets},
-    {"h_small_brackets_pitch", RECOG_HORIZONTAL, 7, Head::Brackets, 18, 540},
-    {"v_small_brackets_pitch", RECOG_VERTICAL, 7, Head::Brackets, 18, 540},
+    // Small print whose glyphs fill nine tenths of the cell, as printed type
+    // does: the two brackets are then nearer the start value of the
+    // character size than the text is.
+    {"h_small_brackets_pitch", RECOG_HORIZONTAL, 7, Head::Brackets, 18, 540, 9},
+    {"v_small_brackets_pitch", RECOG_VERTICAL, 7, Head::Brackets, 18, 540, 9},
 };
 
 INSTANTIATE_TEST_SUITE_P(Regions, TallHeads, ::testing::ValuesIn(kCases),
