@@ -22,7 +22,7 @@ constexpr int kMinTextThickness = 10;  // pixels: thinner classes are fragments 
 constexpr int kMinSizeClass = 19;      // pixels: thinner classes never set the character size
 constexpr int kCharSizeLimit = 76;     // pixels: a class this thick is not taken as the size on giving up
 constexpr int kMinFitSegments = 6;     // segments needed for a slope fit
-constexpr int kSeveralLines = 3;       // lines of a class that outweighs a lone thick line
+constexpr int kSeveralLines = 3;       // a class of fewer lines may be heads, not the text's size
 
 
 int Score(const LineBox& line) { return line.length + line.peakInk; }
@@ -157,13 +157,13 @@ int RefineLines(RegionContext* ctx, LineBox* lines, int* lineCount, SizeClass* c
     }
     // A crowded first text class wins over a nearer but sparse one.
     if (classes[j].meanThickness < 2 * charSize && (classes[j].memberCount >> 3) > classes[d].memberCount) d = j;
-    // A few lines at least twice as thick as a more crowded class of several
-    // are lines held together or tall heads (a drop cap, the two brackets
-    // around a pair of columns), not the text's size: the class of several
-    // wins.
+    // A few lines at least twice as thick as a more crowded class are lines
+    // held together or tall heads (a drop cap, the two brackets around a
+    // pair of columns, a pair of lines a bracket joins), not the text's
+    // size: the more crowded class wins.
     if (classes[d].memberCount < kSeveralLines) {
         for (int k = j; k < classCount; ++k) {
-            if (classes[k].memberCount >= kSeveralLines && classes[k].memberCount > classes[d].memberCount &&
+            if (classes[k].memberCount > classes[d].memberCount &&
                 classes[k].meanThickness > kMinTextThickness &&
                 2 * classes[k].meanThickness <= classes[d].meanThickness) {
                 d = k;

@@ -285,17 +285,20 @@ TEST_F(RefineTest, TheSizeClassAndTheSizeOnGivingUpStopAtTheirLimits) {
     }
 }
 
-TEST_F(RefineTest, ALoneLineTwiceAsThickAsAClassOfSeveralDoesNotSetTheSize) {
-    // Two lines held together by a tall head (50 rows) nearer the start size
-    // than the text's own class of 20 rows: the class of several sets the
-    // size and the pair is tall, none of the text lines is small. Two lines
-    // of 20 are not several: the lone thick line is chosen as before.
+TEST_F(RefineTest, AFewLinesTwiceAsThickAsAMoreCrowdedClassDoNotSetTheSize) {
+    // Lines held together by a tall head (50 rows), nearer the start size
+    // than the text's own class of 20 rows: the more crowded class sets the
+    // size and the thick lines are tall; none of the text lines is small
+    // (with the size at 50, a text line of 20 rows or less was small and
+    // removed). Two thick lines against two text lines are not outweighed.
     struct Case {
         std::vector<int> thicknesses;
         int size;
     } cases[] = {
         {{50, 20, 20, 20}, 20},
-        {{50, 20, 20}, 50},
+        {{50, 20, 20}, 20},
+        {{50, 50, 20, 20, 20}, 20},
+        {{50, 50, 20, 20}, 50},
     };
     for (const Case& c : cases) {
         DrawnImage image(60, 400);
@@ -306,8 +309,9 @@ TEST_F(RefineTest, ALoneLineTwiceAsThickAsAClassOfSeveralDoesNotSetTheSize) {
         ASSERT_EQ(RefineLines(ctx.get(), g.lines.data(), &count, g.classes.data(), g.classCount, 1.5), RECOG_OK);
         EXPECT_EQ(ctx->charSize, c.size) << c.thicknesses.size();
         if (c.size == 20) {
-            EXPECT_EQ(g.lines[0].flags, LineTall);
-            for (int l = 1; l < count; ++l) EXPECT_EQ(g.lines[l].flags, LineNormal) << l;
+            for (int l = 0; l < count; ++l) {
+                EXPECT_EQ(g.lines[l].flags, g.lines[l].thickness == 50 ? LineTall : LineNormal) << l;
+            }
         }
     }
 }
