@@ -75,6 +75,31 @@ bool OrRowsOfRect(Rows rows, const Rect& r, std::uint8_t* bytes) {
     return true;
 }
 
+// Whether a row holds ink in columns [left, right): the row's bytes there
+// under masks for the two edge bytes, worked out once for many rows.
+class RowSpanInk {
+public:
+    RowSpanInk(int left, int right)
+        : first_(left >> 3), last_((right - 1) >> 3),
+          firstMask_(static_cast<std::uint8_t>(0xFF >> (left & 7))),
+          lastMask_(static_cast<std::uint8_t>(0xFF << (7 - ((right - 1) & 7)))) {}
+
+    bool operator()(const std::uint8_t* row) const {
+        if (first_ == last_) return (row[first_] & firstMask_ & lastMask_) != 0;
+        if ((row[first_] & firstMask_) != 0 || (row[last_] & lastMask_) != 0) return true;
+        for (int b = first_ + 1; b < last_; ++b) {
+            if (row[b] != 0) return true;
+        }
+        return false;
+    }
+
+private:
+    int first_;
+    int last_;
+    std::uint8_t firstMask_;
+    std::uint8_t lastMask_;
+};
+
 // The stretches [from, to) along r (columns; vertical text: rows) that hold
 // ink, split at blank stretches of at least `gap`, in reading order; once
 // there are `max` of them the last one runs on to the end. Returns their
@@ -85,11 +110,14 @@ int AlongPieces(Rows rows, bool vertical, const Rect& r, int gap, int* from, int
     std::uint8_t columns[kColumnInkBytes];
     const bool ored = !vertical && a1 > a0 && r.bottom > r.top && OrRowsOfRect(rows, r, columns);
     const int firstColumn = r.left & ~7;  // column of bit 7 of columns[0]
+    const RowSpanInk rowInk(r.left, r.right > r.left ? r.right : r.left + 1);
     int n = 0;
     int blank = 0;
     bool open = false;
     for (int a = a0; a < a1; ++a) {
-        if (ored ? BitIsSet(columns, a - firstColumn) : AlongHasInk(rows, vertical, r, a)) {
+        const bool ink = ored ? BitIsSet(columns, a - firstColumn)
+                              : vertical && r.right > r.left ? rowInk(rows[a]) : AlongHasInk(rows, vertical, r, a);
+        if (ink) {
             if (open && blank >= gap && n < max) {
                 ++n;
                 from[n - 1] = a;

@@ -135,7 +135,8 @@ int LiftRegionDrawings(RegionContext* ctx, LiftedInk* lifted) {
     InkComponent* components = nullptr;
     int capacity = 0;
     int n = 0;
-    if (LabelComponentsGrowing(ctx->rows, r, &components, &capacity, INT_MAX, &n, 1, true) != 0) {
+    const int rowBytes = (ctx->imageWidth + 7) / 8;
+    if (LabelComponentsGrowing(ctx->rows, r, &components, &capacity, INT_MAX, &n, 1, true, rowBytes) != 0) {
         GateRelease(components);
         return RECOG_NO_MEMORY;
     }
