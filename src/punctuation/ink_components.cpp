@@ -64,20 +64,25 @@ std::uint64_t InkWord(const std::uint8_t* row, int rowBytes, int xs, int left, i
 int CutRowIntoRuns(Rows rows, int rowBytes, int left, int right, int y, int key, KeyRun* runs) {
     const std::uint8_t* row = rows[y];
     int n = 0;
+    bool open = false;  // the last run reaches this word's first pixel
     for (int xs = left & ~63; xs < right; xs += 64) {
         std::uint64_t inside = 0;
         std::uint64_t w = InkWord(row, rowBytes, xs, left, right, &inside);
         if (key == 0) w = ~w & inside;
+        const bool reachesEnd = (w & 1) != 0;
+        // Only a run at the word's first pixel can continue the last one.
+        if (open && (w >> 63) != 0) {
+            const std::uint64_t after = ~w;
+            const int b = after != 0 ? __builtin_clzll(after) : 64;
+            runs[n - 1].end = xs + b;
+            w = b == 64 ? 0 : w & (~std::uint64_t{0} >> b);
+        }
+        open = reachesEnd;
         while (w != 0) {
             const int a = __builtin_clzll(w);
             const std::uint64_t after = ~w & (~std::uint64_t{0} >> a);
             const int b = after != 0 ? __builtin_clzll(after) : 64;
-            // Only a run at the word's first pixel can continue the last one.
-            if (a == 0 && n > 0 && runs[n - 1].end == xs) {
-                runs[n - 1].end = xs + b;
-            } else {
-                runs[n++] = KeyRun{xs + a, xs + b, kEmptyCell};
-            }
+            runs[n++] = KeyRun{xs + a, xs + b, kEmptyCell};
             w = b == 64 ? 0 : w & (~std::uint64_t{0} >> b);
         }
     }
