@@ -40,12 +40,20 @@ constexpr KeyRun kLastRun{INT_MAX, INT_MAX, kEmptyCell};
 // the row is known to hold it (rowBytes, 0 when unknown); otherwise only the
 // bytes of pixels in [left, right) are read.
 std::uint64_t InkWord(const std::uint8_t* row, int rowBytes, int xs, int left, int right, std::uint64_t* inside) {
+    std::uint64_t w = 0;
+    if (xs >= left && xs + 64 <= right) {  // a word inside the span: no edge to cut
+        *inside = ~std::uint64_t{0};
+        std::memcpy(&w, row + (xs >> 3), sizeof w);
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
+        w = __builtin_bswap64(w);
+#endif
+        return w;
+    }
     const int from = xs > left ? xs : left;
     const int to = xs + 64 < right ? xs + 64 : right;
     const int lo = from - xs;
     const int hi = to - xs;
     *inside = (~std::uint64_t{0} >> lo) & (hi == 64 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> hi));
-    std::uint64_t w = 0;
     const bool whole = lo == 0 && hi == 64;
     if (whole || (xs >> 3) + 8 <= rowBytes) {
         std::memcpy(&w, row + (xs >> 3), sizeof w);
