@@ -131,6 +131,12 @@ int LiftRegionDrawings(RegionContext* ctx, LiftedInk* lifted) {
     r.right = std::min(r.right, ctx->imageWidth);
     r.bottom = std::min(r.bottom, ctx->imageHeight);
     if (r.left >= r.right || r.top >= r.bottom) return RECOG_OK;
+    // A blank region (a blank back of a page, a margin cut as a region) has
+    // no components to measure: settled by the first inked row, not by
+    // labelling every row.
+    int y = r.top;
+    while (y < r.bottom && RowHasInk(ctx->rows, r.left, r.right, y) == 0) ++y;
+    if (y == r.bottom) return RECOG_OK;
 
     InkComponent* components = nullptr;
     int capacity = 0;
