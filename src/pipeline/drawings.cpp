@@ -134,9 +134,7 @@ int LiftRegionDrawings(RegionContext* ctx, LiftedInk* lifted) {
     // A blank region (a blank back of a page, a margin cut as a region) has
     // no components to measure: settled by the first inked row, not by
     // labelling every row.
-    int y = r.top;
-    while (y < r.bottom && RowHasInk(ctx->rows, r.left, r.right, y) == 0) ++y;
-    if (y == r.bottom) return RECOG_OK;
+    if (!RectHasInk(ctx->rows, r)) return RECOG_OK;
 
     InkComponent* components = nullptr;
     int capacity = 0;
