@@ -194,6 +194,13 @@ int CountInkRowsInRect(Rows rows, const Rect& rect) {
     return count;
 }
 
+bool RectHasInk(Rows rows, const Rect& rect) {
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        if (RowHasInk(rows, rect.left, rect.right, y) != 0) return true;
+    }
+    return false;
+}
+
 int CountInkColumnsInRect(Rows rows, const Rect& rect) {
     int count = 0;
     for (int x = rect.left; x < rect.right; ++x) count += ColumnHasInk(rows, rect.top, rect.bottom, x);

@@ -42,6 +42,8 @@ int SlantedRowHasInk(const RegionContext* ctx, int x0, int x1, int y);
 int SlantedColumnHasInk(const RegionContext* ctx, int y0, int y1, int x);
 
 int CountInkRowsInRect(Rows rows, const Rect& rect);
+// Whether any row of rect holds ink; stops at the first that does.
+bool RectHasInk(Rows rows, const Rect& rect);
 int CountInkColumnsInRect(Rows rows, const Rect& rect);
 int CountSlantedInkRowsInRect(const RegionContext* ctx, const Rect& rect);
 int CountSlantedInkColumnsInRect(const RegionContext* ctx, const Rect& rect);

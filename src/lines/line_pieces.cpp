@@ -3,6 +3,7 @@
 #include "lines/line_pieces.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -46,6 +47,59 @@ bool AlongHasInk(Rows rows, bool vertical, const Rect& r, int at) {
     return vertical ? RowHasInk(rows, r.left, r.right, at) != 0 : ColumnHasInk(rows, r.top, r.bottom, at) != 0;
 }
 
+// Bytes of r's columns ORed down its rows, for lines up to this many
+// bytes wide; wider ones test each column down the rows.
+constexpr int kColumnInkBytes = 4096;
+
+// Which columns of r (horizontal text) hold ink: byte (x >> 3) - (r.left >> 3)
+// of `bytes` is the OR of that byte of every row of r, read a word at a time
+// where the word lies within r's bytes. False when r is too wide for it.
+bool OrRowsOfRect(Rows rows, const Rect& r, std::uint8_t* bytes) {
+    const int b0 = r.left >> 3;
+    const int n = ((r.right - 1) >> 3) - b0 + 1;
+    if (n > kColumnInkBytes) return false;
+    std::memset(bytes, 0, static_cast<std::size_t>(n));
+    for (int y = r.top; y < r.bottom; ++y) {
+        const std::uint8_t* row = rows[y] + b0;
+        int k = 0;
+        for (; k + 8 <= n; k += 8) {
+            std::uint64_t w = 0;
+            std::uint64_t acc = 0;
+            std::memcpy(&w, row + k, sizeof w);
+            std::memcpy(&acc, bytes + k, sizeof acc);
+            acc |= w;
+            std::memcpy(bytes + k, &acc, sizeof acc);
+        }
+        for (; k < n; ++k) bytes[k] = static_cast<std::uint8_t>(bytes[k] | row[k]);
+    }
+    return true;
+}
+
+// Whether a row holds ink in columns [left, right): the row's bytes there
+// under masks for the two edge bytes, worked out once for many rows.
+class RowSpanInk {
+public:
+    RowSpanInk(int left, int right)
+        : first_(left >> 3), last_((right - 1) >> 3),
+          firstMask_(static_cast<std::uint8_t>(0xFF >> (left & 7))),
+          lastMask_(static_cast<std::uint8_t>(0xFF << (7 - ((right - 1) & 7)))) {}
+
+    bool operator()(const std::uint8_t* row) const {
+        if (first_ == last_) return (row[first_] & firstMask_ & lastMask_) != 0;
+        if ((row[first_] & firstMask_) != 0 || (row[last_] & lastMask_) != 0) return true;
+        for (int b = first_ + 1; b < last_; ++b) {
+            if (row[b] != 0) return true;
+        }
+        return false;
+    }
+
+private:
+    int first_;
+    int last_;
+    std::uint8_t firstMask_;
+    std::uint8_t lastMask_;
+};
+
 // The stretches [from, to) along r (columns; vertical text: rows) that hold
 // ink, split at blank stretches of at least `gap`, in reading order; once
 // there are `max` of them the last one runs on to the end. Returns their
@@ -53,11 +107,17 @@ bool AlongHasInk(Rows rows, bool vertical, const Rect& r, int at) {
 int AlongPieces(Rows rows, bool vertical, const Rect& r, int gap, int* from, int* to, int max) {
     const int a0 = vertical ? r.top : r.left;
     const int a1 = vertical ? r.bottom : r.right;
+    std::uint8_t columns[kColumnInkBytes];
+    const bool ored = !vertical && a1 > a0 && r.bottom > r.top && OrRowsOfRect(rows, r, columns);
+    const int firstColumn = r.left & ~7;  // column of bit 7 of columns[0]
+    const RowSpanInk rowInk(r.left, r.right > r.left ? r.right : r.left + 1);
     int n = 0;
     int blank = 0;
     bool open = false;
     for (int a = a0; a < a1; ++a) {
-        if (AlongHasInk(rows, vertical, r, a)) {
+        const bool ink = ored ? BitIsSet(columns, a - firstColumn)
+                              : vertical && r.right > r.left ? rowInk(rows[a]) : AlongHasInk(rows, vertical, r, a);
+        if (ink) {
             if (open && blank >= gap && n < max) {
                 ++n;
                 from[n - 1] = a;

@@ -552,7 +552,8 @@ int EraseRegionSpecks(RegionContext* ctx) {
     r.right = std::min(r.right, ctx->imageWidth);
     r.bottom = std::min(r.bottom, ctx->imageHeight);
     Rows rows = ctx->rows;
-    if (r.left >= r.right || r.top >= r.bottom) return 0;
+    // A blank region has no specks; finding that out needs no window.
+    if (r.left >= r.right || r.top >= r.bottom || !RectHasInk(rows, r)) return 0;
     const WindowInk ink((ctx->imageWidth + 7) / 8, r.left, r.right);
     int erased = 0;
     // Rows are scanned in 64-pixel windows aligned to the page's 64-bit

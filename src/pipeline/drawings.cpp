@@ -131,11 +131,16 @@ int LiftRegionDrawings(RegionContext* ctx, LiftedInk* lifted) {
     r.right = std::min(r.right, ctx->imageWidth);
     r.bottom = std::min(r.bottom, ctx->imageHeight);
     if (r.left >= r.right || r.top >= r.bottom) return RECOG_OK;
+    // A blank region (a blank back of a page, a margin cut as a region) has
+    // no components to measure: settled by the first inked row, not by
+    // labelling every row.
+    if (!RectHasInk(ctx->rows, r)) return RECOG_OK;
 
     InkComponent* components = nullptr;
     int capacity = 0;
     int n = 0;
-    if (LabelComponentsGrowing(ctx->rows, r, &components, &capacity, INT_MAX, &n, 1, true) != 0) {
+    const int rowBytes = (ctx->imageWidth + 7) / 8;
+    if (LabelComponentsGrowing(ctx->rows, r, &components, &capacity, INT_MAX, &n, 1, true, rowBytes) != 0) {
         GateRelease(components);
         return RECOG_NO_MEMORY;
     }

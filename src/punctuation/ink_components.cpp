@@ -31,17 +31,29 @@ struct KeyRun {
 // Most runs of one value a row of `width` pixels can hold.
 std::size_t MaxRuns(int width) { return static_cast<std::size_t>(width) / 2 + 1; }
 
+// Ends a row's runs: it starts and ends after every column, so that the
+// scans over the runs above stop at it without counting them.
+constexpr KeyRun kLastRun{INT_MAX, INT_MAX, kEmptyCell};
+
 // Pixels [xs, xs + 64) of a row that lie in [left, right), pixel xs + i in
 // bit 63 - i, ink as 1; xs is a multiple of 64. The word is read whole when
 // the row is known to hold it (rowBytes, 0 when unknown); otherwise only the
 // bytes of pixels in [left, right) are read.
 std::uint64_t InkWord(const std::uint8_t* row, int rowBytes, int xs, int left, int right, std::uint64_t* inside) {
+    std::uint64_t w = 0;
+    if (xs >= left && xs + 64 <= right) {  // a word inside the span: no edge to cut
+        *inside = ~std::uint64_t{0};
+        std::memcpy(&w, row + (xs >> 3), sizeof w);
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
+        w = __builtin_bswap64(w);
+#endif
+        return w;
+    }
     const int from = xs > left ? xs : left;
     const int to = xs + 64 < right ? xs + 64 : right;
     const int lo = from - xs;
     const int hi = to - xs;
     *inside = (~std::uint64_t{0} >> lo) & (hi == 64 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> hi));
-    std::uint64_t w = 0;
     const bool whole = lo == 0 && hi == 64;
     if (whole || (xs >> 3) + 8 <= rowBytes) {
         std::memcpy(&w, row + (xs >> 3), sizeof w);
@@ -60,20 +72,25 @@ std::uint64_t InkWord(const std::uint8_t* row, int rowBytes, int xs, int left, i
 int CutRowIntoRuns(Rows rows, int rowBytes, int left, int right, int y, int key, KeyRun* runs) {
     const std::uint8_t* row = rows[y];
     int n = 0;
+    bool open = false;  // the last run reaches this word's first pixel
     for (int xs = left & ~63; xs < right; xs += 64) {
         std::uint64_t inside = 0;
         std::uint64_t w = InkWord(row, rowBytes, xs, left, right, &inside);
         if (key == 0) w = ~w & inside;
+        const bool reachesEnd = (w & 1) != 0;
+        // Only a run at the word's first pixel can continue the last one.
+        if (open && (w >> 63) != 0) {
+            const std::uint64_t after = ~w;
+            const int b = after != 0 ? __builtin_clzll(after) : 64;
+            runs[n - 1].end = xs + b;
+            w = b == 64 ? 0 : w & (~std::uint64_t{0} >> b);
+        }
+        open = reachesEnd;
         while (w != 0) {
             const int a = __builtin_clzll(w);
             const std::uint64_t after = ~w & (~std::uint64_t{0} >> a);
             const int b = after != 0 ? __builtin_clzll(after) : 64;
-            // Only a run at the word's first pixel can continue the last one.
-            if (a == 0 && n > 0 && runs[n - 1].end == xs) {
-                runs[n - 1].end = xs + b;
-            } else {
-                runs[n++] = KeyRun{xs + a, xs + b, kEmptyCell};
-            }
+            runs[n++] = KeyRun{xs + a, xs + b, kEmptyCell};
             w = b == 64 ? 0 : w & (~std::uint64_t{0} >> b);
         }
     }
@@ -142,15 +159,15 @@ struct ComponentStore {
 };
 
 // Joins `run` of row y to the components it touches among the runs of the
-// row above (sorted, none ending before the run starts) and answers the one
-// it belongs to, or kEmptyCell when it touches none. A run above touches
-// from the run's first column to one past its last; the column before it
-// only when the caller's skip of the runs above lets it through (both
-// diagonals): otherwise a step down to the left joins, one down to the
-// right does not.
-int JoinRunAbove(InkComponent* components, KeyRun* above, int aboveCount, const KeyRun& run, int y) {
+// row above (sorted, none ending before the run starts, ended by kLastRun)
+// and answers the one it belongs to, or kEmptyCell when it touches none. A
+// run above touches from the run's first column to one past its last; the
+// column before it only when the caller's skip of the runs above lets it
+// through (both diagonals): otherwise a step down to the left joins, one
+// down to the right does not.
+int JoinRunAbove(InkComponent* components, KeyRun* above, const KeyRun& run, int y) {
     int n = kEmptyCell;
-    for (int k = 0; k < aboveCount && above[k].start <= run.end; ++k) {
+    for (int k = 0; above[k].start <= run.end; ++k) {
         const int m = ResolveComponent(components, above[k].label);
         above[k].label = m;
         if (n == kEmptyCell) {
@@ -176,14 +193,14 @@ int Label(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, int l
         *count = 0;
         return 0;
     }
-    // The runs of the row above and of this row.
-    KeyRun* above = GateAllocateArray<KeyRun>(MaxRuns(width));
-    KeyRun* current = above != nullptr ? GateAllocateArray<KeyRun>(MaxRuns(width)) : nullptr;
+    // The runs of the row above and of this row, each ended by kLastRun.
+    KeyRun* above = GateAllocateArray<KeyRun>(MaxRuns(width) + 1);
+    KeyRun* current = above != nullptr ? GateAllocateArray<KeyRun>(MaxRuns(width) + 1) : nullptr;
     if (current == nullptr) {
         GateRelease(above);
         return kNoMemory;
     }
-    int aboveCount = 0;
+    above[0] = kLastRun;
     // A run above that ends this many columns before a run still touches it.
     const int reachBefore = bothDiagonals ? 1 : 0;
 
@@ -192,13 +209,14 @@ int Label(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, int l
     bool failed = false;
     for (int y = rect.top; y < rect.bottom && !full && !failed; ++y) {
         const int currentCount = CutRowIntoRuns(rows, rowBytes, rect.left, rect.right, y, key, current);
+        current[currentCount] = kLastRun;
         InkComponent* components = *store.array;
         int touching = 0;  // first run above that can reach this run or a later one
         for (int r = 0; r < currentCount; ++r) {
             KeyRun& run = current[r];
             const int reachFrom = run.start - reachBefore;  // an end at or before this cannot touch
-            while (touching < aboveCount && above[touching].end <= reachFrom) ++touching;
-            int n = JoinRunAbove(components, above + touching, aboveCount - touching, run, y);
+            while (above[touching].end <= reachFrom) ++touching;
+            int n = JoinRunAbove(components, above + touching, run, y);
             if (n == kEmptyCell) {
                 if (!store.Reserve(found)) {
                     failed = true;
@@ -215,7 +233,6 @@ int Label(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, int l
             run.label = n;
         }
         std::swap(above, current);
-        aboveCount = currentCount;
     }
     GateRelease(current);
     GateRelease(above);

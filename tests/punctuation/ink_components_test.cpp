@@ -5,7 +5,9 @@
 // leaves the caller's array and count as they were.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drawn_image.h"
@@ -98,6 +100,37 @@ TEST(LabelComponents, DrawnShapesGiveTheirComponentsWithInclusiveBoxes) {
         DrawnImage page(c.rows);
         EXPECT_EQ(Label(page), c.boxes) << c.what << "\n" << page.picture();
     }
+}
+
+// A row of `width` columns inked over the given [from, to) column ranges.
+std::string InkedRow(int width, std::initializer_list<std::pair<int, int>> runs) {
+    std::string row(static_cast<std::size_t>(width), '.');
+    for (const auto& r : runs) {
+        for (int x = r.first; x < r.second; ++x) row[static_cast<std::size_t>(x)] = '#';
+    }
+    return row;
+}
+
+TEST(LabelComponents, RunsAcrossAndAtTheEdgesOfSixtyFourColumnWordsKeepTheirColumns) {
+    // Row 0: a run ending on a word's last column and one just past the next
+    // word's first; row 2: a run over two word edges, thickened below by one
+    // whole word; rows 5-6: a whole word, and below it a word ending one
+    // column before it starts (a step down to the left joins).
+    constexpr int kWidth = 140;
+    DrawnImage page({
+        InkedRow(kWidth, {{60, 64}, {66, 68}}),
+        InkedRow(kWidth, {}),
+        InkedRow(kWidth, {{62, 130}}),
+        InkedRow(kWidth, {{64, 128}}),
+        InkedRow(kWidth, {}),
+        InkedRow(kWidth, {{64, 128}}),
+        InkedRow(kWidth, {{0, 64}}),
+    });
+    EXPECT_EQ(Label(page), (std::vector<Box>{{60, 0, 63, 0}, {66, 0, 67, 0}, {62, 2, 129, 3}, {0, 5, 127, 6}}))
+        << page.picture();
+    // Only part of the page: the rectangle's edges fall inside words.
+    EXPECT_EQ(Label(page, Rect{61, 0, 129, 4}), (std::vector<Box>{{61, 0, 63, 0}, {66, 0, 67, 0}, {62, 2, 128, 3}}))
+        << page.picture();
 }
 
 TEST(LabelComponentsGrowing, WithBothDiagonalsAStepDownToTheRightJoinsToo) {
