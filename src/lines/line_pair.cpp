@@ -365,6 +365,21 @@ SplitOutcome ResplitBoxOf(RegionContext* ctx, LineBox** boxes, int index, int* c
     return kResplitReplaced;
 }
 
+// The box step on the single line *box (count 1). Only the array that comes
+// back matters, not the step's answer. The box step may group and refine
+// the lines it found, which measures the run on those lines alone; the
+// region's run state stays as line finding has it, for the refinement of
+// all its lines.
+void ResplitKeepingRunState(RegionContext* ctx, LineBox** box, int* count, bool apart, bool* pieced) {
+    const RegionContext measured = *ctx;
+    (void)ResplitBoxOf(ctx, box, 0, count, apart, pieced);
+    ctx->flags = measured.flags;
+    ctx->slantSign = measured.slantSign;
+    ctx->slantStep = measured.slantStep;
+    ctx->charSize = measured.charSize;
+    ctx->lineGap = measured.lineGap;
+}
+
 }  // namespace
 
 SplitOutcome ResplitBox(RegionContext* ctx, LineBox** boxes, int index, int* count) {
@@ -407,18 +422,8 @@ int ResplitLinePair(RegionContext* ctx, int period, const LineBox* pair, LineBox
         box[0].length = box[0].right - box[0].left;
     }
     int count = 1;
-    // Only the array that comes back matters, not the step's answer. The
-    // box step may group and refine the lines it found, which measures the
-    // run on those two lines alone; the region's run state stays as line
-    // finding has it, for the refinement of all its lines.
-    const RegionContext measured = *ctx;
     bool pieced = false;
-    (void)ResplitBoxOf(ctx, &box, 0, &count, apart, &pieced);
-    ctx->flags = measured.flags;
-    ctx->slantSign = measured.slantSign;
-    ctx->slantStep = measured.slantStep;
-    ctx->charSize = measured.charSize;
-    ctx->lineGap = measured.lineGap;
+    ResplitKeepingRunState(ctx, &box, &count, apart, &pieced);
 
     // More lines than the head, two lines and a closing mark would lose the
     // text of the later ones: the pair then stays as it is, which covers all
@@ -439,10 +444,6 @@ int ResplitLinePair(RegionContext* ctx, int period, const LineBox* pair, LineBox
     return split ? count : 0;
 }
 
-}  // namespace vorudizo
-
-namespace vorudizo {
-
 namespace {
 
 // The run-scan line `line`, two lines joined by a head in pieces that
@@ -453,14 +454,8 @@ int ResplitJoinedPair(RegionContext* ctx, const LineBox& line, LineBox* out) {
     if (box == nullptr) return 0;
     box[0] = line;
     int count = 1;
-    const RegionContext measured = *ctx;  // as the pair re-split keeps it
     bool pieced = false;
-    (void)ResplitBoxOf(ctx, &box, 0, &count, false, &pieced);
-    ctx->flags = measured.flags;
-    ctx->slantSign = measured.slantSign;
-    ctx->slantStep = measured.slantStep;
-    ctx->charSize = measured.charSize;
-    ctx->lineGap = measured.lineGap;
+    ResplitKeepingRunState(ctx, &box, &count, false, &pieced);
     const bool split = pieced && count == kPairLines && box[0].flags == LineTallHead && box[2].flags != LineTallHead;
     if (split) std::copy(box, box + count, out);
     GateRelease(box);

@@ -155,6 +155,17 @@ DrawnImage ReadPbm(const fs::path& path) {
     return page;
 }
 
+// The text the running engine reads from the whole page as one region.
+std::string TextOfRegion(DrawnImage& page, int direction) {
+    RecordingHost host;
+    RegionRequest request = MakeRequest(page, direction);
+    request.callbacks = host.Callbacks();
+    EXPECT_EQ(RecogOneRegionEx(&request, 1, 0), 0);
+    std::string text;
+    for (const HostEvent& e : host.Of(HostEvent::Char)) AppendUtf8(static_cast<std::uint32_t>(e.code), &text);
+    return text;
+}
+
 TEST(TesseractEngine, AColumnComesOutInTheOrderOfItsCharacters) {
     // One column of a generated page (Noto Serif CJK JP at 34 pixels) in
     // which Tesseract's block mode finds two lines and reads the later one
@@ -162,13 +173,7 @@ TEST(TesseractEngine, AColumnComesOutInTheOrderOfItsCharacters) {
     DrawnImage page = ReadPbm(fs::path(VORUDIZO_TEST_ENGINE_DATA) / "serif_column.pbm");
     ASSERT_GT(page.height(), 900) << "the fixture is missing";
     ASSERT_EQ(StartEngine(DIREVADI_ENGINE_TESSERACT), 0);
-    RecordingHost host;
-    RegionRequest request = MakeRequest(page, RECOG_VERTICAL);
-    request.callbacks = host.Callbacks();
-    ASSERT_EQ(RecogOneRegionEx(&request, 1, 0), 0);
-    std::string text;
-    for (const HostEvent& e : host.Of(HostEvent::Char)) AppendUtf8(static_cast<std::uint32_t>(e.code), &text);
-    EXPECT_EQ(text, "日は晴天なり。本日は晴天なり。ただいまマイクのテスト中。");
+    EXPECT_EQ(TextOfRegion(page, RECOG_VERTICAL), "日は晴天なり。本日は晴天なり。ただいまマイクのテスト中。");
     EXPECT_EQ(RecogEnd(), 0);
 }
 
@@ -179,13 +184,7 @@ TEST(TesseractEngine, ALineThatSingleLineModeFindsNoLineInIsStillRead) {
     DrawnImage page = ReadPbm(fs::path(VORUDIZO_TEST_ENGINE_DATA) / "sans_line.pbm");
     ASSERT_GT(page.width(), 700) << "the fixture is missing";
     ASSERT_EQ(StartEngine(DIREVADI_ENGINE_TESSERACT), 0);
-    RecordingHost host;
-    RegionRequest request = MakeRequest(page, RECOG_HORIZONTAL);
-    request.callbacks = host.Callbacks();
-    ASSERT_EQ(RecogOneRegionEx(&request, 1, 0), 0);
-    std::string text;
-    for (const HostEvent& e : host.Of(HostEvent::Char)) AppendUtf8(static_cast<std::uint32_t>(e.code), &text);
-    EXPECT_EQ(text, "では、テントを張り、カレーライス");
+    EXPECT_EQ(TextOfRegion(page, RECOG_HORIZONTAL), "では、テントを張り、カレーライス");
     EXPECT_EQ(RecogEnd(), 0);
 }
 
