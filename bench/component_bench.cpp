@@ -20,16 +20,6 @@
 namespace vorudizo::bench {
 namespace {
 
-BenchPage BlankPage(int width, int height, int direction) {
-    BenchPage page;
-    page.width = width;
-    page.height = height;
-    page.direction = direction;
-    page.bits.assign(static_cast<std::size_t>(page.bytesPerRow()) * height, 0);
-    page.Relink();
-    return page;
-}
-
 void Fill(BenchPage& page, int x0, int y0, int x1, int y1) {
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) page.rows[y][x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));

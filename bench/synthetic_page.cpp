@@ -46,16 +46,6 @@ void DrawCharacter(BenchPage* page, int left, int top, int side, int stroke) {
     FillRect(page, left + side / 2 - stroke / 2, top, left + side / 2 + stroke / 2, middle);
 }
 
-BenchPage BlankPage(int width, int height, int direction) {
-    BenchPage page;
-    page.width = width;
-    page.height = height;
-    page.direction = direction;
-    page.bits.assign(static_cast<std::size_t>(page.bytesPerRow()) * height, 0);
-    page.Relink();
-    return page;
-}
-
 struct Scale {
     double factor;
     int operator()(int at300) const { return std::max(1, static_cast<int>(std::lround(at300 * factor))); }
@@ -137,6 +127,16 @@ BenchPage SparsePage(int width, int height, Scale s) {
 }
 
 }  // namespace
+
+BenchPage BlankPage(int width, int height, int direction) {
+    BenchPage page;
+    page.width = width;
+    page.height = height;
+    page.direction = direction;
+    page.bits.assign(static_cast<std::size_t>(page.bytesPerRow()) * height, 0);
+    page.Relink();
+    return page;
+}
 
 void BenchPage::Relink() {
     rows.resize(height);

@@ -37,6 +37,9 @@ enum class PageKind {
 
 const char* PageKindName(PageKind kind);
 
+// A page of `width` x `height` with no ink, its row table linked.
+BenchPage BlankPage(int width, int height, int direction);
+
 // Lines of text (horizontal) or columns (vertical) across the whole page at 300 dpi.
 BenchPage MakeTextGridPage(int width, int height, int direction);
 
