@@ -240,14 +240,24 @@ Next FollowSearchedSlant(RegionContext* ctx, DriverState& st, Axis axis, bool* o
 
 // A fitted slope that moves the text along the longest line by half the
 // line gap or more (the gap as refinement left it, widened by that move)
-// and by an eighth of a character: enough to merge lines.
+// and by an eighth of a character: enough to merge lines. With one size
+// class refinement counts the margin before the first line as a gap; on a
+// region of few lines that margin outweighs the gaps between them, so the
+// gap is never taken wider than the mean gap between the lines, widened by
+// the drift as refinement widens its own.
 bool SlopeDriftsHalfTheGap(const RegionContext* ctx, const DriverState& st) {
     if ((ctx->flags & RunSlopeFitted) == 0 || ctx->slantStep <= 0 || st.count == 0) return false;
     int longest = 0;
-    for (int i = 0; i < st.count; ++i) longest = std::max(longest, st.lines[i].length);
+    long long between = 0;
+    for (int i = 0; i < st.count; ++i) {
+        longest = std::max(longest, st.lines[i].length);
+        if (i > 0) between += st.lines[i].gapBefore;
+    }
     const int drift = longest / ctx->slantStep;
+    long long gap = ctx->lineGap;
+    if (st.count >= 2) gap = std::min(gap, between / (st.count - 1) + drift);
     constexpr int kEighthsOfCharacter = 8;
-    return drift > 0 && 2 * drift >= ctx->lineGap && kEighthsOfCharacter * drift >= ctx->charSize;
+    return drift > 0 && 2LL * drift >= gap && kEighthsOfCharacter * drift >= ctx->charSize;
 }
 
 // The unsettled run's look at its thickest line: the split at a tall

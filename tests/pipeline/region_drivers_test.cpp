@@ -438,13 +438,14 @@ TEST_F(RegionDriverTest, SteepSlantOfEitherSenseOverALongBandGivesItsLinesOneByO
 // `pairs` pairs of lines of 34-pixel blocks, the two of a pair 10 rows apart
 // and the pairs 40 rows apart, shifted one row every `step` columns over
 // 960 columns: the slant merges each pair into one band of its own; with
-// `single`, one more line stands alone after the pairs.
-DrawnImage PairedSlantedPage(int pairs, int step, bool single) {
+// `single`, one more line stands alone after the pairs; `margin` blank rows
+// above the first line.
+DrawnImage PairedSlantedPage(int pairs, int step, bool single, int margin = 20) {
     const int shift = 960 / std::abs(step);
     const int lines = 2 * pairs + (single ? 1 : 0);
-    DrawnImage page(1000, 40 + (pairs + 1) * 118 + shift);
+    DrawnImage page(1000, margin + 20 + (pairs + 1) * 118 + shift);
     for (int l = 0; l < lines; ++l) {
-        const int baseTop = 20 + (step > 0 ? shift : 0) + (l / 2) * 118 + (l % 2) * 44;
+        const int baseTop = margin + (step > 0 ? shift : 0) + (l / 2) * 118 + (l % 2) * 44;
         for (int c = 0; c < 24; ++c) {
             const int left = 20 + c * 40;
             for (int x = left; x < left + 34; ++x) {
@@ -471,6 +472,20 @@ TEST_F(RegionDriverTest, LinesASlantMergesInPairsComeOutOneByOne) {
         EXPECT_EQ(host.Of(HostEvent::Mark).size(), single ? 7u : 6u) << host.Sequence();
         EXPECT_EQ(gate::LiveBlocks(), 0);
         }
+    }
+}
+
+TEST_F(RegionDriverTest, AWideTopMarginDoesNotHideTheSlantOfFewBands) {
+    // Two bands under a margin far wider than the gap between them: the
+    // margin is no gap between lines, and the slant must still be searched.
+    for (const int step : {40, -40}) {
+        SCOPED_TRACE(step);
+        test::ResetFakeCut();
+        DrawnImage page = PairedSlantedPage(2, step, false, 300);
+        RecordingHost host;
+        ASSERT_EQ(Run(page, RECOG_HORIZONTAL, host), 0);
+        EXPECT_EQ(host.Of(HostEvent::Mark).size(), 4u) << host.Sequence();
+        EXPECT_EQ(gate::LiveBlocks(), 0);
     }
 }
 
