@@ -76,9 +76,15 @@ struct RunTable {
     int End(int p) const { return first[p - alongBegin + 1]; }
 };
 
+struct KeptLine {
+    int32_t start;   // first position along
+    int32_t length;  // spans
+};
+
 struct TracedLine {
     int start = 0;            // first position along
-    std::vector<Span> spans;  // one per position from `start`
+    int length = 0;           // positions traced: spans[0, length)
+    std::vector<Span> spans;  // one per position from `start`; may hold more room
 };
 
 // A handed-out list and what its erasures need, in one block: the header,
@@ -341,58 +347,104 @@ void CollectRuns(const Page& page, int alongBegin, int alongEnd, int acrossBegin
     table->first[alongEnd - alongBegin] = static_cast<int>(table->runs.size());
 }
 
-// Follows a line from a seed run at position p0. Marks every run it meets as
-// used, lists them in `taken`, and leaves in *out the traced positions up to
-// the last one with ink (*out is reused from trace to trace, so its spans
-// keep their room).
-void Trace(RunTable* table, int p0, int seed, std::vector<int>* taken, TracedLine* out) {
-    TracedLine& line = *out;
-    line.spans.clear();
-    // Spans are appended field by field: copying a whole Span just after its
-    // one-byte `alone` was written stalls the store forwarding.
-    auto append = [&line](int begin, int end, bool alone) {
-        line.spans.emplace_back();
-        Span& s = line.spans.back();
-        s.begin = begin;
-        s.end = end;
-        s.alone = alone;
-    };
-    line.start = p0;
-    Run& seedRun = table->runs[seed];
-    seedRun.used = true;
-    taken->push_back(seed);
-    Span span = {seedRun.begin, seedRun.end, true};
-    append(span.begin, span.end, span.alone);
-    size_t lastInk = 0;
-    int blank = 0;
-    int sinceAlone = 0;
-    int aloneCount = 1;
-    int aloneSum = seedRun.end - seedRun.begin;
-    for (int p = p0 + 1; p < table->alongEnd; ++p) {
-        const int slack = kBaseSlack + sinceAlone / kRunPerPixel;
-        const int lo = span.begin - slack;
-        const int hi = span.end + slack;
-        // A position's runs are disjoint and in order across, so those that
-        // meet [lo, hi) are consecutive, and their union runs from the
-        // first one's begin to the last one's end.
+// The table's runs as a trace sees them: the runs of a position that meet a
+// window across, marked used as they are met and listed, so that a rejected
+// trace can give them back.
+class TableRuns {
+public:
+    explicit TableRuns(RunTable* table) : table_(table) {}
+    int AlongEnd() const { return table_->alongEnd; }
+
+    // Calls seed(begin, end, run) for each run of p that may start a line,
+    // in order across.
+    template <class F>
+    void ForEachSeed(int p, F&& seed) {
+        for (int r = table_->Begin(p); r < table_->End(p); ++r) {
+            const Run& run = table_->runs[r];
+            if (run.used || run.seedless || run.end - run.begin > kMaxThickness) continue;
+            seed(run.begin, run.end, r);
+        }
+    }
+    void TakeSeed(int, int r) {
+        table_->runs[r].used = true;
+        taken_.clear();
+    }
+    // A position's runs are disjoint and in order across, so those that
+    // meet [lo, hi) are consecutive, and their union runs from the first
+    // one's begin to the last one's end. False when none meets it.
+    bool Meet(int p, int lo, int hi, int* unionBegin, int* unionEnd) {
         int firstMet = -1;
         int lastMet = -1;
-        for (int r = table->Begin(p); r < table->End(p); ++r) {
-            const Run& run = table->runs[r];
+        for (int r = table_->Begin(p); r < table_->End(p); ++r) {
+            const Run& run = table_->runs[r];
             if (run.begin >= hi) break;
             if (run.end <= lo) continue;
             if (firstMet < 0) firstMet = r;
             lastMet = r;
         }
+        if (firstMet < 0) return false;
+        *unionBegin = table_->runs[firstMet].begin;
+        *unionEnd = table_->runs[lastMet].end;
+        for (int r = firstMet; r <= lastMet; ++r) {
+            table_->runs[r].used = true;
+            taken_.push_back(r);
+        }
+        return true;
+    }
+    // The runs met after the seed are free again; tooShort: they start none.
+    void GiveBack(bool tooShort) {
+        for (const int r : taken_) {
+            table_->runs[r].used = false;
+            table_->runs[r].seedless = tooShort;
+        }
+    }
+
+private:
+    RunTable* table_;
+    std::vector<int> taken_;
+};
+
+// Follows a line from the seed run [seedBegin, seedEnd) at position p0.
+// Every run met is marked used (and listed by `runs` for a give-back), and
+// *out is left with the traced positions up to the last one with ink (its
+// spans keep their room from trace to trace: span i is position start + i).
+// Spans are written field by field: copying a whole Span just after its
+// one-byte `alone` was written stalls the store forwarding.
+void Trace(TableRuns* runs, int p0, int seedBegin, int seedEnd, TracedLine* out) {
+    TracedLine& line = *out;
+    const size_t room = static_cast<size_t>(runs->AlongEnd() - p0);
+    if (line.spans.size() < room) line.spans.resize(room);
+    Span* const spans = line.spans.data();
+    line.start = p0;
+    Span span = {seedBegin, seedEnd, true};
+    size_t n = 0;
+    auto append = [spans, &n](int begin, int end, bool alone) {
+        Span& s = spans[n++];
+        s.begin = begin;
+        s.end = end;
+        s.alone = alone;
+    };
+    append(span.begin, span.end, span.alone);
+    size_t lastInk = 0;
+    int blank = 0;
+    int sinceAlone = 0;
+    int aloneCount = 1;
+    int aloneSum = seedEnd - seedBegin;
+    for (int p = p0 + 1; p < runs->AlongEnd(); ++p) {
+        const int slack = kBaseSlack + sinceAlone / kRunPerPixel;
+        int unionBegin = 0;
+        int unionEnd = 0;
+        // The runs met belong to this line whether it stands alone there or a
+        // stroke crosses it (a crossing stroke's run holds the line's pixels),
+        // and start no other.
+        const bool met = runs->Meet(p, span.begin - slack, span.end + slack, &unionBegin, &unionEnd);
         ++sinceAlone;
-        if (firstMet < 0) {
+        if (!met) {
             if (++blank > kMaxBreak) break;
             append(0, 0, false);
             continue;
         }
         blank = 0;
-        const int unionBegin = table->runs[firstMet].begin;
-        const int unionEnd = table->runs[lastMet].end;
         // A sudden swell is a stroke that merely touches the line.
         const int thickness = unionEnd - unionBegin;
         const int meanThickness = (aloneSum + aloneCount / 2) / aloneCount;
@@ -404,22 +456,15 @@ void Trace(RunTable* table, int p0, int seed, std::vector<int>* taken, TracedLin
             aloneSum += thickness;
         }
         // Otherwise a stroke crosses the line here: the span carries over.
-        // Either way the runs met belong to this line (a crossing stroke's
-        // run holds the line's pixels) and start no other. The runs that
-        // meet the union are the ones met above.
-        for (int r = firstMet; r <= lastMet; ++r) {
-            table->runs[r].used = true;
-            taken->push_back(r);
-        }
         append(span.begin, span.end, span.alone);
-        lastInk = line.spans.size() - 1;
+        lastInk = n - 1;
     }
-    line.spans.resize(lastInk + 1);
+    line.length = static_cast<int>(lastInk + 1);
 }
 
 // Box and measures of a traced line, and whether it is reported.
 bool Describe(const TracedLine& line, bool horizontal, int minLength, ZuzeziLine* out) {
-    const int length = static_cast<int>(line.spans.size());
+    const int length = line.length;
     if (length < minLength) return false;
     int alone = 0;
     int crossed = 0;
@@ -428,7 +473,8 @@ bool Describe(const TracedLine& line, bool horizontal, int minLength, ZuzeziLine
     int acrossMax = line.spans.front().end;
     Span firstAlone = line.spans.front();
     Span lastAlone = firstAlone;
-    for (const Span& s : line.spans) {
+    for (int i = 0; i < length; ++i) {
+        const Span& s = line.spans[static_cast<size_t>(i)];
         if (s.end == s.begin) continue;
         acrossMin = std::min(acrossMin, s.begin);
         acrossMax = std::max(acrossMax, s.end);
@@ -457,6 +503,33 @@ bool Describe(const TracedLine& line, bool horizontal, int minLength, ZuzeziLine
     return true;
 }
 
+// Traces a line from every run that may start one, position by position
+// along, and keeps those Describe reports.
+void TraceAll(TableRuns* runs, int alongBegin, int alongEnd, bool horizontal, int minLength,
+              std::vector<KeptLine>* found, std::vector<Span>* foundSpans, std::vector<ZuzeziLine>* boxes) {
+    TracedLine line;
+    for (int p = alongBegin; p < alongEnd; ++p) {
+        runs->ForEachSeed(p, [&](int begin, int end, int seed) {
+            runs->TakeSeed(p, seed);
+            Trace(runs, p, begin, end, &line);
+            ZuzeziLine box;
+            if (Describe(line, horizontal, minLength, &box)) {
+                found->push_back({line.start, line.length});
+                foundSpans->insert(foundSpans->end(), line.spans.begin(), line.spans.begin() + line.length);
+                boxes->push_back(box);
+            } else {
+                // A rejected trace (a text stroke, mostly) gives its runs
+                // back, so a line it ran into can still start from them. A
+                // trace that ended short of the minimum length ran into no
+                // line: a trace started further along it would end at the
+                // same break, so its runs start none, which keeps detection
+                // linear in the rectangle's runs.
+                runs->GiveBack(line.length < minLength);
+            }
+        });
+    }
+}
+
 int Detect(const Page& page, Rect search, int minLength, ZuzeziLine** lines, int32_t* count) {
     const int alongBegin = page.horizontal ? search.left : search.top;
     const int alongEnd = page.horizontal ? search.right : search.bottom;
@@ -481,44 +554,18 @@ int Detect(const Page& page, Rect search, int minLength, ZuzeziLine** lines, int
         *count = 0;
         return ZUZEZI_OK;
     }
+    std::vector<KeptLine> found;
+    std::vector<Span> foundSpans;  // the found lines' spans, one after the other
+    std::vector<ZuzeziLine> boxes;
     RunTable table;
     CollectRuns(page, alongBegin, alongEnd, acrossBegin, acrossEnd, inked, &table);
-
-    std::vector<TracedLine> found;
-    std::vector<ZuzeziLine> boxes;
-    std::vector<int> taken;
-    TracedLine line;
-    for (int p = alongBegin; p < alongEnd; ++p) {
-        for (int r = table.Begin(p); r < table.End(p); ++r) {
-            const Run& run = table.runs[r];
-            if (run.used || run.seedless || run.end - run.begin > kMaxThickness) continue;
-            taken.clear();
-            Trace(&table, p, r, &taken, &line);
-            ZuzeziLine box;
-            if (Describe(line, page.horizontal, minLength, &box)) {
-                found.push_back(line);
-                boxes.push_back(box);
-            } else {
-                // A rejected trace (a text stroke, mostly) gives its runs
-                // back, so a line it ran into can still start from them. A
-                // trace that ended short of the minimum length ran into no
-                // line: a trace started further along it would end at the
-                // same break, so its runs start none, which keeps detection
-                // linear in the rectangle's runs.
-                const bool tooShort = static_cast<int>(line.spans.size()) < minLength;
-                for (size_t i = 1; i < taken.size(); ++i) {
-                    table.runs[taken[i]].used = false;
-                    table.runs[taken[i]].seedless = tooShort;
-                }
-            }
-        }
-    }
+    TableRuns runs(&table);
+    TraceAll(&runs, alongBegin, alongEnd, page.horizontal, minLength, &found, &foundSpans, &boxes);
 
     ZuzeziLine* list = nullptr;
     ListBlock* block = nullptr;
     if (!boxes.empty()) {
-        size_t spans = 0;
-        for (const TracedLine& line : found) spans += line.spans.size();
+        const size_t spans = foundSpans.size();
         const size_t n = boxes.size();
         const size_t bytes = sizeof(ListBlock) + n * sizeof(ZuzeziLine) + 8 + n * sizeof(TraceRecord) +
                              spans * sizeof(SpanExtent);
@@ -532,15 +579,33 @@ int Detect(const Page& page, Rect search, int minLength, ZuzeziLine** lines, int
         SpanExtent* extents = SpansOf(block);
         int64_t next = 0;
         for (size_t i = 0; i < n; ++i) {
-            traces[i] = {found[i].start, static_cast<int32_t>(found[i].spans.size()), next};
-            for (const Span& sp : found[i].spans) extents[next++] = {sp.begin, sp.end};
+            traces[i] = {found[i].start, found[i].length, next};
+            next += found[i].length;
         }
+        for (size_t i = 0; i < spans; ++i) extents[i] = {foundSpans[i].begin, foundSpans[i].end};
     }
     tLatest.block = block;
     tLatest.valid = true;
     *lines = list;
     *count = static_cast<int32_t>(boxes.size());
     return ZUZEZI_OK;
+}
+
+// Clears rows [begin, end) in columns [from, to) except in the columns with
+// ink just above or below those rows (a stroke that crosses or touches the
+// line there).
+void EraseColumns(const Page& page, int from, int to, int begin, int end, int limit) {
+    const uint8_t* before = begin > 0 ? page.rows[begin - 1] : nullptr;
+    const uint8_t* after = end < limit ? page.rows[end] : nullptr;
+    for (int b = from >> 3; b <= (to - 1) >> 3; ++b) {
+        uint8_t clear = 0xFF;
+        if (b == from >> 3) clear &= static_cast<uint8_t>(0xFF >> (from & 7));
+        if (b == (to - 1) >> 3) clear &= static_cast<uint8_t>(0xFF << (7 - ((to - 1) & 7)));
+        if (before != nullptr) clear &= static_cast<uint8_t>(~before[b]);
+        if (after != nullptr) clear &= static_cast<uint8_t>(~after[b]);
+        if (clear == 0) continue;
+        for (int y = begin; y < end; ++y) page.rows[y][b] = static_cast<uint8_t>(page.rows[y][b] & ~clear);
+    }
 }
 
 }  // namespace
@@ -588,6 +653,20 @@ ZUZEZI_API int EraseUnderLine(uint8_t** rows, int32_t imageWidth, int32_t imageH
     const TraceRecord& line = TracesOf(tLatest.block)[index];
     const SpanExtent* spans = SpansOf(tLatest.block) + line.firstSpan;
     const int limit = page.AcrossLimit();
+    if (page.horizontal) {
+        // Positions are columns, each erased on its own: columns in a row
+        // with the same span are erased together, a byte of each row at a
+        // time.
+        for (int i = 0; i < line.spanCount;) {
+            int j = i + 1;
+            while (j < line.spanCount && spans[j].begin == spans[i].begin && spans[j].end == spans[i].end) ++j;
+            if (spans[i].end > spans[i].begin) {
+                EraseColumns(page, line.start + i, line.start + j, spans[i].begin, spans[i].end, limit);
+            }
+            i = j;
+        }
+        return ZUZEZI_OK;
+    }
     int p = line.start;
     for (int i = 0; i < line.spanCount; ++i) {
         const SpanExtent& s = spans[i];
