@@ -175,26 +175,57 @@ std::vector<uint8_t> InkedPositions(const Page& page, int alongBegin, int alongE
     return inked;
 }
 
-// The longest stretch along of inked positions with breaks of at most
-// kMaxBreak between them: no traced line can be longer.
-int LongestInkedStretch(const std::vector<uint8_t>& inked) {
-    int best = 0;
-    int start = -1;
-    int last = -1;
-    for (int i = 0; i < static_cast<int>(inked.size()); ++i) {
-        if (inked[i] == 0) continue;
-        if (start < 0 || i - last - 1 > kMaxBreak) start = i;
-        last = i;
-        best = std::max(best, last - start + 1);
+// A stretch along of inked positions with breaks of at most kMaxBreak
+// between them, from its first inked position to one past its last. A
+// position without ink across the search rectangle holds no run, so no
+// trace bridges the gap between two stretches: a line lies in one stretch,
+// is no longer than it, and the traces of one stretch mark only its runs.
+struct Stretch {
+    int begin;
+    int end;
+};
+
+// Grows stretches from inked positions in order along and keeps those at
+// least minLength long.
+class StretchList {
+public:
+    StretchList(int minLength, std::vector<Stretch>* out) : minLength_(minLength), out_(out) {}
+    // The positions [a, b), all inked, follow those added before.
+    void Add(int a, int b) {
+        if (start_ == kNone || a - last_ - 1 > kMaxBreak) {
+            Close();
+            start_ = a;
+        }
+        last_ = b - 1;
     }
-    return best;
+    void Close() {
+        if (start_ != kNone && last_ - start_ + 1 >= minLength_) out_->push_back({start_, last_ + 1});
+        start_ = kNone;
+    }
+
+private:
+    static constexpr int kNone = -1;
+    int minLength_;
+    std::vector<Stretch>* out_;
+    int start_ = kNone;
+    int last_ = kNone;
+};
+
+// The stretches at least minLength long of `inked` (position alongBegin + i
+// at index i).
+void LongInkedStretches(const std::vector<uint8_t>& inked, int alongBegin, int minLength, std::vector<Stretch>* out) {
+    StretchList list(minLength, out);
+    for (int i = 0; i < static_cast<int>(inked.size()); ++i) {
+        if (inked[i] != 0) list.Add(alongBegin + i, alongBegin + i + 1);
+    }
+    list.Close();
 }
 
-// LongestInkedStretch for horizontal lines, from the columns' bits: the
-// rows [acrossBegin, acrossEnd) ORed eight bytes at a time, then the stretch
-// grown a run of inked columns at a time (a run's columns are one apart, so
-// only its first can start a new stretch).
-int LongestInkedColumnStretch(const Page& page, int alongBegin, int alongEnd, int acrossBegin, int acrossEnd) {
+// LongInkedStretches for horizontal lines, from the columns' bits: the rows
+// [acrossBegin, acrossEnd) ORed eight bytes at a time, then the stretches
+// grown a run of inked columns at a time.
+void LongInkedColumnStretches(const Page& page, int alongBegin, int alongEnd, int acrossBegin, int acrossEnd,
+                              int minLength, std::vector<Stretch>* out) {
     const int firstByte = alongBegin >> 3;
     const int lastByte = (alongEnd - 1) >> 3;
     const int bytes = lastByte - firstByte + 1;
@@ -213,27 +244,23 @@ int LongestInkedColumnStretch(const Page& page, int alongBegin, int alongEnd, in
     }
     any[0] &= static_cast<uint8_t>(0xFF >> (alongBegin & 7));
     if ((alongEnd & 7) != 0) any[static_cast<size_t>(bytes - 1)] &= static_cast<uint8_t>(0xFF << (8 - (alongEnd & 7)));
-    int best = 0;
-    int start = -1;
-    int last = -1;
+    StretchList list(minLength, out);
     for (int k = 0; 8 * k < bytes; ++k) {
         uint64_t w;
         std::memcpy(&w, any.data() + 8 * k, sizeof w);
 #if !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
         w = __builtin_bswap64(w);
 #endif
-        const int base = 64 * k;  // columns from 8 * firstByte
+        const int base = 8 * firstByte + 64 * k;  // the column of bit 63
         while (w != 0) {
             const int a = __builtin_clzll(w);
             const uint64_t after = ~w & (~uint64_t{0} >> a);
             const int b = after != 0 ? __builtin_clzll(after) : 64;
-            if (start < 0 || base + a - last - 1 > kMaxBreak) start = base + a;
-            last = base + b - 1;
-            best = std::max(best, last - start + 1);
+            list.Add(base + a, base + b);
             w = b == 64 ? 0 : w & (~uint64_t{0} >> b);
         }
     }
-    return best;
+    list.Close();
 }
 
 // The runs of vertical ink (horizontal lines: runs across are runs down a
@@ -314,8 +341,10 @@ void CollectColumnRuns(const Page& page, int alongBegin, int alongEnd, int acros
         table->runs[static_cast<size_t>(next[static_cast<size_t>(f.column)]++)] = {f.begin, f.end, false, false};
 }
 
-void CollectRuns(const Page& page, int alongBegin, int alongEnd, int acrossBegin, int acrossEnd,
-                 const std::vector<uint8_t>& inked, RunTable* table) {
+// The runs of [alongBegin, alongEnd); `inked` (vertical lines only) holds
+// whether position alongBegin + i has ink across at index i.
+void CollectRuns(const Page& page, int alongBegin, int alongEnd, int acrossBegin, int acrossEnd, const uint8_t* inked,
+                 RunTable* table) {
     table->alongBegin = alongBegin;
     table->alongEnd = alongEnd;
     const int lowStop = std::max(0, acrossBegin - kOutsideReach);
@@ -536,18 +565,19 @@ int Detect(const Page& page, Rect search, int minLength, ZuzeziLine** lines, int
     const int acrossBegin = page.horizontal ? search.top : search.left;
     const int acrossEnd = page.horizontal ? search.bottom : search.right;
 
-    // A rectangle without a long enough stretch of ink has no line to trace.
-    // Horizontal lines need the inked columns only for this test; their
-    // runs are collected down whole rows.
+    // Only a stretch of ink at least minLength long can hold a line, so
+    // runs are collected and traced there alone. Horizontal lines need the
+    // inked columns only to find the stretches; their runs are collected
+    // down whole rows.
     std::vector<uint8_t> inked;
-    int longest;
+    std::vector<Stretch> stretches;
     if (page.horizontal) {
-        longest = LongestInkedColumnStretch(page, alongBegin, alongEnd, acrossBegin, acrossEnd);
+        LongInkedColumnStretches(page, alongBegin, alongEnd, acrossBegin, acrossEnd, minLength, &stretches);
     } else {
         inked = InkedPositions(page, alongBegin, alongEnd, acrossBegin, acrossEnd);
-        longest = LongestInkedStretch(inked);
+        LongInkedStretches(inked, alongBegin, minLength, &stretches);
     }
-    if (longest < minLength) {
+    if (stretches.empty()) {
         tLatest.block = nullptr;
         tLatest.valid = true;
         *lines = nullptr;
@@ -557,10 +587,13 @@ int Detect(const Page& page, Rect search, int minLength, ZuzeziLine** lines, int
     std::vector<KeptLine> found;
     std::vector<Span> foundSpans;  // the found lines' spans, one after the other
     std::vector<ZuzeziLine> boxes;
-    RunTable table;
-    CollectRuns(page, alongBegin, alongEnd, acrossBegin, acrossEnd, inked, &table);
-    TableRuns runs(&table);
-    TraceAll(&runs, alongBegin, alongEnd, page.horizontal, minLength, &found, &foundSpans, &boxes);
+    for (const Stretch& stretch : stretches) {
+        RunTable table;
+        const uint8_t* inkedFrom = inked.empty() ? nullptr : inked.data() + (stretch.begin - alongBegin);
+        CollectRuns(page, stretch.begin, stretch.end, acrossBegin, acrossEnd, inkedFrom, &table);
+        TableRuns runs(&table);
+        TraceAll(&runs, stretch.begin, stretch.end, page.horizontal, minLength, &found, &foundSpans, &boxes);
+    }
 
     ZuzeziLine* list = nullptr;
     ListBlock* block = nullptr;

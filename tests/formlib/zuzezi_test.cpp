@@ -92,6 +92,31 @@ TEST_P(BothOrientations, IgnoresALineShorterThanTheMinimum) {
     EXPECT_TRUE(Detect(page, WholePage(page), GetParam().orientation, 61).empty());
 }
 
+TEST_P(BothOrientations, BridgesThreeBlankPositionsButNotFour) {
+    // Two rules of two 20-pixel pieces, 3 and 4 pixels apart, searched one
+    // at a time: the first is one line, the second two lines or none.
+    DrawnImage page = Draw({
+        "................................................................",
+        "..####################...####################...................",
+        "................................................................",
+        "................................................................",
+        "..####################....####################..................",
+        "................................................................",
+    });
+    const int o = GetParam().orientation;
+    const auto bridged = Detect(page, Box({0, 0, 64, 3}), o, 30);
+    ASSERT_EQ(bridged.size(), 1u);
+    EXPECT_EQ(vertical() ? bridged[0].top : bridged[0].left, 2);
+    EXPECT_EQ(vertical() ? bridged[0].bottom : bridged[0].right, 45);
+    EXPECT_EQ(bridged[0].inkLength, 40);
+    EXPECT_TRUE(Detect(page, Box({0, 3, 64, 6}), o, 30).empty());
+    const auto pieces = Detect(page, Box({0, 3, 64, 6}), o, 20);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(vertical() ? pieces[0].top : pieces[0].left, 2);
+    EXPECT_EQ(vertical() ? pieces[1].top : pieces[1].left, 26);
+    EXPECT_EQ(vertical() ? pieces[1].bottom : pieces[1].right, 46);
+}
+
 TEST_P(BothOrientations, DoesNotTakeTheOtherOrientation) {
     DrawnImage page = Draw(kSlopedRule);
     const int other = vertical() ? ZUZEZI_HORIZONTAL : ZUZEZI_VERTICAL;
