@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -278,13 +279,15 @@ void CollectColumnRuns(const Page& page, int alongBegin, int alongEnd, int acros
     const int words = (lead + width + 63) / 64;
     const int rowBytes = (page.width + 7) / 8;  // bytes every page row holds
     std::vector<uint64_t> above(static_cast<size_t>(words), 0);
-    std::vector<int> openedAt(static_cast<size_t>(width), 0);
+    // Written at a run's start before its end reads it.
+    std::unique_ptr<int[]> openedAt(new int[static_cast<size_t>(width)]);
     struct Found {
         int column;  // from alongBegin
         int begin;
         int end;
     };
     std::vector<Found> found;
+    found.reserve(static_cast<size_t>(width));
     std::vector<int> perColumn(static_cast<size_t>(width) + 1, 0);
     auto close = [&](int column, int end) {
         const int begin = openedAt[static_cast<size_t>(column)];
@@ -335,10 +338,11 @@ void CollectColumnRuns(const Page& page, int alongBegin, int alongEnd, int acros
         total += perColumn[static_cast<size_t>(c)];
     }
     table->first[static_cast<size_t>(width)] = total;
-    table->runs.assign(static_cast<size_t>(total), Run{0, 0, false, false});
-    std::vector<int> next(table->first.begin(), table->first.end() - 1);
+    table->runs.resize(static_cast<size_t>(total));
+    // perColumn becomes each column's next free slot.
+    std::copy(table->first.begin(), table->first.end() - 1, perColumn.begin());
     for (const Found& f : found)
-        table->runs[static_cast<size_t>(next[static_cast<size_t>(f.column)]++)] = {f.begin, f.end, false, false};
+        table->runs[static_cast<size_t>(perColumn[static_cast<size_t>(f.column)]++)] = {f.begin, f.end, false, false};
 }
 
 // The runs of [alongBegin, alongEnd); `inked` (vertical lines only) holds
