@@ -329,6 +329,11 @@ int FitLineSlope(RegionContext* ctx, LineBox* lines, int index) {
     return RECOG_OK;
 }
 
+bool StraightForWantOfSegments(const RegionContext* ctx) {
+    return ctx->flags == RunStraight && ctx->segments != nullptr && ctx->segmentCount > 0 &&
+           ctx->segmentCount < kMinFitSegments;
+}
+
 int GroupAndRefineLines(RegionContext* ctx, LineBox* lines, int* lineCount, double factor) {
     auto* classes = GateAllocateZeroedArray<SizeClass>(*lineCount > 0 ? static_cast<std::size_t>(*lineCount) : 1);
     if (classes == nullptr) return RECOG_NO_MEMORY;

@@ -336,9 +336,10 @@ int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
 
         status = GroupAndRefineLines(ctx, st.lines, &st.count, factor);
         if (status != RECOG_OK) return status;
-        if (SlopeDriftsHalfTheGap(ctx, st)) {
+        if (SlopeDriftsHalfTheGap(ctx, st) || StraightForWantOfSegments(ctx)) {
             // A slope fitted over one line leaves lines that its slant
-            // merged as they are: the slant search may still part them.
+            // merged as they are, and a line too merged to fit a slope to
+            // settles nothing: the slant search may still part them.
             bool searched = false;
             const Next next = FollowSearchedSlant(ctx, st, axis, &once, &status, &searched);
             if (next == Next::End) return status;
