@@ -545,8 +545,13 @@ LineBox SpanLine(int index, int first, int end, const StretchInk& ink, int origi
 // the last, or trimmed away whole) is a line of its own, put in order among
 // the others; rows then have their gaps measured again. The kept lines'
 // own thickness speaks for a small last line (a note at 3/4 of the body
-// size) when the period is overestimated. kFindTooManyLines when the work
-// array is full, RECOG_NO_MEMORY when no room for the median was had.
+// size) when the period is overestimated. A row run between two cuts that
+// is thicker than a fifth of their stretch is no fragment a trim cut off
+// (the trims look no further into a stretch), nor a speck run, so it is a
+// line however thin against the period: slanted lines merged into bands
+// give the bands' pitch, and a line between two bands then fills a stretch
+// too thin for a line of that pitch. kFindTooManyLines when the work array
+// is full, RECOG_NO_MEMORY when no room for the median was had.
 int AddUncoveredRuns(const ProfileEntry* profile, const InkRuns& runs, const PitchPass& pass, int minThickness,
                      int origin, bool columns, int* found) {
     LineBox* const work = pass.work;
@@ -559,10 +564,16 @@ int AddUncoveredRuns(const ProfileEntry* profile, const InkRuns& runs, const Pit
     }
     const auto nearEdge = [&](const LineBox& l) { return (columns ? l.left : l.top) - origin; };
     const auto farEdge = [&](const LineBox& l) { return (columns ? l.right : l.bottom) - origin; };
+    const auto withinOneStretch = [&](int s, int e) {
+        const int k = CutIndexOf(pass.cuts, pass.cutCount, s);
+        if (k + 1 >= pass.cutCount || pass.cuts[k] > s || pass.cuts[k + 1] < e) return false;
+        const int stretch = pass.cuts[k + 1] - pass.cuts[k];
+        return (e - s) * kStretchFifths > stretch && e - s >= pass.period / kSpeckShareOfPeriod;
+    };
     for (int i = 0; i < runs.count; ++i) {
         const int s = runs.first[i];
         const int e = runs.end[i];
-        if (e - s < minThickness) continue;
+        if (e - s < minThickness && (columns || !withinOneStretch(s, e))) continue;
         if (RunCovered(work, *found, s, e, nearEdge, farEdge)) continue;
         if (*found == pass.capacity) return kFindTooManyLines;
         const LineBox line =

@@ -375,6 +375,15 @@ TEST_F(SpectrumLines, TheInkedEntriesOverruleTheirPitch) {
         {"a run after the last cut thinner than a third of the pitch stays out",
          gap5 + std::string(20, '#') + std::string(20, '.') + std::string(9, '#') + gap5, {0, 40}, 30, {{4, 25}},
          {{4, 25}}},
+        // Slanted lines merged into bands make the pitch that of the bands
+        // (90 here); a line between two bands, thinner than a third of that
+        // pitch and than half a band, still comes out as rows: a trim never
+        // cuts more than a fifth of a stretch off, so it is no fragment.
+        // Columns keep the third (ruby beside a column is cut off from
+        // half its stretch).
+        {"a line between two bands under the bands' pitch",
+         gap5 + std::string(70, '#') + gap5 + std::string(25, '#') + std::string(3, '.') + std::string(70, '#') + gap5,
+         {0, 77, 106, 182}, 90, {{4, 75}, {80, 105}, {107, 178}}, {{107, 178}, {79, 105}, {4, 75}}},
         // A pitch overestimated by half (90 for lines 40 apart) would leave
         // out a small last line of 3/4 of the body size: half the kept
         // lines' thickness lets it in.
