@@ -444,8 +444,12 @@ int MedianOf(int* values, int count) {
 // when a cut on blank entries lies within half that period (a cut on ink
 // with none near it parts lines that a tall character joins). Lines that touch make
 // runs thicker, but no thicker than the lines they hold, so a true pitch is
-// never taken for a fraction unless most lines touch in threes. False when
-// memory runs out.
+// never taken for a fraction unless most lines touch in threes. So is a
+// period that the median run spans more than once while the median blank
+// between runs is wider than it too: under a true pitch a run thicker than
+// the period holds lines that touch, and the blank after it is one line's
+// gap, never a whole pitch (a third of the pitch put cuts into a short last
+// line, whose thinner ink the valleys follow). False when memory runs out.
 bool MendFractionalPitch(const ProfileEntry* profile, int n, PitchPass* pass) {
     constexpr int kPeriodsPerMedianRun = 2;
     InkRuns runs;
@@ -455,10 +459,14 @@ bool MendFractionalPitch(const ProfileEntry* profile, int n, PitchPass* pass) {
     if (values == nullptr) return false;
     for (int i = 0; i < runs.count; ++i) values[i] = runs.end[i] - runs.first[i];
     const int medianRun = MedianOf(values, runs.count);
+    for (int i = 0; i + 1 < runs.count; ++i) values[i] = runs.first[i + 1] - runs.end[i];
+    const int medianBlank = MedianOf(values, runs.count - 1);
     for (int i = 0; i + 1 < runs.count; ++i) values[i] = runs.first[i + 1] - runs.first[i];
     const int medianSpacing = MedianOf(values, runs.count - 1);
     GateRelease(values);
-    if (medianRun <= kPeriodsPerMedianRun * pass->period) return true;
+    const bool fraction = medianRun > kPeriodsPerMedianRun * pass->period ||
+                          (medianRun > pass->period && medianBlank > pass->period);
+    if (!fraction) return true;
     pass->period = medianSpacing;
     const int reach = medianSpacing / 2;
     const auto blankCutNear = [&](int c) {

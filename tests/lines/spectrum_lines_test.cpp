@@ -401,6 +401,15 @@ TEST_F(SpectrumLines, TheInkedEntriesOverruleTheirPitch) {
         // runs' spacing of 40 takes its place.
         {"a fractional pitch loses its cuts on ink that lie near a blank cut", twoLines, {0, 20, 40, 60, 79}, 10,
          {{4, 35}, {44, 75}}, {{44, 75}, {4, 35}}},
+        // A pitch of 18 under runs of 30 with blanks of 25 between them is
+        // a third of the pitch: under a true pitch a run thicker than it
+        // is lines that touch, with no more than a line's gap after it.
+        // The cut it put into the short last line goes.
+        {"a third of the pitch loses the cut it put into a short last line",
+         gap5 + std::string(30, '#') + std::string(25, '.') + std::string(30, '#') + std::string(25, '.') +
+             std::string(30, '#') + std::string(25, '.') + std::string(20, '#') + gap5,
+         {0, 35, 59, 90, 114, 145, 169, 180, 194}, 18, {{4, 35}, {59, 90}, {114, 145}, {169, 190}},
+         {{169, 190}, {114, 145}, {59, 90}, {4, 35}}},
         {"a cut on ink far from any blank cut stays",
          gap5 + std::string(30, '#') + std::string(10, '.') + std::string(70, '#') + gap5, {0, 40, 80, 119}, 10,
          {{4, 35}, {44, 80}, {80, 115}}, {{80, 115}, {44, 80}, {4, 35}}},
