@@ -240,14 +240,19 @@ Next FollowSearchedSlant(RegionContext* ctx, DriverState& st, Axis axis, bool* o
 
 // A fitted slope that moves the text along the longest line by half the
 // line gap or more (the gap as refinement left it, widened by that move)
-// and by an eighth of a character: enough to merge lines.
+// and by an eighth of a character: enough to merge lines. The character is
+// the smaller of refinement's size and the one measured from the region's
+// components: lines that the slant merged make refinement's size that of
+// a band of several lines.
 bool SlopeDriftsHalfTheGap(const RegionContext* ctx, const DriverState& st) {
     if ((ctx->flags & RunSlopeFitted) == 0 || ctx->slantStep <= 0 || st.count == 0) return false;
     int longest = 0;
     for (int i = 0; i < st.count; ++i) longest = std::max(longest, st.lines[i].length);
     const int drift = longest / ctx->slantStep;
+    const int measured = st.drawings.characterSize;
+    const int character = measured > 0 ? std::min(ctx->charSize, measured) : ctx->charSize;
     constexpr int kEighthsOfCharacter = 8;
-    return drift > 0 && 2 * drift >= ctx->lineGap && kEighthsOfCharacter * drift >= ctx->charSize;
+    return drift > 0 && 2 * drift >= ctx->lineGap && kEighthsOfCharacter * drift >= character;
 }
 
 // The unsettled run's look at its thickest line: the split at a tall
