@@ -140,6 +140,26 @@ TEST_F(RefineTest, OneLineOfUpToFourThirdsSetsTheSizeAndIsFittedAndCorrected) {
     EXPECT_EQ(ctx->lineGap, 6 + 7);
 }
 
+TEST_F(RefineTest, TheDriftTakesNoMoreThanHalfTheSize) {
+    // Seven 8 x 8 characters rising two rows every 16 columns: a line 20
+    // rows thick drifting 112 / 8 = 14 rows. The size keeps half of its 20
+    // (subtracting the whole drift left 6, and a steeper drift a size of 0
+    // or less, which every later size test misreads); the gap gains it all.
+    std::vector<Rect> steep;
+    for (int k = 0; k < 7; ++k) steep.push_back(Rect{16 * k, 20 - 2 * k, 16 * k + 8, 28 - 2 * k});
+    DrawnImage image = PageWithBoxes(120, 40, steep);
+    TestContext ctx(image);
+    LineBox line = MakeLine(0, 8, 112, 28);
+    line.gapBefore = 6;
+    SizeClass cls = {0, 20, 1};
+    int count = 1;
+    EXPECT_EQ(RefineSingleClass(ctx.get(), &line, &count, &cls, 1), RECOG_OK);
+    ASSERT_EQ(ctx->flags, RunSlopeFitted);
+    EXPECT_EQ(ctx->slantStep, 8);
+    EXPECT_EQ(ctx->charSize, 10);
+    EXPECT_EQ(ctx->lineGap, 6 + 14);
+}
+
 TEST_F(RefineTest, ThinFragmentsOfOneClassBecomeOneStraightLine) {
     for (const bool vertical : {false, true}) {
         DrawnImage image(60, 60);
