@@ -68,6 +68,7 @@ LineImage CutSegmentImage(const RegionContext& ctx, int first, int last, int mar
     LineImage image;
     image.originX = u.left - margin;
     image.originY = u.top - margin;
+    image.margin = margin;
     image.width = u.right - u.left + 2 * margin;
     image.height = u.bottom - u.top + 2 * margin;
     image.bytesPerRow = (image.width + 7) / 8;

@@ -20,6 +20,7 @@ struct LineImage {
     int bytesPerRow = 0;
     int originX = 0;
     int originY = 0;
+    int margin = 0;  // blank pixels around the ink on every side
     std::vector<std::uint8_t> bits;
     bool ink(int x, int y) const { return (bits[y * bytesPerRow + (x >> 3)] & (0x80 >> (x & 7))) != 0; }
 };
