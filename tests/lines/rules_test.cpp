@@ -178,7 +178,9 @@ TEST_F(RulesTest, RegionStatisticsDecideWhetherTheFormLibraryIsAsked) {
         run.Run();
         ASSERT_EQ(FakeForm().detections.size(), c.asked ? 1u : 0u) << c.what;
         // A rule runs along at least half of the inked rows.
-        if (c.asked) EXPECT_EQ(FakeForm().detections[0].minLength, c.page.height() == 300 ? 150 : 160) << c.what;
+        if (c.asked) {
+            EXPECT_EQ(FakeForm().detections[0].minLength, c.page.height() == 300 ? 150 : 160) << c.what;
+        }
         // Nothing found, so the profile stays as it was.
         EXPECT_EQ(FakeForm().sequence, c.asked ? "DR" : "") << c.what;
         EXPECT_EQ(std::memcmp(before.data(), run.profile.data(), before.size() * sizeof(ProfileEntry)), 0) << c.what;
