@@ -317,10 +317,12 @@ int StartPitchPass(PitchEstimateFn estimate, const ProfileEntry* profile, int en
 // overflow.
 // Vertical columns come right to left, and their gap is the blank columns
 // right of each. A tall head may also have left a fragment of its own
-// between the pair: a line under 2/3 as thick as the thinner of its
-// neighbours that touches both. The pair is then the lines around it, with the fragment's
-// rows (columns) joined to the lower one, and the lines given back replace
-// all three.
+// between the pair: a line thinner than both of its neighbours that touches
+// both, as the part of a head (or the strokes of two brackets) that fills
+// the gap between its two lines does; a gap is thinner than the lines of
+// its paragraph, and text lines touch no neighbour on this path. The pair
+// is then the lines around it, with the fragment's rows (columns) joined to
+// the lower one, and the lines given back replace all three.
 int OfferLinePairs(RegionContext* ctx, int period, LineBox* lines, int* count, int capacity,
                    PairResplitFn resplit) {
     assert(*count <= capacity);
@@ -334,7 +336,7 @@ int OfferLinePairs(RegionContext* ctx, int period, LineBox* lines, int* count, i
         LineBox pair[2] = {lines[k], lines[k + 1]};
         int replaced = 2;
         const bool fragment =
-            k + 2 < *count && 3 * lines[k + 1].thickness < 2 * std::min(lines[k].thickness, lines[k + 2].thickness) &&
+            k + 2 < *count && lines[k + 1].thickness < std::min(lines[k].thickness, lines[k + 2].thickness) &&
             gapBefore(k + 1) <= 1 && gapBefore(k + 2) <= 1;
         if (fragment) {
             const LineBox& piece = lines[k + 1];

@@ -76,12 +76,14 @@ struct PairScript {
     bool always = false;
     std::vector<int> offered;  // index field of the upper line of each offer
     std::vector<int> periods;
+    std::vector<int> lower;    // index field of the lower line of each offer
 };
 PairScript gPair;
 
 int ScriptedResplit(RegionContext*, int period, const LineBox* pair, LineBox* three) {
     gPair.offered.push_back(pair[0].index);
     gPair.periods.push_back(period);
+    gPair.lower.push_back(pair[1].index);
     if (!gPair.always && pair[0].index != gPair.splitAt) return 0;
     for (int i = 0; i < 3; ++i) {
         three[i] = LineBox{};
@@ -562,6 +564,36 @@ TEST_F(SpectrumLines, ThreeLinesReplaceAPairAndTheNextOfferStartsAtTheSecond) {
         EXPECT_EQ(lines_[head].flags, LineNormal);  // the tall head's flag is not kept
         EXPECT_EQ(lines_[head + 1].flags, LineSmall);
         EXPECT_EQ(lines_[head + 2].flags, LineNormal);
+        GateRelease(lines_);
+        lines_ = nullptr;
+    }
+}
+
+TEST_F(SpectrumLines, AHeadsPartInTheGapGoesWithTheLinesAroundIt) {
+    // Lines of 20 rows; between the first two, cut off as a line of its own,
+    // the part of a head that fills their gap and touches both.
+    struct Case {
+        const char* what;
+        int middle;  // rows of the line between
+        int lower;   // the pair's lower line: 2 when the line between went with it
+    } cases[] = {
+        {"a part 16 rows thick (4/5 of a line)", 16, 2},
+        {"a part 12 rows thick", 12, 2},
+        {"a line as thick as its neighbours is a line", 20, 1},
+    };
+    for (const Case& c : cases) {
+        gPair = PairScript{};
+        const std::string rows = std::string(5, '.') + std::string(20, '#') + std::string(c.middle, '#') +
+                                 std::string(20, '#') + std::string(10, '.') +
+                                 std::string(20, '#') + std::string(6, '.');
+        std::vector<ProfileEntry> profile = DrawnProfile(rows);
+        const int third = 25 + c.middle;
+        gPitch.cuts = {2, 25, third, third + 25, static_cast<int>(rows.size()) - 1};
+        ASSERT_EQ(FindRows(profile), 0) << c.what;
+        ASSERT_EQ(count_, 4) << c.what;
+        ASSERT_FALSE(gPair.lower.empty()) << c.what;
+        EXPECT_EQ(gPair.offered[0], 0) << c.what;
+        EXPECT_EQ(gPair.lower[0], c.lower) << c.what;
         GateRelease(lines_);
         lines_ = nullptr;
     }
