@@ -543,15 +543,19 @@ LineBox SpanLine(int index, int first, int end, const StretchInk& ink, int origi
 }
 
 // A run of ink at least `minThickness` thick, or half as thick as the
-// median kept line, that no kept line covers (before the first cut, after
+// median kept line, or as thick as the character size `textSize`, that no
+// kept line covers (before the first cut, after
 // the last, or trimmed away whole) is a line of its own, put in order among
 // the others; rows then have their gaps measured again. The kept lines'
 // own thickness speaks for a small last line (a note at 3/4 of the body
-// size) when the period is overestimated. kFindTooManyLines when the work
+// size) when the period is overestimated; the character size for a line
+// after a pair that a tall head joined, when that pair is the only kept
+// line and the period spans it. kFindTooManyLines when the work
 // array is full, RECOG_NO_MEMORY when no room for the median was had.
 int AddUncoveredRuns(const ProfileEntry* profile, const InkRuns& runs, const PitchPass& pass, int minThickness,
-                     int origin, bool columns, int* found) {
+                     int textSize, int origin, bool columns, int* found) {
     LineBox* const work = pass.work;
+    if (textSize > 0) minThickness = std::min(minThickness, textSize);
     if (*found > 0) {
         int* thickness = GateAllocateArray<int>(static_cast<std::size_t>(*found));
         if (thickness == nullptr) return RECOG_NO_MEMORY;
@@ -625,7 +629,7 @@ int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, 
     if (status == RECOG_OK && PeriodContradicted(&runs, period)) {
         return FindLinesByRuns(ctx, profile, a, b, lines, count);
     }
-    if (status == RECOG_OK) status = AddUncoveredRuns(profile, runs, pass, minThickness, a, false, &found);
+    if (status == RECOG_OK) status = AddUncoveredRuns(profile, runs, pass, minThickness, ctx->charSize, a, false, &found);
     if (status == RECOG_OK && found > 1) {
         status = OfferLinePairs(ctx, period, work, &found, capacity, resplit);
     }
@@ -676,7 +680,8 @@ int FindColumnsWithSteps(RegionContext* ctx, ProfileEntry* profile, int rightEdg
     // A run must be as thick as a row line: a thinner run at a stretch's
     // start is the fragment its trim cut off.
     if (status == RECOG_OK) {
-        status = AddUncoveredRuns(profile, runs, pass, pass.period / kRowLineShareOfPeriod, leftEdge, true, &found);
+        status = AddUncoveredRuns(profile, runs, pass, pass.period / kRowLineShareOfPeriod, ctx->charSize, leftEdge,
+                                  true, &found);
     }
     if (status == RECOG_OK && resplit != nullptr && found > 1) {
         // The pairs are offered in reading order, right to left.

@@ -384,6 +384,12 @@ TEST_F(SpectrumLines, TheInkedEntriesOverruleTheirPitch) {
          gap5 + std::string(30, '#') + std::string(10, '.') + std::string(30, '#') + std::string(10, '.') +
              std::string(24, '#') + gap5,
          {0, 40, 80}, 90, {{4, 35}, {44, 75}, {85, 109}}, {{85, 109}, {44, 75}, {4, 35}}},
+        // Two lines that a tall head joins make the only kept line, and the
+        // pitch spans them: a line after them, under a third of that pitch
+        // and under half the kept line, is still as thick as a character.
+        {"a line after a joined pair under a pitch spanning the pair",
+         gap5 + std::string(136, '#') + std::string(45, '.') + std::string(45, '#') + gap5, {0, 160}, 181,
+         {{4, 141}, {186, 231}}, {{186, 231}, {4, 141}}},
         // A cut on ink splits a run: a part thinner than a line goes to
         // the line that holds the rest of the run.
         {"a cut two rows into a line gives them back to it", twoLines, {0, 40, 47, 79}, 30, {{4, 35}, {44, 75}},
