@@ -395,6 +395,11 @@ bool InsertMark(RegionContext* ctx, const LineBox& line, const PunctMark& mark, 
     item.box = {mark.left, mark.top, mark.right, mark.bottom};
     item.charCount = 1;
     item.codes[0] = mark.code;
+    // The line's box is the union of its characters' boxes, and the mark is
+    // one of them now: a comma below the last character's baseline, lifted
+    // before the line was cut, would otherwise stick out of its own line.
+    ResultItem& lead = ctx->ring[(ctx->ringRead + offset - 1) % kRingSlots];
+    if (lead.kind == ResultMark) GrowLineMark(ctx, &lead, item.box);
     ++ctx->segmentCount;
     AdvanceRingWrite(ctx, cb);
     return true;

@@ -171,6 +171,23 @@ TEST_F(LineLevelTest, MarkBetweenTwoBoxesBecomesTheMiddleBoxAndEntry) {
     EXPECT_EQ(FakeCut().lineCalls[0].segments.size(), 2u);
 }
 
+TEST_F(LineLevelTest, TheLineBoxTakesInTheMarksPutIntoIt) {
+    // Characters on rows 10..29; a comma after the last one hangs below
+    // them (rows 26..33) and one between them stays inside.
+    Region r(LineOfBlocks({{10, 30}, {60, 80}}), RECOG_HORIZONTAL, RunStraight);
+    r.SetLines({Line(10, 10, 95, 30)});
+    Steps::marks = {Mark(40, 45, 0x3001), Mark(84, 89, 0x3001, 26, 33)};
+    ASSERT_EQ(r.Run(), 0);
+    ASSERT_EQ(CharLefts(r.host), (std::vector<int>{10, 40, 60, 84}));
+    const auto lines = r.host.Of(HostEvent::Mark);
+    ASSERT_EQ(lines.size(), 1u);
+    const auto& last = r.host.Of(HostEvent::Char).back();
+    EXPECT_EQ(lines[0].a, 10);
+    EXPECT_EQ(lines[0].b, 10);
+    EXPECT_EQ(lines[0].c, last.c);
+    EXPECT_EQ(lines[0].d, last.d);
+}
+
 TEST_F(LineLevelTest, MarkBeforeTheFirstBoxNeedsASecondBox) {
     {
         Region r(LineOfBlocks({{50, 70}}), RECOG_HORIZONTAL, RunStraight);
