@@ -181,7 +181,8 @@ TEST_F(LineLevelTest, TheLineBoxTakesInTheMarksPutIntoIt) {
     ASSERT_EQ(CharLefts(r.host), (std::vector<int>{10, 40, 60, 84}));
     const auto lines = r.host.Of(HostEvent::Mark);
     ASSERT_EQ(lines.size(), 1u);
-    const auto& last = r.host.Of(HostEvent::Char).back();
+    const auto chars = r.host.Of(HostEvent::Char);
+    const auto& last = chars.back();
     EXPECT_EQ(lines[0].a, 10);
     EXPECT_EQ(lines[0].b, 10);
     EXPECT_EQ(lines[0].c, last.c);
