@@ -108,6 +108,7 @@ int EraseFoundLines(RegionContext* ctx, const Rect& search, int orientation, int
 
 constexpr int kMinRuledExtent = 300;   // profile entries (rows, columns) a region needs to be examined
 constexpr int kLightShare = 4;         // light: at most mean / kLightShare ink pixels
+constexpr int kLightestShare = 2;      // the lightest entry is light when at most mean / kLightestShare
 constexpr int kMinLightEntries = 10;   // entries
 constexpr int kStableSlack = 1;        // pixels the ink of consecutive light entries may shift
 constexpr int kRuleShareOfRegion = 2;  // a rule runs along at least 1 / 2 of the region
@@ -116,8 +117,10 @@ constexpr int kRuleShareOfRegion = 2;  // a rule runs along at least 1 / 2 of th
 // from the first inked one to the last has ink, the entries between lines
 // hold little of it (the rule alone), at a steady place, in light runs of
 // regular length. Blank margins before and after the ink say nothing about
-// a rule and are left out. minFirst and maxEnd bound the ink of all entries;
-// *inked is the length of the inked stretch.
+// a rule and are left out, and so are the light entries before the first
+// heavy one, as those after the last: the edge of the first line over the
+// rule, not a gap between lines. minFirst and maxEnd bound the ink of all
+// entries; *inked is the length of the inked stretch.
 bool LooksRuled(const ProfileEntry* profile, int n, int* minFirst, int* maxEnd, int* inked) {
     int lo = 0;
     while (lo < n && profile[lo].inkCount == 0) ++lo;
@@ -137,8 +140,14 @@ bool LooksRuled(const ProfileEntry* profile, int n, int* minFirst, int* maxEnd, 
         *maxEnd = std::max(*maxEnd, profile[i].inkEnd);
         sum += profile[i].inkCount;
     }
-    const int q = static_cast<int>(sum / n) / kLightShare;
+    // Beside short lines a quarter of the mean ink can be less than the
+    // rule alone holds; the entries as light as the lightest one are then
+    // the rule's, when that one is plainly lighter than the mean.
+    const int mean = static_cast<int>(sum / n);
+    const int q = std::max(mean / kLightShare, minCount <= mean / kLightestShare ? minCount : 0);
     if (minCount <= 0 || minCount > q) return false;
+    int start = 0;
+    while (start < n && profile[start].inkCount <= q) ++start;
 
     int lightRows = 0;
     int lightRuns = 0;
@@ -149,7 +158,7 @@ bool LooksRuled(const ProfileEntry* profile, int n, int* minFirst, int* maxEnd, 
     int prevFirst = 0;  // of the previous light entry of this run; 0 none
     int prevEnd = 0;
     bool prevLight = false;
-    for (int i = 0; i < n; ++i) {
+    for (int i = start; i < n; ++i) {
         const ProfileEntry& e = profile[i];
         const bool light = e.inkCount <= q;
         if (light) {

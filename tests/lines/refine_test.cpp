@@ -84,6 +84,15 @@ TEST(GroupLinesBySize, LinesJoinTheNearestClassWithinItsTolerance) {
         // 40 is 20 from both classes; the first one decides, and its
         // tolerance (12) is too small.
         {38, {20, 60, 40}, "{0,20,1}{1,60,1}{2,40,1}", {0, 1, 2}},
+        // Ruby beside small columns: 8 and 19 lie within 12 of each other,
+        // but a fragment's thickness never shares a class with a text line
+        // twice as thick, whichever comes first.
+        {38, {8, 19, 8, 19, 19}, "{0,8,2}{1,19,3}", {0, 1, 0, 1, 1}},
+        {38, {19, 9, 18}, "{0,18,2}{1,9,1}", {0, 1, 0}},
+        // Fragments among themselves, and a fragment beside a line under
+        // twice as thick, still join.
+        {38, {6, 7, 5}, "{0,5,3}", {0, 0, 0}},
+        {38, {8, 15}, "{0,11,2}", {0, 0}},
     };
     for (const Case& c : cases) {
         DrawnImage image(4, 4);

@@ -163,7 +163,21 @@ TEST_F(RulesTest, RegionStatisticsDecideWhetherTheFormLibraryIsAsked) {
     const DrawnImage small = RuledRegion(200);
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 120; ++x) smallWithMargins.set(x, 50 + y, small.ink(x, y));
+    // Lines of one narrow block each: a quarter of the mean row's ink is
+    // less than the rule alone holds, which is still the lightest row.
+    DrawnImage shortLines(120, 320);
+    for (int top = 4; top + 12 <= 320; top += 20) shortLines.fill(16, top, 22, top + 12);
+    shortLines.fill(kRuleLeft, 0, kRuleRight, 320);
+    // Two rows of the rule alone before the first line, then gaps of 8 and
+    // 10 rows: the rows before the first line are no gap between lines.
+    DrawnImage leadingEdge(120, 320);
+    for (int top : {2, 22, 44}) {
+        for (int x = 16; x + 10 <= 116; x += 14) leadingEdge.fill(x, top, x + 10, top + 12);
+    }
+    leadingEdge.fill(kRuleLeft, 0, kRuleRight, 320);
     const Case cases[] = {
+        {"short lines", shortLines, true},
+        {"rows before the first line", leadingEdge, true},
         {"299 rows", RuledRegion(299), false},
         {"300 rows", RuledRegion(300), true},
         {"one blank row", oneBlankRow, false},

@@ -76,12 +76,14 @@ struct PairScript {
     bool always = false;
     std::vector<int> offered;  // index field of the upper line of each offer
     std::vector<int> periods;
+    std::vector<int> lower;    // index field of the lower line of each offer
 };
 PairScript gPair;
 
 int ScriptedResplit(RegionContext*, int period, const LineBox* pair, LineBox* three) {
     gPair.offered.push_back(pair[0].index);
     gPair.periods.push_back(period);
+    gPair.lower.push_back(pair[1].index);
     if (!gPair.always && pair[0].index != gPair.splitAt) return 0;
     for (int i = 0; i < 3; ++i) {
         three[i] = LineBox{};
@@ -391,6 +393,12 @@ TEST_F(SpectrumLines, TheInkedEntriesOverruleTheirPitch) {
          gap5 + std::string(30, '#') + std::string(10, '.') + std::string(30, '#') + std::string(10, '.') +
              std::string(24, '#') + gap5,
          {0, 40, 80}, 90, {{4, 35}, {44, 75}, {85, 109}}, {{85, 109}, {44, 75}, {4, 35}}},
+        // Two lines that a tall head joins make the only kept line, and the
+        // pitch spans them: a line after them, under a third of that pitch
+        // and under half the kept line, is still as thick as a character.
+        {"a line after a joined pair under a pitch spanning the pair",
+         gap5 + std::string(136, '#') + std::string(45, '.') + std::string(45, '#') + gap5, {0, 160}, 181,
+         {{4, 141}, {186, 231}}, {{186, 231}, {4, 141}}},
         // A cut on ink splits a run: a part thinner than a line goes to
         // the line that holds the rest of the run.
         {"a cut two rows into a line gives them back to it", twoLines, {0, 40, 47, 79}, 30, {{4, 35}, {44, 75}},
@@ -582,6 +590,36 @@ TEST_F(SpectrumLines, ThreeLinesReplaceAPairAndTheNextOfferStartsAtTheSecond) {
         EXPECT_EQ(lines_[head].flags, LineNormal);  // the tall head's flag is not kept
         EXPECT_EQ(lines_[head + 1].flags, LineSmall);
         EXPECT_EQ(lines_[head + 2].flags, LineNormal);
+        GateRelease(lines_);
+        lines_ = nullptr;
+    }
+}
+
+TEST_F(SpectrumLines, AHeadsPartInTheGapGoesWithTheLinesAroundIt) {
+    // Lines of 20 rows; between the first two, cut off as a line of its own,
+    // the part of a head that fills their gap and touches both.
+    struct Case {
+        const char* what;
+        int middle;  // rows of the line between
+        int lower;   // the pair's lower line: 2 when the line between went with it
+    } cases[] = {
+        {"a part 16 rows thick (4/5 of a line)", 16, 2},
+        {"a part 12 rows thick", 12, 2},
+        {"a line as thick as its neighbours is a line", 20, 1},
+    };
+    for (const Case& c : cases) {
+        gPair = PairScript{};
+        const std::string rows = std::string(5, '.') + std::string(20, '#') + std::string(c.middle, '#') +
+                                 std::string(20, '#') + std::string(10, '.') +
+                                 std::string(20, '#') + std::string(6, '.');
+        std::vector<ProfileEntry> profile = DrawnProfile(rows);
+        const int third = 25 + c.middle;
+        gPitch.cuts = {2, 25, third, third + 25, static_cast<int>(rows.size()) - 1};
+        ASSERT_EQ(FindRows(profile), 0) << c.what;
+        ASSERT_EQ(count_, 4) << c.what;
+        ASSERT_FALSE(gPair.lower.empty()) << c.what;
+        EXPECT_EQ(gPair.offered[0], 0) << c.what;
+        EXPECT_EQ(gPair.lower[0], c.lower) << c.what;
         GateRelease(lines_);
         lines_ = nullptr;
     }
