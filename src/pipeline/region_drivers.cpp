@@ -329,7 +329,7 @@ int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
             // A region with no line at all (a blank back of a page) reports
             // its progress stages like any other; one whose lines are all
             // too thin delivers nothing.
-            if (st.count == 0) return RunLineLevel(ctx, &st.lines, &st.count, cb);
+            if (st.count == 0) return RunLineLevel(ctx, &st.lines, &st.count, cb, &st.drawings.labelling);
             return RECOG_OK;
         }
         MergeSingleLine(st.lines, &st.count, axis);
@@ -351,7 +351,7 @@ int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
         if (next == Next::End) return status;
         if (next == Next::LineLevel) break;
     }
-    return RunLineLevel(ctx, &st.lines, &st.count, cb);
+    return RunLineLevel(ctx, &st.lines, &st.count, cb, &st.drawings.labelling);
 }
 
 }  // namespace

@@ -184,10 +184,18 @@ int JoinRunAbove(InkComponent* components, KeyRun* above, const KeyRun& run, int
     return n;
 }
 
+// What a labelling answers of its records: the absorbed ones and those one
+// column wide are dropped, each overwritten by the last.
+int DropMergedAndThin(InkComponent* components, int count) {
+    count = RemoveComponents(components, count, [](const InkComponent& c) { return c.merged != 0; });
+    return RemoveComponents(components, count, [](const InkComponent& c) { return c.right == c.left; });
+}
+
 // Labels rect into the store, stopping once `limit` components are open.
-// 0 and the number kept in *count, or 4.
+// 0 and the number kept in *count, or 4. With `allRecords` every record
+// opened stays, each linked straight to the one standing for it.
 int Label(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, int limit, int* count, int key,
-          bool bothDiagonals) {
+          bool bothDiagonals, bool allRecords = false) {
     const int width = rect.right - rect.left;
     if (width <= 0 || rect.bottom <= rect.top || limit == 0) {
         *count = 0;
@@ -224,7 +232,8 @@ int Label(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, int l
                 }
                 components = *store.array;
                 n = found++;
-                components[n] = InkComponent{run.start, y, run.end - 1, y, 1, n, static_cast<std::uint8_t>(key), 0};
+                components[n] =
+                    InkComponent{run.start, y, run.end - 1, y, 1, n, static_cast<std::uint8_t>(key), 0, run.start, y};
                 if (found == limit) {
                     full = true;
                     break;
@@ -239,9 +248,12 @@ int Label(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, int l
     if (failed) return kNoMemory;
 
     InkComponent* components = *store.array;
-    found = RemoveComponents(components, found, [](const InkComponent& c) { return c.merged != 0; });
-    found = RemoveComponents(components, found, [](const InkComponent& c) { return c.right == c.left; });
-    *count = found;
+    if (allRecords) {
+        for (int i = 0; i < found; ++i) components[i].parent = ResolveComponent(components, i);
+        *count = found;
+        return 0;
+    }
+    *count = DropMergedAndThin(components, found);
     return 0;
 }
 
@@ -257,6 +269,132 @@ int LabelComponentsGrowing(Rows rows, const Rect& rect, InkComponent** component
                            int* count, int key, bool bothDiagonals, int rowBytes) {
     assert(components != nullptr && capacity != nullptr && count != nullptr && limit >= 0);
     return Label(rows, rowBytes, rect, ComponentStore{components, capacity, true}, limit, count, key, bothDiagonals);
+}
+
+int LabelAllRecords(Rows rows, const Rect& rect, InkComponent** records, int* capacity, int* count, int rowBytes) {
+    assert(records != nullptr && capacity != nullptr && count != nullptr);
+    return Label(rows, rowBytes, rect, ComponentStore{records, capacity, true}, INT_MAX, count, 1, true, true);
+}
+
+int ComponentsOfRecords(const InkComponent* records, int count, InkComponent* out) {
+    if (count > 0) std::memcpy(out, records, sizeof(InkComponent) * static_cast<std::size_t>(count));
+    return DropMergedAndThin(out, count);
+}
+
+void ReleaseKeptLabelling(KeptLabelling* kept) {
+    GateRelease(kept->records);
+    GateRelease(kept->block);
+    *kept = KeptLabelling{};
+}
+
+int KeepLabelling(Rows rows, const Rect& rect, InkComponent* records, int count, KeptLabelling* kept) {
+    ReleaseKeptLabelling(kept);
+    const int height = rect.bottom - rect.top;
+    const int firstByte = rect.left >> 3;
+    const int rowBytes = rect.right > rect.left ? ((rect.right - 1) >> 3) - firstByte + 1 : 0;
+    const std::size_t crossingBytes = sizeof(int) * (static_cast<std::size_t>(height) + 2);
+    const std::size_t copyBytes = static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(height);
+    void* block = GateAllocate(crossingBytes + static_cast<std::size_t>(count) + copyBytes);
+    if (block == nullptr) {
+        GateRelease(records);
+        return kNoMemory;
+    }
+    kept->rect = rect;
+    kept->records = records;
+    kept->count = count;
+    kept->block = block;
+    kept->crossing = static_cast<int*>(block);
+    kept->gone = static_cast<std::uint8_t*>(block) + crossingBytes;
+    kept->bytes = kept->gone + count;
+    kept->firstByte = firstByte;
+    kept->rowBytes = rowBytes;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(kept->bytes + static_cast<std::size_t>(rowBytes) * y, rows[rect.top + y] + firstByte, rowBytes);
+    // Components are cleared whole, so a component whose first pixel is
+    // blank now is gone; the others count for the boundaries they reach over.
+    int* crossing = kept->crossing;
+    std::memset(crossing, 0, crossingBytes);
+    for (int i = 0; i < count; ++i) {
+        const InkComponent& c = records[i];
+        kept->gone[i] = 0;
+        if (c.merged != 0) continue;
+        if (!BitIsSet(rows[c.firstY], c.firstX)) {
+            kept->gone[i] = 1;
+            continue;
+        }
+        ++crossing[c.top - rect.top + 1];
+        --crossing[c.bottom - rect.top + 1];
+    }
+    for (int k = 1; k <= height; ++k) crossing[k] += crossing[k - 1];
+    return 0;
+}
+
+int ComponentsFromKept(const KeptLabelling& kept, Rows rows, const Rect& rect, int limit, InkComponent** components,
+                       int* capacity, int* count) {
+    const Rect& whole = kept.rect;
+    if (kept.block == nullptr || rect.left < whole.left || rect.top < whole.top || rect.right > whole.right ||
+        rect.bottom > whole.bottom || rect.left >= rect.right || rect.top >= rect.bottom) {
+        return kNotFromKept;
+    }
+    if (kept.crossing[rect.top - whole.top] != 0 || kept.crossing[rect.bottom - whole.top] != 0) return kNotFromKept;
+    // The pixels of rect, compared whole bytes at a time (pixels beside rect
+    // in its edge bytes included), must be as they were kept.
+    const int from = (rect.left >> 3) - kept.firstByte;
+    const std::size_t bytes = static_cast<std::size_t>(((rect.right - 1) >> 3) - (rect.left >> 3) + 1);
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        const std::uint8_t* was = kept.bytes + static_cast<std::size_t>(kept.rowBytes) * (y - whole.top) + from;
+        if (std::memcmp(rows[y] + kept.firstByte + from, was, bytes) != 0) return kNotFromKept;
+    }
+    // No component reaches over rect's top or bottom edge, so the records of
+    // the components in its rows are those opened in them, and those lie
+    // together: records are opened row by row.
+    const InkComponent* records = kept.records;
+    int lo = 0, hi = kept.count;
+    {
+        int a = 0, b = kept.count;
+        while (a < b) {
+            const int m = a + (b - a) / 2;
+            if (records[m].firstY < rect.top) a = m + 1; else b = m;
+        }
+        lo = a;
+        b = kept.count;
+        while (a < b) {
+            const int m = a + (b - a) / 2;
+            if (records[m].firstY < rect.bottom) a = m + 1; else b = m;
+        }
+        hi = a;
+    }
+    const auto inside = [&rect](const InkComponent& c) { return c.left >= rect.left && c.right < rect.right; };
+    int wanted = 0;
+    for (int i = lo; i < hi; ++i) {
+        const InkComponent& root = records[records[i].parent];
+        if (kept.gone[records[i].parent] != 0) continue;
+        if (inside(root)) {
+            ++wanted;
+        } else if (root.right >= rect.left && root.left < rect.right) {
+            return kNotFromKept;  // partly inside: cut by rect's side
+        }
+    }
+    // Labelling rect would open exactly these records, in this order; one
+    // that stops at `limit` is left to the labelling itself.
+    if (wanted >= limit) return kNotFromKept;
+    if (wanted > *capacity) {
+        auto* grown = static_cast<InkComponent*>(GateResize(*components, sizeof(InkComponent) * static_cast<std::size_t>(wanted)));
+        if (grown == nullptr) return kNoMemory;
+        *components = grown;
+        *capacity = wanted;
+    }
+    InkComponent* out = *components;
+    int n = 0;
+    for (int i = lo; i < hi; ++i) {
+        const int root = records[i].parent;
+        if (kept.gone[root] != 0 || !inside(records[root])) continue;
+        out[n] = records[i];
+        if (root == i) out[n].parent = n;  // the numbering of a labelling of rect alone
+        ++n;
+    }
+    *count = DropMergedAndThin(out, n);
+    return 0;
 }
 
 }  // namespace vorudizo
