@@ -4,6 +4,7 @@
 // absorbed and one-column components.
 #include "punctuation/ink_components.h"
 
+#include <algorithm>
 #include <cassert>
 #include <climits>
 #include <cstddef>
@@ -35,48 +36,65 @@ std::size_t MaxRuns(int width) { return static_cast<std::size_t>(width) / 2 + 1;
 // scans over the runs above stop at it without counting them.
 constexpr KeyRun kLastRun{INT_MAX, INT_MAX, kEmptyCell};
 
-// Pixels [xs, xs + 64) of a row that lie in [left, right), pixel xs + i in
-// bit 63 - i, ink as 1; xs is a multiple of 64. The word is read whole when
-// the row is known to hold it (rowBytes, 0 when unknown); otherwise only the
-// bytes of pixels in [left, right) are read.
-std::uint64_t InkWord(const std::uint8_t* row, int rowBytes, int xs, int left, int right, std::uint64_t* inside) {
+// The words of a rectangle's rows, worked out once per labelling: words
+// firstWord to lastWord (64 pixels each, pixel 64 * k + i in bit 63 - i)
+// hold its columns, the first and last cut by the masks; words before
+// wholeEnd are read as one load (the row holds all eight bytes: rowBytes
+// is known and reaches past them, or the word lies inside the span),
+// the others byte by byte, only the bytes of pixels in the span.
+struct RowWords {
+    int left;
+    int right;
+    int firstWord;
+    int lastWord;
+    int wholeEnd;
+    std::uint64_t firstMask;
+    std::uint64_t lastMask;
+};
+
+RowWords RowWordsOf(int left, int right, int rowBytes) {
+    RowWords words{left, right, left >> 6, (right - 1) >> 6, 0, ~std::uint64_t{0} >> (left & 63), ~std::uint64_t{0}};
+    if ((right & 63) != 0) words.lastMask = ~(~std::uint64_t{0} >> (right & 63));
+    // Word k's bytes are 8k to 8k + 7.
+    const int byRow = rowBytes >= 8 ? (rowBytes - 8) / 8 + 1 : 0;  // words the row holds whole
+    const int bySpan = right >> 6;                                   // words ending inside the span
+    words.wholeEnd = std::max(byRow, bySpan);
+    return words;
+}
+
+std::uint64_t LoadPixels(const std::uint8_t* row, const RowWords& words, int k) {
     std::uint64_t w = 0;
-    if (xs >= left && xs + 64 <= right) {  // a word inside the span: no edge to cut
-        *inside = ~std::uint64_t{0};
-        std::memcpy(&w, row + (xs >> 3), sizeof w);
+    if (k < words.wholeEnd) {
+        std::memcpy(&w, row + 8 * k, sizeof w);
 #if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
         w = __builtin_bswap64(w);
 #endif
         return w;
     }
-    const int from = xs > left ? xs : left;
-    const int to = xs + 64 < right ? xs + 64 : right;
-    const int lo = from - xs;
-    const int hi = to - xs;
-    *inside = (~std::uint64_t{0} >> lo) & (hi == 64 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> hi));
-    const bool whole = lo == 0 && hi == 64;
-    if (whole || (xs >> 3) + 8 <= rowBytes) {
-        std::memcpy(&w, row + (xs >> 3), sizeof w);
-#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
-        w = __builtin_bswap64(w);
-#endif
-        return whole ? w : w & *inside;
-    }
-    for (int byte = from >> 3; byte <= (to - 1) >> 3; ++byte)
-        w |= static_cast<std::uint64_t>(row[byte]) << (56 - 8 * (byte - (xs >> 3)));
-    return w & *inside;
+    const int xs = 64 * k;
+    const int from = std::max(xs, words.left) >> 3;
+    const int to = (std::min(xs + 64, words.right) - 1) >> 3;
+    for (int byte = from; byte <= to; ++byte) w |= static_cast<std::uint64_t>(row[byte]) << (56 - 8 * (byte - 8 * k));
+    return w;
 }
 
-// The runs of `key` pixels of row y of [left, right), left to right, found a
-// word at a time; returns their number (at most MaxRuns(right - left)).
-int CutRowIntoRuns(Rows rows, int rowBytes, int left, int right, int y, int key, KeyRun* runs) {
+// The runs of `key` pixels of row y of the span, left to right, found a
+// word at a time; returns their number (at most MaxRuns of its width).
+int CutRowIntoRuns(Rows rows, const RowWords& words, int y, int key, KeyRun* runs) {
     const std::uint8_t* row = rows[y];
     int n = 0;
     bool open = false;  // the last run reaches this word's first pixel
-    for (int xs = left & ~63; xs < right; xs += 64) {
-        std::uint64_t inside = 0;
-        std::uint64_t w = InkWord(row, rowBytes, xs, left, right, &inside);
-        if (key == 0) w = ~w & inside;
+    for (int k = words.firstWord; k <= words.lastWord; ++k) {
+        std::uint64_t inside = ~std::uint64_t{0};
+        if (k == words.firstWord) inside &= words.firstMask;
+        if (k == words.lastWord) inside &= words.lastMask;
+        std::uint64_t w = LoadPixels(row, words, k);
+        w = (key == 0 ? ~w : w) & inside;
+        if (w == 0) {
+            open = false;
+            continue;
+        }
+        const int xs = 64 * k;
         const bool reachesEnd = (w & 1) != 0;
         // Only a run at the word's first pixel can continue the last one.
         if (open && (w >> 63) != 0) {
@@ -159,28 +177,34 @@ struct ComponentStore {
 };
 
 // Joins `run` of row y to the components it touches among the runs of the
-// row above (sorted, none ending before the run starts, ended by kLastRun)
-// and answers the one it belongs to, or kEmptyCell when it touches none. A
-// run above touches from the run's first column to one past its last; the
-// column before it only when the caller's skip of the runs above lets it
-// through (both diagonals): otherwise a step down to the left joins, one
-// down to the right does not.
-int JoinRunAbove(InkComponent* components, KeyRun* above, const KeyRun& run, int y) {
-    int n = kEmptyCell;
-    for (int k = 0; above[k].start <= run.end; ++k) {
-        const int m = ResolveComponent(components, above[k].label);
-        above[k].label = m;
-        if (n == kEmptyCell) {
-            n = m;
-            InkComponent& c = components[n];
-            if (run.start < c.left) c.left = run.start;
-            if (run.end - 1 > c.right) c.right = run.end - 1;
-            c.bottom = y;
-            ++c.runCount;
-        } else if (m != n) {
-            AbsorbComponent(components, n, m);
-        }
+// row above (sorted from *at on, none ending before the run starts, ended
+// by kLastRun) and answers the one it belongs to, or kEmptyCell when it
+// touches none; *at moves on to the last run it touched. A run above
+// touches from the run's first column to one past its last; the column
+// before it only when the caller's skip of the runs above lets it through
+// (both diagonals): otherwise a step down to the left joins, one down to
+// the right does not.
+int JoinRunAbove(InkComponent* components, KeyRun** at, const KeyRun& run, int y) {
+    KeyRun* above = *at;
+    if (above->start > run.end) return kEmptyCell;
+    // The first run above takes this run into its component; the others it
+    // touches bring theirs along.
+    const int n = ResolveComponent(components, above->label);
+    above->label = n;
+    InkComponent& c = components[n];
+    c.left = std::min(c.left, run.start);
+    c.right = std::max(c.right, run.end - 1);
+    c.bottom = y;
+    ++c.runCount;
+    KeyRun* k = above + 1;
+    for (; k->start <= run.end; ++k) {
+        const int m = ResolveComponent(components, k->label);
+        k->label = m;
+        if (m != n) AbsorbComponent(components, n, m);
     }
+    // The runs before the last one touched end a blank pixel before it
+    // starts, so before the next run of this row can reach.
+    *at = k - 1;
     return n;
 }
 
@@ -209,6 +233,7 @@ int Label(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, int l
         return kNoMemory;
     }
     above[0] = kLastRun;
+    const RowWords words = RowWordsOf(rect.left, rect.right, rowBytes);
     // A run above that ends this many columns before a run still touches it.
     const int reachBefore = bothDiagonals ? 1 : 0;
 
@@ -216,15 +241,15 @@ int Label(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, int l
     bool full = false;
     bool failed = false;
     for (int y = rect.top; y < rect.bottom && !full && !failed; ++y) {
-        const int currentCount = CutRowIntoRuns(rows, rowBytes, rect.left, rect.right, y, key, current);
+        const int currentCount = CutRowIntoRuns(rows, words, y, key, current);
         current[currentCount] = kLastRun;
         InkComponent* components = *store.array;
-        int touching = 0;  // first run above that can reach this run or a later one
+        KeyRun* touching = above;  // no run above before it can reach this run or a later one
         for (int r = 0; r < currentCount; ++r) {
             KeyRun& run = current[r];
             const int reachFrom = run.start - reachBefore;  // an end at or before this cannot touch
-            while (above[touching].end <= reachFrom) ++touching;
-            int n = JoinRunAbove(components, above + touching, run, y);
+            while (touching->end <= reachFrom) ++touching;
+            int n = JoinRunAbove(components, &touching, run, y);
             if (n == kEmptyCell) {
                 if (!store.Reserve(found)) {
                     failed = true;
