@@ -78,18 +78,18 @@ std::uint64_t LoadPixels(const std::uint8_t* row, const RowWords& words, int k) 
     return w;
 }
 
-// The runs of `key` pixels of row y of the span, left to right, found a
+// The runs of `Key` pixels of row y of the span, left to right, found a
 // word at a time; returns their number (at most MaxRuns of its width).
-int CutRowIntoRuns(Rows rows, const RowWords& words, int y, int key, KeyRun* runs) {
+template <int Key>
+int CutRowIntoRuns(Rows rows, const RowWords& words, int y, KeyRun* runs) {
     const std::uint8_t* row = rows[y];
     int n = 0;
     bool open = false;  // the last run reaches this word's first pixel
     for (int k = words.firstWord; k <= words.lastWord; ++k) {
-        std::uint64_t inside = ~std::uint64_t{0};
-        if (k == words.firstWord) inside &= words.firstMask;
-        if (k == words.lastWord) inside &= words.lastMask;
         std::uint64_t w = LoadPixels(row, words, k);
-        w = (key == 0 ? ~w : w) & inside;
+        if (Key == 0) w = ~w;
+        if (k == words.firstWord) w &= words.firstMask;
+        if (k == words.lastWord) w &= words.lastMask;
         if (w == 0) {
             open = false;
             continue;
@@ -241,7 +241,8 @@ int Label(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, int l
     bool full = false;
     bool failed = false;
     for (int y = rect.top; y < rect.bottom && !full && !failed; ++y) {
-        const int currentCount = CutRowIntoRuns(rows, words, y, key, current);
+        const int currentCount = key == 0 ? CutRowIntoRuns<0>(rows, words, y, current)
+                                          : CutRowIntoRuns<1>(rows, words, y, current);
         current[currentCount] = kLastRun;
         InkComponent* components = *store.array;
         KeyRun* touching = above;  // no run above before it can reach this run or a later one
