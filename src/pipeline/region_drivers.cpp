@@ -113,7 +113,7 @@ int FindStraightLines(RegionContext* ctx, DriverState& st, Axis axis) {
     const Rect& r = ctx->region;
     if (axis == Horizontal) {
         std::memset(st.profile, 0, sizeof(ProfileEntry) * (r.bottom - r.top));
-        BuildRowProfile(ctx->rows, st.profile, r);
+        BuildRowProfile(ctx->rows, st.profile, r, (ctx->imageWidth + 7) / 8);
         const int status = FindLines(ctx, st.profile, r.top, r.bottom, &st.lines, &st.count);
         if (status != RECOG_OK || r.bottom - r.top >= kSpectrumMinExtent) return status;
         return ResplitRunPairs(ctx, &st.lines, &st.count);

@@ -5,6 +5,7 @@
 // region (leaving the caller's zeros) and lower the rectangle's far edge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -87,6 +88,35 @@ TEST(RowProfile, SpansOfEveryLengthAndOffsetMatchAPixelCount) {
             ProfileEntry entry{};
             BuildRowProfile(rows, &entry, Rect{left, 0, right, 1});
             ASSERT_EQ(entry, want) << "[" << left << ", " << right << ")";
+        }
+    }
+}
+
+TEST(RowProfile, WithTheRowLengthKnownNarrowSpansMatchAPixelCountUpToTheRowsEnd) {
+    // Rows of exactly their bytes, as above; the profile is told that length
+    // and reads narrow spans (up to three words) whole where the row holds
+    // them. Every span of up to 200 pixels that starts in the last 40 bytes,
+    // so that its words reach the row's end, and random ones before.
+    std::mt19937 random(11);
+    const int width = 333;
+    const int bytes = (width + 7) / 8;
+    for (int density : {3, 50, 100}) {
+        std::vector<std::uint8_t> row(bytes, 0);
+        for (int x = 0; x < width; ++x)
+            if (static_cast<int>(random() % 100) < density) row[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+        std::uint8_t* rows[] = {row.data()};
+        for (int left = 0; left < width; left += left < width - 320 ? 1 + static_cast<int>(random() % 23) : 1) {
+            for (int right = left + 1; right <= std::min(width, left + 200); ++right) {
+                ProfileEntry want{0, left, left};
+                for (int x = left; x < right; ++x) {
+                    if ((row[x >> 3] & (0x80 >> (x & 7))) == 0) continue;
+                    if (want.inkCount++ == 0) want.inkFirst = x;
+                    want.inkEnd = x + 1;
+                }
+                ProfileEntry entry{};
+                BuildRowProfile(rows, &entry, Rect{left, 0, right, 1}, bytes);
+                ASSERT_EQ(entry, want) << "[" << left << ", " << right << ") density " << density;
+            }
         }
     }
 }
