@@ -1,7 +1,7 @@
 // Run-length labelling of a rectangle's ink components: each row's runs,
 // found a word at a time, joined to the runs of the row above, merges
-// through parent links, and the final removal of
-// absorbed and one-column components.
+// through parent links, and the final removal of absorbed and one-column
+// components; and a labelling kept to answer for rectangles inside it.
 #include "punctuation/ink_components.h"
 
 #include <algorithm>
@@ -375,21 +375,10 @@ int ComponentsFromKept(const KeptLabelling& kept, Rows rows, const Rect& rect, i
     // the components in its rows are those opened in them, and those lie
     // together: records are opened row by row.
     const InkComponent* records = kept.records;
-    int lo = 0, hi = kept.count;
-    {
-        int a = 0, b = kept.count;
-        while (a < b) {
-            const int m = a + (b - a) / 2;
-            if (records[m].firstY < rect.top) a = m + 1; else b = m;
-        }
-        lo = a;
-        b = kept.count;
-        while (a < b) {
-            const int m = a + (b - a) / 2;
-            if (records[m].firstY < rect.bottom) a = m + 1; else b = m;
-        }
-        hi = a;
-    }
+    const auto openedAbove = [](const InkComponent& c, int y) { return c.firstY < y; };
+    const int lo = static_cast<int>(std::lower_bound(records, records + kept.count, rect.top, openedAbove) - records);
+    const int hi =
+        static_cast<int>(std::lower_bound(records + lo, records + kept.count, rect.bottom, openedAbove) - records);
     const auto inside = [&rect](const InkComponent& c) { return c.left >= rect.left && c.right < rect.right; };
     int wanted = 0;
     for (int i = lo; i < hi; ++i) {
@@ -405,7 +394,8 @@ int ComponentsFromKept(const KeptLabelling& kept, Rows rows, const Rect& rect, i
     // that stops at `limit` is left to the labelling itself.
     if (wanted >= limit) return kNotFromKept;
     if (wanted > *capacity) {
-        auto* grown = static_cast<InkComponent*>(GateResize(*components, sizeof(InkComponent) * static_cast<std::size_t>(wanted)));
+        const std::size_t size = sizeof(InkComponent) * static_cast<std::size_t>(wanted);
+        auto* grown = static_cast<InkComponent*>(GateResize(*components, size));
         if (grown == nullptr) return kNoMemory;
         *components = grown;
         *capacity = wanted;

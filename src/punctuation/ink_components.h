@@ -1,5 +1,6 @@
 // Ink components of a rectangle by run-length labelling: one pass over the
-// rows joins the runs of each row to the components of the row above.
+// rows joins the runs of each row to the components of the row above. A
+// region's labelling can be kept and give the components of its lines.
 #ifndef VORUDIZO_PUNCTUATION_INK_COMPONENTS_H
 #define VORUDIZO_PUNCTUATION_INK_COMPONENTS_H
 

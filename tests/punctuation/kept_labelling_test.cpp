@@ -90,7 +90,8 @@ TEST(KeptLabelling, AnswersOnlyWhatLabellingTheRectangleGivesOnRandomPages) {
             for (int x = pick(0, 6); x + 8 < page.width(); x += pick(4, 12)) {
                 const int top = lineTop + pick(0, 3), h = pick(1, 6), w = pick(1, 7);
                 page.fill(x, top, x + w, top + h);
-                if (pick(0, 14) == 0) page.fill(x + w, top + h, x + w + 1, std::min(top + h + pick(2, 9), page.height()));
+                if (pick(0, 14) == 0)  // a tail down into the gap or the next line
+                    page.fill(x + w, top + h, x + w + 1, std::min(top + h + pick(2, 9), page.height()));
             }
             if (pick(0, 3) == 0) page.fill(pick(0, 40), lineTop + 9, pick(60, 149), lineTop + 10);
         }
