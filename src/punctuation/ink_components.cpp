@@ -307,6 +307,16 @@ int ComponentsOfRecords(const InkComponent* records, int count, InkComponent* ou
     return DropMergedAndThin(out, count);
 }
 
+namespace {
+
+// Whether the n bytes from p are all 0: the first is, and each equals the
+// next (memcmp reads them many at a time).
+bool BytesBlank(const std::uint8_t* p, int n) {
+    return n <= 0 || (p[0] == 0 && std::memcmp(p, p + 1, static_cast<std::size_t>(n - 1)) == 0);
+}
+
+}  // namespace
+
 void ReleaseKeptLabelling(KeptLabelling* kept) {
     GateRelease(kept->records);
     GateRelease(kept->block);
@@ -318,9 +328,18 @@ int KeepLabelling(Rows rows, const Rect& rect, InkComponent* records, int count,
     const int height = rect.bottom - rect.top;
     const int firstByte = rect.left >> 3;
     const int rowBytes = rect.right > rect.left ? ((rect.right - 1) >> 3) - firstByte + 1 : 0;
+    // The blank rows of a large copy (the gaps between lines) are left out;
+    // a small one, a small region's, is taken whole rather than sorted.
+    constexpr std::size_t kWholeCopyBytes = 64 * 1024;
+    const bool dropBlank = static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(height) > kWholeCopyBytes;
+    int inked = height;
+    if (dropBlank) {
+        for (int y = rect.top; y < rect.bottom; ++y) inked -= BytesBlank(rows[y] + firstByte, rowBytes) ? 1 : 0;
+    }
     const std::size_t crossingBytes = sizeof(int) * (static_cast<std::size_t>(height) + 2);
-    const std::size_t copyBytes = static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(height);
-    void* block = GateAllocate(crossingBytes + static_cast<std::size_t>(count) + copyBytes);
+    const std::size_t rowCopyBytes = sizeof(int) * static_cast<std::size_t>(height);
+    const std::size_t copyBytes = static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(inked);
+    void* block = GateAllocate(crossingBytes + rowCopyBytes + static_cast<std::size_t>(count) + copyBytes);
     if (block == nullptr) {
         GateRelease(records);
         return kNoMemory;
@@ -330,12 +349,21 @@ int KeepLabelling(Rows rows, const Rect& rect, InkComponent* records, int count,
     kept->count = count;
     kept->block = block;
     kept->crossing = static_cast<int*>(block);
-    kept->gone = static_cast<std::uint8_t*>(block) + crossingBytes;
+    kept->rowCopy = kept->crossing + height + 2;
+    kept->gone = static_cast<std::uint8_t*>(block) + crossingBytes + rowCopyBytes;
     kept->bytes = kept->gone + count;
     kept->firstByte = firstByte;
     kept->rowBytes = rowBytes;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(kept->bytes + static_cast<std::size_t>(rowBytes) * y, rows[rect.top + y] + firstByte, rowBytes);
+    int copies = 0;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = rows[rect.top + y] + firstByte;
+        if (dropBlank && BytesBlank(row, rowBytes)) {
+            kept->rowCopy[y] = -1;
+            continue;
+        }
+        kept->rowCopy[y] = copies;
+        std::memcpy(kept->bytes + static_cast<std::size_t>(rowBytes) * copies++, row, rowBytes);
+    }
     // Components are cleared whole, so a component whose first pixel is
     // blank now is gone; the others count for the boundaries they reach over.
     int* crossing = kept->crossing;
@@ -366,10 +394,16 @@ int ComponentsFromKept(const KeptLabelling& kept, Rows rows, const Rect& rect, i
     // The pixels of rect, compared whole bytes at a time (pixels beside rect
     // in its edge bytes included), must be as they were kept.
     const int from = (rect.left >> 3) - kept.firstByte;
-    const std::size_t bytes = static_cast<std::size_t>(((rect.right - 1) >> 3) - (rect.left >> 3) + 1);
+    const int bytes = ((rect.right - 1) >> 3) - (rect.left >> 3) + 1;
     for (int y = rect.top; y < rect.bottom; ++y) {
-        const std::uint8_t* was = kept.bytes + static_cast<std::size_t>(kept.rowBytes) * (y - whole.top) + from;
-        if (std::memcmp(rows[y] + kept.firstByte + from, was, bytes) != 0) return kNotFromKept;
+        const std::uint8_t* now = rows[y] + kept.firstByte + from;
+        const int copy = kept.rowCopy[y - whole.top];
+        if (copy < 0) {
+            if (!BytesBlank(now, bytes)) return kNotFromKept;
+            continue;
+        }
+        const std::uint8_t* was = kept.bytes + static_cast<std::size_t>(kept.rowBytes) * copy + from;
+        if (std::memcmp(now, was, static_cast<std::size_t>(bytes)) != 0) return kNotFromKept;
     }
     // No component reaches over rect's top or bottom edge, so the records of
     // the components in its rows are those opened in them, and those lie

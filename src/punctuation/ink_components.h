@@ -63,18 +63,19 @@ int ComponentsOfRecords(const InkComponent* records, int count, InkComponent* ou
 
 // A labelling of a rectangle kept to answer later labellings of smaller
 // rectangles inside it without reading the ink again: the records of
-// LabelAllRecords, a copy of the rectangle's bytes as they stood when it was
-// kept (whole components may have been cleared between the labelling and
-// then: those are known as gone from their first pixel), and how many
+// LabelAllRecords, a copy of the rectangle's inked rows as they stood when
+// it was kept (whole components may have been cleared between the labelling
+// and then: those are known as gone from their first pixel), and how many
 // components that are still there reach across each boundary between rows.
 struct KeptLabelling {
     Rect rect = {0, 0, 0, 0};
     InkComponent* records = nullptr;  // gate block, owned
     int count = 0;
-    void* block = nullptr;            // gate block, owned: the three arrays below
+    void* block = nullptr;            // gate block, owned: the four arrays below
     int* crossing = nullptr;          // rect rows + 1 entries: [k] counts components over rows rect.top + k - 1 and + k
+    int* rowCopy = nullptr;           // per row: its copy's number in `bytes`, or -1 for a row blank when kept
     std::uint8_t* gone = nullptr;     // per record: 1 for a component no longer on the page when kept
-    std::uint8_t* bytes = nullptr;    // the rectangle's rows, bytes firstByte to firstByte + rowBytes - 1
+    std::uint8_t* bytes = nullptr;    // copies of the inked rows, bytes firstByte to firstByte + rowBytes - 1
     int firstByte = 0;
     int rowBytes = 0;
 };

@@ -81,7 +81,10 @@ TEST(KeptLabelling, AnswersOnlyWhatLabellingTheRectangleGivesOnRandomPages) {
     for (unsigned seed = 1; seed <= 60; ++seed) {
         std::mt19937 rng(seed);
         auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-        DrawnImage page(150, 72);
+        // Every third page is wide enough that its kept copy leaves out the
+        // blank rows.
+        const int W = seed % 3 == 0 ? 2100 : 150, H = seed % 3 == 0 ? 260 : 72;
+        DrawnImage page(W, H);
         // Lines of small shapes with blank rows between, some shapes
         // reaching into the next line, a rule now and then, and specks.
         std::vector<int> lineTops;
@@ -93,31 +96,38 @@ TEST(KeptLabelling, AnswersOnlyWhatLabellingTheRectangleGivesOnRandomPages) {
                 if (pick(0, 14) == 0)  // a tail down into the gap or the next line
                     page.fill(x + w, top + h, x + w + 1, std::min(top + h + pick(2, 9), page.height()));
             }
-            if (pick(0, 3) == 0) page.fill(pick(0, 40), lineTop + 9, pick(60, 149), lineTop + 10);
+            if (pick(0, 3) == 0) page.fill(pick(0, W * 4 / 15), lineTop + 9, pick(W * 2 / 5, W - 1), lineTop + 10);
         }
         lineTops.push_back(page.height());
-        for (int k = 0; k < 8; ++k) page.set(pick(0, 149), pick(0, 71));
-        const Rect kept = pick(0, 1) ? Rect{0, 0, page.width(), page.height()} : Rect{3, 2, 141, 70};
+        for (int k = 0; k < 8; ++k) page.set(pick(0, W - 1), pick(0, H - 1));
+        const Rect kept = pick(0, 1) ? Rect{0, 0, W, H} : Rect{3, 2, W - 9, H - 2};
         std::vector<int> clear;
         for (int k = 0; k < 12; ++k) clear.push_back(pick(0, 200));
         KeptLabelling labelling = Keep(page, kept, clear);
         // Pixels changed after the labelling was kept: an erased stretch
         // of rule, a speck set.
         if (pick(0, 1)) {
-            const int y = pick(0, 71), x = pick(0, 120);
+            const int y = pick(0, H - 1), x = pick(0, W - 30);
             page.fill(x, y, x + pick(1, 30), y + 1, false);
         }
-        if (pick(0, 2) == 0) page.set(pick(0, 149), pick(0, 71));
+        if (pick(0, 2) == 0) page.set(pick(0, W - 1), pick(0, H - 1));
+        // Dots two pixels wide (one column wide would be dropped) in the
+        // gaps above lines, rows that were mostly blank.
+        for (std::size_t k = 1; k + 1 < lineTops.size(); ++k) {
+            const int x = pick(0, W - 2);
+            if (pick(0, 2) == 0) page.fill(x, lineTops[k] - 1, x + 2, lineTops[k]);
+        }
         for (int q = 0; q < 80; ++q) {
             Rect r;
             if (q % 2 == 0) {  // a line's band, its edges in the gaps around it or not
                 const int k = pick(0, static_cast<int>(lineTops.size()) - 2);
-                const int top = q % 4 == 0 ? std::max(lineTops[k] - pick(0, 2), 0) : pick(0, 60);
-                const int bottom = q % 4 == 0 ? lineTops[k + 1] - pick(0, 2) : std::min(top + pick(8, 18), 72);
-                r = Rect{pick(0, 1) ? kept.left : pick(0, 60), top, pick(0, 1) ? kept.right : pick(80, 150), bottom};
+                const int top = q % 4 == 0 ? std::max(lineTops[k] - pick(0, 2), 0) : pick(0, H - 12);
+                const int bottom = q % 4 == 0 ? lineTops[k + 1] - pick(0, 2) : std::min(top + pick(8, 18), H);
+                r = Rect{pick(0, 1) ? kept.left : pick(0, W * 2 / 5), top,
+                         pick(0, 1) ? kept.right : pick(W * 8 / 15, W), bottom};
             } else {
-                const int left = pick(0, 140), top = pick(0, 68);
-                r = Rect{left, top, pick(left + 1, 150), pick(top + 1, 72)};
+                const int left = pick(0, W - 10), top = pick(0, H - 4);
+                r = Rect{left, top, pick(left + 1, W), pick(top + 1, H)};
             }
             const int limits[] = {INT_MAX, (r.right - r.left) * (r.bottom - r.top) / 4, pick(1, 6)};
             const int limit = limits[pick(0, 2)];
@@ -180,6 +190,11 @@ TEST(KeptLabelling, AnswersACleanBandWithoutTheClearedShapeAndRefusesAChangedOne
               kNotFromKept);
     page.set(24, 7);
     EXPECT_EQ(ComponentsFromKept(labelling, page.rows(), second, INT_MAX, &c, &capacity, &count), kNotFromKept);
+    EXPECT_EQ(ComponentsFromKept(labelling, page.rows(), first, INT_MAX, &c, &capacity, &count), 0);
+    // A row that was blank (not copied) must still be blank.
+    page.set(3, 0);
+    EXPECT_EQ(ComponentsFromKept(labelling, page.rows(), first, INT_MAX, &c, &capacity, &count), kNotFromKept);
+    page.set(3, 0, false);
     EXPECT_EQ(ComponentsFromKept(labelling, page.rows(), first, INT_MAX, &c, &capacity, &count), 0);
     GateRelease(c);
     ReleaseKeptLabelling(&labelling);
