@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -76,9 +77,15 @@ struct RunTable {
     int End(int p) const { return first[p - alongBegin + 1]; }
 };
 
+struct KeptLine {
+    int32_t start;   // first position along
+    int32_t length;  // spans
+};
+
 struct TracedLine {
     int start = 0;            // first position along
-    std::vector<Span> spans;  // one per position from `start`
+    int length = 0;           // positions traced: spans[0, length)
+    std::vector<Span> spans;  // one per position from `start`; may hold more room
 };
 
 // A handed-out list and what its erasures need, in one block: the header,
@@ -169,26 +176,57 @@ std::vector<uint8_t> InkedPositions(const Page& page, int alongBegin, int alongE
     return inked;
 }
 
-// The longest stretch along of inked positions with breaks of at most
-// kMaxBreak between them: no traced line can be longer.
-int LongestInkedStretch(const std::vector<uint8_t>& inked) {
-    int best = 0;
-    int start = -1;
-    int last = -1;
-    for (int i = 0; i < static_cast<int>(inked.size()); ++i) {
-        if (inked[i] == 0) continue;
-        if (start < 0 || i - last - 1 > kMaxBreak) start = i;
-        last = i;
-        best = std::max(best, last - start + 1);
+// A stretch along of inked positions with breaks of at most kMaxBreak
+// between them, from its first inked position to one past its last. A
+// position without ink across the search rectangle holds no run, so no
+// trace bridges the gap between two stretches: a line lies in one stretch,
+// is no longer than it, and the traces of one stretch mark only its runs.
+struct Stretch {
+    int begin;
+    int end;
+};
+
+// Grows stretches from inked positions in order along and keeps those at
+// least minLength long.
+class StretchList {
+public:
+    StretchList(int minLength, std::vector<Stretch>* out) : minLength_(minLength), out_(out) {}
+    // The positions [a, b), all inked, follow those added before.
+    void Add(int a, int b) {
+        if (start_ == kNone || a - last_ - 1 > kMaxBreak) {
+            Close();
+            start_ = a;
+        }
+        last_ = b - 1;
     }
-    return best;
+    void Close() {
+        if (start_ != kNone && last_ - start_ + 1 >= minLength_) out_->push_back({start_, last_ + 1});
+        start_ = kNone;
+    }
+
+private:
+    static constexpr int kNone = -1;
+    int minLength_;
+    std::vector<Stretch>* out_;
+    int start_ = kNone;
+    int last_ = kNone;
+};
+
+// The stretches at least minLength long of `inked` (position alongBegin + i
+// at index i).
+void LongInkedStretches(const std::vector<uint8_t>& inked, int alongBegin, int minLength, std::vector<Stretch>* out) {
+    StretchList list(minLength, out);
+    for (int i = 0; i < static_cast<int>(inked.size()); ++i) {
+        if (inked[i] != 0) list.Add(alongBegin + i, alongBegin + i + 1);
+    }
+    list.Close();
 }
 
-// LongestInkedStretch for horizontal lines, from the columns' bits: the
-// rows [acrossBegin, acrossEnd) ORed eight bytes at a time, then the stretch
-// grown a run of inked columns at a time (a run's columns are one apart, so
-// only its first can start a new stretch).
-int LongestInkedColumnStretch(const Page& page, int alongBegin, int alongEnd, int acrossBegin, int acrossEnd) {
+// LongInkedStretches for horizontal lines, from the columns' bits: the rows
+// [acrossBegin, acrossEnd) ORed eight bytes at a time, then the stretches
+// grown a run of inked columns at a time.
+void LongInkedColumnStretches(const Page& page, int alongBegin, int alongEnd, int acrossBegin, int acrossEnd,
+                              int minLength, std::vector<Stretch>* out) {
     const int firstByte = alongBegin >> 3;
     const int lastByte = (alongEnd - 1) >> 3;
     const int bytes = lastByte - firstByte + 1;
@@ -207,27 +245,23 @@ int LongestInkedColumnStretch(const Page& page, int alongBegin, int alongEnd, in
     }
     any[0] &= static_cast<uint8_t>(0xFF >> (alongBegin & 7));
     if ((alongEnd & 7) != 0) any[static_cast<size_t>(bytes - 1)] &= static_cast<uint8_t>(0xFF << (8 - (alongEnd & 7)));
-    int best = 0;
-    int start = -1;
-    int last = -1;
+    StretchList list(minLength, out);
     for (int k = 0; 8 * k < bytes; ++k) {
         uint64_t w;
         std::memcpy(&w, any.data() + 8 * k, sizeof w);
 #if !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
         w = __builtin_bswap64(w);
 #endif
-        const int base = 64 * k;  // columns from 8 * firstByte
+        const int base = 8 * firstByte + 64 * k;  // the column of bit 63
         while (w != 0) {
             const int a = __builtin_clzll(w);
             const uint64_t after = ~w & (~uint64_t{0} >> a);
             const int b = after != 0 ? __builtin_clzll(after) : 64;
-            if (start < 0 || base + a - last - 1 > kMaxBreak) start = base + a;
-            last = base + b - 1;
-            best = std::max(best, last - start + 1);
+            list.Add(base + a, base + b);
             w = b == 64 ? 0 : w & (~uint64_t{0} >> b);
         }
     }
-    return best;
+    list.Close();
 }
 
 // The runs of vertical ink (horizontal lines: runs across are runs down a
@@ -245,13 +279,15 @@ void CollectColumnRuns(const Page& page, int alongBegin, int alongEnd, int acros
     const int words = (lead + width + 63) / 64;
     const int rowBytes = (page.width + 7) / 8;  // bytes every page row holds
     std::vector<uint64_t> above(static_cast<size_t>(words), 0);
-    std::vector<int> openedAt(static_cast<size_t>(width), 0);
+    // Written at a run's start before its end reads it.
+    std::unique_ptr<int[]> openedAt(new int[static_cast<size_t>(width)]);
     struct Found {
         int column;  // from alongBegin
         int begin;
         int end;
     };
     std::vector<Found> found;
+    found.reserve(static_cast<size_t>(width));
     std::vector<int> perColumn(static_cast<size_t>(width) + 1, 0);
     auto close = [&](int column, int end) {
         const int begin = openedAt[static_cast<size_t>(column)];
@@ -302,14 +338,17 @@ void CollectColumnRuns(const Page& page, int alongBegin, int alongEnd, int acros
         total += perColumn[static_cast<size_t>(c)];
     }
     table->first[static_cast<size_t>(width)] = total;
-    table->runs.assign(static_cast<size_t>(total), Run{0, 0, false, false});
-    std::vector<int> next(table->first.begin(), table->first.end() - 1);
+    table->runs.resize(static_cast<size_t>(total));
+    // perColumn becomes each column's next free slot.
+    std::copy(table->first.begin(), table->first.end() - 1, perColumn.begin());
     for (const Found& f : found)
-        table->runs[static_cast<size_t>(next[static_cast<size_t>(f.column)]++)] = {f.begin, f.end, false, false};
+        table->runs[static_cast<size_t>(perColumn[static_cast<size_t>(f.column)]++)] = {f.begin, f.end, false, false};
 }
 
-void CollectRuns(const Page& page, int alongBegin, int alongEnd, int acrossBegin, int acrossEnd,
-                 const std::vector<uint8_t>& inked, RunTable* table) {
+// The runs of [alongBegin, alongEnd); `inked` (vertical lines only) holds
+// whether position alongBegin + i has ink across at index i.
+void CollectRuns(const Page& page, int alongBegin, int alongEnd, int acrossBegin, int acrossEnd, const uint8_t* inked,
+                 RunTable* table) {
     table->alongBegin = alongBegin;
     table->alongEnd = alongEnd;
     const int lowStop = std::max(0, acrossBegin - kOutsideReach);
@@ -341,58 +380,104 @@ void CollectRuns(const Page& page, int alongBegin, int alongEnd, int acrossBegin
     table->first[alongEnd - alongBegin] = static_cast<int>(table->runs.size());
 }
 
-// Follows a line from a seed run at position p0. Marks every run it meets as
-// used, lists them in `taken`, and leaves in *out the traced positions up to
-// the last one with ink (*out is reused from trace to trace, so its spans
-// keep their room).
-void Trace(RunTable* table, int p0, int seed, std::vector<int>* taken, TracedLine* out) {
-    TracedLine& line = *out;
-    line.spans.clear();
-    // Spans are appended field by field: copying a whole Span just after its
-    // one-byte `alone` was written stalls the store forwarding.
-    auto append = [&line](int begin, int end, bool alone) {
-        line.spans.emplace_back();
-        Span& s = line.spans.back();
-        s.begin = begin;
-        s.end = end;
-        s.alone = alone;
-    };
-    line.start = p0;
-    Run& seedRun = table->runs[seed];
-    seedRun.used = true;
-    taken->push_back(seed);
-    Span span = {seedRun.begin, seedRun.end, true};
-    append(span.begin, span.end, span.alone);
-    size_t lastInk = 0;
-    int blank = 0;
-    int sinceAlone = 0;
-    int aloneCount = 1;
-    int aloneSum = seedRun.end - seedRun.begin;
-    for (int p = p0 + 1; p < table->alongEnd; ++p) {
-        const int slack = kBaseSlack + sinceAlone / kRunPerPixel;
-        const int lo = span.begin - slack;
-        const int hi = span.end + slack;
-        // A position's runs are disjoint and in order across, so those that
-        // meet [lo, hi) are consecutive, and their union runs from the
-        // first one's begin to the last one's end.
+// The table's runs as a trace sees them: the runs of a position that meet a
+// window across, marked used as they are met and listed, so that a rejected
+// trace can give them back.
+class TableRuns {
+public:
+    explicit TableRuns(RunTable* table) : table_(table) {}
+    int AlongEnd() const { return table_->alongEnd; }
+
+    // Calls seed(begin, end, run) for each run of p that may start a line,
+    // in order across.
+    template <class F>
+    void ForEachSeed(int p, F&& seed) {
+        for (int r = table_->Begin(p); r < table_->End(p); ++r) {
+            const Run& run = table_->runs[r];
+            if (run.used || run.seedless || run.end - run.begin > kMaxThickness) continue;
+            seed(run.begin, run.end, r);
+        }
+    }
+    void TakeSeed(int, int r) {
+        table_->runs[r].used = true;
+        taken_.clear();
+    }
+    // A position's runs are disjoint and in order across, so those that
+    // meet [lo, hi) are consecutive, and their union runs from the first
+    // one's begin to the last one's end. False when none meets it.
+    bool Meet(int p, int lo, int hi, int* unionBegin, int* unionEnd) {
         int firstMet = -1;
         int lastMet = -1;
-        for (int r = table->Begin(p); r < table->End(p); ++r) {
-            const Run& run = table->runs[r];
+        for (int r = table_->Begin(p); r < table_->End(p); ++r) {
+            const Run& run = table_->runs[r];
             if (run.begin >= hi) break;
             if (run.end <= lo) continue;
             if (firstMet < 0) firstMet = r;
             lastMet = r;
         }
+        if (firstMet < 0) return false;
+        *unionBegin = table_->runs[firstMet].begin;
+        *unionEnd = table_->runs[lastMet].end;
+        for (int r = firstMet; r <= lastMet; ++r) {
+            table_->runs[r].used = true;
+            taken_.push_back(r);
+        }
+        return true;
+    }
+    // The runs met after the seed are free again; tooShort: they start none.
+    void GiveBack(bool tooShort) {
+        for (const int r : taken_) {
+            table_->runs[r].used = false;
+            table_->runs[r].seedless = tooShort;
+        }
+    }
+
+private:
+    RunTable* table_;
+    std::vector<int> taken_;
+};
+
+// Follows a line from the seed run [seedBegin, seedEnd) at position p0.
+// Every run met is marked used (and listed by `runs` for a give-back), and
+// *out is left with the traced positions up to the last one with ink (its
+// spans keep their room from trace to trace: span i is position start + i).
+// Spans are written field by field: copying a whole Span just after its
+// one-byte `alone` was written stalls the store forwarding.
+void Trace(TableRuns* runs, int p0, int seedBegin, int seedEnd, TracedLine* out) {
+    TracedLine& line = *out;
+    const size_t room = static_cast<size_t>(runs->AlongEnd() - p0);
+    if (line.spans.size() < room) line.spans.resize(room);
+    Span* const spans = line.spans.data();
+    line.start = p0;
+    Span span = {seedBegin, seedEnd, true};
+    size_t n = 0;
+    auto append = [spans, &n](int begin, int end, bool alone) {
+        Span& s = spans[n++];
+        s.begin = begin;
+        s.end = end;
+        s.alone = alone;
+    };
+    append(span.begin, span.end, span.alone);
+    size_t lastInk = 0;
+    int blank = 0;
+    int sinceAlone = 0;
+    int aloneCount = 1;
+    int aloneSum = seedEnd - seedBegin;
+    for (int p = p0 + 1; p < runs->AlongEnd(); ++p) {
+        const int slack = kBaseSlack + sinceAlone / kRunPerPixel;
+        int unionBegin = 0;
+        int unionEnd = 0;
+        // The runs met belong to this line whether it stands alone there or a
+        // stroke crosses it (a crossing stroke's run holds the line's pixels),
+        // and start no other.
+        const bool met = runs->Meet(p, span.begin - slack, span.end + slack, &unionBegin, &unionEnd);
         ++sinceAlone;
-        if (firstMet < 0) {
+        if (!met) {
             if (++blank > kMaxBreak) break;
             append(0, 0, false);
             continue;
         }
         blank = 0;
-        const int unionBegin = table->runs[firstMet].begin;
-        const int unionEnd = table->runs[lastMet].end;
         // A sudden swell is a stroke that merely touches the line.
         const int thickness = unionEnd - unionBegin;
         const int meanThickness = (aloneSum + aloneCount / 2) / aloneCount;
@@ -404,22 +489,15 @@ void Trace(RunTable* table, int p0, int seed, std::vector<int>* taken, TracedLin
             aloneSum += thickness;
         }
         // Otherwise a stroke crosses the line here: the span carries over.
-        // Either way the runs met belong to this line (a crossing stroke's
-        // run holds the line's pixels) and start no other. The runs that
-        // meet the union are the ones met above.
-        for (int r = firstMet; r <= lastMet; ++r) {
-            table->runs[r].used = true;
-            taken->push_back(r);
-        }
         append(span.begin, span.end, span.alone);
-        lastInk = line.spans.size() - 1;
+        lastInk = n - 1;
     }
-    line.spans.resize(lastInk + 1);
+    line.length = static_cast<int>(lastInk + 1);
 }
 
 // Box and measures of a traced line, and whether it is reported.
 bool Describe(const TracedLine& line, bool horizontal, int minLength, ZuzeziLine* out) {
-    const int length = static_cast<int>(line.spans.size());
+    const int length = line.length;
     if (length < minLength) return false;
     int alone = 0;
     int crossed = 0;
@@ -428,7 +506,8 @@ bool Describe(const TracedLine& line, bool horizontal, int minLength, ZuzeziLine
     int acrossMax = line.spans.front().end;
     Span firstAlone = line.spans.front();
     Span lastAlone = firstAlone;
-    for (const Span& s : line.spans) {
+    for (int i = 0; i < length; ++i) {
+        const Span& s = line.spans[static_cast<size_t>(i)];
         if (s.end == s.begin) continue;
         acrossMin = std::min(acrossMin, s.begin);
         acrossMax = std::max(acrossMax, s.end);
@@ -457,47 +536,20 @@ bool Describe(const TracedLine& line, bool horizontal, int minLength, ZuzeziLine
     return true;
 }
 
-int Detect(const Page& page, Rect search, int minLength, ZuzeziLine** lines, int32_t* count) {
-    const int alongBegin = page.horizontal ? search.left : search.top;
-    const int alongEnd = page.horizontal ? search.right : search.bottom;
-    const int acrossBegin = page.horizontal ? search.top : search.left;
-    const int acrossEnd = page.horizontal ? search.bottom : search.right;
-
-    // A rectangle without a long enough stretch of ink has no line to trace.
-    // Horizontal lines need the inked columns only for this test; their
-    // runs are collected down whole rows.
-    std::vector<uint8_t> inked;
-    int longest;
-    if (page.horizontal) {
-        longest = LongestInkedColumnStretch(page, alongBegin, alongEnd, acrossBegin, acrossEnd);
-    } else {
-        inked = InkedPositions(page, alongBegin, alongEnd, acrossBegin, acrossEnd);
-        longest = LongestInkedStretch(inked);
-    }
-    if (longest < minLength) {
-        tLatest.block = nullptr;
-        tLatest.valid = true;
-        *lines = nullptr;
-        *count = 0;
-        return ZUZEZI_OK;
-    }
-    RunTable table;
-    CollectRuns(page, alongBegin, alongEnd, acrossBegin, acrossEnd, inked, &table);
-
-    std::vector<TracedLine> found;
-    std::vector<ZuzeziLine> boxes;
-    std::vector<int> taken;
+// Traces a line from every run that may start one, position by position
+// along, and keeps those Describe reports.
+void TraceAll(TableRuns* runs, int alongBegin, int alongEnd, bool horizontal, int minLength,
+              std::vector<KeptLine>* found, std::vector<Span>* foundSpans, std::vector<ZuzeziLine>* boxes) {
     TracedLine line;
     for (int p = alongBegin; p < alongEnd; ++p) {
-        for (int r = table.Begin(p); r < table.End(p); ++r) {
-            const Run& run = table.runs[r];
-            if (run.used || run.seedless || run.end - run.begin > kMaxThickness) continue;
-            taken.clear();
-            Trace(&table, p, r, &taken, &line);
+        runs->ForEachSeed(p, [&](int begin, int end, int seed) {
+            runs->TakeSeed(p, seed);
+            Trace(runs, p, begin, end, &line);
             ZuzeziLine box;
-            if (Describe(line, page.horizontal, minLength, &box)) {
-                found.push_back(line);
-                boxes.push_back(box);
+            if (Describe(line, horizontal, minLength, &box)) {
+                found->push_back({line.start, line.length});
+                foundSpans->insert(foundSpans->end(), line.spans.begin(), line.spans.begin() + line.length);
+                boxes->push_back(box);
             } else {
                 // A rejected trace (a text stroke, mostly) gives its runs
                 // back, so a line it ran into can still start from them. A
@@ -505,20 +557,52 @@ int Detect(const Page& page, Rect search, int minLength, ZuzeziLine** lines, int
                 // line: a trace started further along it would end at the
                 // same break, so its runs start none, which keeps detection
                 // linear in the rectangle's runs.
-                const bool tooShort = static_cast<int>(line.spans.size()) < minLength;
-                for (size_t i = 1; i < taken.size(); ++i) {
-                    table.runs[taken[i]].used = false;
-                    table.runs[taken[i]].seedless = tooShort;
-                }
+                runs->GiveBack(line.length < minLength);
             }
-        }
+        });
+    }
+}
+
+int Detect(const Page& page, Rect search, int minLength, ZuzeziLine** lines, int32_t* count) {
+    const int alongBegin = page.horizontal ? search.left : search.top;
+    const int alongEnd = page.horizontal ? search.right : search.bottom;
+    const int acrossBegin = page.horizontal ? search.top : search.left;
+    const int acrossEnd = page.horizontal ? search.bottom : search.right;
+
+    // Only a stretch of ink at least minLength long can hold a line, so
+    // runs are collected and traced there alone. Horizontal lines need the
+    // inked columns only to find the stretches; their runs are collected
+    // down whole rows.
+    std::vector<uint8_t> inked;
+    std::vector<Stretch> stretches;
+    if (page.horizontal) {
+        LongInkedColumnStretches(page, alongBegin, alongEnd, acrossBegin, acrossEnd, minLength, &stretches);
+    } else {
+        inked = InkedPositions(page, alongBegin, alongEnd, acrossBegin, acrossEnd);
+        LongInkedStretches(inked, alongBegin, minLength, &stretches);
+    }
+    if (stretches.empty()) {
+        tLatest.block = nullptr;
+        tLatest.valid = true;
+        *lines = nullptr;
+        *count = 0;
+        return ZUZEZI_OK;
+    }
+    std::vector<KeptLine> found;
+    std::vector<Span> foundSpans;  // the found lines' spans, one after the other
+    std::vector<ZuzeziLine> boxes;
+    for (const Stretch& stretch : stretches) {
+        RunTable table;
+        const uint8_t* inkedFrom = inked.empty() ? nullptr : inked.data() + (stretch.begin - alongBegin);
+        CollectRuns(page, stretch.begin, stretch.end, acrossBegin, acrossEnd, inkedFrom, &table);
+        TableRuns runs(&table);
+        TraceAll(&runs, stretch.begin, stretch.end, page.horizontal, minLength, &found, &foundSpans, &boxes);
     }
 
     ZuzeziLine* list = nullptr;
     ListBlock* block = nullptr;
     if (!boxes.empty()) {
-        size_t spans = 0;
-        for (const TracedLine& line : found) spans += line.spans.size();
+        const size_t spans = foundSpans.size();
         const size_t n = boxes.size();
         const size_t bytes = sizeof(ListBlock) + n * sizeof(ZuzeziLine) + 8 + n * sizeof(TraceRecord) +
                              spans * sizeof(SpanExtent);
@@ -532,15 +616,33 @@ int Detect(const Page& page, Rect search, int minLength, ZuzeziLine** lines, int
         SpanExtent* extents = SpansOf(block);
         int64_t next = 0;
         for (size_t i = 0; i < n; ++i) {
-            traces[i] = {found[i].start, static_cast<int32_t>(found[i].spans.size()), next};
-            for (const Span& sp : found[i].spans) extents[next++] = {sp.begin, sp.end};
+            traces[i] = {found[i].start, found[i].length, next};
+            next += found[i].length;
         }
+        for (size_t i = 0; i < spans; ++i) extents[i] = {foundSpans[i].begin, foundSpans[i].end};
     }
     tLatest.block = block;
     tLatest.valid = true;
     *lines = list;
     *count = static_cast<int32_t>(boxes.size());
     return ZUZEZI_OK;
+}
+
+// Clears rows [begin, end) in columns [from, to) except in the columns with
+// ink just above or below those rows (a stroke that crosses or touches the
+// line there).
+void EraseColumns(const Page& page, int from, int to, int begin, int end, int limit) {
+    const uint8_t* before = begin > 0 ? page.rows[begin - 1] : nullptr;
+    const uint8_t* after = end < limit ? page.rows[end] : nullptr;
+    for (int b = from >> 3; b <= (to - 1) >> 3; ++b) {
+        uint8_t clear = 0xFF;
+        if (b == from >> 3) clear &= static_cast<uint8_t>(0xFF >> (from & 7));
+        if (b == (to - 1) >> 3) clear &= static_cast<uint8_t>(0xFF << (7 - ((to - 1) & 7)));
+        if (before != nullptr) clear &= static_cast<uint8_t>(~before[b]);
+        if (after != nullptr) clear &= static_cast<uint8_t>(~after[b]);
+        if (clear == 0) continue;
+        for (int y = begin; y < end; ++y) page.rows[y][b] = static_cast<uint8_t>(page.rows[y][b] & ~clear);
+    }
 }
 
 }  // namespace
@@ -588,6 +690,20 @@ ZUZEZI_API int EraseUnderLine(uint8_t** rows, int32_t imageWidth, int32_t imageH
     const TraceRecord& line = TracesOf(tLatest.block)[index];
     const SpanExtent* spans = SpansOf(tLatest.block) + line.firstSpan;
     const int limit = page.AcrossLimit();
+    if (page.horizontal) {
+        // Positions are columns, each erased on its own: columns in a row
+        // with the same span are erased together, a byte of each row at a
+        // time.
+        for (int i = 0; i < line.spanCount;) {
+            int j = i + 1;
+            while (j < line.spanCount && spans[j].begin == spans[i].begin && spans[j].end == spans[i].end) ++j;
+            if (spans[i].end > spans[i].begin) {
+                EraseColumns(page, line.start + i, line.start + j, spans[i].begin, spans[i].end, limit);
+            }
+            i = j;
+        }
+        return ZUZEZI_OK;
+    }
     int p = line.start;
     for (int i = 0; i < line.spanCount; ++i) {
         const SpanExtent& s = spans[i];

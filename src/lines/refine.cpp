@@ -39,12 +39,15 @@ int FindBestLine(const LineBox* lines, int lineCount, bool normalOnly) {
 }
 
 // A slope-fitted line box is taller than its characters by the drift of the
-// text along the line, and the gap between lines shorter by as much.
+// text along the line, and the gap between lines shorter by as much. The
+// characters fill at least half the box: a drift beyond that says the box
+// was no whole slanted line (pieces of several that the cuts parted), and
+// the size it would leave, down to 0 or below, misleads every size test.
 void CorrectForSlope(RegionContext* ctx, const LineBox& line) {
     if ((ctx->flags & RunSlopeFitted) == 0 || ctx->slantStep == 0) return;
     const int drift = line.length / ctx->slantStep;
     ctx->lineGap += drift;
-    ctx->charSize -= drift;
+    ctx->charSize = std::max(ctx->charSize - drift, ctx->charSize / 2);
 }
 
 int FitBestLine(RegionContext* ctx, LineBox* lines, int lineCount, bool normalOnly) {
@@ -327,6 +330,11 @@ int FitLineSlope(RegionContext* ctx, LineBox* lines, int index) {
     SettleSlope(ctx, points, kept);
     GateRelease(points);
     return RECOG_OK;
+}
+
+bool StraightForWantOfSegments(const RegionContext* ctx) {
+    return ctx->flags == RunStraight && ctx->segments != nullptr && ctx->segmentCount > 0 &&
+           ctx->segmentCount < kMinFitSegments;
 }
 
 int GroupAndRefineLines(RegionContext* ctx, LineBox* lines, int* lineCount, double factor) {

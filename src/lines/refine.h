@@ -29,6 +29,11 @@ int RefineSingleClass(RegionContext* ctx, LineBox* lines, int* lineCount, SizeCl
 int GroupAndRefineLines(RegionContext* ctx, LineBox* lines, int* lineCount, double factor);
 // 0, RECOG_NO_MEMORY, or the segment builder's status.
 int FitLineSlope(RegionContext* ctx, LineBox* lines, int index);
+// After a refinement that left the run RunStraight: whether its slope fit
+// found fewer segments than a fit takes (the fitted line's segments stay in
+// ctx until the next build). Such a run was never measured straight: slanted
+// lines merged into one band leave no blank column (row) along it.
+bool StraightForWantOfSegments(const RegionContext* ctx);
 // The slanted path's classification: flags the lines by the class nearest
 // the starting character size and settles charSize and lineGap; 0, or
 // RECOG_NO_LINE_CLASS with no class.

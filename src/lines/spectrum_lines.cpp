@@ -444,8 +444,12 @@ int MedianOf(int* values, int count) {
 // when a cut on blank entries lies within half that period (a cut on ink
 // with none near it parts lines that a tall character joins). Lines that touch make
 // runs thicker, but no thicker than the lines they hold, so a true pitch is
-// never taken for a fraction unless most lines touch in threes. False when
-// memory runs out.
+// never taken for a fraction unless most lines touch in threes. So is a
+// period that the median run spans more than once while the median blank
+// between runs is wider than it too: under a true pitch a run thicker than
+// the period holds lines that touch, and the blank after it is one line's
+// gap, never a whole pitch (a third of the pitch put cuts into a short last
+// line, whose thinner ink the valleys follow). False when memory runs out.
 bool MendFractionalPitch(const ProfileEntry* profile, int n, PitchPass* pass) {
     constexpr int kPeriodsPerMedianRun = 2;
     InkRuns runs;
@@ -455,10 +459,14 @@ bool MendFractionalPitch(const ProfileEntry* profile, int n, PitchPass* pass) {
     if (values == nullptr) return false;
     for (int i = 0; i < runs.count; ++i) values[i] = runs.end[i] - runs.first[i];
     const int medianRun = MedianOf(values, runs.count);
+    for (int i = 0; i + 1 < runs.count; ++i) values[i] = runs.first[i + 1] - runs.end[i];
+    const int medianBlank = MedianOf(values, runs.count - 1);
     for (int i = 0; i + 1 < runs.count; ++i) values[i] = runs.first[i + 1] - runs.first[i];
     const int medianSpacing = MedianOf(values, runs.count - 1);
     GateRelease(values);
-    if (medianRun <= kPeriodsPerMedianRun * pass->period) return true;
+    const bool fraction = medianRun > kPeriodsPerMedianRun * pass->period ||
+                          (medianRun > pass->period && medianBlank > pass->period);
+    if (!fraction) return true;
     pass->period = medianSpacing;
     const int reach = medianSpacing / 2;
     const auto blankCutNear = [&](int c) {
@@ -545,8 +553,13 @@ LineBox SpanLine(int index, int first, int end, const StretchInk& ink, int origi
 // the last, or trimmed away whole) is a line of its own, put in order among
 // the others; rows then have their gaps measured again. The kept lines'
 // own thickness speaks for a small last line (a note at 3/4 of the body
-// size) when the period is overestimated. kFindTooManyLines when the work
-// array is full, RECOG_NO_MEMORY when no room for the median was had.
+// size) when the period is overestimated. A row run between two cuts that
+// is thicker than a fifth of their stretch is no fragment a trim cut off
+// (the trims look no further into a stretch), nor a speck run, so it is a
+// line however thin against the period: slanted lines merged into bands
+// give the bands' pitch, and a line between two bands then fills a stretch
+// too thin for a line of that pitch. kFindTooManyLines when the work array
+// is full, RECOG_NO_MEMORY when no room for the median was had.
 int AddUncoveredRuns(const ProfileEntry* profile, const InkRuns& runs, const PitchPass& pass, int minThickness,
                      int origin, bool columns, int* found) {
     LineBox* const work = pass.work;
@@ -559,10 +572,16 @@ int AddUncoveredRuns(const ProfileEntry* profile, const InkRuns& runs, const Pit
     }
     const auto nearEdge = [&](const LineBox& l) { return (columns ? l.left : l.top) - origin; };
     const auto farEdge = [&](const LineBox& l) { return (columns ? l.right : l.bottom) - origin; };
+    const auto withinOneStretch = [&](int s, int e) {
+        const int k = CutIndexOf(pass.cuts, pass.cutCount, s);
+        if (k + 1 >= pass.cutCount || pass.cuts[k] > s || pass.cuts[k + 1] < e) return false;
+        const int stretch = pass.cuts[k + 1] - pass.cuts[k];
+        return (e - s) * kStretchFifths > stretch && e - s >= pass.period / kSpeckShareOfPeriod;
+    };
     for (int i = 0; i < runs.count; ++i) {
         const int s = runs.first[i];
         const int e = runs.end[i];
-        if (e - s < minThickness) continue;
+        if (e - s < minThickness && (columns || !withinOneStretch(s, e))) continue;
         if (RunCovered(work, *found, s, e, nearEdge, farEdge)) continue;
         if (*found == pass.capacity) return kFindTooManyLines;
         const LineBox line =

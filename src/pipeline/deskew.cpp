@@ -87,22 +87,6 @@ int LastInk(const std::uint8_t* row, int x0, int x1) {
     return x >= x0 ? x : -1;
 }
 
-// ORs `len` pixels of `src` from column s into `dst` from column d, 56 at
-// a time through one word; both rows are padded scratch rows.
-void OrPixelSpan(std::uint8_t* dst, int d, const std::uint8_t* src, int s, int len) {
-    while (len > 0) {
-        const int n = len < 56 ? len : 56;
-        const std::uint64_t w = (LoadWord(src + (s >> 3)) << (s & 7)) & (~std::uint64_t{0} << (64 - n));
-        if (w != 0) {
-            std::uint8_t* at = dst + (d >> 3);
-            StoreWord(at, LoadWord(at) | (w >> (d & 7)));
-        }
-        s += n;
-        d += n;
-        len -= n;
-    }
-}
-
 int CeilDiv(int a, int b) { return (a + b - 1) / b; }
 
 // Moves the region's pixels into the scratch image, keeping their bit
@@ -212,10 +196,52 @@ Origin FindOrigin(const Scratch& sc, int orientation, int step) {
     return Origin{b0, w0, h};
 }
 
+// One word's worth of a block's pixels: up to 56 scratch pixels from
+// column `from` of the block's source row, ORed into the line at `at`.
+struct Piece {
+    int block;  // k: the source row moves by k * shift
+    int from;
+    int at;
+    std::uint64_t mask;  // the piece's pixels, from bit 63 down
+};
+
+// The pieces of one band of `step` rows, block by block: where each block's
+// pixels come from and go depends on the band and the block only, so it is
+// worked out once per band. firstPiece[k] is block k's first piece;
+// firstPiece[columnBlocks] ends the list.
+void BandPieces(const Scratch& sc, const Origin& o, int step, int band, int W, int lineLeft, Piece* pieces,
+                int* firstPiece) {
+    const int columnBlocks = CeilDiv(W, step);
+    int n = 0;
+    int srcStart = o.column - band * o.shift;
+    int lineStart = lineLeft;
+    for (int k = 0; k < columnBlocks; ++k, srcStart += step, lineStart += step) {
+        firstPiece[k] = n;
+        const int len = k == columnBlocks - 1 ? W - (columnBlocks - 1) * step : step;
+        int from = srcStart;
+        const int to = std::min(srcStart + len, sc.s.right);
+        int at = lineStart;
+        if (from < sc.s.left) {
+            at += sc.s.left - from;
+            from = sc.s.left;
+        }
+        while (from < to) {
+            const int count = std::min(to - from, 56);
+            pieces[n++] = Piece{k, from, at, ~std::uint64_t{0} << (64 - count)};
+            from += count;
+            at += count;
+        }
+    }
+    firstPiece[columnBlocks] = n;
+}
+
 // Writes the scratch pixels back in blocks of step x step, each block moved
 // by whole pixels from the origin; a source outside the scratch image
-// copies nothing.
-void WriteBlocksBack(RegionContext* ctx, const Scratch& sc, const Origin& o, int step) {
+// copies nothing. `pieces` holds room for every block's pieces (one per 56
+// pixels of a block, and one more per block), `firstPiece` one more than
+// the blocks.
+void WriteBlocksBack(RegionContext* ctx, const Scratch& sc, const Origin& o, int step, Piece* pieces,
+                     int* firstPiece) {
     const Rect& r = ctx->region;
     const int W = r.right - r.left;
     const int columnBlocks = CeilDiv(W, step);
@@ -227,33 +253,32 @@ void WriteBlocksBack(RegionContext* ctx, const Scratch& sc, const Origin& o, int
     const int a = r.left >> 3;
     const int b = (r.right - 1) >> 3;
     for (int i = 0; i < rowBlocks; ++i) {
+        BandPieces(sc, o, step, i, W, r.left - toScratch, pieces, firstPiece);
         const int yEnd = i == rowBlocks - 1 ? r.bottom : r.top + (i + 1) * step;
         for (int y = r.top + i * step; y < yEnd; ++y) {
+            // Block k's source row is row0 + k * shift; only the blocks whose
+            // row lies in the scratch image copy anything.
+            const int row0 = o.row + (y - r.top);
+            int kFirst = 0;
+            int kEnd = columnBlocks;
+            if (o.shift > 0) {
+                kFirst = std::max(0, sc.s.top - row0);
+                kEnd = std::min(columnBlocks, sc.s.bottom - row0);
+            } else {
+                kFirst = std::max(0, row0 - sc.s.bottom + 1);
+                kEnd = std::min(columnBlocks, row0 - sc.s.top + 1);
+            }
+            if (kFirst >= kEnd || firstPiece[kFirst] == firstPiece[kEnd]) continue;
             std::memset(sc.line, 0, static_cast<std::size_t>(sc.rowBytes));
-            bool inked = false;
-            // Block k's source: row o.row + (y - top) + k * shift, columns
-            // from o.column + k * step - i * shift; it lands at column
-            // left + k * step (in the line, less toScratch).
-            int srcRow = o.row + (y - r.top);
-            int srcStart = o.column - i * o.shift;
-            int lineStart = r.left - toScratch;
-            for (int k = 0; k < columnBlocks; ++k, srcRow += o.shift, srcStart += step, lineStart += step) {
-                if (srcRow < sc.s.top || srcRow >= sc.s.bottom) continue;
-                const int len = k == columnBlocks - 1 ? W - (columnBlocks - 1) * step : step;
-                int from = srcStart;
-                int to = srcStart + len;
-                int at = lineStart;
-                if (from < sc.s.left) {
-                    at += sc.s.left - from;
-                    from = sc.s.left;
-                }
-                if (to > sc.s.right) to = sc.s.right;
-                if (from < to) {
-                    OrPixelSpan(sc.line, at, sc.rows[srcRow], from, to - from);
-                    inked = true;
+            for (int j = firstPiece[kFirst]; j < firstPiece[kEnd]; ++j) {
+                const Piece& piece = pieces[j];
+                const std::uint8_t* src = sc.rows[row0 + piece.block * o.shift];
+                const std::uint64_t w = (LoadWord(src + (piece.from >> 3)) << (piece.from & 7)) & piece.mask;
+                if (w != 0) {
+                    std::uint8_t* to = sc.line + (piece.at >> 3);
+                    StoreWord(to, LoadWord(to) | (w >> (piece.at & 7)));
                 }
             }
-            if (!inked) continue;
             std::uint8_t* page = ctx->rows[y];
             int j = a;
             for (; j + 8 <= b + 1; j += 8) {
@@ -278,10 +303,17 @@ bool DeskewRegion(RegionContext* ctx, int orientation, int step) {
     const int byteOrigin = r.left / 8;
     const int B = r.right / 8 - byteOrigin + 1;  // bytes per scratch row
 
-    // One block: the row table, then the rows.
+    // One block: the row table, the rows and the line, then a band's pieces
+    // and the index of each block's first piece.
     const std::size_t tableBytes = sizeof(std::uint8_t*) * static_cast<std::size_t>(H);
     const std::size_t stride = static_cast<std::size_t>(B) + kPad;
-    auto* block = static_cast<std::uint8_t*>(GateAllocateZeroed(tableBytes + (static_cast<std::size_t>(H) + 1) * stride));
+    const std::size_t rowsEnd = tableBytes + (static_cast<std::size_t>(H) + 1) * stride;
+    const std::size_t piecesAt = (rowsEnd + alignof(Piece) - 1) / alignof(Piece) * alignof(Piece);
+    const int columnBlocks = CeilDiv(r.right - r.left, step);
+    const std::size_t pieceCount = static_cast<std::size_t>(columnBlocks) + static_cast<std::size_t>(r.right - r.left) / 56 + 2;
+    const std::size_t firstAt = piecesAt + pieceCount * sizeof(Piece);
+    auto* block = static_cast<std::uint8_t*>(
+        GateAllocateZeroed(firstAt + (static_cast<std::size_t>(columnBlocks) + 1) * sizeof(int)));
     if (block == nullptr) return false;
     Scratch sc;
     sc.rows = reinterpret_cast<std::uint8_t**>(block);
@@ -291,7 +323,8 @@ bool DeskewRegion(RegionContext* ctx, int orientation, int step) {
     sc.s = {r.left % 8, 0, r.right - 8 * byteOrigin, H};
 
     LiftRegion(ctx, sc, byteOrigin);
-    WriteBlocksBack(ctx, sc, FindOrigin(sc, orientation, step), step);
+    WriteBlocksBack(ctx, sc, FindOrigin(sc, orientation, step), step, reinterpret_cast<Piece*>(block + piecesAt),
+                    reinterpret_cast<int*>(block + firstAt));
     GateRelease(block);
     return true;
 }

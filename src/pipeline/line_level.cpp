@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 
 #include "base/memory.h"
@@ -335,6 +336,29 @@ int ComputeInkStart(RegionContext* ctx, const LineBox* lines, int count) {
     return 0;
 }
 
+namespace {
+
+// A line's leading entry, when it is a kind-8 entry, hands the host the
+// line's box (its four int16 values, edges exclusive as the segments'); a
+// mark lifted out of the line before recognition is part of the line, so
+// the box takes the mark in (the mark's edges are inclusive). Without this
+// a line ending in 、 or 。 was reported without its last character.
+void GrowLineEntry(ResultItem& lead, const PunctMark& mark) {
+    if (lead.kind != ResultMark) return;
+    auto* v = reinterpret_cast<std::int16_t*>(lead.scores);
+    Rect& b = lead.box;
+    b.left = std::min(b.left, mark.left);
+    b.top = std::min(b.top, mark.top);
+    b.right = std::max(b.right, mark.right + 1);
+    b.bottom = std::max(b.bottom, mark.bottom + 1);
+    v[0] = static_cast<std::int16_t>(b.left);
+    v[1] = static_cast<std::int16_t>(b.top);
+    v[2] = static_cast<std::int16_t>(b.right);
+    v[3] = static_cast<std::int16_t>(b.bottom);
+}
+
+}  // namespace
+
 bool InsertMark(RegionContext* ctx, const LineBox& line, const PunctMark& mark, const ProgressCallbacks& cb) {
     const int n = ctx->segmentCount;
     SegmentBox* boxes = ctx->segments;
@@ -396,6 +420,7 @@ bool InsertMark(RegionContext* ctx, const LineBox& line, const PunctMark& mark, 
     item.box = {mark.left, mark.top, mark.right, mark.bottom};
     item.charCount = 1;
     item.codes[0] = mark.code;
+    GrowLineEntry(ctx->ring[(ctx->ringRead + offset - 1) % kRingSlots], mark);
     ++ctx->segmentCount;
     AdvanceRingWrite(ctx, cb);
     return true;

@@ -240,14 +240,29 @@ Next FollowSearchedSlant(RegionContext* ctx, DriverState& st, Axis axis, bool* o
 
 // A fitted slope that moves the text along the longest line by half the
 // line gap or more (the gap as refinement left it, widened by that move)
-// and by an eighth of a character: enough to merge lines.
+// and by an eighth of a character: enough to merge lines. With one size
+// class refinement counts the margin before the first line as a gap; on a
+// region of few lines that margin outweighs the gaps between them, so the
+// gap is never taken wider than the mean gap between the lines, widened by
+// the drift as refinement widens its own. The character is the smaller of
+// refinement's size and the one measured from the region's components:
+// lines that the slant merged make refinement's size that of a band of
+// several lines.
 bool SlopeDriftsHalfTheGap(const RegionContext* ctx, const DriverState& st) {
     if ((ctx->flags & RunSlopeFitted) == 0 || ctx->slantStep <= 0 || st.count == 0) return false;
     int longest = 0;
-    for (int i = 0; i < st.count; ++i) longest = std::max(longest, st.lines[i].length);
+    long long between = 0;
+    for (int i = 0; i < st.count; ++i) {
+        longest = std::max(longest, st.lines[i].length);
+        if (i > 0) between += st.lines[i].gapBefore;
+    }
     const int drift = longest / ctx->slantStep;
+    long long gap = ctx->lineGap;
+    if (st.count >= 2) gap = std::min(gap, between / (st.count - 1) + drift);
+    const int measured = st.drawings.characterSize;
+    const int character = measured > 0 ? std::min(ctx->charSize, measured) : ctx->charSize;
     constexpr int kEighthsOfCharacter = 8;
-    return drift > 0 && 2 * drift >= ctx->lineGap && kEighthsOfCharacter * drift >= ctx->charSize;
+    return drift > 0 && 2LL * drift >= gap && kEighthsOfCharacter * drift >= character;
 }
 
 // The unsettled run's look at its thickest line: the split at a tall
@@ -336,9 +351,10 @@ int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
 
         status = GroupAndRefineLines(ctx, st.lines, &st.count, factor);
         if (status != RECOG_OK) return status;
-        if (SlopeDriftsHalfTheGap(ctx, st)) {
+        if (SlopeDriftsHalfTheGap(ctx, st) || StraightForWantOfSegments(ctx)) {
             // A slope fitted over one line leaves lines that its slant
-            // merged as they are: the slant search may still part them.
+            // merged as they are, and a line too merged to fit a slope to
+            // settles nothing: the slant search may still part them.
             bool searched = false;
             const Next next = FollowSearchedSlant(ctx, st, axis, &once, &status, &searched);
             if (next == Next::End) return status;

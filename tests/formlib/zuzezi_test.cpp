@@ -92,6 +92,31 @@ TEST_P(BothOrientations, IgnoresALineShorterThanTheMinimum) {
     EXPECT_TRUE(Detect(page, WholePage(page), GetParam().orientation, 61).empty());
 }
 
+TEST_P(BothOrientations, BridgesThreeBlankPositionsButNotFour) {
+    // Two rules of two 20-pixel pieces, 3 and 4 pixels apart, searched one
+    // at a time: the first is one line, the second two lines or none.
+    DrawnImage page = Draw({
+        "................................................................",
+        "..####################...####################...................",
+        "................................................................",
+        "................................................................",
+        "..####################....####################..................",
+        "................................................................",
+    });
+    const int o = GetParam().orientation;
+    const auto bridged = Detect(page, Box({0, 0, 64, 3}), o, 30);
+    ASSERT_EQ(bridged.size(), 1u);
+    EXPECT_EQ(vertical() ? bridged[0].top : bridged[0].left, 2);
+    EXPECT_EQ(vertical() ? bridged[0].bottom : bridged[0].right, 45);
+    EXPECT_EQ(bridged[0].inkLength, 40);
+    EXPECT_TRUE(Detect(page, Box({0, 3, 64, 6}), o, 30).empty());
+    const auto pieces = Detect(page, Box({0, 3, 64, 6}), o, 20);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(vertical() ? pieces[0].top : pieces[0].left, 2);
+    EXPECT_EQ(vertical() ? pieces[1].top : pieces[1].left, 26);
+    EXPECT_EQ(vertical() ? pieces[1].bottom : pieces[1].right, 46);
+}
+
 TEST_P(BothOrientations, DoesNotTakeTheOtherOrientation) {
     DrawnImage page = Draw(kSlopedRule);
     const int other = vertical() ? ZUZEZI_HORIZONTAL : ZUZEZI_VERTICAL;
@@ -172,11 +197,13 @@ TEST(ZuzeziDetect, SkipsWhatIsNoRule) {
 TEST(ZuzeziDetect, HorizontalAndVerticalSearchesAgreeOnTransposedPages) {
     // The two orientations collect their runs in different orders (down
     // the columns, a word of columns at a time, or along the rows), so
-    // pages of rules, broken and sloped, crossed by strokes, give the same
-    // lines and erase the same pixels either way; search rectangles reach
-    // the page's edges, where runs are cut off.
+    // pages of rules,
+    // broken and sloped, crossed by strokes, and rows of boxes whose edges
+    // nearly join, give the same lines and erase the same pixels either
+    // way; search rectangles from a few rows to the whole page reach the
+    // page's edges, where runs are cut off.
     std::mt19937 random(11);
-    for (int trial = 0; trial < 60; ++trial) {
+    for (int trial = 0; trial < 200; ++trial) {
         const int width = 70 + static_cast<int>(random() % 200), height = 30 + static_cast<int>(random() % 60);
         std::vector<std::string> rows(height, std::string(width, '.'));
         auto set = [&](int x, int y) {
@@ -196,6 +223,24 @@ TEST(ZuzeziDetect, HorizontalAndVerticalSearchesAgreeOnTransposedPages) {
             const int tall = 2 + static_cast<int>(random() % 25), wide = 1 + static_cast<int>(random() % 3);
             for (int y = y0; y < y0 + tall; ++y)
                 for (int x = x0; x < x0 + wide; ++x) set(x, y);
+        }
+        // Boxes side by side, a pixel or a few apart, their sides leaning.
+        for (int n = static_cast<int>(random() % 3); n > 0; --n) {
+            const int y0 = static_cast<int>(random() % height), size = 8 + static_cast<int>(random() % 20);
+            const int apart = 1 + static_cast<int>(random() % 4), lean = 4 + static_cast<int>(random() % 20);
+            const int edge = 1 + static_cast<int>(random() % 3);
+            for (int x0 = static_cast<int>(random() % 8); x0 + size < width; x0 += size + apart) {
+                for (int t = 0; t < edge; ++t) {
+                    for (int x = x0; x < x0 + size; ++x) {
+                        set(x, y0 + t + (x - x0) / (2 * lean));
+                        set(x, y0 + size - 1 - t + (x - x0) / (2 * lean));
+                    }
+                    for (int y = y0; y < y0 + size; ++y) {
+                        set(x0 + t + (y - y0) / lean, y);
+                        set(x0 + size - 1 - t + (y - y0) / lean, y);
+                    }
+                }
+            }
         }
         const int left = static_cast<int>(random() % 10), top = static_cast<int>(random() % (height / 2));
         const Rect search = {left, top, width - static_cast<int>(random() % 10),

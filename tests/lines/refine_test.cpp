@@ -125,19 +125,37 @@ TEST_F(RefineTest, OneLineTallerThanFourThirdsOfTheSizeIsLeftAlone) {
 }
 
 TEST_F(RefineTest, OneLineOfUpToFourThirdsSetsTheSizeAndIsFittedAndCorrected) {
-    DrawnImage image = PageWithBoxes(120, 60, RisingCharacters(20));
-    TestContext ctx(image);
-    LineBox line = MakeLine(0, 0, 112, 50);
-    line.gapBefore = 6;
-    SizeClass cls = {0, 50, 1};
-    int count = 1;
-    EXPECT_EQ(RefineSingleClass(ctx.get(), &line, &count, &cls, 1), RECOG_OK);
-    EXPECT_EQ(line.flags, LineNormal);
-    EXPECT_EQ(ctx->flags, RunSlopeFitted);
-    EXPECT_EQ(ctx->slantStep, 16);
-    // The line drifts 112 / 16 = 7 rows: the size loses them, the gap gains them.
-    EXPECT_EQ(ctx->charSize, 50 - 7);
-    EXPECT_EQ(ctx->lineGap, 6 + 7);
+    // Seven 8 x 8 characters rising two rows every 16 columns: slope -1/8.
+    std::vector<Rect> steep;
+    for (int k = 0; k < 7; ++k) steep.push_back(Rect{16 * k, 20 - 2 * k, 16 * k + 8, 28 - 2 * k});
+    struct Case {
+        const char* what;
+        std::vector<Rect> boxes;
+        int top, bottom;  // the line's rows; it spans columns 0 .. 112
+        int step, charSize, lineGap;
+    } cases[] = {
+        // The line drifts 112 / 16 = 7 rows: the size loses them, the gap gains them.
+        {"a drift of 7 rows in 50", RisingCharacters(20), 0, 50, 16, 50 - 7, 6 + 7},
+        // A drift of 112 / 8 = 14 rows in 20: the size keeps half of its 20
+        // (subtracting the whole drift left 6, and a steeper drift a size of
+        // 0 or less, which every later size test misreads); the gap gains it all.
+        {"a drift of 14 rows in 20", steep, 8, 28, 8, 10, 6 + 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DrawnImage image = PageWithBoxes(120, 60, c.boxes);
+        TestContext ctx(image);
+        LineBox line = MakeLine(0, c.top, 112, c.bottom);
+        line.gapBefore = 6;
+        SizeClass cls = {0, c.bottom - c.top, 1};
+        int count = 1;
+        EXPECT_EQ(RefineSingleClass(ctx.get(), &line, &count, &cls, 1), RECOG_OK);
+        EXPECT_EQ(line.flags, LineNormal);
+        EXPECT_EQ(ctx->flags, RunSlopeFitted);
+        EXPECT_EQ(ctx->slantStep, c.step);
+        EXPECT_EQ(ctx->charSize, c.charSize);
+        EXPECT_EQ(ctx->lineGap, c.lineGap);
+    }
 }
 
 TEST_F(RefineTest, ThinFragmentsOfOneClassBecomeOneStraightLine) {

@@ -375,6 +375,15 @@ TEST_F(SpectrumLines, TheInkedEntriesOverruleTheirPitch) {
         {"a run after the last cut thinner than a third of the pitch stays out",
          gap5 + std::string(20, '#') + std::string(20, '.') + std::string(9, '#') + gap5, {0, 40}, 30, {{4, 25}},
          {{4, 25}}},
+        // Slanted lines merged into bands make the pitch that of the bands
+        // (90 here); a line between two bands, thinner than a third of that
+        // pitch and than half a band, still comes out as rows: a trim never
+        // cuts more than a fifth of a stretch off, so it is no fragment.
+        // Columns keep the third (ruby beside a column is cut off from
+        // half its stretch).
+        {"a line between two bands under the bands' pitch",
+         gap5 + std::string(70, '#') + gap5 + std::string(25, '#') + std::string(3, '.') + std::string(70, '#') + gap5,
+         {0, 77, 106, 182}, 90, {{4, 75}, {80, 105}, {107, 178}}, {{107, 178}, {79, 105}, {4, 75}}},
         // A pitch overestimated by half (90 for lines 40 apart) would leave
         // out a small last line of 3/4 of the body size: half the kept
         // lines' thickness lets it in.
@@ -392,6 +401,15 @@ TEST_F(SpectrumLines, TheInkedEntriesOverruleTheirPitch) {
         // runs' spacing of 40 takes its place.
         {"a fractional pitch loses its cuts on ink that lie near a blank cut", twoLines, {0, 20, 40, 60, 79}, 10,
          {{4, 35}, {44, 75}}, {{44, 75}, {4, 35}}},
+        // A pitch of 18 under runs of 30 with blanks of 25 between them is
+        // a third of the pitch: under a true pitch a run thicker than it
+        // is lines that touch, with no more than a line's gap after it.
+        // The cut it put into the short last line goes.
+        {"a third of the pitch loses the cut it put into a short last line",
+         gap5 + std::string(30, '#') + std::string(25, '.') + std::string(30, '#') + std::string(25, '.') +
+             std::string(30, '#') + std::string(25, '.') + std::string(20, '#') + gap5,
+         {0, 35, 59, 90, 114, 145, 169, 180, 194}, 18, {{4, 35}, {59, 90}, {114, 145}, {169, 190}},
+         {{169, 190}, {114, 145}, {59, 90}, {4, 35}}},
         {"a cut on ink far from any blank cut stays",
          gap5 + std::string(30, '#') + std::string(10, '.') + std::string(70, '#') + gap5, {0, 40, 80, 119}, 10,
          {{4, 35}, {44, 80}, {80, 115}}, {{80, 115}, {44, 80}, {4, 35}}},
@@ -406,7 +424,9 @@ TEST_F(SpectrumLines, TheInkedEntriesOverruleTheirPitch) {
         std::vector<std::pair<int, int>> got;
         for (int i = 0; i < count_; ++i) got.emplace_back(lines_[i].top, lines_[i].bottom);
         EXPECT_EQ(got, c.rows);
-        if (c.rows.empty()) EXPECT_EQ(gPitch.seenLength, -1);
+        if (c.rows.empty()) {
+            EXPECT_EQ(gPitch.seenLength, -1);
+        }
         GateRelease(lines_);
         lines_ = nullptr;
 

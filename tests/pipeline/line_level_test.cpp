@@ -171,6 +171,36 @@ TEST_F(LineLevelTest, MarkBetweenTwoBoxesBecomesTheMiddleBoxAndEntry) {
     EXPECT_EQ(FakeCut().lineCalls[0].segments.size(), 2u);
 }
 
+TEST_F(LineLevelTest, TheLineBoxTakesInTheMarksPutBackIntoIt) {
+    // The cut library saw the line without its lifted marks; the box the
+    // host is told for the line (edges exclusive) holds them again, as the
+    // line's characters do (the mark's edges are inclusive).
+    struct Case {
+        const char* what;
+        PunctMark mark;
+        int left, top, right, bottom;
+    } cases[] = {
+        {"a full stop after the last character", Mark(90, 95, 0x3002), 10, 10, 96, 30},
+        {"a quote reaching above the line's top", Mark(40, 45, 0x2019, 8, 12), 10, 8, 80, 30},
+        {"a comma inside the line's box", Mark(40, 45, 0x3001), 10, 10, 80, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ResetFakeCut();
+        Region r(LineOfBlocks({{10, 30}, {60, 80}}), RECOG_HORIZONTAL, RunStraight);
+        r.SetLines({Line(10, 10, 100, 30)});
+        Steps::marks = {c.mark};
+        ASSERT_EQ(r.Run(), 0);
+        ASSERT_EQ(r.host.Of(HostEvent::Char).size(), 3u) << r.host.Sequence();
+        const auto marks = r.host.Of(HostEvent::Mark);
+        ASSERT_EQ(marks.size(), 1u);
+        EXPECT_EQ(marks[0].a, c.left);
+        EXPECT_EQ(marks[0].b, c.top);
+        EXPECT_EQ(marks[0].c, c.right);
+        EXPECT_EQ(marks[0].d, c.bottom);
+    }
+}
+
 TEST_F(LineLevelTest, MarkBeforeTheFirstBoxNeedsASecondBox) {
     {
         Region r(LineOfBlocks({{50, 70}}), RECOG_HORIZONTAL, RunStraight);

@@ -438,13 +438,14 @@ TEST_F(RegionDriverTest, SteepSlantOfEitherSenseOverALongBandGivesItsLinesOneByO
 // `pairs` pairs of lines of 34-pixel blocks, the two of a pair 10 rows apart
 // and the pairs 40 rows apart, shifted one row every `step` columns over
 // 960 columns: the slant merges each pair into one band of its own; with
-// `single`, one more line stands alone after the pairs.
-DrawnImage PairedSlantedPage(int pairs, int step, bool single) {
+// `single`, one more line stands alone after the pairs; `margin` blank rows
+// above the first line.
+DrawnImage PairedSlantedPage(int pairs, int step, bool single, int margin = 20) {
     const int shift = 960 / std::abs(step);
     const int lines = 2 * pairs + (single ? 1 : 0);
-    DrawnImage page(1000, 40 + (pairs + 1) * 118 + shift);
+    DrawnImage page(1000, margin + 20 + (pairs + 1) * 118 + shift);
     for (int l = 0; l < lines; ++l) {
-        const int baseTop = 20 + (step > 0 ? shift : 0) + (l / 2) * 118 + (l % 2) * 44;
+        const int baseTop = margin + (step > 0 ? shift : 0) + (l / 2) * 118 + (l % 2) * 44;
         for (int c = 0; c < 24; ++c) {
             const int left = 20 + c * 40;
             for (int x = left; x < left + 34; ++x) {
@@ -470,6 +471,86 @@ TEST_F(RegionDriverTest, LinesASlantMergesInPairsComeOutOneByOne) {
         ASSERT_EQ(Run(page, RECOG_HORIZONTAL, host), 0);
         EXPECT_EQ(host.Of(HostEvent::Mark).size(), single ? 7u : 6u) << host.Sequence();
         EXPECT_EQ(gate::LiveBlocks(), 0);
+        }
+    }
+}
+
+TEST_F(RegionDriverTest, AWideTopMarginDoesNotHideTheSlantOfFewBands) {
+    // Two bands under a margin far wider than the gap between them: the
+    // margin is no gap between lines, and the slant must still be searched.
+    for (const int step : {40, -40}) {
+        SCOPED_TRACE(step);
+        test::ResetFakeCut();
+        DrawnImage page = PairedSlantedPage(2, step, false, 300);
+        RecordingHost host;
+        ASSERT_EQ(Run(page, RECOG_HORIZONTAL, host), 0);
+        EXPECT_EQ(host.Of(HostEvent::Mark).size(), 4u) << host.Sequence();
+        EXPECT_EQ(gate::LiveBlocks(), 0);
+    }
+}
+
+// Two groups of three lines of 30-pixel blocks (line pitch 42), shifted
+// one pixel across every `step` pixels along over 24 blocks; with
+// `staggered` the blocks of every other line sit half a block further
+// along, as glyphs of neighbouring lines do, so that the straight profile
+// makes each group one band whose ink leaves no blank entry along it (one
+// segment, too few for a slope fit). A blank wider than the drift parts the
+// two groups. Vertical text has the same page turned: columns right to
+// left, drifting sideways down the page.
+DrawnImage MergedSlantedGroups(int step, bool vertical, bool staggered = true) {
+    constexpr int kLines = 6, kBlocks = 24, kSize = 30, kPitch = 42, kAlong = kBlocks * 40;
+    const int drift = kAlong / std::abs(step);
+    const int groupGap = drift + 10;
+    const int across = 16 + drift + 2 * (2 * kPitch + kSize) + groupGap;
+    DrawnImage page(vertical ? across : kAlong + 60, vertical ? kAlong + 60 : across);
+    for (int l = 0; l < kLines; ++l) {
+        const int base = 8 + (step > 0 ? drift : 0) + (l % 3) * kPitch + (l / 3) * (2 * kPitch + kSize + groupGap);
+        for (int c = 0; c < kBlocks; ++c) {
+            const int from = 20 + c * 40 + (staggered ? (l % 2) * 20 : 0);
+            for (int a = from; a < from + kSize; ++a) {
+                const int at = base - (a - 20) / step;
+                if (vertical) {
+                    page.fill(across - at - kSize, a, across - at, a + 1);
+                } else {
+                    page.fill(a, at, a + 1, at + kSize);
+                }
+            }
+        }
+    }
+    return page;
+}
+
+TEST_F(RegionDriverTest, BandsTooMergedForASlopeFitAreStillSearchedForASlant) {
+    // A band with too few segments to fit a slope to says nothing of
+    // whether the text is straight: the region stays unsettled, and the
+    // slant search parts the bands into their lines.
+    for (const bool vertical : {false, true}) {
+        for (const int step : {14, -14, 24, -24}) {
+            SCOPED_TRACE(::testing::Message() << (vertical ? "vertical" : "horizontal") << ", step " << step);
+            test::ResetFakeCut();
+            DrawnImage page = MergedSlantedGroups(step, vertical);
+            RecordingHost host;
+            ASSERT_EQ(Run(page, vertical ? RECOG_VERTICAL : RECOG_HORIZONTAL, host), 0);
+            EXPECT_EQ(host.Of(HostEvent::Mark).size(), 6u) << host.Sequence();
+            EXPECT_EQ(gate::LiveBlocks(), 0);
+        }
+    }
+}
+
+TEST_F(RegionDriverTest, AGentleSlopeOverBandsOfThreeLinesIsSearchedForASlant) {
+    // A drift of 14 pixels over the lines merges lines 12 rows apart into
+    // bands of three; the slope fitted over a band drifts by less than an
+    // eighth of the band's thickness, which refinement takes for the
+    // character size, but by far more than an eighth of the blocks' own.
+    for (const bool vertical : {false, true}) {
+        for (const int step : {68, -68}) {
+            SCOPED_TRACE(::testing::Message() << (vertical ? "vertical" : "horizontal") << ", step " << step);
+            test::ResetFakeCut();
+            DrawnImage page = MergedSlantedGroups(step, vertical, false);
+            RecordingHost host;
+            ASSERT_EQ(Run(page, vertical ? RECOG_VERTICAL : RECOG_HORIZONTAL, host), 0);
+            EXPECT_EQ(host.Of(HostEvent::Mark).size(), 6u) << host.Sequence();
+            EXPECT_EQ(gate::LiveBlocks(), 0);
         }
     }
 }
