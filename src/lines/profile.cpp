@@ -349,8 +349,40 @@ int SliceCount(int extent, int s) { return (extent - 1 + s) / s; }
 
 }  // namespace
 
-void BuildRowProfile(Rows rows, ProfileEntry* profile, const Rect& rect) {
+void BuildRowProfile(Rows rows, ProfileEntry* profile, const Rect& rect, int rowBytes) {
     assert(rect.left <= rect.right && rect.top <= rect.bottom);
+    // A span of a few words is read whole, word by word from its first
+    // byte, when every row holds those words; wider ones are scanned from
+    // both ends, which passes their blank stretches faster.
+    constexpr int kWordSpanWords = 3;
+    const int firstByte = rect.left >> 3;
+    const int words = rect.right > rect.left ? (((rect.right - 1) >> 3) - firstByte) / 8 + 1 : 0;
+    if (words > 0 && words <= kWordSpanWords && firstByte + 8 * words <= rowBytes) {
+        const std::uint64_t head = ~std::uint64_t{0} >> (rect.left & 7);
+        const int tailPixels = rect.right - 8 * (firstByte + 8 * (words - 1));  // 1..64
+        const std::uint64_t tail = tailPixels == 64 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> tailPixels);
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            const std::uint8_t* row = rows[y] + firstByte;
+            ProfileEntry entry{0, rect.left, rect.left};
+            bool inked = false;
+            for (int k = 0; k < words; ++k) {
+                std::uint64_t w = LoadWord(row + 8 * k);
+#if !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+                w = __builtin_bswap64(w);
+#endif
+                if (k == 0) w &= head;
+                if (k == words - 1) w &= tail;
+                if (w == 0) continue;
+                const int x = 8 * (firstByte + 8 * k);
+                if (!inked) entry.inkFirst = x + __builtin_clzll(w);
+                inked = true;
+                entry.inkEnd = x + 64 - __builtin_ctzll(w);
+                entry.inkCount += WordPopCount(w);
+            }
+            profile[y - rect.top] = entry;
+        }
+        return;
+    }
     for (int y = rect.top; y < rect.bottom; ++y) {
         const SpanInk ink = ScanRowSpan(rows[y], rect.left, rect.right);
         profile[y - rect.top] =

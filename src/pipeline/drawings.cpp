@@ -125,6 +125,7 @@ int LiftRegionDrawings(RegionContext* ctx, LiftedInk* lifted) {
     lifted->rows = ctx->rows;
     lifted->count = 0;
     lifted->characterSize = 0;
+    ReleaseKeptLabelling(&lifted->labelling);
     Rect r = ctx->region;
     r.left = std::max(r.left, 0);
     r.top = std::max(r.top, 0);
@@ -136,17 +137,24 @@ int LiftRegionDrawings(RegionContext* ctx, LiftedInk* lifted) {
     // labelling every row.
     if (!RectHasInk(ctx->rows, r)) return RECOG_OK;
 
-    InkComponent* components = nullptr;
+    InkComponent* records = nullptr;
     int capacity = 0;
-    int n = 0;
+    int recordCount = 0;
     const int rowBytes = (ctx->imageWidth + 7) / 8;
-    if (LabelComponentsGrowing(ctx->rows, r, &components, &capacity, INT_MAX, &n, 1, true, rowBytes) != 0) {
-        GateRelease(components);
+    if (LabelAllRecords(ctx->rows, r, &records, &capacity, &recordCount, rowBytes) != 0) {
+        GateRelease(records);
         return RECOG_NO_MEMORY;
     }
+    auto* components = GateAllocateArray<InkComponent>(recordCount > 0 ? recordCount : 1);
+    if (components == nullptr) {
+        GateRelease(records);
+        return RECOG_NO_MEMORY;
+    }
+    const int n = ComponentsOfRecords(records, recordCount, components);
     auto* sides = GateAllocateArray<int>(n > 0 ? n : 1);
     if (sides == nullptr) {
         GateRelease(components);
+        GateRelease(records);
         return RECOG_NO_MEMORY;
     }
     int sized = 0;
@@ -215,6 +223,12 @@ int LiftRegionDrawings(RegionContext* ctx, LiftedInk* lifted) {
         }
     }
     GateRelease(components);
+    // The lines' punctuation is sought in horizontal text only.
+    if (status == RECOG_OK && !IsVerticalText(ctx)) {
+        if (KeepLabelling(ctx->rows, r, records, recordCount, &lifted->labelling) != 0) status = RECOG_NO_MEMORY;
+    } else {
+        GateRelease(records);
+    }
     if (status != RECOG_OK) RestoreDrawings(lifted);
     return status;
 }
@@ -225,6 +239,7 @@ void RestoreDrawings(LiftedInk* lifted) {
     lifted->runs = nullptr;
     lifted->count = 0;
     lifted->capacity = 0;
+    ReleaseKeptLabelling(&lifted->labelling);
 }
 
 }  // namespace vorudizo

@@ -8,6 +8,7 @@
 
 #include "bitimage/pixel_tests.h"
 #include "direvadi.h"
+#include "punctuation/ink_components.h"
 
 namespace vorudizo {
 
@@ -26,6 +27,9 @@ struct LiftedInk {
     int count = 0;
     int capacity = 0;
     int characterSize = 0;  // pixels, as measured; 0 when not measured
+    // The region's labelling with the drawings gone, for the labellings of
+    // horizontal lines later in the call; empty for vertical text.
+    KeptLabelling labelling;
 };
 
 // The region's drawings: 8-connected ink whose box is far larger than the
@@ -39,12 +43,13 @@ struct LiftedInk {
 // components: nine in ten of a text's components are no larger than nine
 // tenths of its em. Regions with fewer than eight components of 4 pixels
 // or more are left alone. Only pixels inside the region are read or
-// cleared. The measured size is kept in lifted->characterSize. 0, or 4 when
+// cleared. The measured size is kept in lifted->characterSize, and for text
+// that is not vertical the labelling in lifted->labelling. 0, or 4 when
 // memory is short (then nothing stays lifted).
 int LiftRegionDrawings(RegionContext* ctx, LiftedInk* lifted);
 
 // Puts the lifted ink back (it was ink before, so this only sets pixels)
-// and releases the runs; *lifted is empty afterwards.
+// and releases the runs and the labelling; *lifted is empty afterwards.
 void RestoreDrawings(LiftedInk* lifted);
 
 }  // namespace vorudizo

@@ -185,7 +185,8 @@ bool StartLines(RegionContext* ctx, const LineBox* lines, int count, const Progr
 
 // Both forms start after StartLines; `total` is the entry count of lines,
 // which caps the progress values.
-int RunHorizontalLines(RegionContext* ctx, LineBox** lines, int* count, int total, const ProgressCallbacks& cb) {
+int RunHorizontalLines(RegionContext* ctx, LineBox** lines, int* count, int total, const ProgressCallbacks& cb,
+                       const KeptLabelling* labelling) {
     VisitCounter counter;
     for (int i = 0; i < *count;) {
         const Review r = VisitLine(ctx, lines, count, i, &counter);
@@ -195,7 +196,7 @@ int RunHorizontalLines(RegionContext* ctx, LineBox** lines, int* count, int tota
 
     MarkArray marks;
     InitMarkArray(&marks);
-    ActiveDriverSteps().findPunctuationMarks(&marks, ctx, *lines, *count);
+    ActiveDriverSteps().findPunctuationMarks(&marks, ctx, *lines, *count, labelling);
     // The page is copied only when marks will be erased from it: without
     // marks it stays as it is and the copy would change nothing.
     SavedImage saved;
@@ -428,11 +429,12 @@ void MergeQuotePairs(RegionContext* ctx) {
     }
 }
 
-int RunLineLevel(RegionContext* ctx, LineBox** lines, int* count, const ProgressCallbacks& callbacks) {
+int RunLineLevel(RegionContext* ctx, LineBox** lines, int* count, const ProgressCallbacks& callbacks,
+                 const KeptLabelling* labelling) {
     const int total = *count;
     if (!StartLines(ctx, *lines, *count, callbacks)) return RECOG_CANCELLED;
     return IsVerticalText(ctx) ? RunVerticalLines(ctx, lines, count, total, callbacks)
-                               : RunHorizontalLines(ctx, lines, count, total, callbacks);
+                               : RunHorizontalLines(ctx, lines, count, total, callbacks, labelling);
 }
 
 }  // namespace vorudizo

@@ -5,6 +5,7 @@
 // region (leaving the caller's zeros) and lower the rectangle's far edge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -59,34 +60,65 @@ TEST(RowProfile, CountsOnlyTheSpanAndLocatesItsFirstAndLastInk) {
     }
 }
 
+// A row of `width` pixels, density percent of them ink, in a buffer of
+// exactly its bytes (the sanitizer build reports a read past one).
+std::vector<std::uint8_t> RandomRow(std::mt19937& random, int width, int density) {
+    std::vector<std::uint8_t> row((width + 7) / 8, 0);
+    for (int x = 0; x < width; ++x)
+        if (static_cast<int>(random() % 100) < density) row[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+    return row;
+}
+
+// The entry of [left, right) counted pixel by pixel.
+ProfileEntry CountedEntry(const std::vector<std::uint8_t>& row, int left, int right) {
+    ProfileEntry want{0, left, left};
+    for (int x = left; x < right; ++x) {
+        if ((row[x >> 3] & (0x80 >> (x & 7))) == 0) continue;
+        if (want.inkCount++ == 0) want.inkFirst = x;
+        want.inkEnd = x + 1;
+    }
+    return want;
+}
+
 TEST(RowProfile, SpansOfEveryLengthAndOffsetMatchAPixelCount) {
     // Rows of sparse, dense and solid ink, each in a buffer of exactly its
-    // bytes (the sanitizer build reports a read past one); spans from one
-    // pixel to the whole row, at every offset within a byte.
+    // bytes; spans from one pixel to the whole row, at every offset within
+    // a byte.
     std::mt19937 random(5);
     const int width = 301;
-    const int bytes = (width + 7) / 8;
     std::vector<std::vector<std::uint8_t>> buffers;
-    for (int density : {0, 3, 50, 97, 100}) {
-        std::vector<std::uint8_t> row(bytes, 0);
-        for (int x = 0; x < width; ++x)
-            if (static_cast<int>(random() % 100) < density) row[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
-        buffers.push_back(row);
-    }
+    for (int density : {0, 3, 50, 97, 100}) buffers.push_back(RandomRow(random, width, density));
     for (auto& row : buffers) {
         std::uint8_t* rows[] = {row.data()};
         for (int trial = 0; trial < 400; ++trial) {
             const int left = static_cast<int>(random() % width);
             const int right = left + static_cast<int>(random() % (width - left + 1));
-            ProfileEntry want{0, left, left};
-            for (int x = left; x < right; ++x) {
-                if ((row[x >> 3] & (0x80 >> (x & 7))) == 0) continue;
-                if (want.inkCount++ == 0) want.inkFirst = x;
-                want.inkEnd = x + 1;
-            }
+            const ProfileEntry want = CountedEntry(row, left, right);
             ProfileEntry entry{};
             BuildRowProfile(rows, &entry, Rect{left, 0, right, 1});
             ASSERT_EQ(entry, want) << "[" << left << ", " << right << ")";
+        }
+    }
+}
+
+TEST(RowProfile, WithTheRowLengthKnownNarrowSpansMatchAPixelCountUpToTheRowsEnd) {
+    // Rows of exactly their bytes, as above; the profile is told that length
+    // and reads narrow spans (up to three words) whole where the row holds
+    // them. Every span of up to 200 pixels from every start, so that the
+    // words of the last ones reach past the row's end and must not be read.
+    std::mt19937 random(11);
+    const int width = 333;
+    const int bytes = (width + 7) / 8;
+    for (int density : {3, 50, 100}) {
+        std::vector<std::uint8_t> row = RandomRow(random, width, density);
+        std::uint8_t* rows[] = {row.data()};
+        for (int left = 0; left < width; ++left) {
+            for (int right = left + 1; right <= std::min(width, left + 200); ++right) {
+                ProfileEntry entry{};
+                BuildRowProfile(rows, &entry, Rect{left, 0, right, 1}, bytes);
+                ASSERT_EQ(entry, CountedEntry(row, left, right))
+                    << "[" << left << ", " << right << ") density " << density;
+            }
         }
     }
 }

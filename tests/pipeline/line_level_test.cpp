@@ -85,7 +85,7 @@ struct Steps {
     }
     static DriverSteps Make() {
         DriverSteps s = DefaultDriverSteps();
-        s.findPunctuationMarks = [](MarkArray* array, RegionContext*, LineBox*, int) {
+        s.findPunctuationMarks = [](MarkArray* array, RegionContext*, LineBox*, int, const KeptLabelling*) {
             if (!marks.empty()) InsertMarks(array, 0, marks.data(), static_cast<int>(marks.size()));
             return 0;
         };
@@ -449,7 +449,7 @@ TEST_F(LineLevelTest, FailedReviewEndsWithStatus1) {
 // every one of its requests refused in turn, in both run states it serves.
 TEST_F(LineLevelTest, AllocationRefusedInsideATallLineReviewGivesStatus4) {
     DriverSteps real = DefaultDriverSteps();
-    real.findPunctuationMarks = [](MarkArray*, RegionContext*, LineBox*, int) { return 0; };
+    real.findPunctuationMarks = [](MarkArray*, RegionContext*, LineBox*, int, const KeptLabelling*) { return 0; };
     OverrideDriverStepsForTesting(&real);
     DrawnImage page(100, 40);
     page.fill(2, 2, 22, 38);  // the tall head

@@ -713,7 +713,7 @@ void SweepAllocations(Call call, const char* what) {
 // line its marks, never the region (next test).
 TEST_F(RegionDriverTest, EveryAllocationFailureOfAWholeRegionGivesStatus4AndLeaksNothing) {
     DriverSteps steps = DefaultDriverSteps();
-    steps.findPunctuationMarks = [](MarkArray*, RegionContext*, LineBox*, int) { return 0; };
+    steps.findPunctuationMarks = [](MarkArray*, RegionContext*, LineBox*, int, const KeptLabelling*) { return 0; };
     OverrideDriverStepsForTesting(&steps);
     for (int direction : {RECOG_HORIZONTAL, RECOG_VERTICAL}) {
         const DrawnImage original = TextPage{3, 7, 20, 8, 14, 6, direction == RECOG_VERTICAL}.Draw();
@@ -732,7 +732,7 @@ TEST_F(RegionDriverTest, EveryAllocationFailureOfAWholeRegionGivesStatus4AndLeak
 // also when memory runs out while it is traced or lifted.
 TEST_F(RegionDriverTest, AllocationFailuresLeaveTheDrawingsOnThePage) {
     DriverSteps steps = DefaultDriverSteps();
-    steps.findPunctuationMarks = [](MarkArray*, RegionContext*, LineBox*, int) { return 0; };
+    steps.findPunctuationMarks = [](MarkArray*, RegionContext*, LineBox*, int, const KeptLabelling*) { return 0; };
     OverrideDriverStepsForTesting(&steps);
     DrawnImage original(520, 200);
     DrawLines(&original, false, 4, 10, 20);
