@@ -175,23 +175,51 @@ bool LooksRuled(const ProfileEntry* profile, int n, int* minFirst, int* maxEnd, 
 }
 
 // A rule beside the text by its shape alone, for text whose lines leave no
-// entry to the rule (slanted lines overlap across the profile): the longest
-// run of inked entries whose first ink (or last ink) stays put, moving by at
-// most kStableSlack from one entry to the next, as along a rule that lies
-// before (after) the text. Text alone gives no long run: a line's own first
-// and last ink jump with its characters, and the entries between lines are
-// blank or start elsewhere. Specks in the margins, which make the inked
-// stretch longer than the rule, do not matter. Entries [*from, *to).
+// entry to the rule (slanted lines overlap across the profile) or whose
+// margins hold specks: the longest run of inked entries whose first ink (or
+// last ink) stays put, moving by at most kStableSlack from one entry to the
+// next, as along a rule that lies before (after) the text. Text alone gives
+// no long run: a line's own first and last ink jump with its characters, and
+// the entries between lines are blank or start elsewhere. A speck just
+// beyond the rule moves the edge for at most kSpeckSide entries, after which
+// it comes back to where the rule is: the run goes on through it. Specks in
+// the margins, which make the inked stretch longer than the rule, do not
+// matter. Entries [*from, *to).
 void FindSteadyEdgeRun(const ProfileEntry* profile, int n, int* from, int* to) {
     *from = 0;
     *to = 0;
     for (int side = 0; side < 2; ++side) {
         const auto edge = [&](int i) { return side == 0 ? profile[i].inkFirst : profile[i].inkEnd; };
+        // The first entry after i, within kSpeckSide of it, where the edge
+        // is back within kStableSlack of `at`; -1 when there is none. The
+        // entries from i up to it hold ink, and their edges lie beyond the
+        // rule's and within a speck's size of each other, as a speck's do.
+        const auto backOnEdge = [&](int i, int at) {
+            int lo = edge(i);
+            int hi = edge(i);
+            for (int j = i; j < std::min(n, i + kSpeckSide + 1); ++j) {
+                if (profile[j].inkCount == 0) return -1;
+                const int e = edge(j);
+                if (j > i && std::abs(e - at) <= kStableSlack) return j;
+                const bool beyond = side == 0 ? e < at - kStableSlack : e > at + kStableSlack;
+                lo = std::min(lo, e);
+                hi = std::max(hi, e);
+                if (!beyond || hi - lo >= kSpeckSide) return -1;
+            }
+            return -1;
+        };
         int start = -1;
         for (int i = 0; i <= n; ++i) {
             const bool steady = i < n && profile[i].inkCount > 0 && start >= 0 && i > start &&
                                 std::abs(edge(i) - edge(i - 1)) <= kStableSlack;
             if (steady) continue;
+            if (start >= 0 && i < n && i > start) {
+                const int back = backOnEdge(i, edge(i - 1));
+                if (back > 0) {
+                    i = back;
+                    continue;
+                }
+            }
             if (start >= 0 && i - start > *to - *from) {
                 *from = start;
                 *to = i;
@@ -199,6 +227,38 @@ void FindSteadyEdgeRun(const ProfileEntry* profile, int n, int* from, int* to) {
             start = i < n && profile[i].inkCount > 0 ? i : -1;
         }
     }
+}
+
+// Whether a steady run shorter than kMinRuledExtent lies beside the whole
+// text as a rule does: it crosses two gaps between lines or more (runs of
+// light entries, at most a kLightShare-th of the run's mean ink: the rule
+// alone, or with a speck, with heavy entries on both sides), and no heavy
+// entry lies outside it. Beside three lines it is longer than any
+// character's stroke (a tall head spans two lines and one gap); a run beside
+// only some of the lines is the rest of something else.
+bool RunsBesideAllLines(const ProfileEntry* profile, int n, int from, int to) {
+    constexpr int kMinGapsCrossed = 2;
+    if (to <= from) return false;
+    std::int64_t sum = 0;
+    for (int i = from; i < to; ++i) sum += profile[i].inkCount;
+    const std::int64_t q = sum / (to - from) / kLightShare;
+    for (int i = 0; i < n; ++i) {
+        if ((i < from || i >= to) && profile[i].inkCount > q) return false;
+    }
+    int gaps = 0;
+    bool heavySeen = false;
+    bool inGap = false;
+    for (int i = from; i < to; ++i) {
+        const bool light = profile[i].inkCount <= q;
+        if (light) {
+            inGap = heavySeen;
+        } else {
+            if (inGap) ++gaps;
+            inGap = false;
+            heavySeen = true;
+        }
+    }
+    return gaps >= kMinGapsCrossed;
 }
 
 constexpr int kRowsPerEdgeRow = 8;        // line rows per edge row examined at each edge
@@ -362,9 +422,11 @@ int EraseRegionRules(RegionContext* ctx, ProfileEntry* profile, int first, int e
     int from = 0;
     int to = 0;
     if (!ruled) FindSteadyEdgeRun(profile, n, &from, &to);
-    // The steady run must be a rule's: half the inked stretch, as below, and
-    // long enough to be examined at all.
-    const bool steady = !ruled && to - from >= std::max(kMinRuledExtent, inked / kRuleShareOfRegion);
+    // The steady run must be a rule's: long enough to be examined at all and
+    // along half the inked stretch, as below, or beside all the lines
+    // (specks in the margins stretch the inked stretch, not the text).
+    const bool steady = !ruled && ((to - from >= kMinRuledExtent && to - from >= inked / kRuleShareOfRegion) ||
+                                   RunsBesideAllLines(profile, n, from, to));
     if (!ruled && !steady) return RECOG_OK;
 
     // first and end are the region's top and bottom, or its right and left edge.
