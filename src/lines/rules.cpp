@@ -323,7 +323,7 @@ bool FindFrame(const ProfileEntry* profile, int n, int* lo, int* hi, int* first,
 // Whether the ink inside `inner` is text rather than one boxed character
 // (a character such as a square with a square inside is framed ink too):
 // two runs of inked rows or more, or one run at least twice as long as it
-// is thick. Rows run along `inner`'s top to bottom for horizontal text;
+// is thick, or a row that crosses ten strokes or more. Rows run along `inner`'s top to bottom for horizontal text;
 // for vertical text the roles of rows and columns swap.
 bool HoldsText(Rows rows, const Rect& inner, bool verticalText) {
     constexpr int kLengthOverThickness = 2;
@@ -358,7 +358,22 @@ bool HoldsText(Rows rows, const Rect& inner, bool verticalText) {
     while (from < alongEnd && !inkedAlong(from)) ++from;
     int to = alongEnd;
     while (to > from && !inkedAlong(to - 1)) --to;
-    return to - from >= kLengthOverThickness * (last - first + 1);
+    if (to - from >= kLengthOverThickness * (last - first + 1)) return true;
+    // Slanted lines overlap across the profile, so a block of them is one
+    // run however many lines it holds: a boxed character is a few strokes
+    // along any row (column), a line of text many.
+    constexpr int kTextStrokes = 10;
+    for (int c = acrossBegin; c < acrossEnd; ++c) {
+        int strokes = 0;
+        bool inked = false;
+        for (int p = alongBegin; p < alongEnd && strokes < kTextStrokes; ++p) {
+            const bool ink = verticalText ? PixelIsInk(rows, c, p) : PixelIsInk(rows, p, c);
+            strokes += ink && !inked;
+            inked = ink;
+        }
+        if (strokes >= kTextStrokes) return true;
+    }
+    return false;
 }
 
 // Erases a frame around the text (with the rules of a table drawn inside

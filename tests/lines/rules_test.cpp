@@ -380,6 +380,26 @@ TEST_F(RulesTest, OnlyAFrameAroundTextIsErasedFromASmallRegion) {
     }
 }
 
+TEST_F(RulesTest, AFrameAroundSlantedLinesIsErased) {
+    // Three lines of twelve blocks, each block a row lower than the one
+    // before, so the lines overlap across the profile and every row inside
+    // the frame holds ink: one run of rows, no longer than twice its
+    // thickness, yet a row crosses a dozen strokes, so text.
+    DrawnImage page(100, 80);
+    page.fill(kFrame.left, kFrame.top, kFrame.right, kFrame.top + 2);
+    page.fill(kFrame.left, kFrame.bottom - 2, kFrame.right, kFrame.bottom);
+    page.fill(kFrame.left, kFrame.top, kFrame.left + 2, kFrame.bottom);
+    page.fill(kFrame.right - 2, kFrame.top, kFrame.right, kFrame.bottom);
+    for (int l = 0; l < 3; ++l) {
+        for (int k = 0; k < 12; ++k) page.fill(14 + 6 * k, 14 + 16 * l + k, 18 + 6 * k, 26 + 16 * l + k);
+    }
+    ScriptFrameEdges(kFrame);
+    RegionRun run(page, RECOG_HORIZONTAL);
+    run.Run();
+    EXPECT_EQ(FakeForm().detections.size(), 2u);
+    EXPECT_EQ(FakeForm().sequence, "DEERDEER");
+}
+
 // A horizontal line of `thickness` rows from row `top` on a page 48 pixels
 // wide and `height` rows tall: sparse character columns over x = 4..43, and
 // full rows (an underline or overline) at the offsets of `ruleRows` from the
