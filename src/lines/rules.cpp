@@ -181,8 +181,10 @@ bool LooksRuled(const ProfileEntry* profile, int n, int* minFirst, int* maxEnd, 
 // next, as along a rule that lies before (after) the text. Text alone gives
 // no long run: a line's own first and last ink jump with its characters, and
 // the entries between lines are blank or start elsewhere. A speck just
-// beyond the rule moves the edge for at most kSpeckSide entries, after which
-// it comes back to where the rule is: the run goes on through it. Specks in
+// beyond the rule moves the edge for at most kSpeckSide entries, a label
+// beyond it for fewer entries than the rule's edge held still before, after
+// which the edge comes back to where the rule is: the run goes on through
+// them (the form library then tells whether the rule does). Specks in
 // the margins, which make the inked stretch longer than the rule, do not
 // matter. Entries [*from, *to).
 void FindSteadyEdgeRun(const ProfileEntry* profile, int n, int* from, int* to) {
@@ -190,33 +192,40 @@ void FindSteadyEdgeRun(const ProfileEntry* profile, int n, int* from, int* to) {
     *to = 0;
     for (int side = 0; side < 2; ++side) {
         const auto edge = [&](int i) { return side == 0 ? profile[i].inkFirst : profile[i].inkEnd; };
-        // The first entry after i, within kSpeckSide of it, where the edge
-        // is back within kStableSlack of `at`; -1 when there is none. The
-        // entries from i up to it hold ink, and their edges lie beyond the
-        // rule's and within a speck's size of each other, as a speck's do.
-        const auto backOnEdge = [&](int i, int at) {
+        // The first entry after i where the edge is back within
+        // kStableSlack of `at`; -1 when there is none. The entries from i up
+        // to it hold ink with their edges beyond the rule's: at most
+        // kSpeckSide of them within a speck's size of each other, as a
+        // speck's are, or no more of them than the `steady` entries before
+        // (a label or a mark beyond the rule).
+        const auto backOnEdge = [&](int i, int at, int steady) {
             int lo = edge(i);
             int hi = edge(i);
-            for (int j = i; j < std::min(n, i + kSpeckSide + 1); ++j) {
+            for (int j = i; j < std::min(n, i + std::max(kSpeckSide, steady) + 1); ++j) {
                 if (profile[j].inkCount == 0) return -1;
                 const int e = edge(j);
-                if (j > i && std::abs(e - at) <= kStableSlack) return j;
+                if (j > i && std::abs(e - at) <= kStableSlack) {
+                    const bool speck = j - i <= kSpeckSide && hi - lo < kSpeckSide;
+                    return speck || j - i <= steady ? j : -1;
+                }
                 const bool beyond = side == 0 ? e < at - kStableSlack : e > at + kStableSlack;
+                if (!beyond) return -1;
                 lo = std::min(lo, e);
                 hi = std::max(hi, e);
-                if (!beyond || hi - lo >= kSpeckSide) return -1;
             }
             return -1;
         };
         int start = -1;
+        int steadyFrom = -1;  // where the edge last came back to the run
         for (int i = 0; i <= n; ++i) {
             const bool steady = i < n && profile[i].inkCount > 0 && start >= 0 && i > start &&
                                 std::abs(edge(i) - edge(i - 1)) <= kStableSlack;
             if (steady) continue;
             if (start >= 0 && i < n && i > start) {
-                const int back = backOnEdge(i, edge(i - 1));
+                const int back = backOnEdge(i, edge(i - 1), i - steadyFrom);
                 if (back > 0) {
                     i = back;
+                    steadyFrom = back;
                     continue;
                 }
             }
@@ -225,6 +234,7 @@ void FindSteadyEdgeRun(const ProfileEntry* profile, int n, int* from, int* to) {
                 *to = i;
             }
             start = i < n && profile[i].inkCount > 0 ? i : -1;
+            steadyFrom = start;
         }
     }
 }

@@ -222,11 +222,13 @@ TEST_F(RulesTest, AShortRuleBesideEveryLineIsSoughtThroughSpecksBesideIt) {
     // Four lines of 12 rows every 20 rows from row 150 in a region of 400
     // rows with specks near its top and bottom, so the inked stretch is
     // four times the rule; a speck just before the rule moves the first ink
-    // of three rows. The rule is sought along nine tenths of its steady run
-    // when it runs beside every line, through the speck; a stroke beside two
+    // of three rows, and a mark there (a label beyond the rule) that of ten.
+    // The rule is sought along nine tenths of its steady run when it runs
+    // beside every line, through the speck and the mark; a stroke beside two
     // lines (a tall head) or a rule beside only some of the lines is not.
-    const auto page = [](int lines, int ruleTop, int ruleBottom) {
+    const auto page = [](int lines, int ruleTop, int ruleBottom, bool mark = false) {
         DrawnImage p(120, 400);
+        if (mark) p.fill(0, 200, 2, 210);
         for (int k = 0; k < lines; ++k) {
             for (int x = 16; x + 10 <= 116; x += 14) p.fill(x, 150 + 20 * k, x + 10, 162 + 20 * k);
         }
@@ -243,6 +245,7 @@ TEST_F(RulesTest, AShortRuleBesideEveryLineIsSoughtThroughSpecksBesideIt) {
     };
     const Case cases[] = {
         {"beside four lines", page(4, 146, 226), 72},
+        {"a mark of ten rows beyond it", page(4, 146, 226, true), 72},
         {"beside two lines", page(2, 146, 186), 0},
         {"beside the last three of four", page(4, 166, 226), 0},
     };
