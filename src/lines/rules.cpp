@@ -184,30 +184,100 @@ bool LooksRuled(const ProfileEntry* profile, int n, int* minFirst, int* maxEnd, 
 }
 
 // A rule beside the text by its shape alone, for text whose lines leave no
-// entry to the rule (slanted lines overlap across the profile): the longest
-// run of inked entries whose first ink (or last ink) stays put, moving by at
-// most kStableSlack from one entry to the next, as along a rule that lies
-// before (after) the text. Text alone gives no long run: a line's own first
-// and last ink jump with its characters, and the entries between lines are
-// blank or start elsewhere. Specks in the margins, which make the inked
-// stretch longer than the rule, do not matter. Entries [*from, *to).
+// entry to the rule (slanted lines overlap across the profile) or whose
+// margins hold specks: the longest run of inked entries whose first ink (or
+// last ink) stays put, moving by at most kStableSlack from one entry to the
+// next, as along a rule that lies before (after) the text. Text alone gives
+// no long run: a line's own first and last ink jump with its characters, and
+// the entries between lines are blank or start elsewhere. A speck just
+// beyond the rule moves the edge for at most kSpeckSide entries, a label
+// beyond it for fewer entries than the rule's edge held still before, after
+// which the edge comes back to where the rule is: the run goes on through
+// them (the form library then tells whether the rule does). Specks in
+// the margins, which make the inked stretch longer than the rule, do not
+// matter. Entries [*from, *to).
 void FindSteadyEdgeRun(const ProfileEntry* profile, int n, int* from, int* to) {
     *from = 0;
     *to = 0;
     for (int side = 0; side < 2; ++side) {
         const auto edge = [&](int i) { return side == 0 ? profile[i].inkFirst : profile[i].inkEnd; };
+        // The first entry after i where the edge is back within
+        // kStableSlack of `at`; -1 when there is none. The entries from i up
+        // to it hold ink with their edges beyond the rule's: at most
+        // kSpeckSide of them within a speck's size of each other, as a
+        // speck's are, or no more of them than the `steady` entries before
+        // (a label or a mark beyond the rule).
+        const auto backOnEdge = [&](int i, int at, int steady) {
+            int lo = edge(i);
+            int hi = edge(i);
+            for (int j = i; j < std::min(n, i + std::max(kSpeckSide, steady) + 1); ++j) {
+                if (profile[j].inkCount == 0) return -1;
+                const int e = edge(j);
+                if (j > i && std::abs(e - at) <= kStableSlack) {
+                    const bool speck = j - i <= kSpeckSide && hi - lo < kSpeckSide;
+                    return speck || j - i <= steady ? j : -1;
+                }
+                const bool beyond = side == 0 ? e < at - kStableSlack : e > at + kStableSlack;
+                if (!beyond) return -1;
+                lo = std::min(lo, e);
+                hi = std::max(hi, e);
+            }
+            return -1;
+        };
         int start = -1;
+        int steadyFrom = -1;  // where the edge last came back to the run
         for (int i = 0; i <= n; ++i) {
             const bool steady = i < n && profile[i].inkCount > 0 && start >= 0 && i > start &&
                                 std::abs(edge(i) - edge(i - 1)) <= kStableSlack;
             if (steady) continue;
+            if (start >= 0 && i < n && i > start) {
+                const int back = backOnEdge(i, edge(i - 1), i - steadyFrom);
+                if (back > 0) {
+                    i = back;
+                    steadyFrom = back;
+                    continue;
+                }
+            }
             if (start >= 0 && i - start > *to - *from) {
                 *from = start;
                 *to = i;
             }
             start = i < n && profile[i].inkCount > 0 ? i : -1;
+            steadyFrom = start;
         }
     }
+}
+
+// Whether a steady run shorter than kMinRuledExtent lies beside the whole
+// text as a rule does: it crosses two gaps between lines or more (runs of
+// light entries, at most a kLightShare-th of the run's mean ink: the rule
+// alone, or with a speck, with heavy entries on both sides), and no heavy
+// entry lies outside it. Beside three lines it is longer than any
+// character's stroke (a tall head spans two lines and one gap); a run beside
+// only some of the lines is the rest of something else.
+bool RunsBesideAllLines(const ProfileEntry* profile, int n, int from, int to) {
+    constexpr int kMinGapsCrossed = 2;
+    if (to <= from) return false;
+    std::int64_t sum = 0;
+    for (int i = from; i < to; ++i) sum += profile[i].inkCount;
+    const std::int64_t q = sum / (to - from) / kLightShare;
+    for (int i = 0; i < n; ++i) {
+        if ((i < from || i >= to) && profile[i].inkCount > q) return false;
+    }
+    int gaps = 0;
+    bool heavySeen = false;
+    bool inGap = false;
+    for (int i = from; i < to; ++i) {
+        const bool light = profile[i].inkCount <= q;
+        if (light) {
+            inGap = heavySeen;
+        } else {
+            if (inGap) ++gaps;
+            inGap = false;
+            heavySeen = true;
+        }
+    }
+    return gaps >= kMinGapsCrossed;
 }
 
 constexpr int kRowsPerEdgeRow = 8;        // line rows per edge row examined at each edge
@@ -272,7 +342,7 @@ bool FindFrame(const ProfileEntry* profile, int n, int* lo, int* hi, int* first,
 // Whether the ink inside `inner` is text rather than one boxed character
 // (a character such as a square with a square inside is framed ink too):
 // two runs of inked rows or more, or one run at least twice as long as it
-// is thick. Rows run along `inner`'s top to bottom for horizontal text;
+// is thick, or a row that crosses ten strokes or more. Rows run along `inner`'s top to bottom for horizontal text;
 // for vertical text the roles of rows and columns swap.
 bool HoldsText(Rows rows, const Rect& inner, bool verticalText) {
     constexpr int kLengthOverThickness = 2;
@@ -307,7 +377,22 @@ bool HoldsText(Rows rows, const Rect& inner, bool verticalText) {
     while (from < alongEnd && !inkedAlong(from)) ++from;
     int to = alongEnd;
     while (to > from && !inkedAlong(to - 1)) --to;
-    return to - from >= kLengthOverThickness * (last - first + 1);
+    if (to - from >= kLengthOverThickness * (last - first + 1)) return true;
+    // Slanted lines overlap across the profile, so a block of them is one
+    // run however many lines it holds: a boxed character is a few strokes
+    // along any row (column), a line of text many.
+    constexpr int kTextStrokes = 10;
+    for (int c = acrossBegin; c < acrossEnd; ++c) {
+        int strokes = 0;
+        bool inked = false;
+        for (int p = alongBegin; p < alongEnd && strokes < kTextStrokes; ++p) {
+            const bool ink = verticalText ? PixelIsInk(rows, c, p) : PixelIsInk(rows, p, c);
+            strokes += ink && !inked;
+            inked = ink;
+        }
+        if (strokes >= kTextStrokes) return true;
+    }
+    return false;
 }
 
 // Erases a frame around the text (with the rules of a table drawn inside
@@ -371,9 +456,11 @@ int EraseRegionRules(RegionContext* ctx, ProfileEntry* profile, int first, int e
     int from = 0;
     int to = 0;
     if (!ruled) FindSteadyEdgeRun(profile, n, &from, &to);
-    // The steady run must be a rule's: half the inked stretch, as below, and
-    // long enough to be examined at all.
-    const bool steady = !ruled && to - from >= std::max(kMinRuledExtent, inked / kRuleShareOfRegion);
+    // The steady run must be a rule's: long enough to be examined at all and
+    // along half the inked stretch, as below, or beside all the lines
+    // (specks in the margins stretch the inked stretch, not the text).
+    const bool steady = !ruled && ((to - from >= kMinRuledExtent && to - from >= inked / kRuleShareOfRegion) ||
+                                   RunsBesideAllLines(profile, n, from, to));
     if (!ruled && !steady) return RECOG_OK;
 
     // first and end are the region's top and bottom, or its right and left edge.

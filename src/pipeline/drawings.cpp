@@ -20,9 +20,10 @@ constexpr int kSizeDecile = 9;             // the size is the ninth decile of th
 constexpr int kDrawingSpan = 3;            // character sizes along the longer side of a drawing
 constexpr int kDrawingDepthHalves = 3;     // half character sizes along its shorter side
 constexpr int kSolidPercent = 60;          // of a solid shape's box that is inked
-constexpr int kSolidSpanHalves = 4;        // half character sizes along a solid shape's longer side
-constexpr int kSolidDepthHalves = 3;       // half character sizes along its shorter side
+constexpr int kSolidSpanHalves = 4;        // half character sizes along a solid bar along the lines
+constexpr int kSolidDepthHalves = 3;       // half character sizes along a solid shape's shorter side
 constexpr int kSolidBarDepthHalves = 1;    // half character sizes across a solid bar along the lines
+constexpr int kSolidPillarSpan = 4;        // character sizes along a solid shape standing across the lines
 constexpr int kFrameTextComponents = 10;   // character-sized components inside a frame around text
 constexpr int kTextSideHalves = 3;         // half character sizes: the largest side of a text component
 
@@ -184,8 +185,12 @@ int LiftRegionDrawings(RegionContext* ctx, LiftedInk* lifted) {
         const int along = vertical ? b.bottom - b.top : b.right - b.left;
         const int across = vertical ? b.right - b.left : b.bottom - b.top;
         const bool solidBar = 2 * along >= kSolidSpanHalves * size && 2 * across >= kSolidBarDepthHalves * size;
-        const bool maybeSolid =
-            solidBar || (2 * longer >= kSolidSpanHalves * size && 2 * shorter >= kSolidDepthHalves * size);
+        // Across the lines, one longer than a head two lines tall with its
+        // gap is no character however narrow (a rule is thinner still).
+        const bool solidPillar = across >= kSolidPillarSpan * size && 2 * along >= kSolidBarDepthHalves * size;
+        // Otherwise one and a half sizes each way: no text component is
+        // larger along its longer side.
+        const bool maybeSolid = solidBar || solidPillar || 2 * shorter >= kSolidDepthHalves * size;
         if (!large && !maybeSolid) continue;
         int textInside = 0;
         for (int j = 0; j < n && textInside < kFrameTextComponents; ++j) {

@@ -35,9 +35,9 @@ struct LiftedInk {
 // The region's drawings: 8-connected ink whose box is far larger than the
 // region's characters (three character sizes along its longer side and one
 // and a half along its shorter), or a solid shape (three fifths of its box
-// inked or more) two sizes long and one and a half wide, or two sizes along
-// the lines and half a size across them, together with all ink lying inside
-// such a box. A component whose box encloses ten character-sized components
+// inked or more) one and a half sizes each way, or two sizes along the lines
+// and half a size across them, or four sizes across the lines and half a
+// size along them, together with all ink lying inside such a box. A component whose box encloses ten character-sized components
 // or more is a frame or a table around the text and stays (the rule steps
 // deal with it). The character size is measured from the region's
 // components: nine in ten of a text's components are no larger than nine

@@ -234,6 +234,48 @@ TEST_F(RulesTest, ARuleWhoseEdgeStaysPutIsSoughtWhateverTheEntriesBetweenTheLine
     }
 }
 
+TEST_F(RulesTest, AShortRuleBesideEveryLineIsSoughtThroughSpecksBesideIt) {
+    // Four lines of 12 rows every 20 rows from row 150 in a region of 400
+    // rows with specks near its top and bottom, so the inked stretch is
+    // four times the rule; a speck just before the rule moves the first ink
+    // of three rows, and a mark there (a label beyond the rule) that of ten.
+    // The rule is sought along nine tenths of its steady run when it runs
+    // beside every line, through the speck and the mark; a stroke beside two
+    // lines (a tall head) or a rule beside only some of the lines is not.
+    const auto page = [](int lines, int ruleTop, int ruleBottom, bool mark = false) {
+        DrawnImage p(120, 400);
+        if (mark) p.fill(0, 200, 2, 210);
+        for (int k = 0; k < lines; ++k) {
+            for (int x = 16; x + 10 <= 116; x += 14) p.fill(x, 150 + 20 * k, x + 10, 162 + 20 * k);
+        }
+        p.fill(kRuleLeft, ruleTop, kRuleRight, ruleBottom);
+        p.fill(0, 180, 2, 183);
+        p.fill(100, 10, 102, 12);
+        p.fill(60, 388, 62, 390);
+        return p;
+    };
+    struct Case {
+        const char* what;
+        DrawnImage page;
+        int minLength;  // 0: not asked
+    };
+    const Case cases[] = {
+        {"beside four lines", page(4, 146, 226), 72},
+        {"a mark of ten rows beyond it", page(4, 146, 226, true), 72},
+        {"beside two lines", page(2, 146, 186), 0},
+        {"beside the last three of four", page(4, 166, 226), 0},
+    };
+    for (const Case& c : cases) {
+        test::ResetFakeForm();
+        RegionRun run(c.page, RECOG_HORIZONTAL);
+        run.Run();
+        ASSERT_EQ(FakeForm().detections.size(), c.minLength > 0 ? 1u : 0u) << c.what;
+        if (c.minLength > 0) {
+            EXPECT_EQ(FakeForm().detections[0].minLength, c.minLength) << c.what;
+        }
+    }
+}
+
 TEST_F(RulesTest, OnlyLinesOfHalfTheRegionAreErased) {
     // A found line of 140 rows (a text stroke, say) stays; so does the
     // profile when no line was long enough.
@@ -355,6 +397,26 @@ TEST_F(RulesTest, OnlyAFrameAroundTextIsErasedFromASmallRegion) {
         run.Run();
         EXPECT_EQ(FakeForm().detections.size(), 0u) << c.what;
     }
+}
+
+TEST_F(RulesTest, AFrameAroundSlantedLinesIsErased) {
+    // Three lines of twelve blocks, each block a row lower than the one
+    // before, so the lines overlap across the profile and every row inside
+    // the frame holds ink: one run of rows, no longer than twice its
+    // thickness, yet a row crosses a dozen strokes, so text.
+    DrawnImage page(100, 80);
+    page.fill(kFrame.left, kFrame.top, kFrame.right, kFrame.top + 2);
+    page.fill(kFrame.left, kFrame.bottom - 2, kFrame.right, kFrame.bottom);
+    page.fill(kFrame.left, kFrame.top, kFrame.left + 2, kFrame.bottom);
+    page.fill(kFrame.right - 2, kFrame.top, kFrame.right, kFrame.bottom);
+    for (int l = 0; l < 3; ++l) {
+        for (int k = 0; k < 12; ++k) page.fill(14 + 6 * k, 14 + 16 * l + k, 18 + 6 * k, 26 + 16 * l + k);
+    }
+    ScriptFrameEdges(kFrame);
+    RegionRun run(page, RECOG_HORIZONTAL);
+    run.Run();
+    EXPECT_EQ(FakeForm().detections.size(), 2u);
+    EXPECT_EQ(FakeForm().sequence, "DEERDEER");
 }
 
 // A horizontal line of `thickness` rows from row `top` on a page 48 pixels
