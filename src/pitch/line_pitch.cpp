@@ -344,9 +344,7 @@ int SelectPitchBin(double* smoothed, int n, const double* magnitudes, int magnit
         }
         if (bin < 0) return kPitchFailed;
 
-        std::memcpy(filtered, spectrum, sizeof(Complex) * static_cast<std::size_t>(fftLength));
-        BandPassAtBin(filtered, fftLength, bin);
-        InverseFft(filtered, fftLength, true);
+        BandPassInverse(spectrum, fftLength, bin, filtered);
         for (int i = 0; i < n; ++i) q[i] = filtered[i].re;
 
         const int pitch = static_cast<int>(PeriodOfBin(bin, fftLength));
@@ -401,8 +399,7 @@ PitchEstimate EstimateLinePitch(const ProfileEntry* profile, int n, int** cuts, 
     if (bin < 0) return PitchEstimate::NoPeak;
     const int pitch = static_cast<int>(PeriodOfBin(bin, fftLength));
 
-    BandPassAtBin(spectrum, fftLength, bin);
-    InverseFft(spectrum, fftLength, true);
+    BandPassInverse(spectrum, fftLength, bin, spectrum);
     for (int i = 0; i < n; ++i) r[i] = spectrum[i].re;
 
     int* found = nullptr;
