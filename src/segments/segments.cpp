@@ -11,6 +11,7 @@
 #include "base/memory.h"
 #include "base/region_context.h"
 #include "bitimage/pixel_tests.h"
+#include "bitimage/row_band_ink.h"
 #include "bitimage/text_axis.h"
 #include "segments/segment_filter.h"
 #include "segments/slanted_segments.h"
@@ -172,47 +173,6 @@ private:
     int chunkStart_ = 0;
     int chunkEnd_ = 0;
     std::uint8_t any_[kChunkBytes];
-};
-
-// Whether row y holds ink in the columns [left, right), as RowHasInk
-// answers: a few masked words of the row when the span's bytes fit in
-// them and the row holds them, otherwise RowHasInk itself.
-class RowBandInk {
-public:
-    RowBandInk(Rows rows, int rowBytes, int left, int right) : rows_(rows), left_(left), right_(right) {
-        if (left >= right) return;
-        first_ = left >> 3;
-        words_ = (((right - 1) >> 3) - first_) / 8 + 1;
-        if (words_ > kMaxWords || first_ + 8 * words_ > rowBytes) {
-            words_ = 0;
-            return;
-        }
-        std::uint8_t bytes[8 * kMaxWords] = {};
-        for (int x = left; x < right; ++x) bytes[(x >> 3) - first_] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
-        std::memcpy(masks_, bytes, sizeof masks_);
-    }
-
-    bool operator()(int y) const {
-        if (words_ == 0) return RowHasInk(rows_, left_, right_, y) != 0;
-        const std::uint8_t* row = rows_[y] + first_;
-        std::uint64_t any = 0;
-        for (int i = 0; i < words_; ++i) {
-            std::uint64_t w;
-            std::memcpy(&w, row + 8 * i, sizeof w);
-            any |= w & masks_[i];
-        }
-        return any != 0;
-    }
-
-private:
-    static constexpr int kMaxWords = 4;
-
-    Rows rows_;
-    int left_;
-    int right_;
-    int first_ = 0;
-    int words_ = 0;  // 0: RowHasInk answers
-    std::uint64_t masks_[kMaxWords] = {};
 };
 
 // The noise filter drops specks under half the line's size in horizontal

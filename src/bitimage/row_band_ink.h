@@ -1,0 +1,100 @@
+// The row test of a band of columns down a vertical line: whether a row
+// holds ink in the band, through a few masked words of the row, one row or
+// a run of rows at a time.
+#ifndef VORUDIZO_BITIMAGE_ROW_BAND_INK_H
+#define VORUDIZO_BITIMAGE_ROW_BAND_INK_H
+
+#include <cstdint>
+#include <cstring>
+
+#include "bitimage/pixel_tests.h"
+
+namespace vorudizo {
+
+// The columns [left, right) of rows that are `rowBytes` long. The band's
+// bytes are read as up to kMaxWords words from a fixed byte of every row:
+// the band's first byte, or an earlier one where the words would pass the
+// row's end. A band too wide for them (or a row shorter than them) is
+// answered pixel test by pixel test.
+class RowBandInk {
+public:
+    static constexpr int kMaxWords = 4;
+
+    RowBandInk(Rows rows, int rowBytes, int left, int right) : rows_(rows), left_(left), right_(right) {
+        if (left >= right) return;
+        const int first = left >> 3;
+        words_ = (((right - 1) >> 3) - first) / 8 + 1;
+        base_ = first;
+        if (base_ + 8 * words_ > rowBytes) base_ = rowBytes - 8 * words_;
+        if (words_ > kMaxWords || base_ < 0) {
+            words_ = 0;
+            return;
+        }
+        std::uint8_t bytes[8 * kMaxWords] = {};
+        for (int x = left; x < right; ++x) bytes[(x >> 3) - base_] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+        std::memcpy(masks_, bytes, sizeof masks_);
+    }
+
+    // Whether row y holds ink in the band, as RowHasInk answers.
+    bool operator()(int y) const {
+        if (words_ == 0) return RowHasInk(rows_, left_, right_, y) != 0;
+        const std::uint8_t* row = rows_[y] + base_;
+        std::uint64_t any = 0;
+        for (int i = 0; i < words_; ++i) {
+            std::uint64_t w;
+            std::memcpy(&w, row + 8 * i, sizeof w);
+            any |= w & masks_[i];
+        }
+        return any != 0;
+    }
+
+    // Sets bit i % 64 of marks[i / 64] for each row y0 + i of [y0, y1) that
+    // holds ink in the band, as operator() answers, and clears the others
+    // (the last word's bits past y1 included).
+    void MarkRows(int y0, int y1, std::uint64_t* marks) const {
+        switch (words_) {
+            case 1: return MarkRowsOf<1>(y0, y1, marks);
+            case 2: return MarkRowsOf<2>(y0, y1, marks);
+            case 3: return MarkRowsOf<3>(y0, y1, marks);
+            case 4: return MarkRowsOf<4>(y0, y1, marks);
+            default: return MarkRowsOf<0>(y0, y1, marks);
+        }
+    }
+
+private:
+    template <int kWords>
+    void MarkRowsOf(int y0, int y1, std::uint64_t* marks) const {
+        for (int y = y0; y < y1; ++marks) {
+            const int end = y1 - y < 64 ? y1 : y + 64;
+            std::uint64_t word = 0;
+            for (int bit = 0; y < end; ++y, ++bit) {
+                bool ink;
+                if constexpr (kWords == 0) {
+                    ink = RowHasInk(rows_, left_, right_, y) != 0;
+                } else {
+                    const std::uint8_t* row = rows_[y] + base_;
+                    std::uint64_t any = 0;
+                    for (int i = 0; i < kWords; ++i) {
+                        std::uint64_t w;
+                        std::memcpy(&w, row + 8 * i, sizeof w);
+                        any |= w & masks_[i];
+                    }
+                    ink = any != 0;
+                }
+                word |= static_cast<std::uint64_t>(ink) << bit;
+            }
+            *marks = word;
+        }
+    }
+
+    Rows rows_;
+    int left_;
+    int right_;
+    int base_ = 0;
+    int words_ = 0;  // 0: the pixel tests answer
+    std::uint64_t masks_[kMaxWords] = {};
+};
+
+}  // namespace vorudizo
+
+#endif
