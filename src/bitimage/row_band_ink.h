@@ -61,6 +61,40 @@ public:
         }
     }
 
+    // Calls visit(s, e) for each run [s, e) of rows of [y0, y1) that hold
+    // ink in the band, in order, until visit returns false.
+    template <typename Visit>
+    void ForEachInkRun(int y0, int y1, Visit visit) const {
+        constexpr int kChunkRows = 4096;
+        std::uint64_t marks[kChunkRows / 64];
+        int runStart = -1;  // of the open run; -1: none
+        for (int c = y0; c < y1; c += kChunkRows) {
+            const int e = y1 - c < kChunkRows ? y1 : c + kChunkRows;
+            MarkRows(c, e, marks);
+            for (int base = c; base < e; base += 64) {
+                const std::uint64_t w = marks[(base - c) >> 6];
+                const int valid = e - base < 64 ? e - base : 64;
+                int i = 0;
+                while (i < valid) {
+                    // The next change of state from bit i on; bits past
+                    // `valid` are clear, so a run goes on past them.
+                    const std::uint64_t rest = (runStart < 0 ? w : ~w) >> i;
+                    if (rest == 0) break;
+                    const int j = i + __builtin_ctzll(rest);
+                    if (j >= valid) break;
+                    if (runStart < 0) {
+                        runStart = base + j;
+                    } else {
+                        if (!visit(runStart, base + j)) return;
+                        runStart = -1;
+                    }
+                    i = j;
+                }
+            }
+        }
+        if (runStart >= 0) visit(runStart, y1);
+    }
+
 private:
     template <int kWords>
     void MarkRowsOf(int y0, int y1, std::uint64_t* marks) const {

@@ -100,42 +100,13 @@ int AlongPieces(Rows rows, int rowBytes, bool vertical, const Rect& r, int gap, 
         blank = 0;
     };
     if (vertical && r.right > r.left) {
-        // The rows' marks, a chunk at a time, walked run by run.
-        constexpr int kChunkRows = 4096;
-        std::uint64_t marks[kChunkRows / 64];
-        const RowBandInk rowInk(rows, rowBytes, r.left, r.right);
-        int runStart = -1;  // of the open run of inked rows; -1: none
-        int lastEnd = a0;   // end of the last run closed
-        for (int c = a0; c < a1; c += kChunkRows) {
-            const int e = std::min(a1, c + kChunkRows);
-            rowInk.MarkRows(c, e, marks);
-            for (int base = c; base < e; base += 64) {
-                const std::uint64_t w = marks[(base - c) >> 6];
-                const int valid = std::min(64, e - base);
-                int i = 0;
-                while (i < valid) {
-                    // The next change of state from bit i on; bits past
-                    // `valid` are clear, so a run goes on past them.
-                    const std::uint64_t rest = (runStart < 0 ? w : ~w) >> i;
-                    if (rest == 0) break;
-                    const int j = i + __builtin_ctzll(rest);
-                    if (j >= valid) break;
-                    if (runStart < 0) {
-                        runStart = base + j;
-                    } else {
-                        blank = runStart - lastEnd;
-                        inkRun(runStart, base + j);
-                        lastEnd = base + j;
-                        runStart = -1;
-                    }
-                    i = j;
-                }
-            }
-        }
-        if (runStart >= 0) {
-            blank = runStart - lastEnd;
-            inkRun(runStart, a1);
-        }
+        int lastEnd = a0;  // end of the last run of inked rows
+        RowBandInk(rows, rowBytes, r.left, r.right).ForEachInkRun(a0, a1, [&](int s, int e) {
+            blank = s - lastEnd;
+            inkRun(s, e);
+            lastEnd = e;
+            return true;
+        });
         return n;
     }
     std::uint8_t columns[kColumnInkBytes];

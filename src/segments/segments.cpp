@@ -178,7 +178,7 @@ private:
 // The noise filter drops specks under half the line's size in horizontal
 // text and under a third in vertical text. Along a horizontal line the
 // column tests come from ColumnInkChunks, which answers as ColumnHasInk;
-// down a vertical one the row tests come from RowBandInk.
+// down a vertical one the runs of inked rows come from RowBandInk.
 template <class Axis>
 int BuildStraightSegments(RegionContext* ctx, const Rect& rect) {
     DropSegments(ctx);
@@ -188,17 +188,20 @@ int BuildStraightSegments(RegionContext* ctx, const Rect& rect) {
     const Rows rows = ctx->rows;
     const AcrossBand band = {rect.*Axis::kAcrossStart, rect.*Axis::kAcrossEnd};
     ColumnInkChunks columnInk(rows, band.first, band.end, rect.right);
-    const RowBandInk rowInk(rows, (ctx->imageWidth + 7) / 8, band.first, band.end);
-    const int count = ScanRuns(
-        scratch, BoxAxisOf<Axis>(), rect.*Axis::kAlongStart, rect.*Axis::kAlongEnd, [&](int) { return band; },
-        [&](int p, const AcrossBand&) {
-            if constexpr (Axis::kVertical) {
-                return rowInk(p);
-            } else {
-                return columnInk(p);
-            }
-        },
-        [&](int p0, int p1, int q) { return Axis::AlongHasInk(rows, p0, p1, q); });
+    const auto acrossInk = [&](int p0, int p1, int q) { return Axis::AlongHasInk(rows, p0, p1, q); };
+    const int begin = rect.*Axis::kAlongStart;
+    const int end = rect.*Axis::kAlongEnd;
+    int count;
+    if constexpr (Axis::kVertical) {
+        const RowBandInk rowInk(rows, (ctx->imageWidth + 7) / 8, band.first, band.end);
+        count = ScanBandRuns(
+            scratch, BoxAxisOf<Axis>(), begin, band, [&](auto visit) { rowInk.ForEachInkRun(begin, end, visit); },
+            acrossInk);
+    } else {
+        count = ScanRuns(
+            scratch, BoxAxisOf<Axis>(), begin, end, [&](int) { return band; },
+            [&](int p, const AcrossBand&) { return columnInk(p); }, acrossInk);
+    }
     const int c = std::min(ctx->charSize, band.end - band.first);
     return StoreSegments(ctx, scratch, count, NoiseLimits{c, Axis::kVertical ? c / 3 : c >> 1}, BoxAxisOf<Axis>());
 }
