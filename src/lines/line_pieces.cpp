@@ -76,6 +76,26 @@ bool OrRowsOfRect(Rows rows, const Rect& r, std::uint8_t* bytes) {
     return true;
 }
 
+// Calls visit(s, e) for each run [s, e) of set bits among the positions
+// [from, to) of `bits`, position p being bit 7 - (p & 7) of byte p >> 3;
+// whole bytes of clear or of set bits are passed at once.
+template <typename Visit>
+void ForEachBitRun(const std::uint8_t* bits, int from, int to, Visit visit) {
+    const auto set = [&](int p) { return ((bits[p >> 3] >> (7 - (p & 7))) & 1) != 0; };
+    int p = from;
+    for (;;) {
+        while (p < to && (p & 7) != 0 && !set(p)) ++p;
+        while (p + 8 <= to && bits[p >> 3] == 0) p += 8;
+        while (p < to && !set(p)) ++p;
+        if (p >= to) return;
+        const int s = p;
+        while (p < to && (p & 7) != 0 && set(p)) ++p;
+        while (p + 8 <= to && bits[p >> 3] == 0xFF) p += 8;
+        while (p < to && set(p)) ++p;
+        visit(s, p);
+    }
+}
+
 // The stretches [from, to) along r (columns; vertical text: rows) that hold
 // ink, split at blank stretches of at least `gap`, in reading order; once
 // there are `max` of them the last one runs on to the end. Returns their
@@ -112,8 +132,17 @@ int AlongPieces(Rows rows, int rowBytes, bool vertical, const Rect& r, int gap, 
     std::uint8_t columns[kColumnInkBytes];
     const bool ored = !vertical && a1 > a0 && r.bottom > r.top && OrRowsOfRect(rows, r, columns);
     const int firstColumn = r.left & ~7;  // column of bit 7 of columns[0]
+    if (ored) {
+        int lastEnd = a0;
+        ForEachBitRun(columns, a0 - firstColumn, a1 - firstColumn, [&](int s, int e) {
+            blank = s + firstColumn - lastEnd;
+            inkRun(s + firstColumn, e + firstColumn);
+            lastEnd = e + firstColumn;
+        });
+        return n;
+    }
     for (int a = a0; a < a1; ++a) {
-        const bool ink = ored ? BitIsSet(columns, a - firstColumn) : AlongHasInk(rows, vertical, r, a);
+        const bool ink = AlongHasInk(rows, vertical, r, a);
         if (ink) {
             inkRun(a, a + 1);
         } else {

@@ -107,6 +107,32 @@ TEST(LinePieces, WhatIsNoSeparatePieceLeavesTheLineAsItWas) {
     }
 }
 
+// Along a horizontal line the columns are read from the rows ORed, byte by
+// byte where whole bytes are blank or inked: a piece whose characters end on
+// byte edges, then a gap of exactly three sizes, parts; one column less
+// does not.
+TEST(LinePieces, AGapOfThreeSizesAfterAPieceEndingOnAByteEdgeParts) {
+    for (const int gap : {60, 59}) {
+        SCOPED_TRACE(gap);
+        DrawnImage page(400, 60);
+        for (int x : {16, 40, 64}) page.fill(x, 20, x + 16, 40);  // ends at 32, 56, 80
+        Characters(&page, 80 + gap, 20, 3);
+        const int right = 80 + gap + 68;
+        const Cut cut = CutLine(page, LineOver(16, 20, right, 40));
+        ASSERT_EQ(cut.status, 0);
+        if (gap < 60) {
+            ASSERT_EQ(cut.lines.size(), 1u);
+            EXPECT_EQ(cut.lines[0].right, right);
+            continue;
+        }
+        ASSERT_EQ(cut.lines.size(), 2u);
+        EXPECT_EQ(cut.lines[0].left, 16);
+        EXPECT_EQ(cut.lines[0].right, 80);
+        EXPECT_EQ(cut.lines[1].left, 80 + gap);
+        EXPECT_EQ(cut.lines[1].right, right);
+    }
+}
+
 // Down a vertical line the rows are tested a band of columns at a time: a
 // gap of exactly three sizes parts the line, one row less does not, with the
 // line's columns inside the row's words, in the last bytes of the row, and
