@@ -95,7 +95,63 @@ public:
         if (runStart >= 0) visit(runStart, y1);
     }
 
+    // Narrows [*first, *end) to the band's columns that hold ink in the
+    // rows [y0, y1), as TightenSpan over ColumnHasInk does for a span
+    // inside the band (unchanged when there is none); false, with nothing
+    // changed, when the band is answered pixel by pixel.
+    bool TightenToInk(int y0, int y1, std::int32_t* first, std::int32_t* end) const {
+        switch (words_) {
+            case 1: return TightenOf<1>(y0, y1, first, end);
+            case 2: return TightenOf<2>(y0, y1, first, end);
+            case 3: return TightenOf<3>(y0, y1, first, end);
+            case 4: return TightenOf<4>(y0, y1, first, end);
+            default: return false;
+        }
+    }
+
 private:
+    static std::uint64_t PixelOrder(std::uint64_t w) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        return w;
+#else
+        return __builtin_bswap64(w);
+#endif
+    }
+
+    template <int kWords>
+    bool TightenOf(int y0, int y1, std::int32_t* first, std::int32_t* end) const {
+        std::uint64_t any[kWords] = {};
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t* row = rows_[y] + base_;
+            for (int i = 0; i < kWords; ++i) {
+                std::uint64_t w;
+                std::memcpy(&w, row + 8 * i, sizeof w);
+                any[i] |= w;
+            }
+        }
+        // Only the span's columns count: bits of [*first, *end) within the band.
+        for (int i = 0; i < kWords; ++i) {
+            std::uint64_t keep = PixelOrder(masks_[i]);
+            const int x0 = 8 * (base_ + 8 * i);
+            if (*first > x0) keep &= *first - x0 >= 64 ? 0 : ~std::uint64_t{0} >> (*first - x0);
+            if (*end < x0 + 64) keep &= *end <= x0 ? 0 : ~(~std::uint64_t{0} >> (*end - x0));
+            any[i] = PixelOrder(any[i]) & keep;
+        }
+        int lo = -1;
+        int hi = -1;
+        for (int i = 0; i < kWords; ++i) {
+            if (any[i] == 0) continue;
+            const int x0 = 8 * (base_ + 8 * i);
+            if (lo < 0) lo = x0 + __builtin_clzll(any[i]);
+            hi = x0 + 64 - __builtin_ctzll(any[i]);
+        }
+        if (lo >= 0) {
+            *first = lo;
+            *end = hi;
+        }
+        return true;
+    }
+
     template <int kWords>
     void MarkRowsOf(int y0, int y1, std::uint64_t* marks) const {
         for (int y = y0; y < y1; ++marks) {

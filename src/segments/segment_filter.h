@@ -138,12 +138,14 @@ int ScanRuns(SegmentBox* boxes, const SegmentAxis& axis, int begin, int end, Ban
 
 // ScanRuns for a line whose band stays the same all along, from the runs of
 // inked positions: forEachRun(visit) calls visit(s, e) for each run [s, e)
-// of [begin, end) in order until visit returns false. Gives the boxes
-// ScanRuns gives: each run is a box, its gapBefore the blank positions since
-// the last box (or begin), and the scan ends with the kSegmentCapacity-th.
-template <typename ForEachRun, typename AcrossInk>
+// of [begin, end) in order until visit returns false, and tighten(s, e,
+// first, end) narrows the band [*first, *end) of a run as TightenSpan does.
+// Gives the boxes ScanRuns gives: each run is a box, its gapBefore the blank
+// positions since the last box (or begin), and the scan ends with the
+// kSegmentCapacity-th.
+template <typename ForEachRun, typename Tighten>
 int ScanBandRuns(SegmentBox* boxes, const SegmentAxis& axis, int begin, const AcrossBand& band, ForEachRun forEachRun,
-                 AcrossInk acrossInk) {
+                 Tighten tighten) {
     int count = 0;
     int lastEnd = begin;
     forEachRun([&](int s, int e) {
@@ -154,7 +156,7 @@ int ScanBandRuns(SegmentBox* boxes, const SegmentAxis& axis, int begin, const Ac
         box.*axis.acrossStart = band.first;
         box.*axis.acrossEnd = band.end;
         box.gapBefore = s - lastEnd;
-        TightenSpan(&(box.*axis.acrossStart), &(box.*axis.acrossEnd), [&](int q) { return acrossInk(s, e, q); });
+        tighten(s, e, &(box.*axis.acrossStart), &(box.*axis.acrossEnd));
         box.*axis.acrossSize = box.*axis.acrossEnd - box.*axis.acrossStart;
         lastEnd = e;
         return count < kSegmentCapacity;

@@ -194,9 +194,13 @@ int BuildStraightSegments(RegionContext* ctx, const Rect& rect) {
     int count;
     if constexpr (Axis::kVertical) {
         const RowBandInk rowInk(rows, (ctx->imageWidth + 7) / 8, band.first, band.end);
+        const auto tighten = [&](int p0, int p1, std::int32_t* first, std::int32_t* last) {
+            if (!rowInk.TightenToInk(p0, p1, first, last))
+                TightenSpan(first, last, [&](int q) { return acrossInk(p0, p1, q); });
+        };
         count = ScanBandRuns(
             scratch, BoxAxisOf<Axis>(), begin, band, [&](auto visit) { rowInk.ForEachInkRun(begin, end, visit); },
-            acrossInk);
+            tighten);
     } else {
         count = ScanRuns(
             scratch, BoxAxisOf<Axis>(), begin, end, [&](int) { return band; },
