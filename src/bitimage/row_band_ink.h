@@ -1,6 +1,6 @@
-// The row test of a band of columns down a vertical line: whether a row
-// holds ink in the band, through a few masked words of the row, one row or
-// a run of rows at a time.
+// The row tests of a band of columns down a vertical line: which rows hold
+// ink in the band and which of its columns a run of rows inks, through a
+// few masked words of each row.
 #ifndef VORUDIZO_BITIMAGE_ROW_BAND_INK_H
 #define VORUDIZO_BITIMAGE_ROW_BAND_INK_H
 
@@ -35,21 +35,8 @@ public:
         std::memcpy(masks_, bytes, sizeof masks_);
     }
 
-    // Whether row y holds ink in the band, as RowHasInk answers.
-    bool operator()(int y) const {
-        if (words_ == 0) return RowHasInk(rows_, left_, right_, y) != 0;
-        const std::uint8_t* row = rows_[y] + base_;
-        std::uint64_t any = 0;
-        for (int i = 0; i < words_; ++i) {
-            std::uint64_t w;
-            std::memcpy(&w, row + 8 * i, sizeof w);
-            any |= w & masks_[i];
-        }
-        return any != 0;
-    }
-
     // Sets bit i % 64 of marks[i / 64] for each row y0 + i of [y0, y1) that
-    // holds ink in the band, as operator() answers, and clears the others
+    // holds ink in the band, as RowHasInk answers, and clears the others
     // (the last word's bits past y1 included).
     void MarkRows(int y0, int y1, std::uint64_t* marks) const {
         switch (words_) {
