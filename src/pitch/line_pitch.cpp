@@ -65,6 +65,11 @@ Span ValleySpan(int i, double reach, int n) {
 }
 
 bool IsLowestIn(const double* v, int i, Span span) {
+    // Most entries lie on a slope of the band-passed profile: a lower
+    // neighbour inside the span answers before the span is read from its
+    // start.
+    if (i > span.lo && v[i] > v[i - 1]) return false;
+    if (i < span.hi && v[i] > v[i + 1]) return false;
     for (int j = span.lo; j <= span.hi; ++j) {
         if (v[i] > v[j]) return false;
     }
