@@ -548,7 +548,10 @@ bool FindSpeck(Rows rows, const Rect& r, int x, int y, Rect* box) {
 // also looks beside the window and below it. Nearly every window of text
 // has none.
 std::uint64_t MaybeStarts(std::uint64_t cur, std::uint64_t above) {
-    return cur & ~(cur >> 1) & ~(cur & (cur << 1) & (cur << 2) & (cur << 3)) & ~(above | (above >> 1) | (above << 1));
+    // Ink with blank above it first: inside strokes there is none.
+    const std::uint64_t tops = cur & ~(above | (above >> 1) | (above << 1));
+    if (tops == 0) return 0;
+    return tops & ~(cur >> 1) & ~((cur << 1) & (cur << 2) & (cur << 3));
 }
 
 // Searches the starts of the window at xs in row y in order and erases the
