@@ -82,16 +82,15 @@ public:
         if (runStart >= 0) visit(runStart, y1);
     }
 
-    // Narrows [*first, *end) to the band's columns that hold ink in the
-    // rows [y0, y1), as TightenSpan over ColumnHasInk does for a span
-    // inside the band (unchanged when there is none); false, with nothing
-    // changed, when the band is answered pixel by pixel.
-    bool TightenToInk(int y0, int y1, std::int32_t* first, std::int32_t* end) const {
+    // The band's columns that hold ink in the rows [y0, y1): [*lo, *hi),
+    // each answering as ColumnHasInk, or *lo = *hi = -1 when there are none;
+    // false, with nothing set, when the band is answered pixel by pixel.
+    bool InkExtent(int y0, int y1, int* lo, int* hi) const {
         switch (words_) {
-            case 1: return TightenOf<1>(y0, y1, first, end);
-            case 2: return TightenOf<2>(y0, y1, first, end);
-            case 3: return TightenOf<3>(y0, y1, first, end);
-            case 4: return TightenOf<4>(y0, y1, first, end);
+            case 1: return InkExtentOf<1>(y0, y1, lo, hi);
+            case 2: return InkExtentOf<2>(y0, y1, lo, hi);
+            case 3: return InkExtentOf<3>(y0, y1, lo, hi);
+            case 4: return InkExtentOf<4>(y0, y1, lo, hi);
             default: return false;
         }
     }
@@ -106,7 +105,7 @@ private:
     }
 
     template <int kWords>
-    bool TightenOf(int y0, int y1, std::int32_t* first, std::int32_t* end) const {
+    bool InkExtentOf(int y0, int y1, int* lo, int* hi) const {
         std::uint64_t any[kWords] = {};
         for (int y = y0; y < y1; ++y) {
             const std::uint8_t* row = rows_[y] + base_;
@@ -116,25 +115,14 @@ private:
                 any[i] |= w;
             }
         }
-        // Only the span's columns count: bits of [*first, *end) within the band.
+        *lo = -1;
+        *hi = -1;
         for (int i = 0; i < kWords; ++i) {
-            std::uint64_t keep = PixelOrder(masks_[i]);
+            const std::uint64_t ink = PixelOrder(any[i] & masks_[i]);
+            if (ink == 0) continue;
             const int x0 = 8 * (base_ + 8 * i);
-            if (*first > x0) keep &= *first - x0 >= 64 ? 0 : ~std::uint64_t{0} >> (*first - x0);
-            if (*end < x0 + 64) keep &= *end <= x0 ? 0 : ~(~std::uint64_t{0} >> (*end - x0));
-            any[i] = PixelOrder(any[i]) & keep;
-        }
-        int lo = -1;
-        int hi = -1;
-        for (int i = 0; i < kWords; ++i) {
-            if (any[i] == 0) continue;
-            const int x0 = 8 * (base_ + 8 * i);
-            if (lo < 0) lo = x0 + __builtin_clzll(any[i]);
-            hi = x0 + 64 - __builtin_ctzll(any[i]);
-        }
-        if (lo >= 0) {
-            *first = lo;
-            *end = hi;
+            if (*lo < 0) *lo = x0 + __builtin_clzll(ink);
+            *hi = x0 + 64 - __builtin_ctzll(ink);
         }
         return true;
     }
