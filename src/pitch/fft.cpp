@@ -207,10 +207,12 @@ void BandPassAtBin(Complex* data, int n, double bin) {
     }
 }
 
+// Entries off the taps are multiplied by exactly 1 and so are left alone.
 void NotchAtBin(double* values, int length, double bin) {
     assert(values != nullptr || length == 0);
     const int origin = WindowOrigin(bin);
-    for (int k = 0; k < length; ++k) {
+    const int end = std::min(length, origin + kPeakWindowTaps);
+    for (int k = std::max(origin, 0); k < end; ++k) {
         const double w = WindowTapAt(k, origin);
         values[k] *= 1.0 - w * w;
     }
