@@ -22,6 +22,7 @@ constexpr double kAdvanceCost = 1.0;       // per cell the next character starts
 constexpr double kUnreadCost = 0.6;       // a segment without symbol, plus its length in cells
 constexpr double kStraySymbolCost = 2.0;  // a symbol without segment, read at the top score
 constexpr double kDoubledStrayCost = 0.5; // ... that shares a candidate with a neighbour
+constexpr double kApartCells = 1.5;       // two boxes reaching over this many cells are two glyphs
 constexpr int kSharedScore = 64;          // of 255: the least score of a shared candidate
 constexpr int kHalfWidthLast = 0x024F;    // Latin letters, digits and signs
 constexpr int kHalfKanaFirst = 0xFF61;
@@ -92,7 +93,16 @@ std::vector<BoxEntry> MapSymbols(const std::vector<Span>& spans, const LineMetri
         }
         return reached >= 0 && spans[reached].Length() < kShortCutShare * (width[a] + width[b]);
     };
+    // Boxes this far apart are two glyphs whatever their readings: a
+    // character written twice (処処) is no doubled reading.
+    const auto apart = [&](int a, int b) {
+        const Symbol& p = symbols[a];
+        const Symbol& q = symbols[b];
+        if (p.alongStart < 0 || q.alongStart < 0) return false;
+        return std::max(p.alongEnd, q.alongEnd) - std::min(p.alongStart, q.alongStart) > kApartCells * cell;
+    };
     const auto lead = [&](int a, int b) {
+        if (apart(a, b)) return -1;
         const int mine = scoreFor(a, symbols[b].codes[0]);
         if (mine < 0 && scoreFor(b, symbols[a].codes[0]) < 0) {
             if (!sameGlyph(a, b)) return -1;

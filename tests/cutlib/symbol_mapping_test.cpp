@@ -157,6 +157,11 @@ std::vector<MappingCase> Cases() {
          {At(Read({A}), 0, 28), At(Read({E}, 230), 32, 45), At(Read({B}), 45, 60), At(Read({C}), 64, 92),
           At(Read({D}, 200), 96, 124)},
          {{ResultChar, {A}, 0, 0}, {ResultChar, {B}, 1, 1}, {ResultChar, {C}, 2, 2}, {ResultChar, {D}, 3, 3}}},
+        {"a character written twice, its boxes a cell apart, is no doubled reading: the least sure symbol "
+         "is the stray",
+         {{0, 28}, {32, 60}, {64, 92}, {96, 124}},
+         {At(Read({A}), 0, 28), At(Read({B}), 32, 60), At(Read({B}), 64, 92), At(Read({C}), 96, 124), Read({D}, 150)},
+         {{ResultChar, {A}, 0, 0}, {ResultChar, {B}, 1, 1}, {ResultChar, {B}, 2, 2}, {ResultChar, {C}, 3, 3}}},
         {"one symbol too many: the one read least surely is the stray",
          {{0, 28}, {32, 60}, {64, 92}},
          {Read({A}), Read({B}), Read({C}), Read({D}, 100)},
