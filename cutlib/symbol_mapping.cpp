@@ -22,6 +22,7 @@ constexpr double kAdvanceCost = 1.0;       // per cell the next character starts
 constexpr double kUnreadCost = 0.6;       // a segment without symbol, plus its length in cells
 constexpr double kStraySymbolCost = 2.0;  // a symbol without segment, read at the top score
 constexpr double kDoubledStrayCost = 0.5; // ... that shares a candidate with a neighbour
+constexpr double kApartCells = 1.5;       // two boxes reaching over this many cells are two glyphs
 constexpr int kSharedScore = 64;          // of 255: the least score of a shared candidate
 constexpr int kHalfWidthLast = 0x024F;    // Latin letters, digits and signs
 constexpr int kHalfKanaFirst = 0xFF61;
@@ -69,9 +70,44 @@ std::vector<BoxEntry> MapSymbols(const std::vector<Span>& spans, const LineMetri
         }
         return -1;
     };
+    // Two neighbours whose boxes together are no longer than a cell and
+    // reach into one span only (by more than an eighth of a cell), a span
+    // too short to be cut into both, are one glyph read as two symbols (ラ
+    // then ヲ over ヲ, the glyph's box split between them), even where
+    // neither lists the other: the surer reading leads by its score over
+    // the other's. The recogniser's boxes are rough (at times one box over
+    // several glyphs, or a glyph late), so nothing looser counts.
+    const double tolerance = cell / 8;
+    const auto sameGlyph = [&](int a, int b) {
+        const Symbol& p = symbols[a];
+        const Symbol& q = symbols[b];
+        if (p.alongStart < 0 || q.alongStart < 0) return false;
+        const int first = std::min(p.alongStart, q.alongStart);
+        const int last = std::max(p.alongEnd, q.alongEnd);
+        if (last - first > cell) return false;
+        int reached = -1;
+        for (int i = 0; i < n; ++i) {
+            if (std::min(last, spans[i].end) - std::max(first, spans[i].start) <= tolerance) continue;
+            if (reached >= 0) return false;
+            reached = i;
+        }
+        return reached >= 0 && spans[reached].Length() < kShortCutShare * (width[a] + width[b]);
+    };
+    // Boxes this far apart are two glyphs whatever their readings: a
+    // character written twice (処処) is no doubled reading.
+    const auto apart = [&](int a, int b) {
+        const Symbol& p = symbols[a];
+        const Symbol& q = symbols[b];
+        if (p.alongStart < 0 || q.alongStart < 0) return false;
+        return std::max(p.alongEnd, q.alongEnd) - std::min(p.alongStart, q.alongStart) > kApartCells * cell;
+    };
     const auto lead = [&](int a, int b) {
+        if (apart(a, b)) return -1;
         const int mine = scoreFor(a, symbols[b].codes[0]);
-        if (mine < 0 && scoreFor(b, symbols[a].codes[0]) < 0) return -1;
+        if (mine < 0 && scoreFor(b, symbols[a].codes[0]) < 0) {
+            if (!sameGlyph(a, b)) return -1;
+            return std::max(0, symbols[a].scores[0] - symbols[b].scores[0]);
+        }
         return std::max(0, symbols[a].scores[0] - std::max(mine, 0));
     };
     // A symbol the recogniser was less sure of is the likelier stray: the

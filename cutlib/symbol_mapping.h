@@ -19,6 +19,11 @@ struct Symbol {
     std::uint16_t codes[kMaxCandidates] = {};
     std::uint8_t scores[kMaxCandidates] = {};
     int count = 0;
+    // Where the recogniser put the symbol along the reading direction, in
+    // page pixels, start inclusive and end exclusive; -1 where it gave no
+    // box.
+    int alongStart = -1;
+    int alongEnd = -1;
 };
 
 // What the ring entry of one segment carries.

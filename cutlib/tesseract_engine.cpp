@@ -202,6 +202,14 @@ void Recognise(Api* api, const LineImage& image, tesseract::PageSegMode mode, bo
                 Symbol symbol;
                 AddCandidate(&symbol, FirstCode(text.get()), it->Confidence(tesseract::RIL_SYMBOL));
                 if (symbol.count == 0) continue;
+                // Boxes along a horizontal line only: in a column read
+                // turned, the boxes were seen to lag a glyph behind.
+                int l = 0, t = 0, r = 0, b = 0;
+                if (!turn && mode != tesseract::PSM_SINGLE_BLOCK_VERT_TEXT && mode != tesseract::PSM_SINGLE_CHAR &&
+                    it->BoundingBox(tesseract::RIL_SYMBOL, &l, &t, &r, &b) && r > l) {
+                    symbol.alongStart = image.originX - border + l;
+                    symbol.alongEnd = image.originX - border + r;
+                }
                 tesseract::ChoiceIterator choices(*it);
                 do {
                     AddCandidate(&symbol, FirstCode(choices.GetUTF8Text()), choices.Confidence());

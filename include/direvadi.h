@@ -257,7 +257,13 @@ int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer);
  * first reading at a score of at least 64, 0.5 * (1 + d / 255) with d its
  * first score less its score for the neighbour's first reading (0 when it
  * lists none; a glyph read twice: the less sure of the two is left out) when
- * that is less.
+ * that is less. On a horizontal line Tesseract's symbol boxes count too:
+ * two neighbours whose boxes together are at most one cell long and reach
+ * into one box only (by more than 1/8 cell), a box shorter than 3/4 of
+ * their two cells, are a glyph read twice as well, d then being its first
+ * score less the neighbour's; two neighbours whose boxes reach over more
+ * than 1.5 cells are two glyphs whatever their readings (a character
+ * written twice).
  * A box no symbol covers is written as U+3013 with
  * placeholderScore when its longer side is at least half of
  * max(s, charSize), else as kind 7; a symbol without a box is dropped. Up to

@@ -88,8 +88,10 @@ bool StandsFree(Rows rows, const Rect& r, const InkComponent& c, int mid) {
         return true;
     }
     constexpr int kCrowdedDivisor = 2;  // a column holding over half the line height is crowded
-    // The band above reaches as high as the mark (c.top - (c.bottom - c.top)).
-    const int bandFirst = std::max(r.top, 2 * c.top - c.bottom) + 1;
+    // The band above is as many rows high as the mark itself: the foot of
+    // a glyph (the right stroke of 示 under 祭) ends a pixel or two below a
+    // stroke across it, which a band one or two rows short misses.
+    const int bandFirst = std::max(r.top + 1, 2 * c.top - c.bottom - 1);
     const int crowded = (r.bottom - r.top) / kCrowdedDivisor;  // pixels in one column
     for (int x = c.left; x < c.right; ++x) {
         if (ColumnInk(rows, bandFirst, c.top, x)) return false;
@@ -284,6 +286,40 @@ bool EnclosesBackground(const InkComponent& c, Rows rows) {
     return false;
 }
 
+// Ink, then background, then ink again along one row (`across`) or one
+// column of the mark's box.
+bool InkGapInk(const InkComponent& c, Rows rows, bool across, int at) {
+    const int first = across ? c.left : c.top;
+    const int last = across ? c.right : c.bottom;
+    int phase = 0;  // 0 before ink, 1 in the first ink, 2 in the gap after it
+    for (int k = first; k <= last; ++k) {
+        const bool ink = across ? PixelIsInk(rows, k, at) : PixelIsInk(rows, at, k);
+        if (phase == 0 && ink) phase = 1;
+        else if (phase == 1 && !ink) phase = 2;
+        else if (phase == 2 && ink) return true;
+    }
+    return false;
+}
+
+// A ring drawn so small that its stroke leaves a gap (one pixel of the
+// round missing) encloses nothing, yet it still has ink on both sides of
+// its middle in both directions; a comma's head and tail do not. The
+// middle is taken as the rows (columns) within a quarter of the extent
+// of the centre, so that the gap itself may fall on the centre row.
+bool IsOpenRing(const InkComponent& c, Rows rows) {
+    constexpr int kBandDivisor = 4;  // of the extent, either side of the centre
+    const auto crossed = [&](bool across) {
+        const int lo = across ? c.top : c.left;
+        const int hi = across ? c.bottom : c.right;
+        const int mid = (lo + hi) / 2;
+        const int band = (hi - lo) / kBandDivisor;
+        for (int at = mid - band; at <= mid + band; ++at)
+            if (InkGapInk(c, rows, across, at)) return true;
+        return false;
+    };
+    return crossed(true) && crossed(false);
+}
+
 // A stroke that runs from the upper left down to the lower right: the ink
 // of the lowest rows lies clearly right of the ink of the top rows (by over
 // a quarter of the width). Centres are compared in units of half pixels.
@@ -321,7 +357,7 @@ std::uint16_t ClassifyBottomMark(const InkComponent& c, Rows rows) {
     // right the ideographic comma, whatever their size; the full-width
     // Latin forms are a solid dot and a head with a tail below or to the
     // left.
-    if (EnclosesBackground(c, rows)) return kMarkIdeographicFullStop;
+    if (EnclosesBackground(c, rows) || IsOpenRing(c, rows)) return kMarkIdeographicFullStop;
     if (SlantsDownRight(c, rows)) return kMarkIdeographicComma;
     const int mid = (c.top + c.bottom) / 2;
     int upper = 0;

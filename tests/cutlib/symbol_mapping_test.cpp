@@ -44,6 +44,13 @@ Symbol Scored(std::initializer_list<std::pair<std::uint16_t, std::uint8_t>> cand
     return s;
 }
 
+// The symbol with a box along the line, given as a segment is.
+Symbol At(Symbol s, int start, int end) {
+    s.alongStart = start + kLeadIn;
+    s.alongEnd = end + kLeadIn;
+    return s;
+}
+
 // Reads every line as scripted: one script per way of reading.
 class ScriptedRecogniser : public direvadi::LineRecogniser {
 public:
@@ -144,6 +151,17 @@ std::vector<MappingCase> Cases() {
          {{0, 28}, {32, 60}, {64, 92}, {96, 124}},
          {Read({A}), Read({B}), Scored({{E, 249}, {C, 151}}), Scored({{C, 248}, {E, 121}}), Read({D})},
          {{ResultChar, {A}, 0, 0}, {ResultChar, {B}, 1, 1}, {ResultChar, {C}, 2, 2}, {ResultChar, {D}, 3, 3}}},
+        {"one glyph read as two symbols that split its box, neither listing the other: the less sure is "
+         "the stray, not the least sure symbol of the line",
+         {{0, 28}, {32, 60}, {64, 92}, {96, 124}},
+         {At(Read({A}), 0, 28), At(Read({E}, 230), 32, 45), At(Read({B}), 45, 60), At(Read({C}), 64, 92),
+          At(Read({D}, 200), 96, 124)},
+         {{ResultChar, {A}, 0, 0}, {ResultChar, {B}, 1, 1}, {ResultChar, {C}, 2, 2}, {ResultChar, {D}, 3, 3}}},
+        {"a character written twice, its boxes a cell apart, is no doubled reading: the least sure symbol "
+         "is the stray",
+         {{0, 28}, {32, 60}, {64, 92}, {96, 124}},
+         {At(Read({A}), 0, 28), At(Read({B}), 32, 60), At(Read({B}), 64, 92), At(Read({C}), 96, 124), Read({D}, 150)},
+         {{ResultChar, {A}, 0, 0}, {ResultChar, {B}, 1, 1}, {ResultChar, {B}, 2, 2}, {ResultChar, {C}, 3, 3}}},
         {"one symbol too many: the one read least surely is the stray",
          {{0, 28}, {32, 60}, {64, 92}},
          {Read({A}), Read({B}), Read({C}), Read({D}, 100)},

@@ -114,6 +114,8 @@ TEST(ClassifyBottomMark, TailsGapsAndTallShapesAreCommasBalancedBlobsFullStops) 
         {"a ring of strokes touching corner to corner", {"..##..", ".#..#.", "#....#", ".#..#.", "..##.."},
          kMarkIdeographicFullStop},
         {"a ring open at one side is no ring", {"######", "#.....", "#.....", "#.....", "######"}, kMarkComma},
+        {"a small ring with one pixel of its round missing", {".###.", "#...#", "#...#", "#....", ".###."},
+         kMarkIdeographicFullStop},
         {"a stroke from the upper left down to the lower right",
          {".#......", "###.....", ".####...", "..####..", "...#####", "....####", ".....###", "......##"},
          kMarkIdeographicComma},

@@ -76,6 +76,9 @@ TEST(GlyphMarks, EachMarkHasTheCodeOfItsShapeAndItsBoxHoldsTheWholeGlyph) {
         {IpaGothic(), 24, false}, {IpaGothic(), 32, false}, {IpaGothic(), 40, false},
         {IpaGothic(), 48, true},  {IpaGothic(), 64, true},  {test::NotoSansJapanese(), 40, false},
         {test::NotoSansJapanese(), 64, false},
+        // At these sizes the full stop's ring is drawn with one pixel of
+        // its round missing.
+        {IpaMincho(), 20, false}, {IpaMincho(), 26, false},
     };
     for (const auto& c : cases) {
         test::RenderedLine r;
@@ -175,6 +178,22 @@ TEST(GlyphMarks, VoicingMarksStayInTheirKanaWhileQuotesAreLifted) {
                 EXPECT_EQ(m->code, e.code) << where << ", cell " << e.cell;
             }
         }
+    }
+}
+
+// The foot of a glyph that ends just under a stroke across it is no mark,
+// however free it stands at its sides: the right stroke of 示 in 祭.
+TEST(GlyphMarks, AFootJustUnderAStrokeStaysInItsGlyph) {
+    for (const int em : {22, 25, 26, 27, 28, 32}) {
+        test::RenderedLine r;
+        std::string why;
+        if (!test::RenderLineIn(IpaMincho(), "日祭本祭語祭", false, em, kMargin, &r, &why)) {
+            std::printf("skipped: %s\n", why.c_str());
+            return;
+        }
+        for (const PunctMark& m : MarksOf(r))
+            ADD_FAILURE() << "IPAMincho at " << em << " pixels: code " << m.code << " lifted in cell "
+                          << (m.left - kMargin) / em;
     }
 }
 
