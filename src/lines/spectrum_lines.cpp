@@ -317,10 +317,12 @@ int StartPitchPass(PitchEstimateFn estimate, const ProfileEntry* profile, int en
 // overflow.
 // Vertical columns come right to left, and their gap is the blank columns
 // right of each. A tall head may also have left a fragment of its own
-// between the pair: a line under 2/3 as thick as the thinner of its
-// neighbours that touches both. The pair is then the lines around it, with the fragment's
-// rows (columns) joined to the lower one, and the lines given back replace
-// all three.
+// between the pair: a line that touches both neighbours and is under 2/3 as
+// thick as the thinner of them, or thinner than it and at most a third as
+// long as the shorter (a gap nearly as wide as the lines are thick leaves a
+// piece about as thick as they are, but far shorter). The pair is then the
+// lines around it, with the fragment's rows (columns) joined to the lower
+// one, and the lines given back replace all three.
 int OfferLinePairs(RegionContext* ctx, int period, LineBox* lines, int* count, int capacity,
                    PairResplitFn resplit) {
     assert(*count <= capacity);
@@ -333,9 +335,13 @@ int OfferLinePairs(RegionContext* ctx, int period, LineBox* lines, int* count, i
         if (k > 0 && gap <= period) continue;
         LineBox pair[2] = {lines[k], lines[k + 1]};
         int replaced = 2;
+        const auto headPiece = [&](const LineBox& piece) {
+            const int thinner = std::min(lines[k].thickness, lines[k + 2].thickness);
+            const int shorter = std::min(lines[k].length, lines[k + 2].length);
+            return 3 * piece.thickness < 2 * thinner || (piece.thickness < thinner && 3 * piece.length <= shorter);
+        };
         const bool fragment =
-            k + 2 < *count && 3 * lines[k + 1].thickness < 2 * std::min(lines[k].thickness, lines[k + 2].thickness) &&
-            gapBefore(k + 1) <= 1 && gapBefore(k + 2) <= 1;
+            k + 2 < *count && headPiece(lines[k + 1]) && gapBefore(k + 1) <= 1 && gapBefore(k + 2) <= 1;
         if (fragment) {
             const LineBox& piece = lines[k + 1];
             pair[1] = lines[k + 2];

@@ -41,7 +41,7 @@ constexpr int kEdge = 40;  // the profiled rectangle's near edge, carried by bla
 std::vector<ProfileEntry> DrawnProfile(const std::string& entries) {
     std::vector<ProfileEntry> profile;
     for (char c : entries) {
-        const int ink = c == '#' ? 100 : c == '+' ? 1 : c == '=' ? 400 : 0;
+        const int ink = c == '#' ? 100 : c == '+' ? 1 : c == '=' ? 400 : c == '*' ? 30 : 0;
         profile.push_back(ink == 0 ? ProfileEntry{0, kEdge, kEdge} : ProfileEntry{ink, 100, 100 + ink});
     }
     return profile;
@@ -582,6 +582,38 @@ TEST_F(SpectrumLines, ThreeLinesReplaceAPairAndTheNextOfferStartsAtTheSecond) {
         EXPECT_EQ(lines_[head].flags, LineNormal);  // the tall head's flag is not kept
         EXPECT_EQ(lines_[head + 1].flags, LineSmall);
         EXPECT_EQ(lines_[head + 2].flags, LineNormal);
+        GateRelease(lines_);
+        lines_ = nullptr;
+    }
+}
+
+// Two lines of 20 rows (ink 100 wide) with a third line between that
+// touches both: what a tall head leaves in the gap when the lines that took
+// its other parts were cut off it. The pair offered is then the two lines
+// around it, and the three lines given back replace all three; a line as
+// thick as the text, or as long, is a line of text of its own.
+TEST_F(SpectrumLines, AHeadsPieceBetweenThePairJoinsIt) {
+    struct PieceCase {
+        const char* what;
+        int rows;
+        char ink;  // '#': as long as the lines; '*': 30 wide
+        int count;
+    };
+    const PieceCase cases[] = {
+        {"under 2/3 as thick as the lines", 12, '#', 3},
+        {"thinner than the lines and a third as long", 16, '*', 3},
+        {"as thick as the lines, though short", 20, '*', 4},
+        {"thinner, but as long as the lines", 16, '#', 4},
+    };
+    for (const PieceCase& c : cases) {
+        gPair = PairScript{};
+        gPair.splitAt = 0;
+        const std::string rows = "..." + std::string(20, '#') + std::string(c.rows, c.ink) + std::string(20, '#') + "...";
+        gPitch.cuts = {1, 23, 23 + c.rows, static_cast<int>(rows.size()) - 1};
+        std::vector<ProfileEntry> profile = DrawnProfile(rows);
+        ASSERT_EQ(FindRows(profile), 0) << c.what;
+        EXPECT_EQ(gPair.offered, std::vector<int>{0}) << c.what;
+        EXPECT_EQ(count_, c.count) << c.what;
         GateRelease(lines_);
         lines_ = nullptr;
     }
