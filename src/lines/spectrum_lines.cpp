@@ -319,10 +319,12 @@ int StartPitchPass(PitchEstimateFn estimate, const ProfileEntry* profile, int en
 // right of each. A tall head may also have left a fragment of its own
 // between the pair: a line that touches both neighbours and is under 2/3 as
 // thick as the thinner of them, or thinner than it and at most a third as
-// long as the shorter (a gap nearly as wide as the lines are thick leaves a
-// piece about as thick as they are, but far shorter). The pair is then the
-// lines around it, with the fragment's rows (columns) joined to the lower
-// one, and the lines given back replace all three.
+// long as the shorter or with at most a third of the fainter one's peak ink
+// (a gap nearly as wide as the lines are thick leaves a piece about as thick
+// as they are, but far shorter, or only the strokes of the two stretched
+// brackets around the pair, as far apart as the lines are long). The pair
+// is then the lines around it, with the fragment's rows (columns) joined to
+// the lower one, and the lines given back replace all three.
 int OfferLinePairs(RegionContext* ctx, int period, LineBox* lines, int* count, int capacity,
                    PairResplitFn resplit) {
     assert(*count <= capacity);
@@ -338,7 +340,9 @@ int OfferLinePairs(RegionContext* ctx, int period, LineBox* lines, int* count, i
         const auto headPiece = [&](const LineBox& piece) {
             const int thinner = std::min(lines[k].thickness, lines[k + 2].thickness);
             const int shorter = std::min(lines[k].length, lines[k + 2].length);
-            return 3 * piece.thickness < 2 * thinner || (piece.thickness < thinner && 3 * piece.length <= shorter);
+            const int fainter = std::min(lines[k].peakInk, lines[k + 2].peakInk);
+            return 3 * piece.thickness < 2 * thinner ||
+                   (piece.thickness < thinner && (3 * piece.length <= shorter || 3 * piece.peakInk <= fainter));
         };
         const bool fragment =
             k + 2 < *count && headPiece(lines[k + 1]) && gapBefore(k + 1) <= 1 && gapBefore(k + 2) <= 1;

@@ -35,12 +35,17 @@ using test::TextPageShape;
 
 constexpr int kEdge = 40;  // the profiled rectangle's near edge, carried by blank entries
 
-// A drawn profile, one character per entry: '#' 100 pixels of ink, '+' one
-// pixel, '=' a rule of 400 pixels, '.' blank. Ink spans columns (rows)
-// 100 .. 100 + count.
+// A drawn profile, one character per entry: '#' 100 pixels of ink, '*' 30,
+// '+' one pixel, '=' a rule of 400 pixels, '.' blank. Ink spans columns
+// (rows) 100 .. 100 + count; but 'i' is two strokes of 3 pixels at 100 and
+// 197, as wide apart as '#' (the two stretched brackets around a pair).
 std::vector<ProfileEntry> DrawnProfile(const std::string& entries) {
     std::vector<ProfileEntry> profile;
     for (char c : entries) {
+        if (c == 'i') {
+            profile.push_back(ProfileEntry{6, 100, 200});
+            continue;
+        }
         const int ink = c == '#' ? 100 : c == '+' ? 1 : c == '=' ? 400 : c == '*' ? 30 : 0;
         profile.push_back(ink == 0 ? ProfileEntry{0, kEdge, kEdge} : ProfileEntry{ink, 100, 100 + ink});
     }
@@ -591,19 +596,20 @@ TEST_F(SpectrumLines, ThreeLinesReplaceAPairAndTheNextOfferStartsAtTheSecond) {
 // touches both: what a tall head leaves in the gap when the lines that took
 // its other parts were cut off it. The pair offered is then the two lines
 // around it, and the three lines given back replace all three; a line as
-// thick as the text, or as long, is a line of text of its own.
+// thick as the text, or as long and as inked, is a line of text of its own.
 TEST_F(SpectrumLines, AHeadsPieceBetweenThePairJoinsIt) {
     struct PieceCase {
         const char* what;
         int rows;
-        char ink;  // '#': as long as the lines; '*': 30 wide
+        char ink;  // '#': as long as the lines; '*': 30 wide; 'i': two strokes
         int count;
     };
     const PieceCase cases[] = {
         {"under 2/3 as thick as the lines", 12, '#', 3},
         {"thinner than the lines and a third as long", 16, '*', 3},
         {"as thick as the lines, though short", 20, '*', 4},
-        {"thinner, but as long as the lines", 16, '#', 4},
+        {"thinner than the lines and a third as inked", 16, 'i', 3},
+        {"thinner, but as long and as inked as the lines", 16, '#', 4},
     };
     for (const PieceCase& c : cases) {
         gPair = PairScript{};
