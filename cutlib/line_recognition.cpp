@@ -55,6 +55,12 @@ bool IsStretchedMark(const std::vector<Span>& seen, int charSize) {
 
 }  // namespace
 
+double ReadingDoubt(double alignmentCost, const std::vector<Symbol>& symbols) {
+    double doubt = alignmentCost;
+    for (const Symbol& s : symbols) doubt += 1.0 - s.scores[0] / 255.0;
+    return doubt;
+}
+
 int LineMargin(int charSize) { return std::max(kMinMargin, charSize / kMarginDivisor); }
 
 LineImage CutSegmentImage(const RegionContext& ctx, int first, int last, int margin, int speckLimit) {
@@ -62,6 +68,7 @@ LineImage CutSegmentImage(const RegionContext& ctx, int first, int last, int mar
     LineImage image;
     image.originX = u.left - margin;
     image.originY = u.top - margin;
+    image.margin = margin;
     image.width = u.right - u.left + 2 * margin;
     image.height = u.bottom - u.top + 2 * margin;
     image.bytesPerRow = (image.width + 7) / 8;
@@ -116,9 +123,21 @@ int RecogniseLineWith(RegionContext* ctx, LineRecogniser& recogniser, std::uint8
         const LineShape shape = !vertical                                          ? LineShape::Row
                                 : 6 * across > kOneColumnSixths * metrics.charSize ? LineShape::Columns
                                                                                      : LineShape::Column;
-        const int status = recogniser.ReadLine(image, shape, &symbols);
-        if (status != 0) return status;
-        const std::vector<BoxEntry> mapped = MapSymbols(seen, metrics, symbols);
+        std::vector<BoxEntry> mapped;
+        double leastDoubt = 0;
+        for (int way = 0; way < recogniser.Ways(shape); ++way) {
+            std::vector<Symbol> read;
+            const int status = recogniser.ReadLine(image, shape, way, &read);
+            if (status != 0) return status;
+            double cost = 0;
+            std::vector<BoxEntry> fit = MapSymbols(seen, metrics, read, &cost);
+            const double doubt = ReadingDoubt(cost, read);
+            if (way == 0 || doubt < leastDoubt) {
+                leastDoubt = doubt;
+                symbols = std::move(read);
+                mapped = std::move(fit);
+            }
+        }
         for (size_t j = 0; j < mapped.size(); ++j) {
             BoxEntry e = mapped[j];
             if (e.lastBox >= 0) e.lastBox = index[e.lastBox];

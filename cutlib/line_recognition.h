@@ -20,6 +20,7 @@ struct LineImage {
     int bytesPerRow = 0;
     int originX = 0;
     int originY = 0;
+    int margin = 0;  // blank pixels around the ink on every side
     std::vector<std::uint8_t> bits;
     bool ink(int x, int y) const { return (bits[y * bytesPerRow + (x >> 3)] & (0x80 >> (x & 7))) != 0; }
 };
@@ -43,13 +44,25 @@ inline constexpr int kOneColumnSixths = 9;
 class LineRecogniser {
 public:
     virtual ~LineRecogniser() = default;
-    // Reads `image` as a line of the given shape and appends the symbols in
-    // reading order. 0, or a status for the caller.
-    virtual int ReadLine(const LineImage& image, LineShape shape, std::vector<Symbol>* symbols) = 0;
+    // How many ways the recogniser has of reading a line of this shape; each
+    // may misread where another does not.
+    virtual int Ways(LineShape) const { return 1; }
+    // Reads `image` as a line of the given shape in way `way` (0 ..
+    // Ways(shape) - 1) and appends the symbols in reading order. 0, or a
+    // status for the caller.
+    virtual int ReadLine(const LineImage& image, LineShape shape, int way, std::vector<Symbol>* symbols) = 0;
 };
 
+// What a reading of a line is expected to get wrong, in symbols: the
+// alignment's cost (a symbol without a segment, a segment without a symbol,
+// boxes that fit the symbols badly) plus, for every symbol, the chance that
+// it is misread, 1 - s / 255 with s its first score.
+double ReadingDoubt(double alignmentCost, const std::vector<Symbol>& symbols);
+
 // RecogOneLine with `recogniser`: the line's segments are read as one line
-// image and the symbols mapped onto them.
+// image in each of the recogniser's ways, each reading is mapped onto them,
+// and the mapping of the reading with the least doubt is written (the
+// earlier way on a tie).
 int RecogniseLineWith(RegionContext* ctx, LineRecogniser& recogniser, std::uint8_t placeholderScore);
 
 // Blank pixels around a line image, against the line's character size.

@@ -42,7 +42,7 @@ bool IsHalfWidth(std::uint16_t code) {
 }
 
 std::vector<BoxEntry> MapSymbols(const std::vector<Span>& spans, const LineMetrics& metrics,
-                                 const std::vector<Symbol>& symbols) {
+                                 const std::vector<Symbol>& symbols, double* cost) {
     const int n = static_cast<int>(spans.size());
     const int m = static_cast<int>(symbols.size());
     const double cell = std::max(metrics.CellLength(), 1);
@@ -140,6 +140,7 @@ std::vector<BoxEntry> MapSymbols(const std::vector<Span>& spans, const LineMetri
         }
     }
 
+    if (cost != nullptr) *cost = at(n, m).cost;
     std::vector<BoxEntry> entries(n);
     for (int i = n, k = m; i > 0 || k > 0;) {
         const Cell& c = at(i, k);

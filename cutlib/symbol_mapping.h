@@ -43,9 +43,10 @@ bool IsHalfWidth(std::uint16_t code);
 // over several spans pays for the blanks it spans and for running past its
 // cell; a span cut into several symbols pays per cut and for being shorter
 // than their cells; a span no symbol covers, and a symbol no span holds,
-// pay a fixed price. Returns one entry per span.
+// pay a fixed price. Returns one entry per span; `cost`, when given, gets
+// the alignment's total cost.
 std::vector<BoxEntry> MapSymbols(const std::vector<Span>& spans, const LineMetrics& metrics,
-                                 const std::vector<Symbol>& symbols);
+                                 const std::vector<Symbol>& symbols, double* cost = nullptr);
 
 }  // namespace direvadi
 

@@ -171,14 +171,21 @@ bool HasInk(const LineImage& image) {
     return std::any_of(image.bits.begin(), image.bits.end(), [](std::uint8_t b) { return b != 0; });
 }
 
-// Runs `api` over the image, turned a quarter counter-clockwise when
-// `turn`, and appends its symbols in reading order. A blank image reads as
-// nothing: Tesseract would read a mark into it.
+// Runs `api` over the image, with `border` more blank pixels on every side,
+// turned a quarter counter-clockwise when `turn`, and appends its symbols in
+// reading order. A blank image reads as nothing: Tesseract would read a mark
+// into it.
 void Recognise(Api* api, const LineImage& image, tesseract::PageSegMode mode, bool turn,
-               std::vector<Symbol>* symbols) {
+               std::vector<Symbol>* symbols, int border = 0) {
     if (!HasInk(image)) return;
     Pix* pix = PictureOf(image);
     if (pix == nullptr) return;
+    if (border > 0) {
+        Pix* wider = pixAddBorder(pix, border, 0);
+        pixDestroy(&pix);
+        if (wider == nullptr) return;
+        pix = wider;
+    }
     if (turn) {
         Pix* turned = pixRotate90(pix, -1);
         pixDestroy(&pix);
@@ -244,19 +251,25 @@ void Stop() {
 // Tesseract may find several lines in one column (at an uneven stretch, or a
 // wide blank after a full stop) and read the later one first. A vertical
 // line wider than a column is left to block mode, which finds its columns.
-int ThreadRecogniser::ReadLine(const LineImage& image, LineShape shape, std::vector<Symbol>* symbols) {
+//
+// Single-line mode first looks for the line in the image: at times it finds
+// none in a clean line (reading nothing), and where a lifted mark left a
+// wide blank it reads the characters around it wrongly more often than raw
+// mode, which takes the image as the line as it is. Raw mode in turn
+// misreads lines that single-line mode reads right, so both are offered,
+// and single-line mode once more on twice the blank around the line, which
+// gets other lines right again.
+int ThreadRecogniser::Ways(LineShape shape) const { return shape == LineShape::Columns ? 1 : 3; }
+
+int ThreadRecogniser::ReadLine(const LineImage& image, LineShape shape, int way, std::vector<Symbol>* symbols) {
     const int direction = shape == LineShape::Row ? kHorizontal : kVertical;
     int status = 0;
     Api* api = ApiFor(direction, &status);
     if (api == nullptr) return status;
-    const bool block = shape == LineShape::Columns;
-    const size_t before = symbols->size();
-    Recognise(api, image, block ? tesseract::PSM_SINGLE_BLOCK_VERT_TEXT : tesseract::PSM_SINGLE_LINE,
-              shape == LineShape::Column, symbols);
-    // Single-line mode still looks for the line in the image and at times
-    // finds none in a clean line of text (seen on lines whose specks were
-    // left out), reading nothing; the raw mode takes the image as the line.
-    if (!block && symbols->size() == before) Recognise(api, image, tesseract::PSM_RAW_LINE, shape == LineShape::Column, symbols);
+    const tesseract::PageSegMode mode = shape == LineShape::Columns ? tesseract::PSM_SINGLE_BLOCK_VERT_TEXT
+                                        : way == 1                  ? tesseract::PSM_RAW_LINE
+                                                                    : tesseract::PSM_SINGLE_LINE;
+    Recognise(api, image, mode, shape == LineShape::Column, symbols, way == 2 ? image.margin : 0);
     return 0;
 }
 

@@ -20,10 +20,14 @@ int Start(const std::string& dataFolder);
 // Ends every instance of every thread.
 void Stop();
 
-// Reads lines with the calling thread's instances.
+// Reads lines with the calling thread's instances: a row or a single
+// column in three ways (way 0 as one text line, way 1 as a raw line, way 2
+// as one text line on twice the image's margin), a line of several columns
+// in one (as a block).
 class ThreadRecogniser : public LineRecogniser {
 public:
-    int ReadLine(const LineImage& image, LineShape shape, std::vector<Symbol>* symbols) override;
+    int Ways(LineShape shape) const override;
+    int ReadLine(const LineImage& image, LineShape shape, int way, std::vector<Symbol>* symbols) override;
 };
 
 // Tesseract's confidence (0..100) that segment `index` is one character,

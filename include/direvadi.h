@@ -235,9 +235,15 @@ int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer);
  * of one box (other than specks) more than twice as tall as wide and taller
  * than 3 * charSize / 2 (a bracket stretched over two lines) is resampled to
  * charSize rows first, nearest pixel, since Tesseract reads it stretched as
- * a bar. A line read as one text line that gives no symbol although it has
- * ink is read again as a raw line (Tesseract's single-line mode at times
- * finds no line in it). A blank line reads as nothing. The symbols it reads,
+ * a bar. A line read as one text line (a row, or a single column) is read
+ * three times: in Tesseract's single-line mode, as a raw line, and in
+ * single-line mode again with the margin doubled (max(4, s / 4) more blank
+ * pixels on every side). Each reading is aligned with the boxes as below;
+ * the reading written is the one of least doubt, its alignment's cost plus
+ * the sum over its symbols of 1 - s / 255 (s the first score), the earlier
+ * on a tie (single-line mode at times finds no line in a line of ink, and
+ * reads the characters beside a lifted mark's blank worse; each mode
+ * misreads lines that another reads right). A blank line reads as nothing. The symbols of a reading,
  * in reading order, are aligned with
  * the boxes other than specks, in order, by least cost (in cells of L): a
  * symbol over several boxes (a join) pays for the blank it spans, 4 per

@@ -68,7 +68,7 @@ bool FindBoxLines(RegionContext* ctx, const SplitAxis& axis, ProfileEntry* profi
         return FindColumnsByRuns(ctx, profile, box.right, box.left, found, k) == RECOG_OK;
     }
     std::fill(profile, profile + (box.bottom - box.top), ProfileEntry{});
-    BuildRowProfile(ctx->rows, profile, rect);
+    BuildRowProfile(ctx->rows, profile, rect, (ctx->imageWidth + 7) / 8);
     return FindLinesByRuns(ctx, profile, box.top, box.bottom, found, k) == RECOG_OK;
 }
 

@@ -12,8 +12,10 @@
 
 namespace vorudizo {
 
-// Entry i is row rect.top + i.
-void BuildRowProfile(Rows rows, ProfileEntry* profile, const Rect& rect);
+// Entry i is row rect.top + i. rowBytes, when known (not 0), is the bytes
+// of every row: a narrow rectangle's rows are then read a word at a time
+// where the row holds the word, which changes nothing but the speed.
+void BuildRowProfile(Rows rows, ProfileEntry* profile, const Rect& rect, int rowBytes = 0);
 // Entry i is column rect.left + i.
 void BuildColumnProfile(Rows rows, ProfileEntry* profile, const Rect& rect);
 // Entry i is column rect.right - 1 - i.

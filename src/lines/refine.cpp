@@ -107,6 +107,19 @@ bool HeightsAllowFit(const SegmentBox* segments, int count) {
     return !(m - r > 4 * r / 5);
 }
 
+// A fragment's thickness (under kMinTextThickness) beside a text line's at
+// least twice as thick. The tolerance comes from the character size at entry, which is
+// still the start value while the run is unsettled: with text much smaller
+// than that, it spans both a text line and its thin neighbours (ruby beside
+// 20-pixel columns, a detached stroke), and a class mixing them has a mean
+// under kMinTextThickness, which reads as the fragments of one line and
+// merges the whole region.
+bool FragmentBesideText(int a, int b) {
+    const int thin = std::min(a, b);
+    const int thick = std::max(a, b);
+    return thin < kMinTextThickness && thick >= kMinTextThickness && thick >= 2 * thin;
+}
+
 }  // namespace
 
 void GroupLinesBySize(RegionContext* ctx, LineBox* lines, int lineCount, SizeClass* classes, int* classCount) {
@@ -129,7 +142,8 @@ void GroupLinesBySize(RegionContext* ctx, LineBox* lines, int lineCount, SizeCla
             }
         }
         SizeClass& q = classes[nearest];
-        if (distance > std::max(tolerance, std::min(charSize, q.meanThickness >> 1))) {
+        if (distance > std::max(tolerance, std::min(charSize, q.meanThickness >> 1)) ||
+            FragmentBesideText(q.meanThickness, line.thickness)) {
             classes[count] = SizeClass{count, line.thickness, 1};
             line.sizeClass = count;
             ++count;
@@ -333,8 +347,23 @@ int FitLineSlope(RegionContext* ctx, LineBox* lines, int index) {
 }
 
 bool StraightForWantOfSegments(const RegionContext* ctx) {
-    return ctx->flags == RunStraight && ctx->segments != nullptr && ctx->segmentCount > 0 &&
-           ctx->segmentCount < kMinFitSegments;
+    if (ctx->flags != RunStraight || ctx->segments == nullptr || ctx->segmentCount <= 0 ||
+        ctx->segmentCount >= kMinFitSegments) {
+        return false;
+    }
+    // Only a segment far longer along than across is a band of merged
+    // lines; a short line of a few characters (a label, a cell of a table)
+    // has few segments too, each about as long as it is thick, and no slant
+    // to look for.
+    constexpr int kBandLengthRatio = 4;
+    const bool vertical = TextDirection(ctx) == RECOG_VERTICAL;
+    for (int i = 0; i < ctx->segmentCount; ++i) {
+        const SegmentBox& s = ctx->segments[i];
+        const long long along = vertical ? s.height : s.width;
+        const long long across = vertical ? s.width : s.height;
+        if (along >= kBandLengthRatio * across) return true;
+    }
+    return false;
 }
 
 int GroupAndRefineLines(RegionContext* ctx, LineBox* lines, int* lineCount, double factor) {

@@ -108,6 +108,7 @@ int EraseFoundLines(RegionContext* ctx, const Rect& search, int orientation, int
 
 constexpr int kMinRuledExtent = 300;   // profile entries (rows, columns) a region needs to be examined
 constexpr int kLightShare = 4;         // light: at most mean / kLightShare ink pixels
+constexpr int kLightestShare = 2;      // the lightest entry is light when at most mean / kLightestShare
 constexpr int kMinLightEntries = 10;   // entries
 constexpr int kStableSlack = 1;        // pixels the ink of consecutive light entries may shift
 constexpr int kRuleShareOfRegion = 2;  // a rule runs along at least 1 / 2 of the region
@@ -116,8 +117,10 @@ constexpr int kRuleShareOfRegion = 2;  // a rule runs along at least 1 / 2 of th
 // from the first inked one to the last has ink, the entries between lines
 // hold little of it (the rule alone), at a steady place, in light runs of
 // regular length. Blank margins before and after the ink say nothing about
-// a rule and are left out. minFirst and maxEnd bound the ink of all entries;
-// *inked is the length of the inked stretch.
+// a rule and are left out, and so are the light entries before the first
+// heavy one, as those after the last: the edge of the first line over the
+// rule, not a gap between lines. minFirst and maxEnd bound the ink of all
+// entries; *inked is the length of the inked stretch.
 bool LooksRuled(const ProfileEntry* profile, int n, int* minFirst, int* maxEnd, int* inked) {
     int lo = 0;
     while (lo < n && profile[lo].inkCount == 0) ++lo;
@@ -137,8 +140,14 @@ bool LooksRuled(const ProfileEntry* profile, int n, int* minFirst, int* maxEnd, 
         *maxEnd = std::max(*maxEnd, profile[i].inkEnd);
         sum += profile[i].inkCount;
     }
-    const int q = static_cast<int>(sum / n) / kLightShare;
+    // Beside short lines a quarter of the mean ink can be less than the
+    // rule alone holds; the entries as light as the lightest one are then
+    // the rule's, when that one is plainly lighter than the mean.
+    const int mean = static_cast<int>(sum / n);
+    const int q = std::max(mean / kLightShare, minCount <= mean / kLightestShare ? minCount : 0);
     if (minCount <= 0 || minCount > q) return false;
+    int start = 0;
+    while (start < n && profile[start].inkCount <= q) ++start;
 
     int lightRows = 0;
     int lightRuns = 0;
@@ -149,7 +158,7 @@ bool LooksRuled(const ProfileEntry* profile, int n, int* minFirst, int* maxEnd, 
     int prevFirst = 0;  // of the previous light entry of this run; 0 none
     int prevEnd = 0;
     bool prevLight = false;
-    for (int i = 0; i < n; ++i) {
+    for (int i = start; i < n; ++i) {
         const ProfileEntry& e = profile[i];
         const bool light = e.inkCount <= q;
         if (light) {
@@ -175,30 +184,100 @@ bool LooksRuled(const ProfileEntry* profile, int n, int* minFirst, int* maxEnd, 
 }
 
 // A rule beside the text by its shape alone, for text whose lines leave no
-// entry to the rule (slanted lines overlap across the profile): the longest
-// run of inked entries whose first ink (or last ink) stays put, moving by at
-// most kStableSlack from one entry to the next, as along a rule that lies
-// before (after) the text. Text alone gives no long run: a line's own first
-// and last ink jump with its characters, and the entries between lines are
-// blank or start elsewhere. Specks in the margins, which make the inked
-// stretch longer than the rule, do not matter. Entries [*from, *to).
+// entry to the rule (slanted lines overlap across the profile) or whose
+// margins hold specks: the longest run of inked entries whose first ink (or
+// last ink) stays put, moving by at most kStableSlack from one entry to the
+// next, as along a rule that lies before (after) the text. Text alone gives
+// no long run: a line's own first and last ink jump with its characters, and
+// the entries between lines are blank or start elsewhere. A speck just
+// beyond the rule moves the edge for at most kSpeckSide entries, a label
+// beyond it for fewer entries than the rule's edge held still before, after
+// which the edge comes back to where the rule is: the run goes on through
+// them (the form library then tells whether the rule does). Specks in
+// the margins, which make the inked stretch longer than the rule, do not
+// matter. Entries [*from, *to).
 void FindSteadyEdgeRun(const ProfileEntry* profile, int n, int* from, int* to) {
     *from = 0;
     *to = 0;
     for (int side = 0; side < 2; ++side) {
         const auto edge = [&](int i) { return side == 0 ? profile[i].inkFirst : profile[i].inkEnd; };
+        // The first entry after i where the edge is back within
+        // kStableSlack of `at`; -1 when there is none. The entries from i up
+        // to it hold ink with their edges beyond the rule's: at most
+        // kSpeckSide of them within a speck's size of each other, as a
+        // speck's are, or no more of them than the `steady` entries before
+        // (a label or a mark beyond the rule).
+        const auto backOnEdge = [&](int i, int at, int steady) {
+            int lo = edge(i);
+            int hi = edge(i);
+            for (int j = i; j < std::min(n, i + std::max(kSpeckSide, steady) + 1); ++j) {
+                if (profile[j].inkCount == 0) return -1;
+                const int e = edge(j);
+                if (j > i && std::abs(e - at) <= kStableSlack) {
+                    const bool speck = j - i <= kSpeckSide && hi - lo < kSpeckSide;
+                    return speck || j - i <= steady ? j : -1;
+                }
+                const bool beyond = side == 0 ? e < at - kStableSlack : e > at + kStableSlack;
+                if (!beyond) return -1;
+                lo = std::min(lo, e);
+                hi = std::max(hi, e);
+            }
+            return -1;
+        };
         int start = -1;
+        int steadyFrom = -1;  // where the edge last came back to the run
         for (int i = 0; i <= n; ++i) {
             const bool steady = i < n && profile[i].inkCount > 0 && start >= 0 && i > start &&
                                 std::abs(edge(i) - edge(i - 1)) <= kStableSlack;
             if (steady) continue;
+            if (start >= 0 && i < n && i > start) {
+                const int back = backOnEdge(i, edge(i - 1), i - steadyFrom);
+                if (back > 0) {
+                    i = back;
+                    steadyFrom = back;
+                    continue;
+                }
+            }
             if (start >= 0 && i - start > *to - *from) {
                 *from = start;
                 *to = i;
             }
             start = i < n && profile[i].inkCount > 0 ? i : -1;
+            steadyFrom = start;
         }
     }
+}
+
+// Whether a steady run shorter than kMinRuledExtent lies beside the whole
+// text as a rule does: it crosses two gaps between lines or more (runs of
+// light entries, at most a kLightShare-th of the run's mean ink: the rule
+// alone, or with a speck, with heavy entries on both sides), and no heavy
+// entry lies outside it. Beside three lines it is longer than any
+// character's stroke (a tall head spans two lines and one gap); a run beside
+// only some of the lines is the rest of something else.
+bool RunsBesideAllLines(const ProfileEntry* profile, int n, int from, int to) {
+    constexpr int kMinGapsCrossed = 2;
+    if (to <= from) return false;
+    std::int64_t sum = 0;
+    for (int i = from; i < to; ++i) sum += profile[i].inkCount;
+    const std::int64_t q = sum / (to - from) / kLightShare;
+    for (int i = 0; i < n; ++i) {
+        if ((i < from || i >= to) && profile[i].inkCount > q) return false;
+    }
+    int gaps = 0;
+    bool heavySeen = false;
+    bool inGap = false;
+    for (int i = from; i < to; ++i) {
+        const bool light = profile[i].inkCount <= q;
+        if (light) {
+            inGap = heavySeen;
+        } else {
+            if (inGap) ++gaps;
+            inGap = false;
+            heavySeen = true;
+        }
+    }
+    return gaps >= kMinGapsCrossed;
 }
 
 constexpr int kRowsPerEdgeRow = 8;        // line rows per edge row examined at each edge
@@ -263,7 +342,7 @@ bool FindFrame(const ProfileEntry* profile, int n, int* lo, int* hi, int* first,
 // Whether the ink inside `inner` is text rather than one boxed character
 // (a character such as a square with a square inside is framed ink too):
 // two runs of inked rows or more, or one run at least twice as long as it
-// is thick. Rows run along `inner`'s top to bottom for horizontal text;
+// is thick, or a row that crosses ten strokes or more. Rows run along `inner`'s top to bottom for horizontal text;
 // for vertical text the roles of rows and columns swap.
 bool HoldsText(Rows rows, const Rect& inner, bool verticalText) {
     constexpr int kLengthOverThickness = 2;
@@ -298,7 +377,22 @@ bool HoldsText(Rows rows, const Rect& inner, bool verticalText) {
     while (from < alongEnd && !inkedAlong(from)) ++from;
     int to = alongEnd;
     while (to > from && !inkedAlong(to - 1)) --to;
-    return to - from >= kLengthOverThickness * (last - first + 1);
+    if (to - from >= kLengthOverThickness * (last - first + 1)) return true;
+    // Slanted lines overlap across the profile, so a block of them is one
+    // run however many lines it holds: a boxed character is a few strokes
+    // along any row (column), a line of text many.
+    constexpr int kTextStrokes = 10;
+    for (int c = acrossBegin; c < acrossEnd; ++c) {
+        int strokes = 0;
+        bool inked = false;
+        for (int p = alongBegin; p < alongEnd && strokes < kTextStrokes; ++p) {
+            const bool ink = verticalText ? PixelIsInk(rows, c, p) : PixelIsInk(rows, p, c);
+            strokes += ink && !inked;
+            inked = ink;
+        }
+        if (strokes >= kTextStrokes) return true;
+    }
+    return false;
 }
 
 // Erases a frame around the text (with the rules of a table drawn inside
@@ -362,9 +456,11 @@ int EraseRegionRules(RegionContext* ctx, ProfileEntry* profile, int first, int e
     int from = 0;
     int to = 0;
     if (!ruled) FindSteadyEdgeRun(profile, n, &from, &to);
-    // The steady run must be a rule's: half the inked stretch, as below, and
-    // long enough to be examined at all.
-    const bool steady = !ruled && to - from >= std::max(kMinRuledExtent, inked / kRuleShareOfRegion);
+    // The steady run must be a rule's: long enough to be examined at all and
+    // along half the inked stretch, as below, or beside all the lines
+    // (specks in the margins stretch the inked stretch, not the text).
+    const bool steady = !ruled && ((to - from >= kMinRuledExtent && to - from >= inked / kRuleShareOfRegion) ||
+                                   RunsBesideAllLines(profile, n, from, to));
     if (!ruled && !steady) return RECOG_OK;
 
     // first and end are the region's top and bottom, or its right and left edge.
@@ -543,6 +639,47 @@ bool FindSpeck(Rows rows, const Rect& r, int x, int y, Rect* box) {
     return true;
 }
 
+// Possible speck starts of a window from its own ink and the ink of the
+// window above (0 in the region's top row): a superset of WindowStarts, which
+// also looks beside the window and below it. Nearly every window of text
+// has none.
+std::uint64_t MaybeStarts(std::uint64_t cur, std::uint64_t above) {
+    // Ink with blank above it first: inside strokes there is none.
+    const std::uint64_t tops = cur & ~(above | (above >> 1) | (above << 1));
+    if (tops == 0) return 0;
+    return tops & ~(cur >> 1) & ~((cur << 1) & (cur << 2) & (cur << 3));
+}
+
+// Searches the starts of the window at xs in row y in order and erases the
+// specks found; returns how many. Every erasure can change the window's row
+// and the one above, so the starts are worked out again after it, right of
+// the speck's start.
+int EraseWindowSpecks(Rows rows, const WindowInk& ink, const Rect& r, int xs, int y) {
+    int erased = 0;
+    std::uint64_t done = 0;  // starts at or left of the last search
+    std::uint64_t starts = WindowStarts(rows, ink, r, xs, y, ink(rows[y], xs));
+    while (starts != 0) {
+        const int bit = __builtin_clzll(starts);
+        const int x = xs + bit;
+        done |= ~std::uint64_t{0} << (63 - bit);
+        starts &= ~done;
+        Rect box{};
+        if (!FindSpeck(rows, r, x, y, &box)) continue;
+        for (int yy = box.top; yy < box.bottom; ++yy)
+            for (int xx = box.left; xx < box.right; ++xx)
+                rows[yy][xx >> 3] = static_cast<std::uint8_t>(rows[yy][xx >> 3] & ~(0x80 >> (xx & 7)));
+        starts = WindowStarts(rows, ink, r, xs, y, ink(rows[y], xs)) & ~done;
+        ++erased;
+    }
+    return erased;
+}
+
+std::uint64_t WordAt(const std::uint8_t* row, int word) {
+    std::uint64_t w;
+    std::memcpy(&w, row + 8 * static_cast<std::size_t>(word), sizeof w);
+    return FromBigEndian(w);
+}
+
 }  // namespace
 
 int EraseRegionSpecks(RegionContext* ctx) {
@@ -555,33 +692,33 @@ int EraseRegionSpecks(RegionContext* ctx) {
     // A blank region has no specks; finding that out needs no window.
     if (r.left >= r.right || r.top >= r.bottom || !RectHasInk(rows, r)) return 0;
     const WindowInk ink((ctx->imageWidth + 7) / 8, r.left, r.right);
+    const int firstWord = r.left >> 6;
+    const int lastWord = (r.right - 1) >> 6;
     int erased = 0;
     // Rows are scanned in 64-pixel windows aligned to the page's 64-bit
-    // columns. A search starts only at the first pixel of a component in row
-    // order (nothing to its left or in the row above beside it); every
-    // erasure can change the window's row and the one above, so the window's
-    // starts are worked out again after it, right of the speck's start.
+    // columns, in row order, each window right after the erasures left of
+    // it. A search starts only at the first pixel of a component in row
+    // order (nothing to its left or in the row above beside it). The windows
+    // strictly between the first and the last lie whole inside the row and
+    // the region, so they are read as plain words.
+    const auto edgeWindow = [&](int word, int y) {
+        const int xs = word << 6;
+        const std::uint64_t cur = ink(rows[y], xs);
+        if (cur == 0) return;
+        if (MaybeStarts(cur, y > r.top ? ink(rows[y - 1], xs) : 0) == 0) return;
+        erased += EraseWindowSpecks(rows, ink, r, xs, y);
+    };
     for (int y = r.top; y < r.bottom; ++y) {
-        for (int xs = r.left & ~63; xs < r.right; xs += 64) {
-            std::uint64_t cur = ink(rows[y], xs);
+        edgeWindow(firstWord, y);
+        const std::uint8_t* row = rows[y];
+        const std::uint8_t* up = y > r.top ? rows[y - 1] : nullptr;
+        for (int word = firstWord + 1; word < lastWord; ++word) {
+            const std::uint64_t cur = WordAt(row, word);
             if (cur == 0) continue;
-            std::uint64_t done = 0;  // starts at or left of the last search
-            std::uint64_t starts = WindowStarts(rows, ink, r, xs, y, cur);
-            while (starts != 0) {
-                const int bit = __builtin_clzll(starts);
-                const int x = xs + bit;
-                done |= ~std::uint64_t{0} << (63 - bit);
-                starts &= ~done;
-                Rect box{};
-                if (!FindSpeck(rows, r, x, y, &box)) continue;
-                for (int yy = box.top; yy < box.bottom; ++yy)
-                    for (int xx = box.left; xx < box.right; ++xx)
-                        rows[yy][xx >> 3] = static_cast<std::uint8_t>(rows[yy][xx >> 3] & ~(0x80 >> (xx & 7)));
-                cur = ink(rows[y], xs);
-                starts = WindowStarts(rows, ink, r, xs, y, cur) & ~done;
-                ++erased;
-            }
+            if (MaybeStarts(cur, up != nullptr ? WordAt(up, word) : 0) == 0) continue;
+            erased += EraseWindowSpecks(rows, ink, r, word << 6, y);
         }
+        if (lastWord > firstWord) edgeWindow(lastWord, y);
     }
     return erased;
 }

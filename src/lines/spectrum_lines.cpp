@@ -317,12 +317,10 @@ int StartPitchPass(PitchEstimateFn estimate, const ProfileEntry* profile, int en
 // overflow.
 // Vertical columns come right to left, and their gap is the blank columns
 // right of each. A tall head may also have left a fragment of its own
-// between the pair: a line that touches both neighbours and is under 2/3 as
-// thick as the thinner of them, or thinner than it and at most a third as
-// long as the shorter or with at most a third of the fainter one's peak ink
-// (a gap nearly as wide as the lines are thick leaves a piece about as thick
-// as they are, but far shorter, or only the strokes of the two stretched
-// brackets around the pair, as far apart as the lines are long). The pair
+// between the pair: a line thinner than both of its neighbours that touches
+// both, as the part of a head (or the strokes of two brackets) that fills
+// the gap between its two lines does; a gap is thinner than the lines of
+// its paragraph, and text lines touch no neighbour on this path. The pair
 // is then the lines around it, with the fragment's rows (columns) joined to
 // the lower one, and the lines given back replace all three.
 int OfferLinePairs(RegionContext* ctx, int period, LineBox* lines, int* count, int capacity,
@@ -337,15 +335,9 @@ int OfferLinePairs(RegionContext* ctx, int period, LineBox* lines, int* count, i
         if (k > 0 && gap <= period) continue;
         LineBox pair[2] = {lines[k], lines[k + 1]};
         int replaced = 2;
-        const auto headPiece = [&](const LineBox& piece) {
-            const int thinner = std::min(lines[k].thickness, lines[k + 2].thickness);
-            const int shorter = std::min(lines[k].length, lines[k + 2].length);
-            const int fainter = std::min(lines[k].peakInk, lines[k + 2].peakInk);
-            return 3 * piece.thickness < 2 * thinner ||
-                   (piece.thickness < thinner && (3 * piece.length <= shorter || 3 * piece.peakInk <= fainter));
-        };
         const bool fragment =
-            k + 2 < *count && headPiece(lines[k + 1]) && gapBefore(k + 1) <= 1 && gapBefore(k + 2) <= 1;
+            k + 2 < *count && lines[k + 1].thickness < std::min(lines[k].thickness, lines[k + 2].thickness) &&
+            gapBefore(k + 1) <= 1 && gapBefore(k + 2) <= 1;
         if (fragment) {
             const LineBox& piece = lines[k + 1];
             pair[1] = lines[k + 2];
@@ -559,20 +551,24 @@ LineBox SpanLine(int index, int first, int end, const StretchInk& ink, int origi
 }
 
 // A run of ink at least `minThickness` thick, or half as thick as the
-// median kept line, that no kept line covers (before the first cut, after
+// median kept line, or as thick as the character size `textSize`, that no
+// kept line covers (before the first cut, after
 // the last, or trimmed away whole) is a line of its own, put in order among
 // the others; rows then have their gaps measured again. The kept lines'
 // own thickness speaks for a small last line (a note at 3/4 of the body
-// size) when the period is overestimated. A row run between two cuts that
-// is thicker than a fifth of their stretch is no fragment a trim cut off
-// (the trims look no further into a stretch), nor a speck run, so it is a
-// line however thin against the period: slanted lines merged into bands
-// give the bands' pitch, and a line between two bands then fills a stretch
-// too thin for a line of that pitch. kFindTooManyLines when the work array
-// is full, RECOG_NO_MEMORY when no room for the median was had.
+// size) when the period is overestimated; the character size for a line
+// after a pair that a tall head joined, when that pair is the only kept
+// line and the period spans it. A row run between two cuts that is thicker
+// than a fifth of their stretch is no fragment a trim cut off (the trims
+// look no further into a stretch), nor a speck run, so it is a line however
+// thin against the period: slanted lines merged into bands give the bands'
+// pitch, and a line between two bands then fills a stretch too thin for a
+// line of that pitch. kFindTooManyLines when the work array is full,
+// RECOG_NO_MEMORY when no room for the median was had.
 int AddUncoveredRuns(const ProfileEntry* profile, const InkRuns& runs, const PitchPass& pass, int minThickness,
-                     int origin, bool columns, int* found) {
+                     int textSize, int origin, bool columns, int* found) {
     LineBox* const work = pass.work;
+    if (textSize > 0) minThickness = std::min(minThickness, textSize);
     if (*found > 0) {
         int* thickness = GateAllocateArray<int>(static_cast<std::size_t>(*found));
         if (thickness == nullptr) return RECOG_NO_MEMORY;
@@ -652,7 +648,7 @@ int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, 
     if (status == RECOG_OK && PeriodContradicted(&runs, period)) {
         return FindLinesByRuns(ctx, profile, a, b, lines, count);
     }
-    if (status == RECOG_OK) status = AddUncoveredRuns(profile, runs, pass, minThickness, a, false, &found);
+    if (status == RECOG_OK) status = AddUncoveredRuns(profile, runs, pass, minThickness, ctx->charSize, a, false, &found);
     if (status == RECOG_OK && found > 1) {
         status = OfferLinePairs(ctx, period, work, &found, capacity, resplit);
     }
@@ -703,7 +699,8 @@ int FindColumnsWithSteps(RegionContext* ctx, ProfileEntry* profile, int rightEdg
     // A run must be as thick as a row line: a thinner run at a stretch's
     // start is the fragment its trim cut off.
     if (status == RECOG_OK) {
-        status = AddUncoveredRuns(profile, runs, pass, pass.period / kRowLineShareOfPeriod, leftEdge, true, &found);
+        status = AddUncoveredRuns(profile, runs, pass, pass.period / kRowLineShareOfPeriod, ctx->charSize, leftEdge,
+                                  true, &found);
     }
     if (status == RECOG_OK && resplit != nullptr && found > 1) {
         // The pairs are offered in reading order, right to left.

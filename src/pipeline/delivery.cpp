@@ -1,6 +1,7 @@
 // Delivery of result entries to the host's callbacks.
 #include "pipeline/delivery.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -138,6 +139,17 @@ void DeliverOne(RegionContext* ctx, ResultItem& item, const ProgressCallbacks& c
 }
 
 }  // namespace
+
+void GrowLineMark(const RegionContext* ctx, ResultItem* mark, const Rect& box) {
+    auto* v = reinterpret_cast<std::int16_t*>(mark->scores);
+    const Rect& r = ctx->region;
+    const int midX = MiddleOf(r.left, r.right);
+    const int midY = MiddleOf(r.top, r.bottom);
+    v[0] = static_cast<std::int16_t>(std::min(Unwrap(v[0], midX), box.left));
+    v[1] = static_cast<std::int16_t>(std::min(Unwrap(v[1], midY), box.top));
+    v[2] = static_cast<std::int16_t>(std::max(Unwrap(v[2], midX), box.right));
+    v[3] = static_cast<std::int16_t>(std::max(Unwrap(v[3], midY), box.bottom));
+}
 
 int DeliveryBoundary(const RegionContext* ctx) {
     if (ctx->ringWrite == ctx->ringRead) return ctx->ringWrite;

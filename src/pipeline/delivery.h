@@ -27,6 +27,11 @@ void DeliverResults(RegionContext* ctx, int end, const ProgressCallbacks& callba
 // up to DeliveryBoundary when the ring became full, then wraps 200 to 0.
 void AdvanceRingWrite(RegionContext* ctx, const ProgressCallbacks& callbacks);
 
+// Widens the line box that a kind-8 entry carries (its four 16-bit values,
+// read near the middle of ctx's region as delivery reads them) to take in
+// `box`, a character put into the line after the cut library wrote it.
+void GrowLineMark(const RegionContext* ctx, ResultItem* mark, const Rect& box);
+
 // onProgress(stage, value); false when the host asks to cancel. A host
 // without the callback never cancels.
 inline bool ReportProgress(const ProgressCallbacks& cb, int stage, int value) {

@@ -20,9 +20,10 @@ constexpr int kSizeDecile = 9;             // the size is the ninth decile of th
 constexpr int kDrawingSpan = 3;            // character sizes along the longer side of a drawing
 constexpr int kDrawingDepthHalves = 3;     // half character sizes along its shorter side
 constexpr int kSolidPercent = 60;          // of a solid shape's box that is inked
-constexpr int kSolidSpanHalves = 4;        // half character sizes along a solid shape's longer side
-constexpr int kSolidDepthHalves = 3;       // half character sizes along its shorter side
+constexpr int kSolidSpanHalves = 4;        // half character sizes along a solid bar along the lines
+constexpr int kSolidDepthHalves = 3;       // half character sizes along a solid shape's shorter side
 constexpr int kSolidBarDepthHalves = 1;    // half character sizes across a solid bar along the lines
+constexpr int kSolidPillarSpan = 4;        // character sizes along a solid shape standing across the lines
 constexpr int kFrameTextComponents = 10;   // character-sized components inside a frame around text
 constexpr int kTextSideHalves = 3;         // half character sizes: the largest side of a text component
 
@@ -125,6 +126,7 @@ int LiftRegionDrawings(RegionContext* ctx, LiftedInk* lifted) {
     lifted->rows = ctx->rows;
     lifted->count = 0;
     lifted->characterSize = 0;
+    ReleaseKeptLabelling(&lifted->labelling);
     Rect r = ctx->region;
     r.left = std::max(r.left, 0);
     r.top = std::max(r.top, 0);
@@ -136,17 +138,24 @@ int LiftRegionDrawings(RegionContext* ctx, LiftedInk* lifted) {
     // labelling every row.
     if (!RectHasInk(ctx->rows, r)) return RECOG_OK;
 
-    InkComponent* components = nullptr;
+    InkComponent* records = nullptr;
     int capacity = 0;
-    int n = 0;
+    int recordCount = 0;
     const int rowBytes = (ctx->imageWidth + 7) / 8;
-    if (LabelComponentsGrowing(ctx->rows, r, &components, &capacity, INT_MAX, &n, 1, true, rowBytes) != 0) {
-        GateRelease(components);
+    if (LabelAllRecords(ctx->rows, r, &records, &capacity, &recordCount, rowBytes) != 0) {
+        GateRelease(records);
         return RECOG_NO_MEMORY;
     }
+    auto* components = GateAllocateArray<InkComponent>(recordCount > 0 ? recordCount : 1);
+    if (components == nullptr) {
+        GateRelease(records);
+        return RECOG_NO_MEMORY;
+    }
+    const int n = ComponentsOfRecords(records, recordCount, components);
     auto* sides = GateAllocateArray<int>(n > 0 ? n : 1);
     if (sides == nullptr) {
         GateRelease(components);
+        GateRelease(records);
         return RECOG_NO_MEMORY;
     }
     int sized = 0;
@@ -176,8 +185,12 @@ int LiftRegionDrawings(RegionContext* ctx, LiftedInk* lifted) {
         const int along = vertical ? b.bottom - b.top : b.right - b.left;
         const int across = vertical ? b.right - b.left : b.bottom - b.top;
         const bool solidBar = 2 * along >= kSolidSpanHalves * size && 2 * across >= kSolidBarDepthHalves * size;
-        const bool maybeSolid =
-            solidBar || (2 * longer >= kSolidSpanHalves * size && 2 * shorter >= kSolidDepthHalves * size);
+        // Across the lines, one longer than a head two lines tall with its
+        // gap is no character however narrow (a rule is thinner still).
+        const bool solidPillar = across >= kSolidPillarSpan * size && 2 * along >= kSolidBarDepthHalves * size;
+        // Otherwise one and a half sizes each way: no text component is
+        // larger along its longer side.
+        const bool maybeSolid = solidBar || solidPillar || 2 * shorter >= kSolidDepthHalves * size;
         if (!large && !maybeSolid) continue;
         int textInside = 0;
         for (int j = 0; j < n && textInside < kFrameTextComponents; ++j) {
@@ -215,6 +228,12 @@ int LiftRegionDrawings(RegionContext* ctx, LiftedInk* lifted) {
         }
     }
     GateRelease(components);
+    // The lines' punctuation is sought in horizontal text only.
+    if (status == RECOG_OK && !IsVerticalText(ctx)) {
+        if (KeepLabelling(ctx->rows, r, records, recordCount, &lifted->labelling) != 0) status = RECOG_NO_MEMORY;
+    } else {
+        GateRelease(records);
+    }
     if (status != RECOG_OK) RestoreDrawings(lifted);
     return status;
 }
@@ -225,6 +244,7 @@ void RestoreDrawings(LiftedInk* lifted) {
     lifted->runs = nullptr;
     lifted->count = 0;
     lifted->capacity = 0;
+    ReleaseKeptLabelling(&lifted->labelling);
 }
 
 }  // namespace vorudizo

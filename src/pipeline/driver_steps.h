@@ -9,6 +9,7 @@
 #include "base/line_box.h"
 #include "base/step_results.h"
 #include "direvadi.h"
+#include "punctuation/ink_components.h"
 #include "punctuation/mark_array.h"
 
 namespace vorudizo {
@@ -22,7 +23,8 @@ struct DriverSteps {
     SplitStep splitStackedLines;
     SlantEstimate (*estimateSlant)(RegionContext* ctx, int left, int top, int right, int bottom, int* step);
     bool (*trySlant)(RegionContext ctx, int sense, int step, int threshold);
-    int (*findPunctuationMarks)(MarkArray* marks, RegionContext* ctx, LineBox* lines, int lineCount);
+    int (*findPunctuationMarks)(MarkArray* marks, RegionContext* ctx, LineBox* lines, int lineCount,
+                                const KeptLabelling* labelling);
     bool (*searchSlant)(RegionContext ctx, int threshold, int* sense, int* step);
 };
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstdint>
 #include <cstring>
 
 #include "base/memory.h"
@@ -186,7 +185,8 @@ bool StartLines(RegionContext* ctx, const LineBox* lines, int count, const Progr
 
 // Both forms start after StartLines; `total` is the entry count of lines,
 // which caps the progress values.
-int RunHorizontalLines(RegionContext* ctx, LineBox** lines, int* count, int total, const ProgressCallbacks& cb) {
+int RunHorizontalLines(RegionContext* ctx, LineBox** lines, int* count, int total, const ProgressCallbacks& cb,
+                       const KeptLabelling* labelling) {
     VisitCounter counter;
     for (int i = 0; i < *count;) {
         const Review r = VisitLine(ctx, lines, count, i, &counter);
@@ -196,7 +196,7 @@ int RunHorizontalLines(RegionContext* ctx, LineBox** lines, int* count, int tota
 
     MarkArray marks;
     InitMarkArray(&marks);
-    ActiveDriverSteps().findPunctuationMarks(&marks, ctx, *lines, *count);
+    ActiveDriverSteps().findPunctuationMarks(&marks, ctx, *lines, *count, labelling);
     // The page is copied only when marks will be erased from it: without
     // marks it stays as it is and the copy would change nothing.
     SavedImage saved;
@@ -335,29 +335,6 @@ int ComputeInkStart(RegionContext* ctx, const LineBox* lines, int count) {
     return 0;
 }
 
-namespace {
-
-// A line's leading entry, when it is a kind-8 entry, hands the host the
-// line's box (its four int16 values, edges exclusive as the segments'); a
-// mark lifted out of the line before recognition is part of the line, so
-// the box takes the mark in (the mark's edges are inclusive). Without this
-// a line ending in 、 or 。 was reported without its last character.
-void GrowLineEntry(ResultItem& lead, const PunctMark& mark) {
-    if (lead.kind != ResultMark) return;
-    auto* v = reinterpret_cast<std::int16_t*>(lead.scores);
-    Rect& b = lead.box;
-    b.left = std::min(b.left, mark.left);
-    b.top = std::min(b.top, mark.top);
-    b.right = std::max(b.right, mark.right + 1);
-    b.bottom = std::max(b.bottom, mark.bottom + 1);
-    v[0] = static_cast<std::int16_t>(b.left);
-    v[1] = static_cast<std::int16_t>(b.top);
-    v[2] = static_cast<std::int16_t>(b.right);
-    v[3] = static_cast<std::int16_t>(b.bottom);
-}
-
-}  // namespace
-
 bool InsertMark(RegionContext* ctx, const LineBox& line, const PunctMark& mark, const ProgressCallbacks& cb) {
     const int n = ctx->segmentCount;
     SegmentBox* boxes = ctx->segments;
@@ -419,7 +396,11 @@ bool InsertMark(RegionContext* ctx, const LineBox& line, const PunctMark& mark, 
     item.box = {mark.left, mark.top, mark.right, mark.bottom};
     item.charCount = 1;
     item.codes[0] = mark.code;
-    GrowLineEntry(ctx->ring[(ctx->ringRead + offset - 1) % kRingSlots], mark);
+    // The line's box is the union of its characters' boxes, and the mark is
+    // one of them now: a comma below the last character's baseline, lifted
+    // before the line was cut, would otherwise stick out of its own line.
+    ResultItem& lead = ctx->ring[(ctx->ringRead + offset - 1) % kRingSlots];
+    if (lead.kind == ResultMark) GrowLineMark(ctx, &lead, item.box);
     ++ctx->segmentCount;
     AdvanceRingWrite(ctx, cb);
     return true;
@@ -448,11 +429,12 @@ void MergeQuotePairs(RegionContext* ctx) {
     }
 }
 
-int RunLineLevel(RegionContext* ctx, LineBox** lines, int* count, const ProgressCallbacks& callbacks) {
+int RunLineLevel(RegionContext* ctx, LineBox** lines, int* count, const ProgressCallbacks& callbacks,
+                 const KeptLabelling* labelling) {
     const int total = *count;
     if (!StartLines(ctx, *lines, *count, callbacks)) return RECOG_CANCELLED;
     return IsVerticalText(ctx) ? RunVerticalLines(ctx, lines, count, total, callbacks)
-                               : RunHorizontalLines(ctx, lines, count, total, callbacks);
+                               : RunHorizontalLines(ctx, lines, count, total, callbacks, labelling);
 }
 
 }  // namespace vorudizo

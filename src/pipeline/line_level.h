@@ -6,13 +6,17 @@
 
 #include "base/line_box.h"
 #include "direvadi.h"
+#include "punctuation/ink_components.h"
 #include "punctuation/mark_array.h"
 
 namespace vorudizo {
 
 // Recognises every line of *lines (which the review may replace) in order;
 // the form follows the low byte of ctx->direction.
-int RunLineLevel(RegionContext* ctx, LineBox** lines, int* count, const ProgressCallbacks& callbacks);
+// `labelling`, when given, is the region's kept labelling for the
+// punctuation of horizontal lines.
+int RunLineLevel(RegionContext* ctx, LineBox** lines, int* count, const ProgressCallbacks& callbacks,
+                 const KeptLabelling* labelling = nullptr);
 
 // Sets ctx->inkStart: the column (vertical text: row) at which the ink met
 // from the lines' start reaches charSize pixels. Always 0.

@@ -113,7 +113,7 @@ int FindStraightLines(RegionContext* ctx, DriverState& st, Axis axis) {
     const Rect& r = ctx->region;
     if (axis == Horizontal) {
         std::memset(st.profile, 0, sizeof(ProfileEntry) * (r.bottom - r.top));
-        BuildRowProfile(ctx->rows, st.profile, r);
+        BuildRowProfile(ctx->rows, st.profile, r, (ctx->imageWidth + 7) / 8);
         const int status = FindLines(ctx, st.profile, r.top, r.bottom, &st.lines, &st.count);
         if (status != RECOG_OK || r.bottom - r.top >= kSpectrumMinExtent) return status;
         return ResplitRunPairs(ctx, &st.lines, &st.count);
@@ -344,7 +344,7 @@ int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
             // A region with no line at all (a blank back of a page) reports
             // its progress stages like any other; one whose lines are all
             // too thin delivers nothing.
-            if (st.count == 0) return RunLineLevel(ctx, &st.lines, &st.count, cb);
+            if (st.count == 0) return RunLineLevel(ctx, &st.lines, &st.count, cb, &st.drawings.labelling);
             return RECOG_OK;
         }
         MergeSingleLine(st.lines, &st.count, axis);
@@ -367,7 +367,7 @@ int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
         if (next == Next::End) return status;
         if (next == Next::LineLevel) break;
     }
-    return RunLineLevel(ctx, &st.lines, &st.count, cb);
+    return RunLineLevel(ctx, &st.lines, &st.count, cb, &st.drawings.labelling);
 }
 
 }  // namespace

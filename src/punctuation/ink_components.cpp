@@ -1,9 +1,10 @@
 // Run-length labelling of a rectangle's ink components: each row's runs,
 // found a word at a time, joined to the runs of the row above, merges
-// through parent links, and the final removal of
-// absorbed and one-column components.
+// through parent links, and the final removal of absorbed and one-column
+// components; and a labelling kept to answer for rectangles inside it.
 #include "punctuation/ink_components.h"
 
+#include <algorithm>
 #include <cassert>
 #include <climits>
 #include <cstddef>
@@ -35,48 +36,65 @@ std::size_t MaxRuns(int width) { return static_cast<std::size_t>(width) / 2 + 1;
 // scans over the runs above stop at it without counting them.
 constexpr KeyRun kLastRun{INT_MAX, INT_MAX, kEmptyCell};
 
-// Pixels [xs, xs + 64) of a row that lie in [left, right), pixel xs + i in
-// bit 63 - i, ink as 1; xs is a multiple of 64. The word is read whole when
-// the row is known to hold it (rowBytes, 0 when unknown); otherwise only the
-// bytes of pixels in [left, right) are read.
-std::uint64_t InkWord(const std::uint8_t* row, int rowBytes, int xs, int left, int right, std::uint64_t* inside) {
+// The words of a rectangle's rows, worked out once per labelling: words
+// firstWord to lastWord (64 pixels each, pixel 64 * k + i in bit 63 - i)
+// hold its columns, the first and last cut by the masks; words before
+// wholeEnd are read as one load (the row holds all eight bytes: rowBytes
+// is known and reaches past them, or the word lies inside the span),
+// the others byte by byte, only the bytes of pixels in the span.
+struct RowWords {
+    int left;
+    int right;
+    int firstWord;
+    int lastWord;
+    int wholeEnd;
+    std::uint64_t firstMask;
+    std::uint64_t lastMask;
+};
+
+RowWords RowWordsOf(int left, int right, int rowBytes) {
+    RowWords words{left, right, left >> 6, (right - 1) >> 6, 0, ~std::uint64_t{0} >> (left & 63), ~std::uint64_t{0}};
+    if ((right & 63) != 0) words.lastMask = ~(~std::uint64_t{0} >> (right & 63));
+    // Word k's bytes are 8k to 8k + 7.
+    const int byRow = rowBytes >= 8 ? (rowBytes - 8) / 8 + 1 : 0;  // words the row holds whole
+    const int bySpan = right >> 6;                                   // words ending inside the span
+    words.wholeEnd = std::max(byRow, bySpan);
+    return words;
+}
+
+std::uint64_t LoadPixels(const std::uint8_t* row, const RowWords& words, int k) {
     std::uint64_t w = 0;
-    if (xs >= left && xs + 64 <= right) {  // a word inside the span: no edge to cut
-        *inside = ~std::uint64_t{0};
-        std::memcpy(&w, row + (xs >> 3), sizeof w);
+    if (k < words.wholeEnd) {
+        std::memcpy(&w, row + 8 * k, sizeof w);
 #if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
         w = __builtin_bswap64(w);
 #endif
         return w;
     }
-    const int from = xs > left ? xs : left;
-    const int to = xs + 64 < right ? xs + 64 : right;
-    const int lo = from - xs;
-    const int hi = to - xs;
-    *inside = (~std::uint64_t{0} >> lo) & (hi == 64 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> hi));
-    const bool whole = lo == 0 && hi == 64;
-    if (whole || (xs >> 3) + 8 <= rowBytes) {
-        std::memcpy(&w, row + (xs >> 3), sizeof w);
-#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
-        w = __builtin_bswap64(w);
-#endif
-        return whole ? w : w & *inside;
-    }
-    for (int byte = from >> 3; byte <= (to - 1) >> 3; ++byte)
-        w |= static_cast<std::uint64_t>(row[byte]) << (56 - 8 * (byte - (xs >> 3)));
-    return w & *inside;
+    const int xs = 64 * k;
+    const int from = std::max(xs, words.left) >> 3;
+    const int to = (std::min(xs + 64, words.right) - 1) >> 3;
+    for (int byte = from; byte <= to; ++byte) w |= static_cast<std::uint64_t>(row[byte]) << (56 - 8 * (byte - 8 * k));
+    return w;
 }
 
-// The runs of `key` pixels of row y of [left, right), left to right, found a
-// word at a time; returns their number (at most MaxRuns(right - left)).
-int CutRowIntoRuns(Rows rows, int rowBytes, int left, int right, int y, int key, KeyRun* runs) {
+// The runs of `Key` pixels of row y of the span, left to right, found a
+// word at a time; returns their number (at most MaxRuns of its width).
+template <int Key>
+int CutRowIntoRuns(Rows rows, const RowWords& words, int y, KeyRun* runs) {
     const std::uint8_t* row = rows[y];
     int n = 0;
     bool open = false;  // the last run reaches this word's first pixel
-    for (int xs = left & ~63; xs < right; xs += 64) {
-        std::uint64_t inside = 0;
-        std::uint64_t w = InkWord(row, rowBytes, xs, left, right, &inside);
-        if (key == 0) w = ~w & inside;
+    for (int k = words.firstWord; k <= words.lastWord; ++k) {
+        std::uint64_t w = LoadPixels(row, words, k);
+        if (Key == 0) w = ~w;
+        if (k == words.firstWord) w &= words.firstMask;
+        if (k == words.lastWord) w &= words.lastMask;
+        if (w == 0) {
+            open = false;
+            continue;
+        }
+        const int xs = 64 * k;
         const bool reachesEnd = (w & 1) != 0;
         // Only a run at the word's first pixel can continue the last one.
         if (open && (w >> 63) != 0) {
@@ -159,35 +177,49 @@ struct ComponentStore {
 };
 
 // Joins `run` of row y to the components it touches among the runs of the
-// row above (sorted, none ending before the run starts, ended by kLastRun)
-// and answers the one it belongs to, or kEmptyCell when it touches none. A
-// run above touches from the run's first column to one past its last; the
-// column before it only when the caller's skip of the runs above lets it
-// through (both diagonals): otherwise a step down to the left joins, one
-// down to the right does not.
-int JoinRunAbove(InkComponent* components, KeyRun* above, const KeyRun& run, int y) {
-    int n = kEmptyCell;
-    for (int k = 0; above[k].start <= run.end; ++k) {
-        const int m = ResolveComponent(components, above[k].label);
-        above[k].label = m;
-        if (n == kEmptyCell) {
-            n = m;
-            InkComponent& c = components[n];
-            if (run.start < c.left) c.left = run.start;
-            if (run.end - 1 > c.right) c.right = run.end - 1;
-            c.bottom = y;
-            ++c.runCount;
-        } else if (m != n) {
-            AbsorbComponent(components, n, m);
-        }
+// row above (sorted from *at on, none ending before the run starts, ended
+// by kLastRun) and answers the one it belongs to, or kEmptyCell when it
+// touches none; *at moves on to the last run it touched. A run above
+// touches from the run's first column to one past its last; the column
+// before it only when the caller's skip of the runs above lets it through
+// (both diagonals): otherwise a step down to the left joins, one down to
+// the right does not.
+int JoinRunAbove(InkComponent* components, KeyRun** at, const KeyRun& run, int y) {
+    KeyRun* above = *at;
+    if (above->start > run.end) return kEmptyCell;
+    // The first run above takes this run into its component; the others it
+    // touches bring theirs along.
+    const int n = ResolveComponent(components, above->label);
+    above->label = n;
+    InkComponent& c = components[n];
+    c.left = std::min(c.left, run.start);
+    c.right = std::max(c.right, run.end - 1);
+    c.bottom = y;
+    ++c.runCount;
+    KeyRun* k = above + 1;
+    for (; k->start <= run.end; ++k) {
+        const int m = ResolveComponent(components, k->label);
+        k->label = m;
+        if (m != n) AbsorbComponent(components, n, m);
     }
+    // The runs before the last one touched end a blank pixel before it
+    // starts, so before the next run of this row can reach.
+    *at = k - 1;
     return n;
 }
 
+// What a labelling answers of its records: the absorbed ones and those one
+// column wide are dropped, each overwritten by the last.
+int DropMergedAndThin(InkComponent* components, int count) {
+    count = RemoveComponents(components, count, [](const InkComponent& c) { return c.merged != 0; });
+    return RemoveComponents(components, count, [](const InkComponent& c) { return c.right == c.left; });
+}
+
 // Labels rect into the store, stopping once `limit` components are open.
-// 0 and the number kept in *count, or 4.
+// 0 and the number kept in *count, or 4. With `allRecords` every record
+// opened stays, each linked straight to the one standing for it.
 int Label(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, int limit, int* count, int key,
-          bool bothDiagonals) {
+          bool bothDiagonals, bool allRecords = false) {
     const int width = rect.right - rect.left;
     if (width <= 0 || rect.bottom <= rect.top || limit == 0) {
         *count = 0;
@@ -201,6 +233,7 @@ int Label(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, int l
         return kNoMemory;
     }
     above[0] = kLastRun;
+    const RowWords words = RowWordsOf(rect.left, rect.right, rowBytes);
     // A run above that ends this many columns before a run still touches it.
     const int reachBefore = bothDiagonals ? 1 : 0;
 
@@ -208,15 +241,16 @@ int Label(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, int l
     bool full = false;
     bool failed = false;
     for (int y = rect.top; y < rect.bottom && !full && !failed; ++y) {
-        const int currentCount = CutRowIntoRuns(rows, rowBytes, rect.left, rect.right, y, key, current);
+        const int currentCount = key == 0 ? CutRowIntoRuns<0>(rows, words, y, current)
+                                          : CutRowIntoRuns<1>(rows, words, y, current);
         current[currentCount] = kLastRun;
         InkComponent* components = *store.array;
-        int touching = 0;  // first run above that can reach this run or a later one
+        KeyRun* touching = above;  // no run above before it can reach this run or a later one
         for (int r = 0; r < currentCount; ++r) {
             KeyRun& run = current[r];
             const int reachFrom = run.start - reachBefore;  // an end at or before this cannot touch
-            while (above[touching].end <= reachFrom) ++touching;
-            int n = JoinRunAbove(components, above + touching, run, y);
+            while (touching->end <= reachFrom) ++touching;
+            int n = JoinRunAbove(components, &touching, run, y);
             if (n == kEmptyCell) {
                 if (!store.Reserve(found)) {
                     failed = true;
@@ -224,7 +258,8 @@ int Label(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, int l
                 }
                 components = *store.array;
                 n = found++;
-                components[n] = InkComponent{run.start, y, run.end - 1, y, 1, n, static_cast<std::uint8_t>(key), 0};
+                components[n] =
+                    InkComponent{run.start, y, run.end - 1, y, 1, n, static_cast<std::uint8_t>(key), 0, run.start, y};
                 if (found == limit) {
                     full = true;
                     break;
@@ -239,9 +274,12 @@ int Label(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, int l
     if (failed) return kNoMemory;
 
     InkComponent* components = *store.array;
-    found = RemoveComponents(components, found, [](const InkComponent& c) { return c.merged != 0; });
-    found = RemoveComponents(components, found, [](const InkComponent& c) { return c.right == c.left; });
-    *count = found;
+    if (allRecords) {
+        for (int i = 0; i < found; ++i) components[i].parent = ResolveComponent(components, i);
+        *count = found;
+        return 0;
+    }
+    *count = DropMergedAndThin(components, found);
     return 0;
 }
 
@@ -257,6 +295,156 @@ int LabelComponentsGrowing(Rows rows, const Rect& rect, InkComponent** component
                            int* count, int key, bool bothDiagonals, int rowBytes) {
     assert(components != nullptr && capacity != nullptr && count != nullptr && limit >= 0);
     return Label(rows, rowBytes, rect, ComponentStore{components, capacity, true}, limit, count, key, bothDiagonals);
+}
+
+int LabelAllRecords(Rows rows, const Rect& rect, InkComponent** records, int* capacity, int* count, int rowBytes) {
+    assert(records != nullptr && capacity != nullptr && count != nullptr);
+    return Label(rows, rowBytes, rect, ComponentStore{records, capacity, true}, INT_MAX, count, 1, true, true);
+}
+
+int ComponentsOfRecords(const InkComponent* records, int count, InkComponent* out) {
+    if (count > 0) std::memcpy(out, records, sizeof(InkComponent) * static_cast<std::size_t>(count));
+    return DropMergedAndThin(out, count);
+}
+
+namespace {
+
+// Whether the n bytes from p are all 0: the first is, and each equals the
+// next (memcmp reads them many at a time).
+bool BytesBlank(const std::uint8_t* p, int n) {
+    return n <= 0 || (p[0] == 0 && std::memcmp(p, p + 1, static_cast<std::size_t>(n - 1)) == 0);
+}
+
+}  // namespace
+
+void ReleaseKeptLabelling(KeptLabelling* kept) {
+    GateRelease(kept->records);
+    GateRelease(kept->block);
+    *kept = KeptLabelling{};
+}
+
+int KeepLabelling(Rows rows, const Rect& rect, InkComponent* records, int count, KeptLabelling* kept) {
+    ReleaseKeptLabelling(kept);
+    const int height = rect.bottom - rect.top;
+    const int firstByte = rect.left >> 3;
+    const int rowBytes = rect.right > rect.left ? ((rect.right - 1) >> 3) - firstByte + 1 : 0;
+    // The blank rows of a large copy (the gaps between lines) are left out;
+    // a small one, a small region's, is taken whole rather than sorted.
+    constexpr std::size_t kWholeCopyBytes = 64 * 1024;
+    const bool dropBlank = static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(height) > kWholeCopyBytes;
+    int inked = height;
+    if (dropBlank) {
+        for (int y = rect.top; y < rect.bottom; ++y) inked -= BytesBlank(rows[y] + firstByte, rowBytes) ? 1 : 0;
+    }
+    const std::size_t crossingBytes = sizeof(int) * (static_cast<std::size_t>(height) + 2);
+    const std::size_t rowCopyBytes = sizeof(int) * static_cast<std::size_t>(height);
+    const std::size_t copyBytes = static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(inked);
+    void* block = GateAllocate(crossingBytes + rowCopyBytes + static_cast<std::size_t>(count) + copyBytes);
+    if (block == nullptr) {
+        GateRelease(records);
+        return kNoMemory;
+    }
+    kept->rect = rect;
+    kept->records = records;
+    kept->count = count;
+    kept->block = block;
+    kept->crossing = static_cast<int*>(block);
+    kept->rowCopy = kept->crossing + height + 2;
+    kept->gone = static_cast<std::uint8_t*>(block) + crossingBytes + rowCopyBytes;
+    kept->bytes = kept->gone + count;
+    kept->firstByte = firstByte;
+    kept->rowBytes = rowBytes;
+    int copies = 0;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = rows[rect.top + y] + firstByte;
+        if (dropBlank && BytesBlank(row, rowBytes)) {
+            kept->rowCopy[y] = -1;
+            continue;
+        }
+        kept->rowCopy[y] = copies;
+        std::memcpy(kept->bytes + static_cast<std::size_t>(rowBytes) * copies++, row, rowBytes);
+    }
+    // Components are cleared whole, so a component whose first pixel is
+    // blank now is gone; the others count for the boundaries they reach over.
+    int* crossing = kept->crossing;
+    std::memset(crossing, 0, crossingBytes);
+    for (int i = 0; i < count; ++i) {
+        const InkComponent& c = records[i];
+        kept->gone[i] = 0;
+        if (c.merged != 0) continue;
+        if (!BitIsSet(rows[c.firstY], c.firstX)) {
+            kept->gone[i] = 1;
+            continue;
+        }
+        ++crossing[c.top - rect.top + 1];
+        --crossing[c.bottom - rect.top + 1];
+    }
+    for (int k = 1; k <= height; ++k) crossing[k] += crossing[k - 1];
+    return 0;
+}
+
+int ComponentsFromKept(const KeptLabelling& kept, Rows rows, const Rect& rect, int limit, InkComponent** components,
+                       int* capacity, int* count) {
+    const Rect& whole = kept.rect;
+    if (kept.block == nullptr || rect.left < whole.left || rect.top < whole.top || rect.right > whole.right ||
+        rect.bottom > whole.bottom || rect.left >= rect.right || rect.top >= rect.bottom) {
+        return kNotFromKept;
+    }
+    if (kept.crossing[rect.top - whole.top] != 0 || kept.crossing[rect.bottom - whole.top] != 0) return kNotFromKept;
+    // The pixels of rect, compared whole bytes at a time (pixels beside rect
+    // in its edge bytes included), must be as they were kept.
+    const int from = (rect.left >> 3) - kept.firstByte;
+    const int bytes = ((rect.right - 1) >> 3) - (rect.left >> 3) + 1;
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        const std::uint8_t* now = rows[y] + kept.firstByte + from;
+        const int copy = kept.rowCopy[y - whole.top];
+        if (copy < 0) {
+            if (!BytesBlank(now, bytes)) return kNotFromKept;
+            continue;
+        }
+        const std::uint8_t* was = kept.bytes + static_cast<std::size_t>(kept.rowBytes) * copy + from;
+        if (std::memcmp(now, was, static_cast<std::size_t>(bytes)) != 0) return kNotFromKept;
+    }
+    // No component reaches over rect's top or bottom edge, so the records of
+    // the components in its rows are those opened in them, and those lie
+    // together: records are opened row by row.
+    const InkComponent* records = kept.records;
+    const auto openedAbove = [](const InkComponent& c, int y) { return c.firstY < y; };
+    const int lo = static_cast<int>(std::lower_bound(records, records + kept.count, rect.top, openedAbove) - records);
+    const int hi =
+        static_cast<int>(std::lower_bound(records + lo, records + kept.count, rect.bottom, openedAbove) - records);
+    const auto inside = [&rect](const InkComponent& c) { return c.left >= rect.left && c.right < rect.right; };
+    int wanted = 0;
+    for (int i = lo; i < hi; ++i) {
+        const InkComponent& root = records[records[i].parent];
+        if (kept.gone[records[i].parent] != 0) continue;
+        if (inside(root)) {
+            ++wanted;
+        } else if (root.right >= rect.left && root.left < rect.right) {
+            return kNotFromKept;  // partly inside: cut by rect's side
+        }
+    }
+    // Labelling rect would open exactly these records, in this order; one
+    // that stops at `limit` is left to the labelling itself.
+    if (wanted >= limit) return kNotFromKept;
+    if (wanted > *capacity) {
+        const std::size_t size = sizeof(InkComponent) * static_cast<std::size_t>(wanted);
+        auto* grown = static_cast<InkComponent*>(GateResize(*components, size));
+        if (grown == nullptr) return kNoMemory;
+        *components = grown;
+        *capacity = wanted;
+    }
+    InkComponent* out = *components;
+    int n = 0;
+    for (int i = lo; i < hi; ++i) {
+        const int root = records[i].parent;
+        if (kept.gone[root] != 0 || !inside(records[root])) continue;
+        out[n] = records[i];
+        if (root == i) out[n].parent = n;  // the numbering of a labelling of rect alone
+        ++n;
+    }
+    *count = DropMergedAndThin(out, n);
+    return 0;
 }
 
 }  // namespace vorudizo

@@ -369,7 +369,8 @@ std::uint16_t ClassifyTopMark(const InkComponent& c, Rows rows, bool rightmost) 
     return kmid < limit ? kMarkDoubleQuote : kMarkSingleQuote;
 }
 
-int FindPunctuationMarks(MarkArray* marks, RegionContext* ctx, LineBox* lines, int lineCount) {
+int FindPunctuationMarks(MarkArray* marks, RegionContext* ctx, LineBox* lines, int lineCount,
+                         const KeptLabelling* labelling) {
     assert(marks != nullptr && ctx != nullptr && (lines != nullptr || lineCount == 0));
     constexpr int kLineAreaPerComponent = 4;  // pixels of line area per record
     for (int l = 0; l < lineCount; ++l) {
@@ -392,7 +393,12 @@ int FindPunctuationMarks(MarkArray* marks, RegionContext* ctx, LineBox* lines, i
         int capacity = 0;
         int count = 0;
         const int rowBytes = (ctx->imageWidth + 7) / 8;
-        if (LabelComponentsGrowing(ctx->rows, r, &components, &capacity, limit, &count, 1, true, rowBytes) != 0) {
+        int status = labelling != nullptr
+                         ? ComponentsFromKept(*labelling, ctx->rows, r, limit, &components, &capacity, &count)
+                         : kNotFromKept;
+        if (status == kNotFromKept)
+            status = LabelComponentsGrowing(ctx->rows, r, &components, &capacity, limit, &count, 1, true, rowBytes);
+        if (status != 0) {
             GateRelease(components);
             return kNoMemory;
         }

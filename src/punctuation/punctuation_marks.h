@@ -23,9 +23,12 @@ constexpr std::uint16_t kMarkSingleQuote = 0x27;    // apostrophe
 
 // Appends the marks of every line to `marks` (initialised by the caller),
 // line by line in array order and left to right within a line; every mark
-// lies inside the image. 0, or 4 when a line's component array cannot be
-// had (the marks of the earlier lines stay).
-int FindPunctuationMarks(MarkArray* marks, RegionContext* ctx, LineBox* lines, int lineCount);
+// lies inside the image. A line's components are taken from `labelling`
+// (the region's, when kept) where it answers for the line, else labelled.
+// 0, or 4 when a line's component array cannot be had (the marks of the
+// earlier lines stay).
+int FindPunctuationMarks(MarkArray* marks, RegionContext* ctx, LineBox* lines, int lineCount,
+                         const KeptLabelling* labelling = nullptr);
 
 // A candidate at the bottom of a line: a ring (ink around enclosed
 // background) is kMarkIdeographicFullStop, a stroke from the upper left

@@ -44,14 +44,17 @@ Symbol Scored(std::initializer_list<std::pair<std::uint16_t, std::uint8_t>> cand
     return s;
 }
 
+// Reads every line as scripted: one script per way of reading.
 class ScriptedRecogniser : public direvadi::LineRecogniser {
 public:
-    explicit ScriptedRecogniser(std::vector<Symbol> script) : script_(std::move(script)) {}
-    int ReadLine(const LineImage& image, LineShape shape, std::vector<Symbol>* symbols) override {
+    explicit ScriptedRecogniser(std::vector<Symbol> script) : scripts_{std::move(script)} {}
+    explicit ScriptedRecogniser(std::vector<std::vector<Symbol>> scripts) : scripts_(std::move(scripts)) {}
+    int Ways(LineShape) const override { return static_cast<int>(scripts_.size()); }
+    int ReadLine(const LineImage& image, LineShape shape, int way, std::vector<Symbol>* symbols) override {
         seen = image;
         sawShape = shape;
         ++calls;
-        *symbols = script_;
+        symbols->insert(symbols->end(), scripts_[way].begin(), scripts_[way].end());
         return 0;
     }
     LineImage seen;
@@ -59,7 +62,7 @@ public:
     int calls = 0;
 
 private:
-    std::vector<Symbol> script_;
+    std::vector<std::vector<Symbol>> scripts_;
 };
 
 // A segment along the reading direction; across it fills [10, 40) unless
@@ -186,6 +189,38 @@ TEST_P(SymbolMapping, EntriesFollowTheSymbolsOverTheBoxes) {
                 EXPECT_EQ(item.box.left, line.boxes[i].left);
                 EXPECT_EQ(item.box.bottom, line.boxes[i].bottom);
             }
+        }
+    }
+}
+
+// A line of four one-cell boxes read in two ways: the reading expected to
+// get fewer symbols wrong is written, whichever way gave it.
+TEST_P(SymbolMapping, OfTwoReadingsTheOneWithLessDoubtIsWritten) {
+    const bool vertical = GetParam() == RECOG_VERTICAL;
+    const std::vector<Symbol> sure = {Read({A}), Read({B}), Read({C}), Read({D})};
+    struct TwoWays {
+        const char* name;
+        std::vector<Symbol> first, second;
+        std::vector<std::uint16_t> written;  // first codes, box by box
+    };
+    const TwoWays cases[] = {
+        {"the first misreads a glyph unsurely", {Read({A}), Read({E}, 60), Read({C}), Read({D})}, sure, {A, B, C, D}},
+        {"the second adds a symbol no box holds", sure, {Read({A}), Read({E}), Read({B}), Read({C}), Read({D})},
+         {A, B, C, D}},
+        {"the second drops a symbol, all else as sure",  sure, {Read({A}), Read({C}), Read({D})}, {A, B, C, D}},
+        {"the first reads nothing", {}, {Read({A}), Read({B}), Read({C}), Read({E}, 200)}, {A, B, C, E}},
+        {"a tie keeps the first", sure, {Read({E}), Read({B}), Read({C}), Read({D})}, {A, B, C, D}},
+    };
+    for (const TwoWays& c : cases) {
+        SCOPED_TRACE(c.name);
+        MappedLine line(vertical, {{0, 28}, {32, 60}, {64, 92}, {96, 124}});
+        ScriptedRecogniser recogniser(std::vector<std::vector<Symbol>>{c.first, c.second});
+        ASSERT_EQ(direvadi::RecogniseLineWith(&line.ctx, recogniser, 7), 0);
+        EXPECT_EQ(recogniser.calls, 2);
+        ASSERT_EQ(line.ctx.ringWrite, 5);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(line.Entry(i).kind, ResultChar) << "box " << i;
+            EXPECT_EQ(line.Entry(i).codes[0], c.written[i]) << "box " << i;
         }
     }
 }

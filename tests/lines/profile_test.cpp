@@ -5,6 +5,7 @@
 // region (leaving the caller's zeros) and lower the rectangle's far edge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -59,34 +60,65 @@ TEST(RowProfile, CountsOnlyTheSpanAndLocatesItsFirstAndLastInk) {
     }
 }
 
+// A row of `width` pixels, density percent of them ink, in a buffer of
+// exactly its bytes (the sanitizer build reports a read past one).
+std::vector<std::uint8_t> RandomRow(std::mt19937& random, int width, int density) {
+    std::vector<std::uint8_t> row((width + 7) / 8, 0);
+    for (int x = 0; x < width; ++x)
+        if (static_cast<int>(random() % 100) < density) row[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+    return row;
+}
+
+// The entry of [left, right) counted pixel by pixel.
+ProfileEntry CountedEntry(const std::vector<std::uint8_t>& row, int left, int right) {
+    ProfileEntry want{0, left, left};
+    for (int x = left; x < right; ++x) {
+        if ((row[x >> 3] & (0x80 >> (x & 7))) == 0) continue;
+        if (want.inkCount++ == 0) want.inkFirst = x;
+        want.inkEnd = x + 1;
+    }
+    return want;
+}
+
 TEST(RowProfile, SpansOfEveryLengthAndOffsetMatchAPixelCount) {
     // Rows of sparse, dense and solid ink, each in a buffer of exactly its
-    // bytes (the sanitizer build reports a read past one); spans from one
-    // pixel to the whole row, at every offset within a byte.
+    // bytes; spans from one pixel to the whole row, at every offset within
+    // a byte.
     std::mt19937 random(5);
     const int width = 301;
-    const int bytes = (width + 7) / 8;
     std::vector<std::vector<std::uint8_t>> buffers;
-    for (int density : {0, 3, 50, 97, 100}) {
-        std::vector<std::uint8_t> row(bytes, 0);
-        for (int x = 0; x < width; ++x)
-            if (static_cast<int>(random() % 100) < density) row[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
-        buffers.push_back(row);
-    }
+    for (int density : {0, 3, 50, 97, 100}) buffers.push_back(RandomRow(random, width, density));
     for (auto& row : buffers) {
         std::uint8_t* rows[] = {row.data()};
         for (int trial = 0; trial < 400; ++trial) {
             const int left = static_cast<int>(random() % width);
             const int right = left + static_cast<int>(random() % (width - left + 1));
-            ProfileEntry want{0, left, left};
-            for (int x = left; x < right; ++x) {
-                if ((row[x >> 3] & (0x80 >> (x & 7))) == 0) continue;
-                if (want.inkCount++ == 0) want.inkFirst = x;
-                want.inkEnd = x + 1;
-            }
+            const ProfileEntry want = CountedEntry(row, left, right);
             ProfileEntry entry{};
             BuildRowProfile(rows, &entry, Rect{left, 0, right, 1});
             ASSERT_EQ(entry, want) << "[" << left << ", " << right << ")";
+        }
+    }
+}
+
+TEST(RowProfile, WithTheRowLengthKnownNarrowSpansMatchAPixelCountUpToTheRowsEnd) {
+    // Rows of exactly their bytes, as above; the profile is told that length
+    // and reads narrow spans (up to three words) whole where the row holds
+    // them. Every span of up to 200 pixels from every start, so that the
+    // words of the last ones reach past the row's end and must not be read.
+    std::mt19937 random(11);
+    const int width = 333;
+    const int bytes = (width + 7) / 8;
+    for (int density : {3, 50, 100}) {
+        std::vector<std::uint8_t> row = RandomRow(random, width, density);
+        std::uint8_t* rows[] = {row.data()};
+        for (int left = 0; left < width; ++left) {
+            for (int right = left + 1; right <= std::min(width, left + 200); ++right) {
+                ProfileEntry entry{};
+                BuildRowProfile(rows, &entry, Rect{left, 0, right, 1}, bytes);
+                ASSERT_EQ(entry, CountedEntry(row, left, right))
+                    << "[" << left << ", " << right << ") density " << density;
+            }
         }
     }
 }
@@ -120,6 +152,40 @@ TEST(ColumnProfile, BothOrdersStayInsideTheRowsOfTheRect) {
     EXPECT_EQ(profile, leftToRight);
     BuildColumnProfileReversed(page.rows(), profile.data(), rect);
     EXPECT_EQ(profile, Profile(leftToRight.rbegin(), leftToRight.rend()));
+}
+
+// Rectangles over two chunks of columns (2,048 pixels each) and more than
+// 255 rows, cut inside bytes, on a page of sparse ink with a band of blank
+// columns, columns whose only ink is in the rectangle's first or last row,
+// and a solid block: both orders match a pixel count down every column.
+TEST(ColumnProfile, WideAndTallRectanglesMatchAPixelCount) {
+    std::mt19937 random(9);
+    DrawnImage page(2200, 600);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 2200; ++x)
+            if (random() % 100 == 0 && (x < 1000 || x >= 1100)) page.set(x, y);
+    page.fill(1500, 200, 1540, 500);
+    const Rect rects[] = {{0, 0, 2200, 600}, {3, 17, 2197, 583}, {2047, 300, 2050, 301}, {5, 0, 13, 600}};
+    for (const Rect& rect : rects) {
+        SCOPED_TRACE(testing::Message() << "[" << rect.left << ", " << rect.top << ", " << rect.right << ", " << rect.bottom << ")");
+        page.set(rect.left + 1, rect.top);        // alone in its column
+        page.set(rect.right - 2, rect.bottom - 1);
+        Profile want;
+        for (int x = rect.left; x < rect.right; ++x) {
+            ProfileEntry e{0, rect.top, rect.top};
+            for (int y = rect.top; y < rect.bottom; ++y) {
+                if (!page.ink(x, y)) continue;
+                if (e.inkCount++ == 0) e.inkFirst = y;
+                e.inkEnd = y + 1;
+            }
+            want.push_back(e);
+        }
+        Profile profile(want.size());
+        BuildColumnProfile(page.rows(), profile.data(), rect);
+        ASSERT_EQ(profile, want);
+        BuildColumnProfileReversed(page.rows(), profile.data(), rect);
+        ASSERT_EQ(profile, Profile(want.rbegin(), want.rend()));
+    }
 }
 
 // A 10-pixel page in which a path of two 4-pixel slices from x = 1 picks

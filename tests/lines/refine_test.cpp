@@ -84,6 +84,15 @@ TEST(GroupLinesBySize, LinesJoinTheNearestClassWithinItsTolerance) {
         // 40 is 20 from both classes; the first one decides, and its
         // tolerance (12) is too small.
         {38, {20, 60, 40}, "{0,20,1}{1,60,1}{2,40,1}", {0, 1, 2}},
+        // Ruby beside small columns: 8 and 19 lie within 12 of each other,
+        // but a fragment's thickness never shares a class with a text line
+        // twice as thick, whichever comes first.
+        {38, {8, 19, 8, 19, 19}, "{0,8,2}{1,19,3}", {0, 1, 0, 1, 1}},
+        {38, {19, 9, 18}, "{0,18,2}{1,9,1}", {0, 1, 0}},
+        // Fragments among themselves, and a fragment beside a line under
+        // twice as thick, still join.
+        {38, {6, 7, 5}, "{0,5,3}", {0, 0, 0}},
+        {38, {8, 15}, "{0,11,2}", {0, 0}},
     };
     for (const Case& c : cases) {
         DrawnImage image(4, 4);
@@ -246,6 +255,42 @@ TEST_F(RefineTest, TheSlopeFitSettlesTheRun) {
         EXPECT_EQ(ctx->flags, c.flags) << c.what;
         EXPECT_EQ(ctx->slantStep, c.slantStep) << c.what;
         EXPECT_EQ(ctx->slantSign, c.slantSign) << c.what;
+    }
+}
+
+TEST_F(RefineTest, TooFewSegmentsLeaveTheRunUnmeasuredOnlyWhenOneIsABand) {
+    // A slope fit over fewer than six segments settles the run straight;
+    // only a segment at least four times as long as it is thick (slanted
+    // lines merged into one band) leaves the straightness in doubt.
+    const std::vector<Rect> squares = {{0, 0, 8, 8}, {16, 0, 24, 8}, {32, 0, 40, 8}};
+    const std::vector<Rect> band = {{0, 0, 80, 20}};
+    const std::vector<Rect> nearlyBand = {{0, 0, 79, 20}};
+    const std::vector<Rect> bandAndSquare = {{0, 0, 8, 8}, {20, 0, 100, 20}};
+    std::vector<Rect> sixBands;
+    for (int k = 0; k < 6; ++k) sixBands.push_back(Rect{90 * k, 0, 90 * k + 80, 20});
+    struct Case {
+        const char* what;
+        std::vector<Rect> boxes;  // horizontal form
+        bool inDoubt;
+    } cases[] = {
+        {"three squares", squares, false},
+        {"one band", band, true},
+        {"a band a column short of four times", nearlyBand, false},
+        {"a band beside a square", bandAndSquare, true},
+        {"six bands are enough to fit", sixBands, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool vertical : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.what << (vertical ? ", vertical" : ""));
+            std::vector<Rect> boxes = c.boxes;
+            if (vertical)
+                for (Rect& b : boxes) b = Transpose(b);
+            DrawnImage image = vertical ? PageWithBoxes(20, 560, boxes) : PageWithBoxes(560, 20, boxes);
+            TestContext ctx(image, vertical ? RECOG_VERTICAL : RECOG_HORIZONTAL);
+            LineBox line = vertical ? MakeLine(0, 0, 20, 560, true) : MakeLine(0, 0, 560, 20);
+            ASSERT_EQ(FitLineSlope(ctx.get(), &line, 0), RECOG_OK);
+            EXPECT_EQ(StraightForWantOfSegments(ctx.get()), c.inDoubt);
+        }
     }
 }
 

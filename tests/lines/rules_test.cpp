@@ -163,7 +163,21 @@ TEST_F(RulesTest, RegionStatisticsDecideWhetherTheFormLibraryIsAsked) {
     const DrawnImage small = RuledRegion(200);
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 120; ++x) smallWithMargins.set(x, 50 + y, small.ink(x, y));
+    // Lines of one narrow block each: a quarter of the mean row's ink is
+    // less than the rule alone holds, which is still the lightest row.
+    DrawnImage shortLines(120, 320);
+    for (int top = 4; top + 12 <= 320; top += 20) shortLines.fill(16, top, 22, top + 12);
+    shortLines.fill(kRuleLeft, 0, kRuleRight, 320);
+    // Two rows of the rule alone before the first line, then gaps of 8 and
+    // 10 rows: the rows before the first line are no gap between lines.
+    DrawnImage leadingEdge(120, 320);
+    for (int top : {2, 22, 44}) {
+        for (int x = 16; x + 10 <= 116; x += 14) leadingEdge.fill(x, top, x + 10, top + 12);
+    }
+    leadingEdge.fill(kRuleLeft, 0, kRuleRight, 320);
     const Case cases[] = {
+        {"short lines", shortLines, true},
+        {"rows before the first line", leadingEdge, true},
         {"299 rows", RuledRegion(299), false},
         {"300 rows", RuledRegion(300), true},
         {"one blank row", oneBlankRow, false},
@@ -178,7 +192,9 @@ TEST_F(RulesTest, RegionStatisticsDecideWhetherTheFormLibraryIsAsked) {
         run.Run();
         ASSERT_EQ(FakeForm().detections.size(), c.asked ? 1u : 0u) << c.what;
         // A rule runs along at least half of the inked rows.
-        if (c.asked) EXPECT_EQ(FakeForm().detections[0].minLength, c.page.height() == 300 ? 150 : 160) << c.what;
+        if (c.asked) {
+            EXPECT_EQ(FakeForm().detections[0].minLength, c.page.height() == 300 ? 150 : 160) << c.what;
+        }
         // Nothing found, so the profile stays as it was.
         EXPECT_EQ(FakeForm().sequence, c.asked ? "DR" : "") << c.what;
         EXPECT_EQ(std::memcmp(before.data(), run.profile.data(), before.size() * sizeof(ProfileEntry)), 0) << c.what;
@@ -215,6 +231,48 @@ TEST_F(RulesTest, ARuleWhoseEdgeStaysPutIsSoughtWhateverTheEntriesBetweenTheLine
         EXPECT_EQ(FakeForm().detections[0].minLength, 288) << c.what;
         EXPECT_EQ(FakeForm().sequence, "DER") << c.what;
         EXPECT_FALSE(run.page.ink(kRuleLeft, c.ruleTop + 100)) << c.what;
+    }
+}
+
+TEST_F(RulesTest, AShortRuleBesideEveryLineIsSoughtThroughSpecksBesideIt) {
+    // Four lines of 12 rows every 20 rows from row 150 in a region of 400
+    // rows with specks near its top and bottom, so the inked stretch is
+    // four times the rule; a speck just before the rule moves the first ink
+    // of three rows, and a mark there (a label beyond the rule) that of ten.
+    // The rule is sought along nine tenths of its steady run when it runs
+    // beside every line, through the speck and the mark; a stroke beside two
+    // lines (a tall head) or a rule beside only some of the lines is not.
+    const auto page = [](int lines, int ruleTop, int ruleBottom, bool mark = false) {
+        DrawnImage p(120, 400);
+        if (mark) p.fill(0, 200, 2, 210);
+        for (int k = 0; k < lines; ++k) {
+            for (int x = 16; x + 10 <= 116; x += 14) p.fill(x, 150 + 20 * k, x + 10, 162 + 20 * k);
+        }
+        p.fill(kRuleLeft, ruleTop, kRuleRight, ruleBottom);
+        p.fill(0, 180, 2, 183);
+        p.fill(100, 10, 102, 12);
+        p.fill(60, 388, 62, 390);
+        return p;
+    };
+    struct Case {
+        const char* what;
+        DrawnImage page;
+        int minLength;  // 0: not asked
+    };
+    const Case cases[] = {
+        {"beside four lines", page(4, 146, 226), 72},
+        {"a mark of ten rows beyond it", page(4, 146, 226, true), 72},
+        {"beside two lines", page(2, 146, 186), 0},
+        {"beside the last three of four", page(4, 166, 226), 0},
+    };
+    for (const Case& c : cases) {
+        test::ResetFakeForm();
+        RegionRun run(c.page, RECOG_HORIZONTAL);
+        run.Run();
+        ASSERT_EQ(FakeForm().detections.size(), c.minLength > 0 ? 1u : 0u) << c.what;
+        if (c.minLength > 0) {
+            EXPECT_EQ(FakeForm().detections[0].minLength, c.minLength) << c.what;
+        }
     }
 }
 
@@ -339,6 +397,26 @@ TEST_F(RulesTest, OnlyAFrameAroundTextIsErasedFromASmallRegion) {
         run.Run();
         EXPECT_EQ(FakeForm().detections.size(), 0u) << c.what;
     }
+}
+
+TEST_F(RulesTest, AFrameAroundSlantedLinesIsErased) {
+    // Three lines of twelve blocks, each block a row lower than the one
+    // before, so the lines overlap across the profile and every row inside
+    // the frame holds ink: one run of rows, no longer than twice its
+    // thickness, yet a row crosses a dozen strokes, so text.
+    DrawnImage page(100, 80);
+    page.fill(kFrame.left, kFrame.top, kFrame.right, kFrame.top + 2);
+    page.fill(kFrame.left, kFrame.bottom - 2, kFrame.right, kFrame.bottom);
+    page.fill(kFrame.left, kFrame.top, kFrame.left + 2, kFrame.bottom);
+    page.fill(kFrame.right - 2, kFrame.top, kFrame.right, kFrame.bottom);
+    for (int l = 0; l < 3; ++l) {
+        for (int k = 0; k < 12; ++k) page.fill(14 + 6 * k, 14 + 16 * l + k, 18 + 6 * k, 26 + 16 * l + k);
+    }
+    ScriptFrameEdges(kFrame);
+    RegionRun run(page, RECOG_HORIZONTAL);
+    run.Run();
+    EXPECT_EQ(FakeForm().detections.size(), 2u);
+    EXPECT_EQ(FakeForm().sequence, "DEERDEER");
 }
 
 // A horizontal line of `thickness` rows from row `top` on a page 48 pixels
@@ -557,6 +635,42 @@ TEST(SpeckErasure, OnlyLoneInkOfThreePixelsOrLessGoes) {
     RegionContext ctx = ContextFor(page, Rect{1, 1, 29, 11});
     EXPECT_EQ(EraseRegionSpecks(&ctx), 4);
     EXPECT_EQ(page.text(), expected) << page.picture();
+}
+
+// The same rule across 64-pixel words on a page of 200 columns (25 bytes a
+// row, so the last word is cut by the row's end) with the region's edges in
+// the first and the last word: specks that straddle a word boundary, lie in
+// a middle word or in the cut last word go (each word against the word
+// above it, not its neighbour); ink two pixels away in the next
+// word keeps a dot, and a run of four across a boundary stays.
+TEST(SpeckErasure, SpecksAcrossWordBoundariesAndInTheCutLastWord) {
+    DrawnImage page(200, 12);
+    struct Pixels {
+        int left, top, right, bottom;
+        bool erased;
+    };
+    const Pixels ink[] = {
+        {63, 2, 65, 3, true},     // straddles the first and the second word
+        {127, 5, 129, 6, true},   // straddles two middle words, and one row lower
+        {128, 6, 129, 7, true},
+        {190, 3, 193, 4, true},   // three wide in the last word
+        {194, 8, 195, 9, true},   // in the last word's bytes past the row's end
+        {100, 9, 101, 10, true},  // below blank, while the next word has ink above the same bit
+        {164, 5, 168, 9, false},
+        {60, 5, 64, 9, false},    // a block ending at the word boundary ...
+        {65, 6, 66, 7, false},    // ... with a dot two pixels away in the next word
+        {126, 10, 130, 11, false},  // four across a boundary
+        {1, 6, 2, 7, false},      // left of the region
+        {198, 6, 199, 7, false},  // right of the region
+    };
+    for (const Pixels& p : ink) page.fill(p.left, p.top, p.right, p.bottom);
+    DrawnImage expected = page;
+    for (const Pixels& p : ink) {
+        if (p.erased) expected.fill(p.left, p.top, p.right, p.bottom, false);
+    }
+    RegionContext ctx = ContextFor(page, Rect{3, 0, 197, 12});
+    EXPECT_EQ(EraseRegionSpecks(&ctx), 5);
+    EXPECT_EQ(page.text(), expected.text()) << page.picture();
 }
 
 }  // namespace

@@ -35,18 +35,13 @@ using test::TextPageShape;
 
 constexpr int kEdge = 40;  // the profiled rectangle's near edge, carried by blank entries
 
-// A drawn profile, one character per entry: '#' 100 pixels of ink, '*' 30,
-// '+' one pixel, '=' a rule of 400 pixels, '.' blank. Ink spans columns
-// (rows) 100 .. 100 + count; but 'i' is two strokes of 3 pixels at 100 and
-// 197, as wide apart as '#' (the two stretched brackets around a pair).
+// A drawn profile, one character per entry: '#' 100 pixels of ink, '+' one
+// pixel, '=' a rule of 400 pixels, '.' blank. Ink spans columns (rows)
+// 100 .. 100 + count.
 std::vector<ProfileEntry> DrawnProfile(const std::string& entries) {
     std::vector<ProfileEntry> profile;
     for (char c : entries) {
-        if (c == 'i') {
-            profile.push_back(ProfileEntry{6, 100, 200});
-            continue;
-        }
-        const int ink = c == '#' ? 100 : c == '+' ? 1 : c == '=' ? 400 : c == '*' ? 30 : 0;
+        const int ink = c == '#' ? 100 : c == '+' ? 1 : c == '=' ? 400 : 0;
         profile.push_back(ink == 0 ? ProfileEntry{0, kEdge, kEdge} : ProfileEntry{ink, 100, 100 + ink});
     }
     return profile;
@@ -81,12 +76,14 @@ struct PairScript {
     bool always = false;
     std::vector<int> offered;  // index field of the upper line of each offer
     std::vector<int> periods;
+    std::vector<int> lower;    // index field of the lower line of each offer
 };
 PairScript gPair;
 
 int ScriptedResplit(RegionContext*, int period, const LineBox* pair, LineBox* three) {
     gPair.offered.push_back(pair[0].index);
     gPair.periods.push_back(period);
+    gPair.lower.push_back(pair[1].index);
     if (!gPair.always && pair[0].index != gPair.splitAt) return 0;
     for (int i = 0; i < 3; ++i) {
         three[i] = LineBox{};
@@ -396,6 +393,12 @@ TEST_F(SpectrumLines, TheInkedEntriesOverruleTheirPitch) {
          gap5 + std::string(30, '#') + std::string(10, '.') + std::string(30, '#') + std::string(10, '.') +
              std::string(24, '#') + gap5,
          {0, 40, 80}, 90, {{4, 35}, {44, 75}, {85, 109}}, {{85, 109}, {44, 75}, {4, 35}}},
+        // Two lines that a tall head joins make the only kept line, and the
+        // pitch spans them: a line after them, under a third of that pitch
+        // and under half the kept line, is still as thick as a character.
+        {"a line after a joined pair under a pitch spanning the pair",
+         gap5 + std::string(136, '#') + std::string(45, '.') + std::string(45, '#') + gap5, {0, 160}, 181,
+         {{4, 141}, {186, 231}}, {{186, 231}, {4, 141}}},
         // A cut on ink splits a run: a part thinner than a line goes to
         // the line that holds the rest of the run.
         {"a cut two rows into a line gives them back to it", twoLines, {0, 40, 47, 79}, 30, {{4, 35}, {44, 75}},
@@ -592,34 +595,31 @@ TEST_F(SpectrumLines, ThreeLinesReplaceAPairAndTheNextOfferStartsAtTheSecond) {
     }
 }
 
-// Two lines of 20 rows (ink 100 wide) with a third line between that
-// touches both: what a tall head leaves in the gap when the lines that took
-// its other parts were cut off it. The pair offered is then the two lines
-// around it, and the three lines given back replace all three; a line as
-// thick as the text, or as long and as inked, is a line of text of its own.
-TEST_F(SpectrumLines, AHeadsPieceBetweenThePairJoinsIt) {
-    struct PieceCase {
+TEST_F(SpectrumLines, AHeadsPartInTheGapGoesWithTheLinesAroundIt) {
+    // Lines of 20 rows; between the first two, cut off as a line of its own,
+    // the part of a head that fills their gap and touches both.
+    struct Case {
         const char* what;
-        int rows;
-        char ink;  // '#': as long as the lines; '*': 30 wide; 'i': two strokes
-        int count;
+        int middle;  // rows of the line between
+        int lower;   // the pair's lower line: 2 when the line between went with it
+    } cases[] = {
+        {"a part 16 rows thick (4/5 of a line)", 16, 2},
+        {"a part 12 rows thick", 12, 2},
+        {"a line as thick as its neighbours is a line", 20, 1},
     };
-    const PieceCase cases[] = {
-        {"under 2/3 as thick as the lines", 12, '#', 3},
-        {"thinner than the lines and a third as long", 16, '*', 3},
-        {"as thick as the lines, though short", 20, '*', 4},
-        {"thinner than the lines and a third as inked", 16, 'i', 3},
-        {"thinner, but as long and as inked as the lines", 16, '#', 4},
-    };
-    for (const PieceCase& c : cases) {
+    for (const Case& c : cases) {
         gPair = PairScript{};
-        gPair.splitAt = 0;
-        const std::string rows = "..." + std::string(20, '#') + std::string(c.rows, c.ink) + std::string(20, '#') + "...";
-        gPitch.cuts = {1, 23, 23 + c.rows, static_cast<int>(rows.size()) - 1};
+        const std::string rows = std::string(5, '.') + std::string(20, '#') + std::string(c.middle, '#') +
+                                 std::string(20, '#') + std::string(10, '.') +
+                                 std::string(20, '#') + std::string(6, '.');
         std::vector<ProfileEntry> profile = DrawnProfile(rows);
+        const int third = 25 + c.middle;
+        gPitch.cuts = {2, 25, third, third + 25, static_cast<int>(rows.size()) - 1};
         ASSERT_EQ(FindRows(profile), 0) << c.what;
-        EXPECT_EQ(gPair.offered, std::vector<int>{0}) << c.what;
-        EXPECT_EQ(count_, c.count) << c.what;
+        ASSERT_EQ(count_, 4) << c.what;
+        ASSERT_FALSE(gPair.lower.empty()) << c.what;
+        EXPECT_EQ(gPair.offered[0], 0) << c.what;
+        EXPECT_EQ(gPair.lower[0], c.lower) << c.what;
         GateRelease(lines_);
         lines_ = nullptr;
     }

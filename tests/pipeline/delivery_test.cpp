@@ -363,7 +363,9 @@ TEST(RingClearance, ClearsTheSlotsALineMayWriteAndNothingElse) {
                 EXPECT_TRUE(untouched) << c.what << ": slot " << slot;
             }
         }
-        if (c.cleared >= 0) EXPECT_GE(clearance.cleared, c.end) << c.what;
+        if (c.cleared >= 0) {
+            EXPECT_GE(clearance.cleared, c.end) << c.what;
+        }
     }
 }
 

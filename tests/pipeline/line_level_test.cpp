@@ -85,7 +85,7 @@ struct Steps {
     }
     static DriverSteps Make() {
         DriverSteps s = DefaultDriverSteps();
-        s.findPunctuationMarks = [](MarkArray* array, RegionContext*, LineBox*, int) {
+        s.findPunctuationMarks = [](MarkArray* array, RegionContext*, LineBox*, int, const KeptLabelling*) {
             if (!marks.empty()) InsertMarks(array, 0, marks.data(), static_cast<int>(marks.size()));
             return 0;
         };
@@ -171,16 +171,34 @@ TEST_F(LineLevelTest, MarkBetweenTwoBoxesBecomesTheMiddleBoxAndEntry) {
     EXPECT_EQ(FakeCut().lineCalls[0].segments.size(), 2u);
 }
 
-TEST_F(LineLevelTest, TheLineBoxTakesInTheMarksPutBackIntoIt) {
+TEST_F(LineLevelTest, TheLineBoxTakesInTheMarksPutIntoIt) {
+    // Characters on rows 10..29; a comma after the last one hangs below
+    // them (rows 26..33) and one between them stays inside.
+    Region r(LineOfBlocks({{10, 30}, {60, 80}}), RECOG_HORIZONTAL, RunStraight);
+    r.SetLines({Line(10, 10, 95, 30)});
+    Steps::marks = {Mark(40, 45, 0x3001), Mark(84, 89, 0x3001, 26, 33)};
+    ASSERT_EQ(r.Run(), 0);
+    ASSERT_EQ(CharLefts(r.host), (std::vector<int>{10, 40, 60, 84}));
+    const auto lines = r.host.Of(HostEvent::Mark);
+    ASSERT_EQ(lines.size(), 1u);
+    const auto chars = r.host.Of(HostEvent::Char);
+    const auto& last = chars.back();
+    EXPECT_EQ(lines[0].a, 10);
+    EXPECT_EQ(lines[0].b, 10);
+    EXPECT_EQ(lines[0].c, last.c);
+    EXPECT_EQ(lines[0].d, last.d);
+}
+
+TEST_F(LineLevelTest, TheLineBoxIsTheUnionOfItsCharactersAndMarks) {
     // The cut library saw the line without its lifted marks; the box the
-    // host is told for the line (edges exclusive) holds them again, as the
-    // line's characters do (the mark's edges are inclusive).
+    // host is told for the line holds them again, edge for edge as the
+    // boxes of the line's characters are told.
     struct Case {
         const char* what;
         PunctMark mark;
         int left, top, right, bottom;
     } cases[] = {
-        {"a full stop after the last character", Mark(90, 95, 0x3002), 10, 10, 96, 30},
+        {"a full stop after the last character", Mark(90, 95, 0x3002), 10, 10, 95, 30},
         {"a quote reaching above the line's top", Mark(40, 45, 0x2019, 8, 12), 10, 8, 80, 30},
         {"a comma inside the line's box", Mark(40, 45, 0x3001), 10, 10, 80, 30},
     };
@@ -431,7 +449,7 @@ TEST_F(LineLevelTest, FailedReviewEndsWithStatus1) {
 // every one of its requests refused in turn, in both run states it serves.
 TEST_F(LineLevelTest, AllocationRefusedInsideATallLineReviewGivesStatus4) {
     DriverSteps real = DefaultDriverSteps();
-    real.findPunctuationMarks = [](MarkArray*, RegionContext*, LineBox*, int) { return 0; };
+    real.findPunctuationMarks = [](MarkArray*, RegionContext*, LineBox*, int, const KeptLabelling*) { return 0; };
     OverrideDriverStepsForTesting(&real);
     DrawnImage page(100, 40);
     page.fill(2, 2, 22, 38);  // the tall head

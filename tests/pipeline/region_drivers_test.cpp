@@ -195,6 +195,41 @@ TEST_F(RegionDriverTest, DrawingsBesideTheLinesAndTheirLabelsAreNoPartOfTheLines
     EXPECT_EQ(gate::LiveBlocks(), 0);
 }
 
+// Filled shapes beside 20-pixel text: a disc-sized block 1.8 character
+// sizes each way, or a pillar 1.2 sizes wide standing across three lines,
+// is no character and no part of a line; a block of a character's size at
+// a line's end is one of its characters.
+TEST_F(RegionDriverTest, FilledShapesLargerThanACharacterAreNoPartOfTheLines) {
+    struct Case {
+        const char* name;
+        Rect shape;
+        int firstLineRight;
+    };
+    const Case cases[] = {
+        {"block 1.8 sizes each way", Rect{330, 22, 366, 58}, 292},
+        {"pillar across three lines", Rect{330, 20, 354, 120}, 292},
+        {"character-sized block", Rect{320, 20, 344, 40}, 344},
+    };
+    for (const Case& c : cases) {
+        DrawnImage page(420, 170);
+        DrawLines(&page, false, 4, 10, 20);  // lines at rows 20, 54, 88, 122; text ends at column 292
+        page.fill(c.shape.left, c.shape.top, c.shape.right, c.shape.bottom);
+        const DrawnImage before = page;
+        RecordingHost host;
+        test::ResetFakeCut();
+        ASSERT_EQ(Run(page, RECOG_HORIZONTAL, host), 0) << c.name;
+        const auto marks = host.Of(HostEvent::Mark);
+        ASSERT_EQ(marks.size(), 4u) << c.name << ": " << host.Sequence();
+        for (int l = 0; l < 4; ++l) {
+            EXPECT_EQ(marks[l].b, 20 + 34 * l) << c.name << ", line " << l;
+            EXPECT_EQ(marks[l].d, 40 + 34 * l) << c.name << ", line " << l;
+            EXPECT_EQ(marks[l].c, l == 0 ? c.firstLineRight : 292) << c.name << ", line " << l;
+        }
+        EXPECT_TRUE(page == before) << c.name;
+    }
+    EXPECT_EQ(gate::LiveBlocks(), 0);
+}
+
 TEST_F(RegionDriverTest, DrawingsUnderColumnsAndTheirLabelsAreNoPartOfTheColumns) {
     DrawnImage page(400, 520);
     DrawLines(&page, true, 3, 10, 340);  // columns at 340, 306, 272; text ends at row 292
@@ -713,7 +748,7 @@ void SweepAllocations(Call call, const char* what) {
 // line its marks, never the region (next test).
 TEST_F(RegionDriverTest, EveryAllocationFailureOfAWholeRegionGivesStatus4AndLeaksNothing) {
     DriverSteps steps = DefaultDriverSteps();
-    steps.findPunctuationMarks = [](MarkArray*, RegionContext*, LineBox*, int) { return 0; };
+    steps.findPunctuationMarks = [](MarkArray*, RegionContext*, LineBox*, int, const KeptLabelling*) { return 0; };
     OverrideDriverStepsForTesting(&steps);
     for (int direction : {RECOG_HORIZONTAL, RECOG_VERTICAL}) {
         const DrawnImage original = TextPage{3, 7, 20, 8, 14, 6, direction == RECOG_VERTICAL}.Draw();
@@ -732,7 +767,7 @@ TEST_F(RegionDriverTest, EveryAllocationFailureOfAWholeRegionGivesStatus4AndLeak
 // also when memory runs out while it is traced or lifted.
 TEST_F(RegionDriverTest, AllocationFailuresLeaveTheDrawingsOnThePage) {
     DriverSteps steps = DefaultDriverSteps();
-    steps.findPunctuationMarks = [](MarkArray*, RegionContext*, LineBox*, int) { return 0; };
+    steps.findPunctuationMarks = [](MarkArray*, RegionContext*, LineBox*, int, const KeptLabelling*) { return 0; };
     OverrideDriverStepsForTesting(&steps);
     DrawnImage original(520, 200);
     DrawLines(&original, false, 4, 10, 20);

@@ -42,15 +42,15 @@ FLOORS = {
     ('regions', 'blank'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},
     # A tall character counts as a line of its own since the truth says so;
     # the earlier F50 floors were set when each of its two lines held half.
-    ('regions', 'brackets'): {'F50': 0.90, 'F75': 0.90, 'charF1': 0.97},
+    ('regions', 'brackets'): {'F50': 0.95, 'F75': 0.95, 'charF1': 0.97},
     ('regions', 'clean'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.96},
     ('regions', 'combo'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.95},
-    ('regions', 'dropcap'): {'F50': 0.95, 'F75': 0.86, 'charF1': 0.98},
+    ('regions', 'dropcap'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.98},
     ('regions', 'frame'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.96},
     ('regions', 'line_art'): {'F50': 0.95, 'F75': 0.93, 'charF1': 0.97},
     ('regions', 'ruby'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},
     ('regions', 'rule_beside'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},
-    ('regions', 'rules_between'): {'F50': 0.94, 'F75': 0.88, 'charF1': 0.95},
+    ('regions', 'rules_between'): {'F50': 0.94, 'F75': 0.92, 'charF1': 0.95},
     ('regions', 'slant'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.95},
     ('regions', 'small_last'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.96},
     ('regions', 'sparse'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},

@@ -188,6 +188,22 @@ TEST(TesseractEngine, ALineThatSingleLineModeFindsNoLineInIsStillRead) {
     EXPECT_EQ(RecogEnd(), 0);
 }
 
+TEST(TesseractEngine, TheBlankOfALiftedMarkShiftsNoCharacter) {
+    // A line of a generated page (IPA Mincho at 48 pixels). Once the line
+    // library has lifted the comma after 色, single-line mode reads the line
+    // as "の人色者必...", one character late from 色 on, so that 色 lands on
+    // 盛's box and the comma after the wrong character. (Tesseract reads 衰
+    // as 表 or 吉 in every mode, so the test stops short of it.)
+    DrawnImage page = ReadPbm(fs::path(VORUDIZO_TEST_ENGINE_DATA) / "mincho_mark_line.pbm");
+    ASSERT_GT(page.width(), 1300) << "the fixture is missing";
+    ASSERT_EQ(StartEngine(DIREVADI_ENGINE_TESSERACT), 0);
+    const std::string text = TextOfRegion(page, RECOG_HORIZONTAL);
+    EXPECT_EQ(text.rfind("の色、盛者必", 0), 0u) << text;
+    const std::string tail = "の理をあらはす。ノートに書いた計画を、もう";
+    EXPECT_TRUE(text.size() > tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0) << text;
+    EXPECT_EQ(RecogEnd(), 0);
+}
+
 TEST(TesseractEngine, TwoThreadsReadAtOnceWithTheirOwnInstances) {
     ASSERT_EQ(StartEngine(DIREVADI_ENGINE_TESSERACT), 0);
     constexpr int kRounds = 3;

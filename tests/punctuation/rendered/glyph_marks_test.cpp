@@ -99,7 +99,9 @@ TEST(GlyphMarks, EachMarkHasTheCodeOfItsShapeAndItsBoxHoldsTheWholeGlyph) {
                 << test::DrawnImage(r.page.text(Rect{cellLeft, 0, cellLeft + c.em, r.page.height()})).picture();
             ++matched;
         }
-        if (c.all) EXPECT_EQ(matched, std::size(expected)) << where;
+        if (c.all) {
+            EXPECT_EQ(matched, std::size(expected)) << where;
+        }
     }
 }
 
