@@ -108,16 +108,31 @@ SegmentBox LeadingUnion(const RegionContext* ctx, int pieces) {
 }
 
 // The longest stretch along the line of consecutive entries (columns of
-// horizontal text, rows of vertical text) of `piece` that hold ink between
-// `from` and `to` across.
+// horizontal text, rows of vertical text) of `piece` whose ink between
+// `from` and `to` across touches the ink of the entry before (8-connected):
+// ink that runs on as one stroke. Entries that merely all hold ink do not
+// make a stroke: the characters of a column set close together leave no
+// blank row between them, yet none touches the next.
 int LongestInkedStretch(Rows rows, const SplitAxis& axis, const SegmentBox& piece, int from, int to) {
+    const auto ink = [&](int across, int at) {
+        return axis.vertical ? PixelIsInk(rows, across, at) : PixelIsInk(rows, at, across);
+    };
     int longest = 0;
     int run = 0;
     const int start = piece.*axis.segment.alongStart;
     const int end = piece.*axis.segment.alongEnd;
     for (int at = start; at < end; ++at) {
-        const bool ink = axis.vertical ? RowHasInk(rows, from, to, at) != 0 : ColumnHasInk(rows, from, to, at) != 0;
-        run = ink ? run + 1 : 0;
+        bool inked = false;
+        bool touches = false;
+        for (int c = from; c < to && !touches; ++c) {
+            if (!ink(c, at)) continue;
+            inked = true;
+            if (run == 0) break;
+            const int lo = std::max(from, c - 1);
+            const int hi = std::min(to - 1, c + 1);
+            for (int n = lo; n <= hi && !touches; ++n) touches = ink(n, at - 1);
+        }
+        run = touches ? run + 1 : (inked ? 1 : 0);
         longest = std::max(longest, run);
     }
     return longest;
@@ -131,10 +146,11 @@ int LongestInkedStretch(Rows rows, const SplitAxis& axis, const SegmentBox& piec
 // wide as it is tall, 3/2 to 5 lines thick across and reaches a third into
 // each line but no farther than half a line past them; and every piece
 // either crosses the gap in one stroke or, on one side of the gap, runs
-// along the line without a blank for longer than any character of the
+// along the line in one stroke for longer than any character of the
 // text does (4/3 of the lines' thickness). The first
 // characters of two lines stacked in the same columns are pieces of
-// neither kind: each line's characters stand apart. With `apart` no piece
+// neither kind: each line's characters stand apart, even where they leave
+// no blank entry between them. With `apart` no piece
 // may cross the gap: the pieces lie on either side of it.
 bool PiecesMakeCell(const RegionContext* ctx, const SplitAxis& axis, int pieces, const SegmentBox& cell,
                     const LineBox* found, bool apart) {

@@ -3,7 +3,9 @@
 // them on the gap between the lines), or a bracket stretched over two lines with its
 // closing twin after them, in regions under and over 500 rows (columns), in
 // both directions. The tall character is a line of its own with its own
-// box, no other line reaches into it, and no character is lost.
+// box, no other line reaches into it, and no character is lost. And the
+// first characters of two lines side by side, with no blank entry between
+// those of one line, are no head.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,6 +71,17 @@ struct Drawer {
         Fill(along, across, along + s, across + h);
         Fill(along + w - s, across, along + w, across + h);
         Fill(along, across + h / 2, along + w, across + h / 2 + s);
+    }
+    // A character whose every entry along holds ink but whose first entry
+    // (a stem in the middle) touches nothing of the last entry (two feet at
+    // the ends) of one set just before it: set `size` apart, such
+    // characters leave no blank entry between them and stand apart.
+    void Abutting(int along, int across, int size) {
+        const int middle = across + size / 2;
+        Fill(along, middle - 1, along + 3, middle + 1);
+        Character(along + 3, across, size - 6, size);
+        Fill(along + size - 3, across, along + size, across + 4);
+        Fill(along + size - 3, across + size - 4, along + size, across + size);
     }
     // A bracket stretched across: a 3-pixel stroke with arms of 3 pixels at
     // both ends, toward `inside` (+1: along the line, -1: back).
@@ -176,6 +189,63 @@ const TallCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Regions, TallHeads, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+class FirstCharacters : public ::testing::TestWithParam<TallCase> {};
+
+// The first line is set in groups of three characters that leave no blank
+// entry between them, the second as usual; the blank after each group
+// meets the second line's blank, so the first characters of both lines make
+// one segment across the two, about as long along as it is across. That
+// is no head: every line comes out whole, and no line lies across two.
+TEST_P(FirstCharacters, OfTwoLinesSideBySideAreNoHead) {
+    const TallCase& c = GetParam();
+    const bool vertical = c.direction == RECOG_VERTICAL;
+    const int size = c.size;
+    const int advance = size * 6 / 5;
+    const int pitch = size * 8 / 5;
+    const int groups = 3;
+    Drawer d(2 * kMargin + groups * 3 * advance, 2 * kMargin + c.lines * pitch, vertical);
+    std::vector<Rect> truth;
+    for (int l = 0; l < c.lines; ++l) {
+        const int across = kMargin + l * pitch;
+        for (int i = 0; i < groups * 3; ++i) {
+            // The line's last character is a plain one: the feet of the
+            // other kind, 3 entries at its very end, are a tail that the
+            // box of a horizontal line leaves out.
+            if (l == 0 && i + 1 < groups * 3) {
+                d.Abutting(kMargin + (i / 3) * 3 * advance + (i % 3) * size, across, size);
+            } else {
+                const int along = l == 0 ? kMargin + (i / 3) * 3 * advance + (i % 3) * size : kMargin + i * advance;
+                d.Character(along, across, size, size);
+            }
+        }
+        const int end = l == 0 ? kMargin + (groups - 1) * 3 * advance + 3 * size : kMargin + 8 * advance + size;
+        truth.push_back(d.Box(kMargin, across, end, across + size));
+    }
+
+    cli::PackedPage page = d.page;
+    const cli::RegionResult result =
+        cli::RecogniseRegion(&page, Rect{0, 0, page.width(), page.height()}, c.direction, cli::CallMode::Region);
+    ASSERT_EQ(result.status, RECOG_OK);
+    std::vector<Rect> boxes;
+    for (const cli::LineResult& line : result.lines) boxes.push_back(line.box);
+    ASSERT_EQ(boxes.size(), truth.size());
+    for (std::size_t i = 0; i < truth.size(); ++i) {
+        EXPECT_TRUE(boxes[i].left == truth[i].left && boxes[i].top == truth[i].top &&
+                    boxes[i].right == truth[i].right && boxes[i].bottom == truth[i].bottom)
+            << "line " << i << ": " << Show(boxes[i]) << ", drawn " << Show(truth[i]);
+    }
+}
+
+const TallCase kSideBySide[] = {
+    {"h_runs", RECOG_HORIZONTAL, 5, Head::DropCap},
+    {"h_pitch", RECOG_HORIZONTAL, 12, Head::DropCap},
+    {"v_runs", RECOG_VERTICAL, 5, Head::DropCap},
+    {"v_pitch", RECOG_VERTICAL, 12, Head::DropCap},
+};
+
+INSTANTIATE_TEST_SUITE_P(Regions, FirstCharacters, ::testing::ValuesIn(kSideBySide),
                          [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
