@@ -206,29 +206,6 @@ void MergeLeadingSegments(RegionContext* ctx, int pieces) {
     ctx->segmentCount -= pieces - 1;
 }
 
-// Whether segment `mark` holds a stroke across the gap between the lines
-// `near` and `far` (vertical text: near is the right one) that reaches a
-// third into each of them with ink in every entry across. Other ink in its
-// rows (columns), such as the end of the longer line or a comma of it, may
-// stand apart from the stroke.
-bool StrokeCrossesGap(Rows rows, const SplitAxis& axis, const SegmentBox& mark, const LineBox& near,
-                      const LineBox& far) {
-    constexpr int kReachShare = 3;
-    const LineBox& before = axis.vertical ? far : near;  // the line nearer coordinate 0
-    const LineBox& after = axis.vertical ? near : far;
-    const int from = AcrossEnd(axis, before) - (AcrossEnd(axis, before) - AcrossStart(axis, before)) / kReachShare;
-    const int to = AcrossStart(axis, after) + (AcrossEnd(axis, after) - AcrossStart(axis, after)) / kReachShare;
-    if (AcrossEnd(axis, before) >= AcrossStart(axis, after)) return false;
-    if (from < AcrossStart(axis, mark) || to > AcrossEnd(axis, mark)) return false;
-    const int start = mark.*axis.segment.alongStart;
-    const int end = mark.*axis.segment.alongEnd;
-    for (int at = from; at < to; ++at) {
-        const bool ink = axis.vertical ? ColumnHasInk(rows, start, end, at) != 0 : RowHasInk(rows, start, end, at) != 0;
-        if (!ink) return false;
-    }
-    return true;
-}
-
 // The closing mark's own box: segment `mark` without its last entries
 // along (rows of vertical text, columns of horizontal text) that hold no
 // ink in the gap between found[0] and found[1], and across only the stroke
@@ -343,7 +320,7 @@ SplitOutcome ResplitBoxOf(RegionContext* ctx, LineBox** boxes, int index, int* c
         rect.*axis.alongEnd = ctx->segments[last - 1].*axis.segment.alongEnd;
         foundOk = FindBoxLines(ctx, axis, profile, box, rect, &found, &k);
         if (foundOk && k >= 2 &&
-            StrokeCrossesGap(ctx->rows, axis, ctx->segments[last], found[0], found[1])) {
+            MarkCrossesGap(ctx->rows, axis.vertical, ctx->segments[last], found[0], found[1])) {
             tail = last;
         } else {
             k = 0;
@@ -518,11 +495,9 @@ int ResplitLinePair(RegionContext* ctx, int period, const LineBox* pair, LineBox
 
 namespace {
 
-// The run-scan line `line`, two lines joined by a head that crosses their
-// gap (the strokes of a character in pieces, or a stretched bracket whose
-// ends fill the gap's columns), put to the box step: the head, the two
-// lines and a closing mark when there is one in `out` (3 or 4), or 0 when
-// it is not such a line.
+// The run-scan line `line`, two lines joined by a head in pieces that
+// crosses their gap, put to the box step: the head and the two lines in
+// `out` (3), or 0 when it is not such a line.
 int ResplitJoinedPair(RegionContext* ctx, const LineBox& line, LineBox* out) {
     LineBox* box = GateAllocateArray<LineBox>(1);
     if (box == nullptr) return 0;
@@ -530,9 +505,7 @@ int ResplitJoinedPair(RegionContext* ctx, const LineBox& line, LineBox* out) {
     int count = 1;
     bool pieced = false;
     ResplitKeepingRunState(ctx, &box, &count, false, &pieced);
-    const bool open = count == kPairLines && box[count - 1].flags != LineTallHead;
-    const bool closed = count == kPairResplitMax && box[count - 1].flags == LineTallHead;
-    const bool split = box[0].flags == LineTallHead && (open || closed);
+    const bool split = pieced && count == kPairLines && box[0].flags == LineTallHead && box[2].flags != LineTallHead;
     if (split) std::copy(box, box + count, out);
     GateRelease(box);
     return split ? count : 0;
@@ -567,10 +540,9 @@ int ResplitRunPairs(RegionContext* ctx, LineBox** lines, int* count) {
         // The first pair, and every pair that opens after a blank line's
         // worth of gap, may open a paragraph.
         if (k > 0 && gapBefore <= std::max(at[-1].thickness, at[0].thickness)) continue;
-        // A head that still joins its two lines (the strokes of こ, or the
-        // ends of a stretched bracket, across the gap between two columns)
-        // leaves one line 3/2 as thick as the next or more: that line alone
-        // is the box first.
+        // A head in pieces that still joins its two lines (the strokes of
+        // こ across the gap between two columns) leaves one line 3/2 as
+        // thick as the next or more: that line alone is the box first.
         if (2 * at[0].thickness >= 3 * at[1].thickness) {
             const std::uint64_t before = GateRefusals();
             LineBox joined[kPairResplitMax] = {};
