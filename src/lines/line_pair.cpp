@@ -206,6 +206,28 @@ void MergeLeadingSegments(RegionContext* ctx, int pieces) {
     ctx->segmentCount -= pieces - 1;
 }
 
+// Whether segment `mark` holds a stroke across the gap between the lines
+// `near` and `far` (vertical text: near is the right one), from inside one
+// into the other, with ink in every entry across. Other ink in its rows
+// (columns), such as the end of the longer line or a comma of it, may
+// stand apart from the stroke.
+bool StrokeCrossesGap(Rows rows, const SplitAxis& axis, const SegmentBox& mark, const LineBox& near,
+                      const LineBox& far) {
+    const LineBox& before = axis.vertical ? far : near;  // the line nearer coordinate 0
+    const LineBox& after = axis.vertical ? near : far;
+    const int from = AcrossEnd(axis, before) - 1;
+    const int to = AcrossStart(axis, after) + 1;
+    if (from + 1 >= to - 1) return false;
+    if (from < AcrossStart(axis, mark) || to > AcrossEnd(axis, mark)) return false;
+    const int start = mark.*axis.segment.alongStart;
+    const int end = mark.*axis.segment.alongEnd;
+    for (int at = from; at < to; ++at) {
+        const bool ink = axis.vertical ? ColumnHasInk(rows, start, end, at) != 0 : RowHasInk(rows, start, end, at) != 0;
+        if (!ink) return false;
+    }
+    return true;
+}
+
 // The closing mark's own box: segment `mark` without its last entries
 // along (rows of vertical text, columns of horizontal text) that hold no
 // ink in the gap between found[0] and found[1], and across only the stroke
@@ -320,7 +342,8 @@ SplitOutcome ResplitBoxOf(RegionContext* ctx, LineBox** boxes, int index, int* c
         rect.*axis.alongEnd = ctx->segments[last - 1].*axis.segment.alongEnd;
         foundOk = FindBoxLines(ctx, axis, profile, box, rect, &found, &k);
         if (foundOk && k >= 2 &&
-            MarkCrossesGap(ctx->rows, axis.vertical, ctx->segments[last], found[0], found[1])) {
+            (MarkCrossesGap(ctx->rows, axis.vertical, ctx->segments[last], found[0], found[1]) ||
+             StrokeCrossesGap(ctx->rows, axis, ctx->segments[last], found[0], found[1]))) {
             tail = last;
         } else {
             k = 0;
