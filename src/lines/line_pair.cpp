@@ -518,9 +518,11 @@ int ResplitLinePair(RegionContext* ctx, int period, const LineBox* pair, LineBox
 
 namespace {
 
-// The run-scan line `line`, two lines joined by a head in pieces that
-// crosses their gap, put to the box step: the head and the two lines in
-// `out` (3), or 0 when it is not such a line.
+// The run-scan line `line`, two lines joined by a head that crosses their
+// gap (the strokes of a character in pieces, or a stretched bracket whose
+// ends fill the gap's columns), put to the box step: the head, the two
+// lines and a closing mark when there is one in `out` (3 or 4), or 0 when
+// it is not such a line.
 int ResplitJoinedPair(RegionContext* ctx, const LineBox& line, LineBox* out) {
     LineBox* box = GateAllocateArray<LineBox>(1);
     if (box == nullptr) return 0;
@@ -528,7 +530,9 @@ int ResplitJoinedPair(RegionContext* ctx, const LineBox& line, LineBox* out) {
     int count = 1;
     bool pieced = false;
     ResplitKeepingRunState(ctx, &box, &count, false, &pieced);
-    const bool split = pieced && count == kPairLines && box[0].flags == LineTallHead && box[2].flags != LineTallHead;
+    const bool open = count == kPairLines && box[count - 1].flags != LineTallHead;
+    const bool closed = count == kPairResplitMax && box[count - 1].flags == LineTallHead;
+    const bool split = box[0].flags == LineTallHead && (open || closed);
     if (split) std::copy(box, box + count, out);
     GateRelease(box);
     return split ? count : 0;
@@ -563,9 +567,10 @@ int ResplitRunPairs(RegionContext* ctx, LineBox** lines, int* count) {
         // The first pair, and every pair that opens after a blank line's
         // worth of gap, may open a paragraph.
         if (k > 0 && gapBefore <= std::max(at[-1].thickness, at[0].thickness)) continue;
-        // A head in pieces that still joins its two lines (the strokes of
-        // こ across the gap between two columns) leaves one line 3/2 as
-        // thick as the next or more: that line alone is the box first.
+        // A head that still joins its two lines (the strokes of こ, or the
+        // ends of a stretched bracket, across the gap between two columns)
+        // leaves one line 3/2 as thick as the next or more: that line alone
+        // is the box first.
         if (2 * at[0].thickness >= 3 * at[1].thickness) {
             const std::uint64_t before = GateRefusals();
             LineBox joined[kPairResplitMax] = {};
