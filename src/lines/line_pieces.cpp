@@ -9,6 +9,7 @@
 
 #include "base/memory.h"
 #include "bitimage/pixel_tests.h"
+#include "bitimage/row_band_ink.h"
 
 namespace vorudizo {
 namespace {
@@ -75,59 +76,75 @@ bool OrRowsOfRect(Rows rows, const Rect& r, std::uint8_t* bytes) {
     return true;
 }
 
-// Whether a row holds ink in columns [left, right): the row's bytes there
-// under masks for the two edge bytes, worked out once for many rows.
-class RowSpanInk {
-public:
-    RowSpanInk(int left, int right)
-        : first_(left >> 3), last_((right - 1) >> 3),
-          firstMask_(static_cast<std::uint8_t>(0xFF >> (left & 7))),
-          lastMask_(static_cast<std::uint8_t>(0xFF << (7 - ((right - 1) & 7)))) {}
-
-    bool operator()(const std::uint8_t* row) const {
-        if (first_ == last_) return (row[first_] & firstMask_ & lastMask_) != 0;
-        if ((row[first_] & firstMask_) != 0 || (row[last_] & lastMask_) != 0) return true;
-        for (int b = first_ + 1; b < last_; ++b) {
-            if (row[b] != 0) return true;
-        }
-        return false;
+// Calls visit(s, e) for each run [s, e) of set bits among the positions
+// [from, to) of `bits`, position p being bit 7 - (p & 7) of byte p >> 3;
+// whole bytes of clear or of set bits are passed at once.
+template <typename Visit>
+void ForEachBitRun(const std::uint8_t* bits, int from, int to, Visit visit) {
+    const auto set = [&](int p) { return ((bits[p >> 3] >> (7 - (p & 7))) & 1) != 0; };
+    int p = from;
+    for (;;) {
+        while (p < to && (p & 7) != 0 && !set(p)) ++p;
+        while (p + 8 <= to && bits[p >> 3] == 0) p += 8;
+        while (p < to && !set(p)) ++p;
+        if (p >= to) return;
+        const int s = p;
+        while (p < to && (p & 7) != 0 && set(p)) ++p;
+        while (p + 8 <= to && bits[p >> 3] == 0xFF) p += 8;
+        while (p < to && set(p)) ++p;
+        visit(s, p);
     }
-
-private:
-    int first_;
-    int last_;
-    std::uint8_t firstMask_;
-    std::uint8_t lastMask_;
-};
+}
 
 // The stretches [from, to) along r (columns; vertical text: rows) that hold
 // ink, split at blank stretches of at least `gap`, in reading order; once
 // there are `max` of them the last one runs on to the end. Returns their
-// number (0: r holds no ink).
-int AlongPieces(Rows rows, bool vertical, const Rect& r, int gap, int* from, int* to, int max) {
+// number (0: r holds no ink). Page rows are rowBytes long.
+int AlongPieces(Rows rows, int rowBytes, bool vertical, const Rect& r, int gap, int* from, int* to, int max) {
     const int a0 = vertical ? r.top : r.left;
     const int a1 = vertical ? r.bottom : r.right;
-    std::uint8_t columns[kColumnInkBytes];
-    const bool ored = !vertical && a1 > a0 && r.bottom > r.top && OrRowsOfRect(rows, r, columns);
-    const int firstColumn = r.left & ~7;  // column of bit 7 of columns[0]
-    const RowSpanInk rowInk(r.left, r.right > r.left ? r.right : r.left + 1);
     int n = 0;
     int blank = 0;
     bool open = false;
+    // A run of inked positions [s, e) after `blank` blank ones.
+    const auto inkRun = [&](int s, int e) {
+        if (open && blank >= gap && n < max) {
+            ++n;
+            from[n - 1] = s;
+        } else if (!open) {
+            open = true;
+            ++n;
+            from[n - 1] = s;
+        }
+        to[n - 1] = e;
+        blank = 0;
+    };
+    if (vertical && r.right > r.left) {
+        int lastEnd = a0;  // end of the last run of inked rows
+        RowBandInk(rows, rowBytes, r.left, r.right).ForEachInkRun(a0, a1, [&](int s, int e) {
+            blank = s - lastEnd;
+            inkRun(s, e);
+            lastEnd = e;
+            return true;
+        });
+        return n;
+    }
+    std::uint8_t columns[kColumnInkBytes];
+    const bool ored = !vertical && a1 > a0 && r.bottom > r.top && OrRowsOfRect(rows, r, columns);
+    const int firstColumn = r.left & ~7;  // column of bit 7 of columns[0]
+    if (ored) {
+        int lastEnd = a0;
+        ForEachBitRun(columns, a0 - firstColumn, a1 - firstColumn, [&](int s, int e) {
+            blank = s + firstColumn - lastEnd;
+            inkRun(s + firstColumn, e + firstColumn);
+            lastEnd = e + firstColumn;
+        });
+        return n;
+    }
     for (int a = a0; a < a1; ++a) {
-        const bool ink = ored ? BitIsSet(columns, a - firstColumn)
-                              : vertical && r.right > r.left ? rowInk(rows[a]) : AlongHasInk(rows, vertical, r, a);
+        const bool ink = AlongHasInk(rows, vertical, r, a);
         if (ink) {
-            if (open && blank >= gap && n < max) {
-                ++n;
-                from[n - 1] = a;
-            } else if (!open) {
-                open = true;
-                ++n;
-                from[n - 1] = a;
-            }
-            to[n - 1] = a + 1;
-            blank = 0;
+            inkRun(a, a + 1);
         } else {
             ++blank;
         }
@@ -216,11 +233,11 @@ bool IsEndLabel(Rows rows, bool vertical, const Rect& r, int lineEnd, int from, 
 // or more lies between two runs, and before a label at the line's end (the
 // longest end stretch within the label lengths that is one). Returns the
 // number of groups in from/to (at most kMaxPieces).
-int AlongGroups(Rows rows, bool vertical, const Rect& r, int gap, int size, int* from, int* to) {
+int AlongGroups(Rows rows, int rowBytes, bool vertical, const Rect& r, int gap, int size, int* from, int* to) {
     int runFrom[kMaxPieces];
     int runTo[kMaxPieces];
     const int glyphGap = std::max((kGlyphGapQuarters * size) / 4, 1);
-    const int n = AlongPieces(rows, vertical, r, glyphGap, runFrom, runTo, kMaxPieces);
+    const int n = AlongPieces(rows, rowBytes, vertical, r, glyphGap, runFrom, runTo, kMaxPieces);
     int label = n;  // first run of the end label; n: none
     for (int k = n - 1; k > 0; --k) {
         const int length = runTo[n - 1] - runFrom[k];
@@ -253,10 +270,10 @@ int AlongGroups(Rows rows, bool vertical, const Rect& r, int gap, int size, int*
 // pixels long, are no pieces of text), each as thin across as one straight
 // line: the straight band of a slanted line holds the parts of neighbouring
 // lines, thicker than that, with gaps between them that part nothing.
-bool HasSeparatePieces(Rows rows, bool vertical, const Rect& r, int gap, int characterSize) {
+bool HasSeparatePieces(Rows rows, int rowBytes, bool vertical, const Rect& r, int gap, int characterSize) {
     int from[kMaxPieces];
     int to[kMaxPieces];
-    const int n = AlongGroups(rows, vertical, r, gap, characterSize, from, to);
+    const int n = AlongGroups(rows, rowBytes, vertical, r, gap, characterSize, from, to);
     int substantial = 0;
     for (int k = 0; k < n; ++k) {
         if (2 * (to[k] - from[k]) < characterSize) continue;
@@ -269,18 +286,18 @@ bool HasSeparatePieces(Rows rows, bool vertical, const Rect& r, int gap, int cha
     return substantial >= 2;
 }
 
-void Cut(Rows rows, bool vertical, const Rect& r, int gap, int size, int depth, Pieces* out);
+void Cut(Rows rows, int rowBytes, bool vertical, const Rect& r, int gap, int size, int depth, Pieces* out);
 
 // The bands of r across the line (rows; vertical text: columns, right to
 // left) separated by blank entries, each cut along in turn.
-void CutAcross(Rows rows, bool vertical, const Rect& r, int gap, int size, int depth, Pieces* out) {
+void CutAcross(Rows rows, int rowBytes, bool vertical, const Rect& r, int gap, int size, int depth, Pieces* out) {
     const int a0 = vertical ? r.left : r.top;
     const int a1 = vertical ? r.right : r.bottom;
     auto band = [&](int lo, int hi) {
         Rect b = r;
         (vertical ? b.left : b.top) = lo;
         (vertical ? b.right : b.bottom) = hi;
-        Cut(rows, vertical, b, gap, size, depth + 1, out);
+        Cut(rows, rowBytes, vertical, b, gap, size, depth + 1, out);
     };
     int end = -1;  // the open band's far edge, -1 while none is open
     if (vertical) {
@@ -307,17 +324,17 @@ void CutAcross(Rows rows, bool vertical, const Rect& r, int gap, int size, int d
 }
 
 // One band: cut along at the wide gaps, and each piece across again.
-void Cut(Rows rows, bool vertical, const Rect& r, int gap, int size, int depth, Pieces* out) {
+void Cut(Rows rows, int rowBytes, bool vertical, const Rect& r, int gap, int size, int depth, Pieces* out) {
     int from[kMaxPieces];
     int to[kMaxPieces];
-    const int n = AlongGroups(rows, vertical, r, gap, size, from, to);
+    const int n = AlongGroups(rows, rowBytes, vertical, r, gap, size, from, to);
     if (n == 0) return;
     for (int k = 0; k < n; ++k) {
         Rect p = r;
         (vertical ? p.top : p.left) = from[k];
         (vertical ? p.bottom : p.right) = to[k];
         if (n > 1 && depth < kMaxDepth) {
-            CutAcross(rows, vertical, p, gap, size, depth, out);
+            CutAcross(rows, rowBytes, vertical, p, gap, size, depth, out);
         } else {
             out->Add(TightLine(rows, vertical, p));
         }
@@ -329,18 +346,19 @@ void Cut(Rows rows, bool vertical, const Rect& r, int gap, int size, int depth, 
 int CutLinesAtWideGaps(const RegionContext* ctx, bool vertical, int characterSize, LineBox** lines, int* count) {
     if (characterSize <= 0 || *count == 0) return RECOG_OK;
     const int gap = kWideGapSizes * characterSize;
+    const int rowBytes = (ctx->imageWidth + 7) / 8;
     Pieces all;
     bool cut = false;
     for (int i = 0; i < *count && !all.failed; ++i) {
         const LineBox& line = (*lines)[i];
         const Rect r{line.left, line.top, line.right, line.bottom};
-        if (!HasSeparatePieces(ctx->rows, vertical, r, gap, characterSize)) {
+        if (!HasSeparatePieces(ctx->rows, rowBytes, vertical, r, gap, characterSize)) {
             all.Add(line);
             continue;
         }
         cut = true;
         const int first = all.count;
-        Cut(ctx->rows, vertical, r, gap, characterSize, 0, &all);
+        Cut(ctx->rows, rowBytes, vertical, r, gap, characterSize, 0, &all);
         if (!all.failed && all.count > first) all.boxes[first].gapBefore = line.gapBefore;
     }
     if (all.failed || !cut) {

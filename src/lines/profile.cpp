@@ -177,9 +177,9 @@ constexpr int kBlockBytes = 16;
 // Column profile entries built a row at a time, which reads the page in
 // memory order rather than down each column. The columns go in chunks of
 // kChunkBytes bytes, whose counters live on the stack and are emptied into
-// the entries every 255 rows. The first ink row of every column comes from
-// a top-down pass, the last from a bottom-up one that stops once every
-// inked column has been met.
+// the entries every 255 rows; that pass also ORs the rows, which tells the
+// inked columns. Their first and last ink rows come from a top-down and a
+// bottom-up pass after it, each ending once it has met every inked column.
 void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool reversed) {
     assert(rect.left <= rect.right && rect.top <= rect.bottom);
     const int width = rect.right - rect.left;
@@ -221,7 +221,7 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
             }
         };
 
-        // Top-down, a block of 16 bytes at a time. The counts of bit k of
+        // The counts, a block of 16 bytes at a time. The counts of bit k of
         // every byte are carried in fields that widen as they fill: 2-bit
         // fields (even and odd bits apart) take 3 rows, 4-bit fields 5 of
         // those sums (15 rows), 8-bit fields 17 of these (255 rows), and
@@ -289,17 +289,7 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
                 std::uint64_t halves[2];
                 std::memcpy(halves, &v, sizeof halves);
                 if ((halves[0] | halves[1]) == 0) continue;
-                const BlockLanes fresh = v & ~seenLanes[b];
-                std::memcpy(halves, &fresh, sizeof halves);
-                if ((halves[0] | halves[1]) != 0) {
-                    std::uint8_t freshBytes[kBlockBytes];
-                    std::memcpy(freshBytes, &fresh, sizeof freshBytes);
-                    for (int j = 0; j < kBlockBytes; ++j) {
-                        for (unsigned f = freshBytes[j]; f != 0; f &= f - 1)
-                            entry(8 * (chunk + kBlockBytes * b + j) + 7 - __builtin_ctz(f)).inkFirst = y;
-                    }
-                    seenLanes[b] |= v;
-                }
+                seenLanes[b] |= v;
                 pairs[0][b] += v & m1;
                 pairs[1][b] += (v >> 1) & m1;
             }
@@ -319,25 +309,36 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
         foldPairs();
         foldNibbles();
         flush();
-        std::memcpy(seen, seenLanes, static_cast<std::size_t>(n));
-        // Bottom-up: every column with ink gets its last ink row.
+        // Every inked column gets its first ink row from a top-down pass and
+        // its last from a bottom-up one, each ending once it has met every
+        // inked column of the chunk.
         std::uint8_t inked[kChunkBytes];
-        int open = 0;  // bytes with an inked column not yet met from below
-        for (int j = 0; j < n; ++j) {
-            inked[j] = seen[j];
-            seen[j] = 0;
-            if (inked[j] != 0) ++open;
-        }
-        for (int y = rect.bottom - 1; y >= rect.top && open > 0; --y) {
-            forInk(rows[y], [&](int j, std::uint8_t b) {
-                std::uint8_t fresh = b & static_cast<std::uint8_t>(~seen[j]);
-                if (fresh == 0) return;
-                seen[j] |= b;
-                if (seen[j] == inked[j]) --open;
-                for (; fresh != 0; fresh &= static_cast<std::uint8_t>(fresh - 1))
-                    entry(8 * (chunk + j) + 7 - __builtin_ctz(fresh)).inkEnd = y + 1;
-            });
-        }
+        std::memcpy(inked, seenLanes, static_cast<std::size_t>(n));
+        const auto meetColumns = [&](int from, int step, bool firstRow) {
+            int open = 0;  // bytes with an inked column not yet met
+            for (int j = 0; j < n; ++j) {
+                seen[j] = 0;
+                if (inked[j] != 0) ++open;
+            }
+            for (int y = from; y >= rect.top && y < rect.bottom && open > 0; y += step) {
+                forInk(rows[y], [&](int j, std::uint8_t b) {
+                    std::uint8_t fresh = b & static_cast<std::uint8_t>(~seen[j]);
+                    if (fresh == 0) return;
+                    seen[j] |= b;
+                    if (seen[j] == inked[j]) --open;
+                    for (; fresh != 0; fresh &= static_cast<std::uint8_t>(fresh - 1)) {
+                        ProfileEntry& e = entry(8 * (chunk + j) + 7 - __builtin_ctz(fresh));
+                        if (firstRow) {
+                            e.inkFirst = y;
+                        } else {
+                            e.inkEnd = y + 1;
+                        }
+                    }
+                });
+            }
+        };
+        meetColumns(rect.top, 1, true);
+        meetColumns(rect.bottom - 1, -1, false);
     }
 }
 

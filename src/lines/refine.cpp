@@ -347,8 +347,23 @@ int FitLineSlope(RegionContext* ctx, LineBox* lines, int index) {
 }
 
 bool StraightForWantOfSegments(const RegionContext* ctx) {
-    return ctx->flags == RunStraight && ctx->segments != nullptr && ctx->segmentCount > 0 &&
-           ctx->segmentCount < kMinFitSegments;
+    if (ctx->flags != RunStraight || ctx->segments == nullptr || ctx->segmentCount <= 0 ||
+        ctx->segmentCount >= kMinFitSegments) {
+        return false;
+    }
+    // Only a segment far longer along than across is a band of merged
+    // lines; a short line of a few characters (a label, a cell of a table)
+    // has few segments too, each about as long as it is thick, and no slant
+    // to look for.
+    constexpr int kBandLengthRatio = 4;
+    const bool vertical = TextDirection(ctx) == RECOG_VERTICAL;
+    for (int i = 0; i < ctx->segmentCount; ++i) {
+        const SegmentBox& s = ctx->segments[i];
+        const long long along = vertical ? s.height : s.width;
+        const long long across = vertical ? s.width : s.height;
+        if (along >= kBandLengthRatio * across) return true;
+    }
+    return false;
 }
 
 int GroupAndRefineLines(RegionContext* ctx, LineBox* lines, int* lineCount, double factor) {

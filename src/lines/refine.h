@@ -31,8 +31,9 @@ int GroupAndRefineLines(RegionContext* ctx, LineBox* lines, int* lineCount, doub
 int FitLineSlope(RegionContext* ctx, LineBox* lines, int index);
 // After a refinement that left the run RunStraight: whether its slope fit
 // found fewer segments than a fit takes (the fitted line's segments stay in
-// ctx until the next build). Such a run was never measured straight: slanted
-// lines merged into one band leave no blank column (row) along it.
+// ctx until the next build) and one of them is a band at least four times as
+// long as it is thick. Such a run was never measured straight: slanted lines
+// merged into one band leave no blank column (row) along it.
 bool StraightForWantOfSegments(const RegionContext* ctx);
 // The slanted path's classification: flags the lines by the class nearest
 // the starting character size and settles charSize and lineGap; 0, or

@@ -639,6 +639,47 @@ bool FindSpeck(Rows rows, const Rect& r, int x, int y, Rect* box) {
     return true;
 }
 
+// Possible speck starts of a window from its own ink and the ink of the
+// window above (0 in the region's top row): a superset of WindowStarts, which
+// also looks beside the window and below it. Nearly every window of text
+// has none.
+std::uint64_t MaybeStarts(std::uint64_t cur, std::uint64_t above) {
+    // Ink with blank above it first: inside strokes there is none.
+    const std::uint64_t tops = cur & ~(above | (above >> 1) | (above << 1));
+    if (tops == 0) return 0;
+    return tops & ~(cur >> 1) & ~((cur << 1) & (cur << 2) & (cur << 3));
+}
+
+// Searches the starts of the window at xs in row y in order and erases the
+// specks found; returns how many. Every erasure can change the window's row
+// and the one above, so the starts are worked out again after it, right of
+// the speck's start.
+int EraseWindowSpecks(Rows rows, const WindowInk& ink, const Rect& r, int xs, int y) {
+    int erased = 0;
+    std::uint64_t done = 0;  // starts at or left of the last search
+    std::uint64_t starts = WindowStarts(rows, ink, r, xs, y, ink(rows[y], xs));
+    while (starts != 0) {
+        const int bit = __builtin_clzll(starts);
+        const int x = xs + bit;
+        done |= ~std::uint64_t{0} << (63 - bit);
+        starts &= ~done;
+        Rect box{};
+        if (!FindSpeck(rows, r, x, y, &box)) continue;
+        for (int yy = box.top; yy < box.bottom; ++yy)
+            for (int xx = box.left; xx < box.right; ++xx)
+                rows[yy][xx >> 3] = static_cast<std::uint8_t>(rows[yy][xx >> 3] & ~(0x80 >> (xx & 7)));
+        starts = WindowStarts(rows, ink, r, xs, y, ink(rows[y], xs)) & ~done;
+        ++erased;
+    }
+    return erased;
+}
+
+std::uint64_t WordAt(const std::uint8_t* row, int word) {
+    std::uint64_t w;
+    std::memcpy(&w, row + 8 * static_cast<std::size_t>(word), sizeof w);
+    return FromBigEndian(w);
+}
+
 }  // namespace
 
 int EraseRegionSpecks(RegionContext* ctx) {
@@ -651,33 +692,33 @@ int EraseRegionSpecks(RegionContext* ctx) {
     // A blank region has no specks; finding that out needs no window.
     if (r.left >= r.right || r.top >= r.bottom || !RectHasInk(rows, r)) return 0;
     const WindowInk ink((ctx->imageWidth + 7) / 8, r.left, r.right);
+    const int firstWord = r.left >> 6;
+    const int lastWord = (r.right - 1) >> 6;
     int erased = 0;
     // Rows are scanned in 64-pixel windows aligned to the page's 64-bit
-    // columns. A search starts only at the first pixel of a component in row
-    // order (nothing to its left or in the row above beside it); every
-    // erasure can change the window's row and the one above, so the window's
-    // starts are worked out again after it, right of the speck's start.
+    // columns, in row order, each window right after the erasures left of
+    // it. A search starts only at the first pixel of a component in row
+    // order (nothing to its left or in the row above beside it). The windows
+    // strictly between the first and the last lie whole inside the row and
+    // the region, so they are read as plain words.
+    const auto edgeWindow = [&](int word, int y) {
+        const int xs = word << 6;
+        const std::uint64_t cur = ink(rows[y], xs);
+        if (cur == 0) return;
+        if (MaybeStarts(cur, y > r.top ? ink(rows[y - 1], xs) : 0) == 0) return;
+        erased += EraseWindowSpecks(rows, ink, r, xs, y);
+    };
     for (int y = r.top; y < r.bottom; ++y) {
-        for (int xs = r.left & ~63; xs < r.right; xs += 64) {
-            std::uint64_t cur = ink(rows[y], xs);
+        edgeWindow(firstWord, y);
+        const std::uint8_t* row = rows[y];
+        const std::uint8_t* up = y > r.top ? rows[y - 1] : nullptr;
+        for (int word = firstWord + 1; word < lastWord; ++word) {
+            const std::uint64_t cur = WordAt(row, word);
             if (cur == 0) continue;
-            std::uint64_t done = 0;  // starts at or left of the last search
-            std::uint64_t starts = WindowStarts(rows, ink, r, xs, y, cur);
-            while (starts != 0) {
-                const int bit = __builtin_clzll(starts);
-                const int x = xs + bit;
-                done |= ~std::uint64_t{0} << (63 - bit);
-                starts &= ~done;
-                Rect box{};
-                if (!FindSpeck(rows, r, x, y, &box)) continue;
-                for (int yy = box.top; yy < box.bottom; ++yy)
-                    for (int xx = box.left; xx < box.right; ++xx)
-                        rows[yy][xx >> 3] = static_cast<std::uint8_t>(rows[yy][xx >> 3] & ~(0x80 >> (xx & 7)));
-                cur = ink(rows[y], xs);
-                starts = WindowStarts(rows, ink, r, xs, y, cur) & ~done;
-                ++erased;
-            }
+            if (MaybeStarts(cur, up != nullptr ? WordAt(up, word) : 0) == 0) continue;
+            erased += EraseWindowSpecks(rows, ink, r, word << 6, y);
         }
+        if (lastWord > firstWord) edgeWindow(lastWord, y);
     }
     return erased;
 }

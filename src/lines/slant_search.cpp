@@ -252,36 +252,54 @@ bool BuildSlantTable(const RegionContext& ctx, SlantTable* table) {
 
     const int spanWords = (width + kWordBits - 1) / kWordBits;  // words of a row span
     if (t.vertical) {
+        // Each row is ORed into its group vector as it is read.
         for (int y = 0; y < height; ++y) {
             std::uint64_t* v = VectorAt(t, y);
-            for (int g = 0; g < spanWords; ++g) v[g] = LoadColumns(ctx.rows[r.top + y], r.left + g * kWordBits, r.right);
+            std::uint64_t* group = VectorAt(t, t.along + y / kGroupVectors);
+            for (int g = 0; g < spanWords; ++g) {
+                v[g] = LoadColumns(ctx.rows[r.top + y], r.left + g * kWordBits, r.right);
+                group[g] |= v[g];
+            }
         }
     } else {
         // Blocks of 64 rows by 64 columns, transposed; blank blocks stay zero.
+        // The blocks go down the region a band of kBandWords words of
+        // columns at a time: each row's 64 bytes of the band (about one
+        // cache line) are read once, and the band's 512 vectors (a line each in
+        // flight, 32 KB) fill word after word. Row by row across the whole
+        // width instead, each row word touches a line of every vector,
+        // more than the caches hold on a large page.
+        constexpr int kBandWords = 8;
         alignas(16) std::uint64_t a[kWordBits];
-        for (int rowWord = 0; rowWord < t.words; ++rowWord) {
-            const int y0 = rowWord * kWordBits;
-            const int rows = std::min(kWordBits, height - y0);
-            for (int g = 0; g < spanWords; ++g) {
-                std::uint64_t any = 0;
-                for (int i = 0; i < rows; ++i) {
-                    a[i] = LoadColumns(ctx.rows[r.top + y0 + i], r.left + g * kWordBits, r.right);
-                    any |= a[i];
+        for (int band = 0; band < spanWords; band += kBandWords) {
+            const int bandEnd = std::min(spanWords, band + kBandWords);
+            for (int rowWord = 0; rowWord < t.words; ++rowWord) {
+                const int y0 = rowWord * kWordBits;
+                const int rows = std::min(kWordBits, height - y0);
+                for (int g = band; g < bandEnd; ++g) {
+                    std::uint64_t any = 0;
+                    for (int i = 0; i < rows; ++i) {
+                        a[i] = LoadColumns(ctx.rows[r.top + y0 + i], r.left + g * kWordBits, r.right);
+                        any |= a[i];
+                    }
+                    if (any == 0) continue;
+                    for (int i = rows; i < kWordBits; ++i) a[i] = 0;
+                    TransposeBlock(a);
+                    const int columns = std::min(kWordBits, width - g * kWordBits);
+                    for (int c = 0; c < columns; ++c) VectorAt(t, g * kWordBits + c)[rowWord] = a[c];
+                    // A block's columns are whole groups (64 is a multiple
+                    // of kGroupVectors): their group words are ORed while
+                    // the block is at hand, which spares a second pass over
+                    // the whole table. Columns past the region's edge read
+                    // blank.
+                    for (int c = 0; c < columns; c += kGroupVectors) {
+                        std::uint64_t group = 0;
+                        for (int i = c; i < c + kGroupVectors; ++i) group |= a[i];
+                        VectorAt(t, t.along + (g * kWordBits + c) / kGroupVectors)[rowWord] = group;
+                    }
                 }
-                if (any == 0) continue;
-                for (int i = rows; i < kWordBits; ++i) a[i] = 0;
-                TransposeBlock(a);
-                const int columns = std::min(kWordBits, width - g * kWordBits);
-                for (int c = 0; c < columns; ++c) VectorAt(t, g * kWordBits + c)[rowWord] = a[c];
             }
         }
-    }
-    for (int j = 0; j < groupCount; ++j) {
-        const std::uint64_t* members[kGroupVectors];
-        const int first = j * kGroupVectors;
-        const int count = std::min(kGroupVectors, t.along - first);
-        for (int i = 0; i < count; ++i) members[i] = VectorAt(t, first + i);
-        OrVectors(VectorAt(t, t.along + j), members, count, t.stride, false);
     }
     *table = t;
     return true;

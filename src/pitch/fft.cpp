@@ -3,6 +3,7 @@
 // and notch built from it, and the period of a bin.
 #include "pitch/fft.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
@@ -41,6 +42,19 @@ void SwapIntoReversedOrder(Complex* data, int n) {
     }
 }
 
+// The bit reversal of index k among `bits` bits.
+int Reversed(int k, int bits) {
+    int r = 0;
+    for (int b = 0; b < bits; ++b) r |= ((k >> b) & 1) << (bits - 1 - b);
+    return r;
+}
+
+// The input entries that may be other than zero, in natural order: [lo, hi).
+struct InputBand {
+    int lo;
+    int hi;
+};
+
 // log2 n butterfly stages over data already in bit-reversed order; sign -1
 // is the forward transform, +1 the inverse. Each stage's twiddle factors
 // come from the same recurrence in m whatever the loop order. Up to
@@ -48,11 +62,23 @@ void SwapIntoReversedOrder(Complex* data, int n) {
 // through memory; a stage with more runs one twiddle at a time across all
 // blocks. The butterflies of a stage touch disjoint pairs, so both orders
 // give the same values.
-void RunButterflies(Complex* data, int n, double sign) {
+//
+// With a band, every input outside it is zero. A block of 2 * half entries
+// holds the inputs whose indices agree in their low bits (n / (2 * half)
+// residues apart), and a block none of whose inputs lies in the band holds
+// zeros through the stage; while the band is narrower than the count of
+// blocks, each band entry falls into a block of its own and only those
+// blocks are run. The values of the blocks run are those of the full
+// transform; a skipped block keeps zeros that the full one could have
+// turned into zeros of the other sign.
+void RunButterflies(Complex* data, int n, double sign, const InputBand* band = nullptr) {
     constexpr int kBufferedTwiddles = 256;
     double twiddleRe[kBufferedTwiddles];
     double twiddleIm[kBufferedTwiddles];
+    int blockBits = 0;  // log2 of the number of blocks in the stage
+    while ((1 << blockBits) < n) ++blockBits;
     for (int half = 1; half < n; half <<= 1) {
+        --blockBits;
         const double theta = sign * kPi / half;
         const double s = std::sin(0.5 * theta);
         const double stepRe = -2.0 * s * s;
@@ -79,9 +105,15 @@ void RunButterflies(Complex* data, int n, double sign) {
                 twiddleIm[m] = wIm;
                 advance();
             }
-            for (int block = 0; block < n; block += 2 * half) {
+            const auto runBlock = [&](int block) {
                 for (int m = 0; m < half; ++m) butterfly(data[block + m], data[block + m + half], twiddleRe[m], twiddleIm[m]);
+            };
+            if (band != nullptr && band->hi - band->lo < (1 << blockBits)) {
+                const int residues = (1 << blockBits) - 1;
+                for (int k = band->lo; k < band->hi; ++k) runBlock(Reversed(k & residues, blockBits) * 2 * half);
+                continue;
             }
+            for (int block = 0; block < n; block += 2 * half) runBlock(block);
             continue;
         }
         for (int m = 0; m < half; ++m) {
@@ -141,6 +173,28 @@ int BuildPeakWindow(int length, double centre, double* window) {
     return 0;
 }
 
+void BandPassInverse(const Complex* spectrum, int n, double bin, Complex* out) {
+    assert(spectrum != nullptr && out != nullptr && IsPowerOfTwo(n));
+    const int origin = WindowOrigin(bin);
+    const InputBand band{std::max(origin, 0), std::min(origin + kPeakWindowTaps, n)};
+    int bits = 0;
+    while ((1 << bits) < n) ++bits;
+    Complex kept[kPeakWindowTaps];  // the band, read before out is cleared
+    for (int k = band.lo; k < band.hi; ++k) {
+        const double w = static_cast<double>(PeakWindow[k - origin]);
+        kept[k - band.lo] = Complex{spectrum[k].re * w, spectrum[k].im * w};
+    }
+    std::fill(out, out + n, Complex{0.0, 0.0});
+    for (int k = band.lo; k < band.hi; ++k) out[Reversed(k, bits)] = kept[k - band.lo];
+    RunButterflies(out, n, 1.0, band.lo < band.hi ? &band : nullptr);
+    // n is a power of two, so the product is the quotient InverseFft takes.
+    const double scale = 1.0 / n;
+    for (int i = 0; i < n; ++i) {
+        out[i].re *= scale;
+        out[i].im *= scale;
+    }
+}
+
 // The window is applied tap by tap rather than built into an array first:
 // the same values, and no allocation that could fail.
 void BandPassAtBin(Complex* data, int n, double bin) {
@@ -153,10 +207,12 @@ void BandPassAtBin(Complex* data, int n, double bin) {
     }
 }
 
+// Entries off the taps are multiplied by exactly 1 and so are left alone.
 void NotchAtBin(double* values, int length, double bin) {
     assert(values != nullptr || length == 0);
     const int origin = WindowOrigin(bin);
-    for (int k = 0; k < length; ++k) {
+    const int end = std::min(length, origin + kPeakWindowTaps);
+    for (int k = std::max(origin, 0); k < end; ++k) {
         const double w = WindowTapAt(k, origin);
         values[k] *= 1.0 - w * w;
     }

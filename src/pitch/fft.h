@@ -32,6 +32,11 @@ int BuildPeakWindow(int length, double centre, double* window);
 // Multiplies entry k (both parts) by tap k of BuildPeakWindow(n, bin):
 // everything farther than 15 bins from bin becomes 0.
 void BandPassAtBin(Complex* data, int n, double bin);
+// out = InverseFft(BandPassAtBin(copy of spectrum, n, bin), n, scaled):
+// the same values, save that an entry the band leaves at zero may be a zero
+// of the other sign. Only the band's 31 entries are read; spectrum and out
+// may be the same array. n must be a power of two (asserted).
+void BandPassInverse(const Complex* spectrum, int n, double bin, Complex* out);
 // Multiplies values[k] by 1 - w[k]^2, w = BuildPeakWindow(length, bin):
 // the entry at an integral bin becomes 0, entries 16 bins away or more stay.
 void NotchAtBin(double* values, int length, double bin);

@@ -65,6 +65,11 @@ Span ValleySpan(int i, double reach, int n) {
 }
 
 bool IsLowestIn(const double* v, int i, Span span) {
+    // Most entries lie on a slope of the band-passed profile: a lower
+    // neighbour inside the span answers before the span is read from its
+    // start.
+    if (i > span.lo && v[i] > v[i - 1]) return false;
+    if (i < span.hi && v[i] > v[i + 1]) return false;
     for (int j = span.lo; j <= span.hi; ++j) {
         if (v[i] > v[j]) return false;
     }
@@ -344,9 +349,7 @@ int SelectPitchBin(double* smoothed, int n, const double* magnitudes, int magnit
         }
         if (bin < 0) return kPitchFailed;
 
-        std::memcpy(filtered, spectrum, sizeof(Complex) * static_cast<std::size_t>(fftLength));
-        BandPassAtBin(filtered, fftLength, bin);
-        InverseFft(filtered, fftLength, true);
+        BandPassInverse(spectrum, fftLength, bin, filtered);
         for (int i = 0; i < n; ++i) q[i] = filtered[i].re;
 
         const int pitch = static_cast<int>(PeriodOfBin(bin, fftLength));
@@ -401,8 +404,7 @@ PitchEstimate EstimateLinePitch(const ProfileEntry* profile, int n, int** cuts, 
     if (bin < 0) return PitchEstimate::NoPeak;
     const int pitch = static_cast<int>(PeriodOfBin(bin, fftLength));
 
-    BandPassAtBin(spectrum, fftLength, bin);
-    InverseFft(spectrum, fftLength, true);
+    BandPassInverse(spectrum, fftLength, bin, spectrum);
     for (int i = 0; i < n; ++i) r[i] = spectrum[i].re;
 
     int* found = nullptr;

@@ -136,6 +136,34 @@ int ScanRuns(SegmentBox* boxes, const SegmentAxis& axis, int begin, int end, Ban
     return count;
 }
 
+// ScanRuns for a line whose band stays the same all along, from the runs of
+// inked positions: forEachRun(visit) calls visit(s, e) for each run [s, e)
+// of [begin, end) in order until visit returns false, and tighten(s, e,
+// first, end) narrows the band [*first, *end) of a run as TightenSpan does.
+// Gives the boxes ScanRuns gives: each run is a box, its gapBefore the blank
+// positions since the last box (or begin), and the scan ends with the
+// kSegmentCapacity-th.
+template <typename ForEachRun, typename Tighten>
+int ScanBandRuns(SegmentBox* boxes, const SegmentAxis& axis, int begin, const AcrossBand& band, ForEachRun forEachRun,
+                 Tighten tighten) {
+    int count = 0;
+    int lastEnd = begin;
+    forEachRun([&](int s, int e) {
+        SegmentBox& box = boxes[count++];
+        box.*axis.alongStart = s;
+        box.*axis.alongEnd = e;
+        box.*axis.alongSize = e - s;
+        box.*axis.acrossStart = band.first;
+        box.*axis.acrossEnd = band.end;
+        box.gapBefore = s - lastEnd;
+        tighten(s, e, &(box.*axis.acrossStart), &(box.*axis.acrossEnd));
+        box.*axis.acrossSize = box.*axis.acrossEnd - box.*axis.acrossStart;
+        lastEnd = e;
+        return count < kSegmentCapacity;
+    });
+    return count;
+}
+
 }  // namespace vorudizo
 
 #endif

@@ -11,6 +11,7 @@
 #include "base/memory.h"
 #include "base/region_context.h"
 #include "bitimage/pixel_tests.h"
+#include "bitimage/row_band_ink.h"
 #include "bitimage/text_axis.h"
 #include "segments/segment_filter.h"
 #include "segments/slanted_segments.h"
@@ -174,51 +175,10 @@ private:
     std::uint8_t any_[kChunkBytes];
 };
 
-// Whether row y holds ink in the columns [left, right), as RowHasInk
-// answers: a few masked words of the row when the span's bytes fit in
-// them and the row holds them, otherwise RowHasInk itself.
-class RowBandInk {
-public:
-    RowBandInk(Rows rows, int rowBytes, int left, int right) : rows_(rows), left_(left), right_(right) {
-        if (left >= right) return;
-        first_ = left >> 3;
-        words_ = (((right - 1) >> 3) - first_) / 8 + 1;
-        if (words_ > kMaxWords || first_ + 8 * words_ > rowBytes) {
-            words_ = 0;
-            return;
-        }
-        std::uint8_t bytes[8 * kMaxWords] = {};
-        for (int x = left; x < right; ++x) bytes[(x >> 3) - first_] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
-        std::memcpy(masks_, bytes, sizeof masks_);
-    }
-
-    bool operator()(int y) const {
-        if (words_ == 0) return RowHasInk(rows_, left_, right_, y) != 0;
-        const std::uint8_t* row = rows_[y] + first_;
-        std::uint64_t any = 0;
-        for (int i = 0; i < words_; ++i) {
-            std::uint64_t w;
-            std::memcpy(&w, row + 8 * i, sizeof w);
-            any |= w & masks_[i];
-        }
-        return any != 0;
-    }
-
-private:
-    static constexpr int kMaxWords = 4;
-
-    Rows rows_;
-    int left_;
-    int right_;
-    int first_ = 0;
-    int words_ = 0;  // 0: RowHasInk answers
-    std::uint64_t masks_[kMaxWords] = {};
-};
-
 // The noise filter drops specks under half the line's size in horizontal
 // text and under a third in vertical text. Along a horizontal line the
 // column tests come from ColumnInkChunks, which answers as ColumnHasInk;
-// down a vertical one the row tests come from RowBandInk.
+// down a vertical one the runs of inked rows come from RowBandInk.
 template <class Axis>
 int BuildStraightSegments(RegionContext* ctx, const Rect& rect) {
     DropSegments(ctx);
@@ -228,17 +188,31 @@ int BuildStraightSegments(RegionContext* ctx, const Rect& rect) {
     const Rows rows = ctx->rows;
     const AcrossBand band = {rect.*Axis::kAcrossStart, rect.*Axis::kAcrossEnd};
     ColumnInkChunks columnInk(rows, band.first, band.end, rect.right);
-    const RowBandInk rowInk(rows, (ctx->imageWidth + 7) / 8, band.first, band.end);
-    const int count = ScanRuns(
-        scratch, BoxAxisOf<Axis>(), rect.*Axis::kAlongStart, rect.*Axis::kAlongEnd, [&](int) { return band; },
-        [&](int p, const AcrossBand&) {
-            if constexpr (Axis::kVertical) {
-                return rowInk(p);
-            } else {
-                return columnInk(p);
+    const auto acrossInk = [&](int p0, int p1, int q) { return Axis::AlongHasInk(rows, p0, p1, q); };
+    const int begin = rect.*Axis::kAlongStart;
+    const int end = rect.*Axis::kAlongEnd;
+    int count;
+    if constexpr (Axis::kVertical) {
+        const RowBandInk rowInk(rows, (ctx->imageWidth + 7) / 8, band.first, band.end);
+        // A run's span across is the whole band, which InkExtent covers.
+        const auto tighten = [&](int p0, int p1, std::int32_t* first, std::int32_t* last) {
+            int lo = 0;
+            int hi = 0;
+            if (!rowInk.InkExtent(p0, p1, &lo, &hi)) {
+                TightenSpan(first, last, [&](int q) { return acrossInk(p0, p1, q); });
+            } else if (lo >= 0) {
+                *first = lo;
+                *last = hi;
             }
-        },
-        [&](int p0, int p1, int q) { return Axis::AlongHasInk(rows, p0, p1, q); });
+        };
+        count = ScanBandRuns(
+            scratch, BoxAxisOf<Axis>(), begin, band, [&](auto visit) { rowInk.ForEachInkRun(begin, end, visit); },
+            tighten);
+    } else {
+        count = ScanRuns(
+            scratch, BoxAxisOf<Axis>(), begin, end, [&](int) { return band; },
+            [&](int p, const AcrossBand&) { return columnInk(p); }, acrossInk);
+    }
     const int c = std::min(ctx->charSize, band.end - band.first);
     return StoreSegments(ctx, scratch, count, NoiseLimits{c, Axis::kVertical ? c / 3 : c >> 1}, BoxAxisOf<Axis>());
 }

@@ -107,6 +107,94 @@ TEST(LinePieces, WhatIsNoSeparatePieceLeavesTheLineAsItWas) {
     }
 }
 
+// Along a horizontal line the columns are read from the rows ORed, byte by
+// byte where whole bytes are blank or inked: a piece whose characters end on
+// byte edges, then a gap of exactly three sizes, parts; one column less
+// does not.
+TEST(LinePieces, AGapOfThreeSizesAfterAPieceEndingOnAByteEdgeParts) {
+    for (const int gap : {60, 59}) {
+        SCOPED_TRACE(gap);
+        DrawnImage page(400, 60);
+        for (int x : {16, 40, 64}) page.fill(x, 20, x + 16, 40);  // ends at 32, 56, 80
+        Characters(&page, 80 + gap, 20, 3);
+        const int right = 80 + gap + 68;
+        const Cut cut = CutLine(page, LineOver(16, 20, right, 40));
+        ASSERT_EQ(cut.status, 0);
+        if (gap < 60) {
+            ASSERT_EQ(cut.lines.size(), 1u);
+            EXPECT_EQ(cut.lines[0].right, right);
+            continue;
+        }
+        ASSERT_EQ(cut.lines.size(), 2u);
+        EXPECT_EQ(cut.lines[0].left, 16);
+        EXPECT_EQ(cut.lines[0].right, 80);
+        EXPECT_EQ(cut.lines[1].left, 80 + gap);
+        EXPECT_EQ(cut.lines[1].right, right);
+    }
+}
+
+// Down a vertical line the rows are tested a band of columns at a time: a
+// gap of exactly three sizes parts the line, one row less does not, with the
+// line's columns inside the row's words, in the last bytes of the row, and
+// on a page narrower than a word. The line is 168 characters long, so that
+// its second piece starts across the 4,096th row of the line.
+TEST(LinePieces, AVerticalLineIsPartedAtAGapOfThreeSizes) {
+    struct Case {
+        const char* name;
+        int pageWidth;
+        int left;  // of the 20-pixel column
+        int gap;   // blank rows before the last three characters
+        bool parted;
+    };
+    const Case cases[] = {
+        {"inside the row", 200, 10, 60, true},
+        {"inside the row, a row short", 200, 10, 59, false},
+        {"at the row's end", 200, 178, 60, true},
+        {"at the row's end, a row short", 200, 178, 59, false},
+        {"a narrow page", 40, 10, 60, true},
+        {"a narrow page, a row short", 40, 10, 59, false},
+    };
+    constexpr int kTop = 12;
+    constexpr int kFirstEnd = kTop + 24 * 167 + 20;  // 168 characters
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawnImage page(c.pageWidth, 4200);
+        for (int k = 0; k < 168; ++k) page.fill(c.left, kTop + 24 * k, c.left + 20, kTop + 24 * k + 20);
+        const int second = kFirstEnd + c.gap;
+        for (int k = 0; k < 3; ++k) page.fill(c.left, second + 24 * k, c.left + 20, second + 24 * k + 20);
+        const int bottom = second + 24 * 2 + 20;
+        LineBox line{};
+        line.left = c.left;
+        line.right = c.left + 20;
+        line.top = kTop;
+        line.bottom = bottom;
+        line.thickness = 20;
+        line.length = bottom - kTop;
+        RegionContext ctx = ContextFor(page);
+        auto* lines = GateAllocateZeroedArray<LineBox>(1);
+        lines[0] = line;
+        int count = 1;
+        ASSERT_EQ(CutLinesAtWideGaps(&ctx, true, kSize, &lines, &count), 0);
+        const std::vector<LineBox> out(lines, lines + count);
+        GateRelease(lines);
+        if (!c.parted) {
+            ASSERT_EQ(out.size(), 1u);
+            EXPECT_EQ(out[0].top, kTop);
+            EXPECT_EQ(out[0].bottom, bottom);
+            continue;
+        }
+        ASSERT_EQ(out.size(), 2u);
+        EXPECT_EQ(out[0].top, kTop);
+        EXPECT_EQ(out[0].bottom, kFirstEnd);
+        EXPECT_EQ(out[1].top, second);
+        EXPECT_EQ(out[1].bottom, bottom);
+        for (const LineBox& b : out) {
+            EXPECT_EQ(b.left, c.left);
+            EXPECT_EQ(b.right, c.left + 20);
+        }
+    }
+}
+
 TEST(LinePieces, MemoryRunningOutLeavesTheListAsItWas) {
     DrawnImage page(700, 60);
     Characters(&page, 10, 20, 6);

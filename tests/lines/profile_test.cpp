@@ -154,6 +154,40 @@ TEST(ColumnProfile, BothOrdersStayInsideTheRowsOfTheRect) {
     EXPECT_EQ(profile, Profile(leftToRight.rbegin(), leftToRight.rend()));
 }
 
+// Rectangles over two chunks of columns (2,048 pixels each) and more than
+// 255 rows, cut inside bytes, on a page of sparse ink with a band of blank
+// columns, columns whose only ink is in the rectangle's first or last row,
+// and a solid block: both orders match a pixel count down every column.
+TEST(ColumnProfile, WideAndTallRectanglesMatchAPixelCount) {
+    std::mt19937 random(9);
+    DrawnImage page(2200, 600);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 2200; ++x)
+            if (random() % 100 == 0 && (x < 1000 || x >= 1100)) page.set(x, y);
+    page.fill(1500, 200, 1540, 500);
+    const Rect rects[] = {{0, 0, 2200, 600}, {3, 17, 2197, 583}, {2047, 300, 2050, 301}, {5, 0, 13, 600}};
+    for (const Rect& rect : rects) {
+        SCOPED_TRACE(testing::Message() << "[" << rect.left << ", " << rect.top << ", " << rect.right << ", " << rect.bottom << ")");
+        page.set(rect.left + 1, rect.top);        // alone in its column
+        page.set(rect.right - 2, rect.bottom - 1);
+        Profile want;
+        for (int x = rect.left; x < rect.right; ++x) {
+            ProfileEntry e{0, rect.top, rect.top};
+            for (int y = rect.top; y < rect.bottom; ++y) {
+                if (!page.ink(x, y)) continue;
+                if (e.inkCount++ == 0) e.inkFirst = y;
+                e.inkEnd = y + 1;
+            }
+            want.push_back(e);
+        }
+        Profile profile(want.size());
+        BuildColumnProfile(page.rows(), profile.data(), rect);
+        ASSERT_EQ(profile, want);
+        BuildColumnProfileReversed(page.rows(), profile.data(), rect);
+        ASSERT_EQ(profile, Profile(want.rbegin(), want.rend()));
+    }
+}
+
 // A 10-pixel page in which a path of two 4-pixel slices from x = 1 picks
 // up ink one row further on in its second slice.
 DrawnImage SlantedRowPage() {

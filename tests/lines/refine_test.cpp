@@ -258,6 +258,42 @@ TEST_F(RefineTest, TheSlopeFitSettlesTheRun) {
     }
 }
 
+TEST_F(RefineTest, TooFewSegmentsLeaveTheRunUnmeasuredOnlyWhenOneIsABand) {
+    // A slope fit over fewer than six segments settles the run straight;
+    // only a segment at least four times as long as it is thick (slanted
+    // lines merged into one band) leaves the straightness in doubt.
+    const std::vector<Rect> squares = {{0, 0, 8, 8}, {16, 0, 24, 8}, {32, 0, 40, 8}};
+    const std::vector<Rect> band = {{0, 0, 80, 20}};
+    const std::vector<Rect> nearlyBand = {{0, 0, 79, 20}};
+    const std::vector<Rect> bandAndSquare = {{0, 0, 8, 8}, {20, 0, 100, 20}};
+    std::vector<Rect> sixBands;
+    for (int k = 0; k < 6; ++k) sixBands.push_back(Rect{90 * k, 0, 90 * k + 80, 20});
+    struct Case {
+        const char* what;
+        std::vector<Rect> boxes;  // horizontal form
+        bool inDoubt;
+    } cases[] = {
+        {"three squares", squares, false},
+        {"one band", band, true},
+        {"a band a column short of four times", nearlyBand, false},
+        {"a band beside a square", bandAndSquare, true},
+        {"six bands are enough to fit", sixBands, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool vertical : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.what << (vertical ? ", vertical" : ""));
+            std::vector<Rect> boxes = c.boxes;
+            if (vertical)
+                for (Rect& b : boxes) b = Transpose(b);
+            DrawnImage image = vertical ? PageWithBoxes(20, 560, boxes) : PageWithBoxes(560, 20, boxes);
+            TestContext ctx(image, vertical ? RECOG_VERTICAL : RECOG_HORIZONTAL);
+            LineBox line = vertical ? MakeLine(0, 0, 20, 560, true) : MakeLine(0, 0, 560, 20);
+            ASSERT_EQ(FitLineSlope(ctx.get(), &line, 0), RECOG_OK);
+            EXPECT_EQ(StraightForWantOfSegments(ctx.get()), c.inDoubt);
+        }
+    }
+}
+
 TEST_F(RefineTest, TooFewNormalLinesGiveUpWithTheSizeOfTheChosenClass) {
     struct Case {
         const char* what;

@@ -637,5 +637,41 @@ TEST(SpeckErasure, OnlyLoneInkOfThreePixelsOrLessGoes) {
     EXPECT_EQ(page.text(), expected) << page.picture();
 }
 
+// The same rule across 64-pixel words on a page of 200 columns (25 bytes a
+// row, so the last word is cut by the row's end) with the region's edges in
+// the first and the last word: specks that straddle a word boundary, lie in
+// a middle word or in the cut last word go (each word against the word
+// above it, not its neighbour); ink two pixels away in the next
+// word keeps a dot, and a run of four across a boundary stays.
+TEST(SpeckErasure, SpecksAcrossWordBoundariesAndInTheCutLastWord) {
+    DrawnImage page(200, 12);
+    struct Pixels {
+        int left, top, right, bottom;
+        bool erased;
+    };
+    const Pixels ink[] = {
+        {63, 2, 65, 3, true},     // straddles the first and the second word
+        {127, 5, 129, 6, true},   // straddles two middle words, and one row lower
+        {128, 6, 129, 7, true},
+        {190, 3, 193, 4, true},   // three wide in the last word
+        {194, 8, 195, 9, true},   // in the last word's bytes past the row's end
+        {100, 9, 101, 10, true},  // below blank, while the next word has ink above the same bit
+        {164, 5, 168, 9, false},
+        {60, 5, 64, 9, false},    // a block ending at the word boundary ...
+        {65, 6, 66, 7, false},    // ... with a dot two pixels away in the next word
+        {126, 10, 130, 11, false},  // four across a boundary
+        {1, 6, 2, 7, false},      // left of the region
+        {198, 6, 199, 7, false},  // right of the region
+    };
+    for (const Pixels& p : ink) page.fill(p.left, p.top, p.right, p.bottom);
+    DrawnImage expected = page;
+    for (const Pixels& p : ink) {
+        if (p.erased) expected.fill(p.left, p.top, p.right, p.bottom, false);
+    }
+    RegionContext ctx = ContextFor(page, Rect{3, 0, 197, 12});
+    EXPECT_EQ(EraseRegionSpecks(&ctx), 5);
+    EXPECT_EQ(page.text(), expected.text()) << page.picture();
+}
+
 }  // namespace
 }  // namespace vorudizo

@@ -176,6 +176,34 @@ TEST(PeakWindow, BandPassKeepsBothPartsNearTheBinAndClearsTheMirror) {
     EXPECT_EQ(x[n - 40].re, 0.0);
 }
 
+// The band's inverse against the band-pass and the full inverse, value for
+// value (== also lets a zero of either sign match), for bins whose band lies
+// inside, reaches past either end of, or covers the whole transform, and
+// lengths where the band is wider than the early stages' block count or not.
+TEST(PeakWindow, BandPassInverseGivesTheFullInversesValues) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> value(-1000, 1000);
+    for (int n : {1, 2, 16, 32, 64, 512, 4096}) {
+        std::vector<Complex> spectrum(n);
+        for (auto& v : spectrum) v = {value(random), value(random)};
+        for (double bin : {0.0, 3.0, 7.5, 15.0, 40.0, n / 2.0, n - 20.0, n - 1.0, n + 10.0}) {
+            std::vector<Complex> expected = spectrum;
+            BandPassAtBin(expected.data(), n, bin);
+            ASSERT_TRUE(InverseFft(expected.data(), n, true));
+            std::vector<Complex> out(n, Complex{7, 7});
+            BandPassInverse(spectrum.data(), n, bin, out.data());
+            std::vector<Complex> inPlace = spectrum;
+            BandPassInverse(inPlace.data(), n, bin, inPlace.data());
+            for (int i = 0; i < n; ++i) {
+                ASSERT_TRUE(out[i].re == expected[i].re && out[i].im == expected[i].im)
+                    << "n " << n << " bin " << bin << " index " << i << ": " << out[i].re << ", " << out[i].im
+                    << " against " << expected[i].re << ", " << expected[i].im;
+                ASSERT_TRUE(inPlace[i].re == out[i].re && inPlace[i].im == out[i].im) << "in place, n " << n << " bin " << bin;
+            }
+        }
+    }
+}
+
 TEST(PeakWindow, PeriodOfBinIsTheLengthOverTheBin) {
     EXPECT_DOUBLE_EQ(PeriodOfBin(8, 1024), 128.0);
     EXPECT_DOUBLE_EQ(PeriodOfBin(3, 1024), 1024.0 / 3.0);

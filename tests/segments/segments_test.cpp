@@ -100,6 +100,24 @@ TEST_P(StraightBuilders, TheBoxCapKeepsTheFiveHundredthRunAndEndsTheScan) {
     }
 }
 
+// A line longer than the chunks the page is read in (4,096 positions along):
+// a run across a word's edge, a run of the chunk's last position alone, one
+// from just after it, and one across the next chunk's edge to the line's end
+// are boxes of their own with their gaps.
+TEST_P(StraightBuilders, RunsAtWordAndChunkEdgesAreWholeBoxes) {
+    std::vector<std::string> picture(3, std::string(8300, '.'));
+    for (auto& row : picture) {
+        row.replace(60, 10, 10, '#');
+        row[4095] = '#';
+        row.replace(4097, 3, 3, '#');
+        row.replace(4160, 4140, 4140, '#');
+    }
+    DrawnImage image(picture);
+    EXPECT_EQ(BuildStraight(picture, GetParam(), Whole(image)),
+              InReadingOrder({"[60,0,70,3]+60", "[4095,0,4096,3]+4025", "[4097,0,4100,3]+1", "[4160,0,8300,3]+60"},
+                             GetParam()));
+}
+
 // A line much thicker than a word of the page: the ink is tested across the
 // whole band, which is read in words when the row holds them and byte by
 // byte when it ends too soon; ink just past the band is not the line's.

@@ -1,0 +1,165 @@
+// The row tests of a band of columns down a vertical line: which rows hold
+// ink in the band and which of its columns a run of rows inks, through a
+// few masked words of each row.
+#ifndef VORUDIZO_BITIMAGE_ROW_BAND_INK_H
+#define VORUDIZO_BITIMAGE_ROW_BAND_INK_H
+
+#include <cstdint>
+#include <cstring>
+
+#include "bitimage/pixel_tests.h"
+
+namespace vorudizo {
+
+// The columns [left, right) of rows that are `rowBytes` long. The band's
+// bytes are read as up to kMaxWords words from a fixed byte of every row:
+// the band's first byte, or an earlier one where the words would pass the
+// row's end. A band too wide for them (or a row shorter than them) is
+// answered pixel test by pixel test.
+class RowBandInk {
+public:
+    static constexpr int kMaxWords = 4;
+
+    RowBandInk(Rows rows, int rowBytes, int left, int right) : rows_(rows), left_(left), right_(right) {
+        if (left >= right) return;
+        const int first = left >> 3;
+        words_ = (((right - 1) >> 3) - first) / 8 + 1;
+        base_ = first;
+        if (base_ + 8 * words_ > rowBytes) base_ = rowBytes - 8 * words_;
+        if (words_ > kMaxWords || base_ < 0) {
+            words_ = 0;
+            return;
+        }
+        std::uint8_t bytes[8 * kMaxWords] = {};
+        for (int x = left; x < right; ++x) bytes[(x >> 3) - base_] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+        std::memcpy(masks_, bytes, sizeof masks_);
+    }
+
+    // Sets bit i % 64 of marks[i / 64] for each row y0 + i of [y0, y1) that
+    // holds ink in the band, as RowHasInk answers, and clears the others
+    // (the last word's bits past y1 included).
+    void MarkRows(int y0, int y1, std::uint64_t* marks) const {
+        switch (words_) {
+            case 1: return MarkRowsOf<1>(y0, y1, marks);
+            case 2: return MarkRowsOf<2>(y0, y1, marks);
+            case 3: return MarkRowsOf<3>(y0, y1, marks);
+            case 4: return MarkRowsOf<4>(y0, y1, marks);
+            default: return MarkRowsOf<0>(y0, y1, marks);
+        }
+    }
+
+    // Calls visit(s, e) for each run [s, e) of rows of [y0, y1) that hold
+    // ink in the band, in order, until visit returns false.
+    template <typename Visit>
+    void ForEachInkRun(int y0, int y1, Visit visit) const {
+        constexpr int kChunkRows = 4096;
+        std::uint64_t marks[kChunkRows / 64];
+        int runStart = -1;  // of the open run; -1: none
+        for (int c = y0; c < y1; c += kChunkRows) {
+            const int e = y1 - c < kChunkRows ? y1 : c + kChunkRows;
+            MarkRows(c, e, marks);
+            for (int base = c; base < e; base += 64) {
+                const std::uint64_t w = marks[(base - c) >> 6];
+                const int valid = e - base < 64 ? e - base : 64;
+                int i = 0;
+                while (i < valid) {
+                    // The next change of state from bit i on; bits past
+                    // `valid` are clear, so a run goes on past them.
+                    const std::uint64_t rest = (runStart < 0 ? w : ~w) >> i;
+                    if (rest == 0) break;
+                    const int j = i + __builtin_ctzll(rest);
+                    if (j >= valid) break;
+                    if (runStart < 0) {
+                        runStart = base + j;
+                    } else {
+                        if (!visit(runStart, base + j)) return;
+                        runStart = -1;
+                    }
+                    i = j;
+                }
+            }
+        }
+        if (runStart >= 0) visit(runStart, y1);
+    }
+
+    // The band's columns that hold ink in the rows [y0, y1): [*lo, *hi),
+    // each answering as ColumnHasInk, or *lo = *hi = -1 when there are none;
+    // false, with nothing set, when the band is answered pixel by pixel.
+    bool InkExtent(int y0, int y1, int* lo, int* hi) const {
+        switch (words_) {
+            case 1: return InkExtentOf<1>(y0, y1, lo, hi);
+            case 2: return InkExtentOf<2>(y0, y1, lo, hi);
+            case 3: return InkExtentOf<3>(y0, y1, lo, hi);
+            case 4: return InkExtentOf<4>(y0, y1, lo, hi);
+            default: return false;
+        }
+    }
+
+private:
+    static std::uint64_t PixelOrder(std::uint64_t w) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        return w;
+#else
+        return __builtin_bswap64(w);
+#endif
+    }
+
+    template <int kWords>
+    bool InkExtentOf(int y0, int y1, int* lo, int* hi) const {
+        std::uint64_t any[kWords] = {};
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t* row = rows_[y] + base_;
+            for (int i = 0; i < kWords; ++i) {
+                std::uint64_t w;
+                std::memcpy(&w, row + 8 * i, sizeof w);
+                any[i] |= w;
+            }
+        }
+        *lo = -1;
+        *hi = -1;
+        for (int i = 0; i < kWords; ++i) {
+            const std::uint64_t ink = PixelOrder(any[i] & masks_[i]);
+            if (ink == 0) continue;
+            const int x0 = 8 * (base_ + 8 * i);
+            if (*lo < 0) *lo = x0 + __builtin_clzll(ink);
+            *hi = x0 + 64 - __builtin_ctzll(ink);
+        }
+        return true;
+    }
+
+    template <int kWords>
+    void MarkRowsOf(int y0, int y1, std::uint64_t* marks) const {
+        for (int y = y0; y < y1; ++marks) {
+            const int end = y1 - y < 64 ? y1 : y + 64;
+            std::uint64_t word = 0;
+            for (int bit = 0; y < end; ++y, ++bit) {
+                bool ink;
+                if constexpr (kWords == 0) {
+                    ink = RowHasInk(rows_, left_, right_, y) != 0;
+                } else {
+                    const std::uint8_t* row = rows_[y] + base_;
+                    std::uint64_t any = 0;
+                    for (int i = 0; i < kWords; ++i) {
+                        std::uint64_t w;
+                        std::memcpy(&w, row + 8 * i, sizeof w);
+                        any |= w & masks_[i];
+                    }
+                    ink = any != 0;
+                }
+                word |= static_cast<std::uint64_t>(ink) << bit;
+            }
+            *marks = word;
+        }
+    }
+
+    Rows rows_;
+    int left_;
+    int right_;
+    int base_ = 0;
+    int words_ = 0;  // 0: the pixel tests answer
+    std::uint64_t masks_[kMaxWords] = {};
+};
+
+}  // namespace vorudizo
+
+#endif
