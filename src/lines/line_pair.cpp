@@ -222,6 +222,74 @@ void MergeLeadingSegments(RegionContext* ctx, int pieces) {
     ctx->segmentCount -= pieces - 1;
 }
 
+// Whether segment `mark` holds a stroke across the gap between the lines
+// `near` and `far` (vertical text: near is the right one), from inside one
+// into the other, with ink in every entry across. Other ink in its rows
+// (columns), such as the end of the longer line or a comma of it, may
+// stand apart from the stroke.
+bool StrokeCrossesGap(Rows rows, const SplitAxis& axis, const SegmentBox& mark, const LineBox& near,
+                      const LineBox& far) {
+    const LineBox& before = axis.vertical ? far : near;  // the line nearer coordinate 0
+    const LineBox& after = axis.vertical ? near : far;
+    const int from = AcrossEnd(axis, before) - 1;
+    const int to = AcrossStart(axis, after) + 1;
+    if (from + 1 >= to - 1) return false;
+    if (from < AcrossStart(axis, mark) || to > AcrossEnd(axis, mark)) return false;
+    const int start = mark.*axis.segment.alongStart;
+    const int end = mark.*axis.segment.alongEnd;
+    for (int at = from; at < to; ++at) {
+        const bool ink = axis.vertical ? ColumnHasInk(rows, start, end, at) != 0 : RowHasInk(rows, start, end, at) != 0;
+        if (!ink) return false;
+    }
+    return true;
+}
+
+// The closing mark's own box: segment `mark` without its last entries
+// along (rows of vertical text, columns of horizontal text) that hold no
+// ink in the gap between found[0] and found[1], and across only the stroke
+// of inked entries that crosses the gap. What is cut off is the end of the
+// longer line running on beside the mark (a comma of it): each found line
+// whose band holds such ink is taken on to the segment's end.
+SegmentBox TrimClosingMark(Rows rows, const SplitAxis& axis, SegmentBox mark, LineBox* found) {
+    const int gapStart = axis.vertical ? found[1].right : found[0].bottom;
+    const int gapEnd = axis.vertical ? found[0].left : found[1].top;
+    const auto inkedAlong = [&](int from, int to, int at) {
+        return axis.vertical ? RowHasInk(rows, from, to, at) != 0 : ColumnHasInk(rows, from, to, at) != 0;
+    };
+    const int start = mark.*axis.segment.alongStart;
+    const int end = mark.*axis.segment.alongEnd;
+    int kept = end;
+    while (kept > start && !inkedAlong(gapStart, gapEnd, kept - 1)) --kept;
+    if (kept == start) return mark;
+    const auto inkedAcross = [&](int at) {
+        return axis.vertical ? ColumnHasInk(rows, start, kept, at) != 0 : RowHasInk(rows, start, kept, at) != 0;
+    };
+    int strokeStart = (gapStart + gapEnd) / 2;
+    int strokeEnd = strokeStart;
+    while (strokeStart > AcrossStart(axis, mark) && inkedAcross(strokeStart - 1)) --strokeStart;
+    while (strokeEnd < AcrossEnd(axis, mark) && inkedAcross(strokeEnd)) ++strokeEnd;
+    for (int i = 0; i < 2; ++i) {
+        LineBox& line = found[i];
+        const int bandStart = line.*axis.lineAcrossStart;
+        const int bandEnd = line.*axis.lineAcrossEnd;
+        bool holds = false;
+        for (int at = kept; at < end && !holds; ++at) holds = inkedAlong(bandStart, bandEnd, at);
+        for (int at = start; at < kept && !holds; ++at) {
+            holds = (bandStart < strokeStart && inkedAlong(bandStart, std::min(bandEnd, strokeStart), at)) ||
+                    (bandEnd > strokeEnd && inkedAlong(std::max(bandStart, strokeEnd), bandEnd, at));
+        }
+        if (!holds || line.*axis.lineAlongEnd >= end) continue;
+        line.*axis.lineAlongEnd = end;
+        line.length = end - line.*axis.lineAlongStart;
+    }
+    mark.*axis.segment.alongEnd = kept;
+    mark.*axis.segment.alongSize = kept - start;
+    mark.*axis.segment.acrossStart = strokeStart;
+    mark.*axis.segment.acrossEnd = strokeEnd;
+    mark.*axis.segment.acrossSize = strokeEnd - strokeStart;
+    return mark;
+}
+
 }  // namespace
 
 bool MarkCrossesGap(Rows rows, bool vertical, const SegmentBox& mark, const LineBox& near, const LineBox& far) {
@@ -290,7 +358,8 @@ SplitOutcome ResplitBoxOf(RegionContext* ctx, LineBox** boxes, int index, int* c
         rect.*axis.alongEnd = ctx->segments[last - 1].*axis.segment.alongEnd;
         foundOk = FindBoxLines(ctx, axis, profile, box, rect, &found, &k);
         if (foundOk && k >= 2 &&
-            MarkCrossesGap(ctx->rows, axis.vertical, ctx->segments[last], found[0], found[1])) {
+            (MarkCrossesGap(ctx->rows, axis.vertical, ctx->segments[last], found[0], found[1]) ||
+             StrokeCrossesGap(ctx->rows, axis, ctx->segments[last], found[0], found[1]))) {
             tail = last;
         } else {
             k = 0;
@@ -333,7 +402,7 @@ SplitOutcome ResplitBoxOf(RegionContext* ctx, LineBox** boxes, int index, int* c
     }
 
     // Grouping below may rebuild the context's segments.
-    const SegmentBox closing = tail >= 0 ? ctx->segments[tail] : SegmentBox{};
+    const SegmentBox closing = tail >= 0 ? TrimClosingMark(ctx->rows, axis, ctx->segments[tail], found) : SegmentBox{};
     LineBox headLine = box;
     headLine.*axis.lineAlongStart = ctx->segments[0].*axis.segment.alongStart;
     headLine.*axis.lineAlongEnd = tall.*axis.segment.alongEnd;
@@ -366,6 +435,9 @@ SplitOutcome ResplitBoxOf(RegionContext* ctx, LineBox** boxes, int index, int* c
     if (tails != 0) {
         LineBox& t = lines[index + 1 + k];
         t = headLine;
+        t.*axis.lineAcrossStart = AcrossStart(axis, closing);
+        t.*axis.lineAcrossEnd = AcrossEnd(axis, closing);
+        t.thickness = closing.*axis.segment.acrossSize;
         t.*axis.lineAlongStart = closing.*axis.segment.alongStart;
         t.*axis.lineAlongEnd = closing.*axis.segment.alongEnd;
         t.length = closing.*axis.segment.alongSize;
@@ -462,9 +534,11 @@ int ResplitLinePair(RegionContext* ctx, int period, const LineBox* pair, LineBox
 
 namespace {
 
-// The run-scan line `line`, two lines joined by a head in pieces that
-// crosses their gap, put to the box step: the head and the two lines in
-// `out` (3), or 0 when it is not such a line.
+// The run-scan line `line`, two lines joined by a head that crosses their
+// gap (the strokes of a character in pieces, or a stretched bracket whose
+// ends fill the gap's columns), put to the box step: the head, the two
+// lines and a closing mark when there is one in `out` (3 or 4), or 0 when
+// it is not such a line.
 int ResplitJoinedPair(RegionContext* ctx, const LineBox& line, LineBox* out) {
     LineBox* box = GateAllocateArray<LineBox>(1);
     if (box == nullptr) return 0;
@@ -472,7 +546,9 @@ int ResplitJoinedPair(RegionContext* ctx, const LineBox& line, LineBox* out) {
     int count = 1;
     bool pieced = false;
     ResplitKeepingRunState(ctx, &box, &count, false, &pieced);
-    const bool split = pieced && count == kPairLines && box[0].flags == LineTallHead && box[2].flags != LineTallHead;
+    const bool open = count == kPairLines && box[count - 1].flags != LineTallHead;
+    const bool closed = count == kPairResplitMax && box[count - 1].flags == LineTallHead;
+    const bool split = box[0].flags == LineTallHead && (open || closed);
     if (split) std::copy(box, box + count, out);
     GateRelease(box);
     return split ? count : 0;
@@ -507,9 +583,10 @@ int ResplitRunPairs(RegionContext* ctx, LineBox** lines, int* count) {
         // The first pair, and every pair that opens after a blank line's
         // worth of gap, may open a paragraph.
         if (k > 0 && gapBefore <= std::max(at[-1].thickness, at[0].thickness)) continue;
-        // A head in pieces that still joins its two lines (the strokes of
-        // こ across the gap between two columns) leaves one line 3/2 as
-        // thick as the next or more: that line alone is the box first.
+        // A head that still joins its two lines (the strokes of こ, or the
+        // ends of a stretched bracket, across the gap between two columns)
+        // leaves one line 3/2 as thick as the next or more: that line alone
+        // is the box first.
         if (2 * at[0].thickness >= 3 * at[1].thickness) {
             const std::uint64_t before = GateRefusals();
             LineBox joined[kPairResplitMax] = {};

@@ -2,10 +2,11 @@
 // drop cap two lines tall (in one piece, or in two with the blank between
 // them on the gap between the lines), or a bracket stretched over two lines with its
 // closing twin after them, in regions under and over 500 rows (columns), in
-// both directions. The tall character is a line of its own with its own
-// box, no other line reaches into it, and no character is lost. And the
-// first characters of two lines side by side, with no blank entry between
-// those of one line, are no head.
+// both directions, also with the first line running on beside the closing
+// bracket. The tall character is a line of its own with its own box, no
+// other line reaches into it (but the one running on), and no character is
+// lost. And the first characters of two lines side by side, with no blank
+// entry between those of one line, are no head.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,6 +36,10 @@ struct TallCase {
     int size = 30;
     int across = 0;  // pixels across the lines at least (paper after the last line)
     int inkTenths = 10;  // share of the cell across the line that a glyph fills
+    // The first line runs on beside the closing bracket with a small mark
+    // (a comma) in the bracket's rows (columns); the bracket reaches only a
+    // third into that line, apart from the mark.
+    bool runOn = false;
 };
 
 // Draws in writing coordinates: `along` the line, `across` the lines (down
@@ -144,11 +149,25 @@ TEST_P(TallHeads, TallCharacterIsALineOfItsOwnAndTheTwoLinesKeepTheirBoxes) {
         if (l < 2) end = std::max(end, from + count * advance);
     }
     if (c.head == Head::Brackets) {
-        d.Bracket(end + 12 - 3, kMargin, 12, span, -1);
-        tall.push_back(d.Box(end, kMargin, end + 12, kMargin + span));
+        const int reach = c.runOn ? kMargin + 2 * size / 3 : kMargin;
+        d.Bracket(end + 12 - 3, reach, 12, kMargin + span - reach, -1);
+        tall.push_back(d.Box(end, reach, end + 12, kMargin + span));
+        ++drawn;
+    }
+    Rect comma{};
+    if (c.runOn) {
+        const int side = size / 2;
+        d.Fill(end + 4, kMargin, end + 4 + side, kMargin + side);
+        comma = d.Box(end + 4, kMargin, end + 4 + side, kMargin + side);
         ++drawn;
     }
 
+    // The line running on shares the closing mark's rows (columns) and
+    // takes the comma beside it.
+    const auto holdsComma = [&](const cli::LineResult& line) {
+        return line.box.left <= comma.left && line.box.top <= comma.top && line.box.right >= comma.right &&
+               line.box.bottom >= comma.bottom && line.chars.size() > 1;
+    };
     cli::PackedPage page = d.page;
     const cli::RegionResult result =
         cli::RecogniseRegion(&page, Rect{0, 0, page.width(), page.height()}, c.direction, cli::CallMode::Region);
@@ -163,11 +182,14 @@ TEST_P(TallHeads, TallCharacterIsALineOfItsOwnAndTheTwoLinesKeepTheirBoxes) {
                 line.box.bottom == mark.bottom) {
                 ++own;
                 EXPECT_EQ(line.chars.size(), 1u);
-            } else {
+            } else if (!c.runOn || !holdsComma(line)) {
                 EXPECT_FALSE(Overlaps(line.box, mark)) << Show(line.box) << " reaches into " << Show(mark);
             }
         }
         EXPECT_EQ(own, 1) << "a line of its own for " << Show(mark);
+    }
+    if (c.runOn) {
+        EXPECT_TRUE(std::any_of(result.lines.begin(), result.lines.end(), holdsComma)) << "a line takes " << Show(comma);
     }
     EXPECT_EQ(result.lines.size(), static_cast<std::size_t>(c.lines) + tall.size());
 }
@@ -186,6 +208,10 @@ const TallCase kCases[] = {
     // character size than the text is.
     {"h_small_brackets_pitch", RECOG_HORIZONTAL, 7, Head::Brackets, 18, 540, 9},
     {"v_small_brackets_pitch", RECOG_VERTICAL, 7, Head::Brackets, 18, 540, 9},
+    {"h_brackets_run_on_runs", RECOG_HORIZONTAL, 5, Head::Brackets, 30, 0, 10, true},
+    {"h_brackets_run_on_pitch", RECOG_HORIZONTAL, 12, Head::Brackets, 30, 0, 10, true},
+    {"v_brackets_run_on_runs", RECOG_VERTICAL, 5, Head::Brackets, 30, 0, 10, true},
+    {"v_brackets_run_on_pitch", RECOG_VERTICAL, 12, Head::Brackets, 30, 0, 10, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Regions, TallHeads, ::testing::ValuesIn(kCases),

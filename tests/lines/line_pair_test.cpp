@@ -174,6 +174,51 @@ TEST_F(LinePairTest, StretchedBracketOverThePairIsALineOfItsOwn) {
     EXPECT_EQ(gate::LiveBlocks(), 0);
 }
 
+TEST_F(LinePairTest, ClosingBracketBesideTheLongerLineEndIsALineOfItsOwn) {
+    // Brackets over the pair, the closing one at columns 50..55; the upper
+    // line runs on past it with a character that touches the closing stroke
+    // (one column segment with it). The closing mark's line holds the
+    // bracket alone and the upper line takes its last character.
+    DrawnImage page = PairPage(0, 0, 12, kTwoLines);
+    page.fill(2, 0, 4, kPageHeight);
+    page.fill(2, 0, 9, 3);
+    page.fill(2, kPageHeight - 3, 9, kPageHeight);
+    page.fill(53, 0, 55, kPageHeight);
+    page.fill(50, 0, 55, 3);
+    page.fill(50, kPageHeight - 3, 55, kPageHeight);
+    page.fill(55, 3, 59, 11);
+    FakeCut().recognizable = 0;
+    RegionContext ctx = test::ContextFor(page);
+    ctx.flags = RunStraight;
+    ctx.charSize = 16;
+    LineBox pair[2] = {};
+    pair[0].top = 0;
+    pair[0].bottom = 14;
+    pair[0].gapBefore = 3;
+    pair[1].top = 16;
+    pair[1].bottom = kPageHeight;
+    pair[1].gapBefore = 5;
+    for (LineBox& l : pair) {
+        l.left = 2;
+        l.right = 80;
+        l.thickness = l.bottom - l.top;
+        l.length = l.right - l.left;
+        l.peakInk = 40;
+    }
+    LineBox out[kPairResplitMax] = {};
+    ASSERT_EQ(ResplitLinePair(&ctx, 15, pair, out), kPairResplitMax);
+    GateRelease(ctx.segments);
+    std::vector<std::string> got;
+    for (const LineBox& l : out) got.push_back(Describe(l));
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "#0 rows 0..30 cols 2..9 len 7 peak 3 flags 16",
+                       "#1 rows 3..11 cols 12..59 len 47 peak 12 flags 1",
+                       "#2 rows 18..26 cols 18..46 len 28 peak 12 flags 1",
+                       "#3 rows 0..30 cols 50..55 len 5 peak 2 flags 16",
+                   }));
+    EXPECT_EQ(gate::LiveBlocks(), 0);
+}
+
 TEST_F(LinePairTest, RecogniserErrorEndsTheBoxStepAndKeepsThePair) {
     DrawnImage page = PairPage(2, 22, 26, kTwoLines);
     RegionContext ctx = test::ContextFor(page);
