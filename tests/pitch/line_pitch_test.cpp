@@ -183,7 +183,7 @@ TEST(PitchSteps, FinalCutsMoveToTheFirstLightEntryAndAddEndsBeyondHalfAPeriod) {
     for (const EndCase& c : cases) {
         int* cuts = nullptr;
         int count = 0;
-        ASSERT_EQ(FindCuts(x.data(), r.data(), 201, c.period, &cuts, &count), 0);
+        ASSERT_EQ(FindCuts(x.data(), r.data(), 201, c.period, false, &cuts, &count), 0);
         EXPECT_EQ(Cuts(cuts, count), c.cuts) << "period " << c.period;
         GateRelease(cuts);
     }
@@ -193,7 +193,7 @@ TEST(PitchSteps, FinalCutsMoveToTheFirstLightEntryAndAddEndsBeyondHalfAPeriod) {
     x[100] = 0;
     int* cuts = nullptr;
     int count = 0;
-    ASSERT_EQ(FindCuts(x.data(), r.data(), 201, 40, &cuts, &count), 0);
+    ASSERT_EQ(FindCuts(x.data(), r.data(), 201, 40, false, &cuts, &count), 0);
     EXPECT_EQ(Cuts(cuts, count), (std::vector<int>{16, 56, 136, 176, 200}));
     GateRelease(cuts);
 }
