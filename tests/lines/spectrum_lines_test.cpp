@@ -7,6 +7,7 @@
 // failure with the rules for the caller's array.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -257,17 +258,16 @@ TEST_F(SpectrumLines, ADrawnPageThroughItsRowAndColumnProfiles) {
 }
 
 // Lines of framed characters (a frame, a middle bar and a half stem, the
-// rows between the bars thinly inked) at three text sizes, everything
+// rows between the bars thinly inked) at text sizes of 10 to 200, everything
 // scaled alike: at the largest, the gaps between lines are wider than the
 // valley span of a third of the pitch, which the estimator may take, and
 // the row path still finds each line from the row above its ink, the
 // column path each column of the page turned.
 TEST_F(SpectrumLines, LargeTextGivesOneLinePerTextLineAsSmallTextDoes) {
     constexpr int kLines = 40, kChars = 12;
-    for (int scale : {1, 2, 4}) {
-        SCOPED_TRACE(testing::Message() << "characters of " << 40 * scale << " pixels");
-        const int side = 40 * scale, advance = 44 * scale, pitch = 64 * scale, stroke = 4 * scale;
-        const int margin = 40 * scale;
+    for (int side : {10, 20, 40, 80, 160, 200}) {
+        SCOPED_TRACE(testing::Message() << "characters of " << side << " pixels");
+        const int advance = side * 11 / 10, pitch = side * 8 / 5, stroke = std::max(2, side / 10), margin = side;
         DrawnImage drawn(2 * margin + kChars * advance, 2 * margin + kLines * pitch);
         for (int i = 0; i < kLines; ++i) {
             const int top = margin + i * pitch, bottom = top + side, middle = top + side / 2;
