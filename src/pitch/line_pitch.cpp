@@ -136,28 +136,6 @@ struct CutSearch {
     }
 };
 
-// Adds to the sorted cuts[0, count) each of the sorted `wide` cuts whose
-// run of blank entries of x holds no cut of `cuts`, in order; the array has
-// room for every entry. The new count.
-int AddCutsInUncutGaps(const double* x, int n, const int* wide, int wideCount, int* cuts, int count) {
-    int added = 0;
-    int* const extra = cuts + count;  // filled behind the cuts, then merged
-    for (int k = 0; k < wideCount; ++k) {
-        const int c = wide[k];
-        if (x[c] != 0.0) continue;
-        int b = c;
-        while (b > 0 && x[b - 1] == 0.0) --b;
-        int e = c;
-        while (e + 1 < n && x[e + 1] == 0.0) ++e;
-        const int* at = std::lower_bound(cuts, cuts + count, b - 1);
-        if (at != cuts + count && *at <= e + 1) continue;
-        if (added > 0 && extra[added - 1] == c) continue;
-        extra[added++] = c;
-    }
-    std::inplace_merge(cuts, extra, extra + added);
-    return count + added;
-}
-
 }  // namespace
 
 int CountInkBlocks(const double* smoothed, int n) {
@@ -439,17 +417,14 @@ PitchEstimate EstimateLinePitch(const ProfileEntry* profile, int n, int** cuts, 
     // A valley whose whole span is blank fails both strict comparisons of
     // the search (0 < 0). That span fits into a gap between lines once the
     // gaps are wider than 0.87 of the period, as they are at high resolution
-    // when the period is a fraction of the pitch: then such a gap keeps no
-    // cut and the lines on both sides become one stretch. Every blank run
-    // that no cut touches takes its blank-span valleys as cuts.
-    int* wide = nullptr;
-    int wideCount = 0;
-    if (FindCuts(x, r, n, pitch, true, &wide, &wideCount) != kCutsFound) {
+    // when the period is a fraction of the pitch: then no valley in a gap is
+    // kept and the whole profile is one stretch. Such valleys are then
+    // taken as cuts; where inner cuts were found they stand as before.
+    if (foundCount <= 2 && CountInkBlocks(x, n) > 1) {
         GateRelease(found);
-        return PitchEstimate::NoMemory;
+        found = nullptr;
+        if (FindCuts(x, r, n, pitch, true, &found, &foundCount) != kCutsFound) return PitchEstimate::NoMemory;
     }
-    if (wideCount > foundCount) foundCount = AddCutsInUncutGaps(x, n, wide, wideCount, found, foundCount);
-    GateRelease(wide);
     RefineCuts(x, n, found, foundCount, pitch);
     foundCount = FilterCuts(x, found, foundCount);
 
