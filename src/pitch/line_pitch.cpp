@@ -175,7 +175,7 @@ int FindCandidateCuts(const double* q, int n, int pitch, int** cuts, int* count)
     return search.HandOut(n, static_cast<int>(pitch * kEndReach), cuts, count);
 }
 
-int FindCuts(const double* x, const double* r, int n, int period, int** cuts, int* count) {
+int FindCuts(const double* x, const double* r, int n, int period, bool blankSpansCut, int** cuts, int* count) {
     constexpr double kEndReach = 0.5;               // of a pitch
     constexpr double kShiftReach = 0.16666666666666666;  // of a pitch: how far a cut may move to lighter ink
     constexpr int kLongPeriod = 35;                 // entries
@@ -202,6 +202,10 @@ int FindCuts(const double* x, const double* r, int n, int period, int** cuts, in
                 lightest = x[j];
                 at = j;
             }
+        }
+        if (blankSpansCut && !(halfMean > 0.0)) {
+            search.found[search.count++] = at;
+            continue;
         }
         if (!(lightest < halfMean)) continue;
 
@@ -409,7 +413,18 @@ PitchEstimate EstimateLinePitch(const ProfileEntry* profile, int n, int** cuts, 
 
     int* found = nullptr;
     int foundCount = 0;
-    if (FindCuts(x, r, n, pitch, &found, &foundCount) != kCutsFound) return PitchEstimate::NoMemory;
+    if (FindCuts(x, r, n, pitch, false, &found, &foundCount) != kCutsFound) return PitchEstimate::NoMemory;
+    // A valley whose whole span is blank fails both strict comparisons of
+    // the search (0 < 0). That span fits into a gap between lines once the
+    // gaps are wider than 0.87 of the period, as they are at high resolution
+    // when the period is a fraction of the pitch: then no valley in a gap is
+    // kept and the whole profile is one stretch. Such valleys are then
+    // taken as cuts; where inner cuts were found they stand as before.
+    if (foundCount <= 2 && CountInkBlocks(x, n) > 1) {
+        GateRelease(found);
+        found = nullptr;
+        if (FindCuts(x, r, n, pitch, true, &found, &foundCount) != kCutsFound) return PitchEstimate::NoMemory;
+    }
     RefineCuts(x, n, found, foundCount, pitch);
     foundCount = FilterCuts(x, found, foundCount);
 

@@ -26,7 +26,8 @@ int CountInkBlocks(const double* smoothed, int n);
 int FindCandidateCuts(const double* q, int n, int pitch, int** cuts, int* count);
 // The final cut search: valleys of the filtered signal r, placed at the
 // lightest nearby entries of the unsmoothed profile x.
-int FindCuts(const double* x, const double* r, int n, int period, int** cuts, int* count);
+// blankSpansCut: a valley whose span holds no ink at all is a cut too.
+int FindCuts(const double* x, const double* r, int n, int period, bool blankSpansCut, int** cuts, int* count);
 
 // Moves every inner cut to the lightest entry of v within about a quarter
 // pitch of it.

@@ -7,6 +7,7 @@
 // failure with the rules for the caller's array.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,67 @@ TEST_F(SpectrumLines, ADrawnPageThroughItsRowAndColumnProfiles) {
         EXPECT_EQ(lines_[i].left, kFirst + k * kPeriod - 1) << i;
         EXPECT_EQ(lines_[i].right, kFirst + k * kPeriod + kHeight) << i;
         EXPECT_EQ(lines_[i].top, across.top) << i;
+    }
+}
+
+// Lines of framed characters (a frame, a middle bar and a half stem, the
+// rows between the bars thinly inked) at text sizes of 10 to 200, everything
+// scaled alike: at the largest, the gaps between lines are wider than the
+// valley span of a third of the pitch, which the estimator may take, and
+// the row path still finds each line from the row above its ink, the
+// column path each column of the page turned.
+TEST_F(SpectrumLines, LargeTextGivesOneLinePerTextLineAsSmallTextDoes) {
+    constexpr int kLines = 40, kChars = 12;
+    for (int side : {10, 20, 40, 80, 160, 200}) {
+        SCOPED_TRACE(testing::Message() << "characters of " << side << " pixels");
+        const int advance = side * 11 / 10, pitch = side * 8 / 5, stroke = std::max(2, side / 10), margin = side;
+        DrawnImage drawn(2 * margin + kChars * advance, 2 * margin + kLines * pitch);
+        for (int i = 0; i < kLines; ++i) {
+            const int top = margin + i * pitch, bottom = top + side, middle = top + side / 2;
+            for (int k = 0; k < kChars; ++k) {
+                const int left = margin + k * advance, right = left + side, centre = left + side / 2;
+                drawn.fill(left, top, right, top + stroke);
+                drawn.fill(left, bottom - stroke, right, bottom);
+                drawn.fill(left, top, left + stroke, bottom);
+                drawn.fill(right - stroke, top, right, bottom);
+                drawn.fill(left, middle - stroke / 2, right, middle + stroke / 2);
+                drawn.fill(centre - stroke / 2, top, centre + stroke / 2, middle);
+            }
+        }
+        page_ = drawn;
+        const Rect region{0, 0, page_.width(), page_.height()};
+        ctx_ = ContextFor(page_, region);
+        std::vector<ProfileEntry> rows(page_.height());
+        BuildRowProfile(page_.rows(), rows.data(), region);
+        ASSERT_EQ(FindLinesBySpectrum(&ctx_, rows.data(), region.top, region.bottom, &lines_, &count_), 0);
+        ASSERT_EQ(count_, kLines);
+        for (int i = 0; i < kLines; ++i) {
+            EXPECT_EQ(lines_[i].top, margin + i * pitch - 1) << i;
+            EXPECT_EQ(lines_[i].bottom, margin + i * pitch + side) << i;
+        }
+        GateRelease(lines_);
+        lines_ = nullptr;
+
+        // Turned: the same lines as columns, rightmost first.
+        DrawnImage turned(page_.height(), page_.width());
+        for (int y = 0; y < page_.height(); ++y) {
+            for (int x = 0; x < page_.width(); ++x) turned.set(y, x, page_.ink(x, y));
+        }
+        page_ = turned;
+        const Rect across{0, 0, page_.width(), page_.height()};
+        ctx_ = ContextFor(page_, across, RECOG_VERTICAL);
+        std::vector<ProfileEntry> columns(page_.width());
+        BuildColumnProfile(page_.rows(), columns.data(), across);
+        ASSERT_EQ(FindColumnsBySpectrum(&ctx_, columns.data(), across.right, across.left, &lines_, &count_), 0);
+        ASSERT_EQ(count_, kLines);
+        for (int i = 0; i < kLines; ++i) {
+            const int k = kLines - 1 - i;
+            EXPECT_EQ(lines_[i].left, margin + k * pitch - 1) << i;
+            EXPECT_EQ(lines_[i].right, margin + k * pitch + side) << i;
+        }
+        GateRelease(lines_);
+        lines_ = nullptr;
+        count_ = 0;
     }
 }
 

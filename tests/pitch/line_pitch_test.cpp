@@ -183,7 +183,7 @@ TEST(PitchSteps, FinalCutsMoveToTheFirstLightEntryAndAddEndsBeyondHalfAPeriod) {
     for (const EndCase& c : cases) {
         int* cuts = nullptr;
         int count = 0;
-        ASSERT_EQ(FindCuts(x.data(), r.data(), 201, c.period, &cuts, &count), 0);
+        ASSERT_EQ(FindCuts(x.data(), r.data(), 201, c.period, false, &cuts, &count), 0);
         EXPECT_EQ(Cuts(cuts, count), c.cuts) << "period " << c.period;
         GateRelease(cuts);
     }
@@ -193,9 +193,38 @@ TEST(PitchSteps, FinalCutsMoveToTheFirstLightEntryAndAddEndsBeyondHalfAPeriod) {
     x[100] = 0;
     int* cuts = nullptr;
     int count = 0;
-    ASSERT_EQ(FindCuts(x.data(), r.data(), 201, 40, &cuts, &count), 0);
+    ASSERT_EQ(FindCuts(x.data(), r.data(), 201, 40, false, &cuts, &count), 0);
     EXPECT_EQ(Cuts(cuts, count), (std::vector<int>{16, 56, 136, 176, 200}));
     GateRelease(cuts);
+}
+
+TEST(PitchSteps, FinalCutsTakeBlankSpanValleysOnlyWhenAsked) {
+    // Lines of 90 ink rows and blank gaps of 60 (pitch 150), as at high
+    // resolution, under a band-passed wave of a third of the pitch: its
+    // valleys at 30, 180, 330, ... lie mid-gap, where the whole span of 21
+    // rows each side is blank; the others lie 20 rows deep in ink.
+    constexpr int n = 1350;
+    std::vector<double> x(n, 0.0);
+    for (int top = 60; top + 90 <= n; top += 150) {
+        for (int i = top; i < top + 90; ++i) x[i] = 400;
+    }
+    std::vector<double> r(n);
+    for (int i = 0; i < n; ++i) r[i] = -100 * std::cos(2 * kPi * (i - 30) / 50);
+    struct BlankCase {
+        bool blankSpansCut;
+        std::vector<int> cuts;
+    };
+    const BlankCase cases[] = {
+        {false, {0, 1349}},
+        {true, {0, 30, 180, 330, 480, 630, 780, 930, 1080, 1230, 1349}},
+    };
+    for (const BlankCase& c : cases) {
+        int* cuts = nullptr;
+        int count = 0;
+        ASSERT_EQ(FindCuts(x.data(), r.data(), n, 50, c.blankSpansCut, &cuts, &count), 0);
+        EXPECT_EQ(Cuts(cuts, count), c.cuts) << "blank spans cut: " << c.blankSpansCut;
+        GateRelease(cuts);
+    }
 }
 
 TEST(PitchSteps, RefineCutsHoldsTheMinimumTruncatedAndKeepsTheOuterCuts) {
