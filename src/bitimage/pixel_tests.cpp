@@ -195,8 +195,32 @@ int CountInkRowsInRect(Rows rows, const Rect& rect) {
 }
 
 bool RectHasInk(Rows rows, const Rect& rect) {
+    // RowHasInk row by row, with the byte span and its edge masks worked out
+    // once: a blank region is read whole on every call, so the per-row cost
+    // is most of what a blank call costs. The tail byte is read only when a
+    // pixel of it lies inside, so a span ending at the row's end reads no
+    // byte past it.
+    if (rect.left >= rect.right) return false;
+    const int a = rect.left >> 3;
+    const int b = rect.right >> 3;
+    const std::uint8_t head = HeadMask[rect.left & 7];
+    const std::uint8_t tail = TailMask[rect.right & 7];
+    const bool tailInside = (rect.right & 7) != 0;
     for (int y = rect.top; y < rect.bottom; ++y) {
-        if (RowHasInk(rows, rect.left, rect.right, y) != 0) return true;
+        const std::uint8_t* row = rows[y];
+        if (a == b) {
+            if ((row[a] & head & tail) != 0) return true;
+            continue;
+        }
+        if ((row[a] & head) != 0 || (tailInside && (row[b] & tail) != 0)) return true;
+        int i = a + 1;
+        for (; i + 8 <= b; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, row + i, sizeof w);
+            if (w != 0) return true;
+        }
+        for (; i < b; ++i)
+            if (row[i] != 0) return true;
     }
     return false;
 }

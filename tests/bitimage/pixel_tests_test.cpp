@@ -30,6 +30,7 @@ TEST(RowSpans, CountOnlyThePixelsOfTheSpan) {
     for (const auto& c : cases) {
         EXPECT_EQ(CountInkInRow(page.rows(), c.x0, c.x1, 0), c.count) << c.x0 << ".." << c.x1;
         EXPECT_EQ(RowHasInk(page.rows(), c.x0, c.x1, 0), c.count > 0 ? 1 : 0) << c.x0 << ".." << c.x1;
+        EXPECT_EQ(RectHasInk(page.rows(), Rect{c.x0, 0, c.x1, 1}), c.count > 0) << c.x0 << ".." << c.x1;
     }
 }
 
@@ -41,8 +42,11 @@ TEST(RowSpans, SpanEndingOnAByteBoundaryDoesNotReadTheNextByte) {
     EXPECT_EQ(CountInkInRow(rows, 0, 16, 0), 1);
     EXPECT_EQ(CountInkInRow(rows, 9, 16, 0), 1);
     EXPECT_EQ(RowHasInk(rows, 0, 15, 0), 0);
+    EXPECT_FALSE(RectHasInk(rows, Rect{0, 0, 15, 1}));
     bytes[1] = 0;
     EXPECT_EQ(RowHasInk(rows, 0, 16, 0), 0);
+    EXPECT_FALSE(RectHasInk(rows, Rect{0, 0, 16, 1}));
+    EXPECT_FALSE(RectHasInk(rows, Rect{9, 0, 16, 1}));
     EXPECT_EQ(CountInkInRow(rows, 8, 16, 0), 0);
 }
 
@@ -177,6 +181,35 @@ TEST(SlantedPaths, ColumnPathIsTheRowPathWithAxesExchanged) {
     EXPECT_EQ(SlantedColumnHasInk(&left, 0, 6, 3), 1);
 }
 
+TEST(RectCounters, RectHasInkAgreesWithItsRowsOnRandomPages) {
+    // Wide spans go through whole words: one inked pixel anywhere in the
+    // rectangle, and none just outside it, must be seen the same way.
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+    };
+    for (int trial = 0; trial < 300; ++trial) {
+        const int width = 1 + next(300);
+        const int height = 1 + next(6);
+        DrawnImage page(width, height);
+        const int dots = next(3);
+        for (int d = 0; d < dots; ++d) {
+            const int x = next(width);
+            const int y = next(height);
+            page.fill(x, y, x + 1, y + 1);
+        }
+        const int left = next(width);
+        const int right = left + next(width - left + 1);
+        const int top = next(height);
+        const int bottom = top + next(height - top + 1);
+        bool any = false;
+        for (int y = top; y < bottom; ++y) any = any || RowHasInk(page.rows(), left, right, y) != 0;
+        EXPECT_EQ(RectHasInk(page.rows(), Rect{left, top, right, bottom}), any)
+            << width << "x" << height << " [" << left << "," << top << "," << right << "," << bottom << ")";
+    }
+}
+
 TEST(RectCounters, CountInkedRowsAndColumnsOfTheRectangle) {
     DrawnImage page({
         "#.....",
@@ -189,6 +222,13 @@ TEST(RectCounters, CountInkedRowsAndColumnsOfTheRectangle) {
     EXPECT_EQ(CountInkColumnsInRect(page.rows(), Rect{0, 0, 6, 4}), 4);
     EXPECT_EQ(CountInkColumnsInRect(page.rows(), Rect{0, 1, 6, 3}), 2);
     EXPECT_EQ(CountInkRowsInRect(page.rows(), Rect{2, 2, 2, 4}), 0);
+    // Ink in a rectangle: only its own pixels count, in every row.
+    EXPECT_TRUE(RectHasInk(page.rows(), Rect{0, 0, 6, 4}));
+    EXPECT_FALSE(RectHasInk(page.rows(), Rect{1, 0, 5, 2}));
+    EXPECT_TRUE(RectHasInk(page.rows(), Rect{1, 0, 5, 3}));
+    EXPECT_FALSE(RectHasInk(page.rows(), Rect{0, 1, 5, 2}));
+    EXPECT_TRUE(RectHasInk(page.rows(), Rect{5, 1, 6, 4}));
+    EXPECT_FALSE(RectHasInk(page.rows(), Rect{2, 2, 2, 4}));
     RegionContext ctx = SlantContext(page, 0, 2, Rect{0, 0, 6, 4});
     // Row paths of step 2 down from each row: row 0 has ink in its first
     // slice, row 1 meets (2, 2) in its second; rows 2 and 3 leave the region
