@@ -15,6 +15,7 @@
 #include "base/memory.h"
 #include "punctuation/mark_array.h"
 #include "punctuation/punctuation_marks.h"
+#include "bench_context.h"
 #include "synthetic_page.h"
 
 namespace vorudizo::bench {
@@ -23,20 +24,6 @@ namespace {
 void Fill(BenchPage& page, int x0, int y0, int x1, int y1) {
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) page.rows[y][x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
-}
-
-RegionContext ContextOf(BenchPage& page) {
-    RegionContext ctx;
-    std::memset(&ctx, 0, sizeof ctx);
-    ctx.imageWidth = page.width;
-    ctx.imageHeight = page.height;
-    ctx.rows = page.rows.data();
-    ctx.region = Rect{0, 0, page.width, page.height};
-    ctx.direction = page.direction;
-    ctx.flags = RunStraight;
-    ctx.charSize = 38;
-    ctx.lineGap = 18;
-    return ctx;
 }
 
 // A column candidate `height` rows tall and 300 wide holding specks (too
@@ -53,7 +40,7 @@ void BM_StackedSplitOfASpeckledColumn(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         page.bits = pristine.bits;
-        RegionContext ctx = ContextOf(page);
+        RegionContext ctx = WholePageContext(page, RunStraight);
         auto* lines = GateAllocateZeroedArray<LineBox>(1);
         lines[0].left = 10;
         lines[0].top = 10;
@@ -82,7 +69,7 @@ void BM_PunctuationOfALongSparseLine(benchmark::State& state) {
     Fill(page, 20, 0, 60, 60);
     Fill(page, 100, 0, 140, 60);
     Fill(page, 74, 50, 80, 56);
-    RegionContext ctx = ContextOf(page);
+    RegionContext ctx = WholePageContext(page, RunStraight);
     LineBox line{};
     line.right = width;
     line.bottom = 60;

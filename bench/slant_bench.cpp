@@ -15,6 +15,7 @@
 #include "base/region_context.h"
 #include "lines/line_finding.h"
 #include "lines/slant_search.h"
+#include "bench_context.h"
 #include "synthetic_page.h"
 
 namespace vorudizo::bench {
@@ -31,23 +32,10 @@ void CountFaults(benchmark::State& state, long before) {
     state.counters["faults"] = static_cast<double>(MinorFaults() - before) / static_cast<double>(state.iterations());
 }
 
-RegionContext ContextOf(BenchPage& page) {
-    RegionContext ctx;
-    std::memset(&ctx, 0, sizeof ctx);
-    ctx.imageWidth = page.width;
-    ctx.imageHeight = page.height;
-    ctx.rows = page.rows.data();
-    ctx.region = Rect{0, 0, page.width, page.height};
-    ctx.direction = page.direction;
-    ctx.flags = RunUnsettled;
-    ctx.charSize = kStartCharSize;
-    return ctx;
-}
-
 // Arguments: page kind (PageKind's order), dpi.
 void BM_SlantSearch(benchmark::State& state) {
     BenchPage page = MakeA4Page(static_cast<PageKind>(state.range(0)), static_cast<int>(state.range(1)));
-    const RegionContext ctx = ContextOf(page);
+    const RegionContext ctx = WholePageContext(page, RunUnsettled);
     int found = 0;
     const long faults = MinorFaults();
     for (auto _ : state) {
@@ -65,7 +53,7 @@ void BM_SlantSearch(benchmark::State& state) {
 
 void BM_SlantTable(benchmark::State& state) {
     BenchPage page = MakeA4Page(static_cast<PageKind>(state.range(0)), static_cast<int>(state.range(1)));
-    const RegionContext ctx = ContextOf(page);
+    const RegionContext ctx = WholePageContext(page, RunUnsettled);
     const long faults = MinorFaults();
     for (auto _ : state) {
         SlantTable table;

@@ -26,6 +26,26 @@ using test::FakeCut;
 
 constexpr int kPageHeight = 30;
 
+// The pair the tests re-split: the upper line holds rows 0..14, the lower
+// one rows 16..kPageHeight with `gap` blank rows before it, both over
+// columns 2..80.
+void MakePair(LineBox pair[2], int gap) {
+    pair[0].top = 0;
+    pair[0].bottom = 14;
+    pair[0].gapBefore = 3;
+    pair[1].top = 16;
+    pair[1].bottom = kPageHeight;
+    pair[1].gapBefore = gap;
+    for (int k = 0; k < 2; ++k) {
+        LineBox& l = pair[k];
+        l.left = 2;
+        l.right = 80;
+        l.thickness = l.bottom - l.top;
+        l.length = l.right - l.left;
+        l.peakInk = 40;
+    }
+}
+
 // A 30-row box: a tall character over columns [headLeft, headRight) and all
 // rows, and lines of small text at the row ranges of `lines`, each with three
 // 4-pixel characters; the characters of the lines take turns from textLeft
@@ -70,20 +90,8 @@ protected:
         ctx.flags = runState;
         ctx.charSize = charSize;
         LineBox pair[2] = {};
-        pair[0].top = 0;
-        pair[0].bottom = 14;
-        pair[0].gapBefore = 3;
+        MakePair(pair, gap);
         pair[0].sizeClass = 1;
-        pair[1].top = 16;
-        pair[1].bottom = kPageHeight;
-        pair[1].gapBefore = gap;
-        for (LineBox& l : pair) {
-            l.left = 2;
-            l.right = 80;
-            l.thickness = l.bottom - l.top;
-            l.length = l.right - l.left;
-            l.peakInk = 40;
-        }
         LineBox three[kPairResplitMax] = {};
         const int result = ResplitLinePair(&ctx, period, pair, three) == 3 ? 1 : 0;
         segmentsBuilt_ = ctx.segments != nullptr;
@@ -192,19 +200,7 @@ TEST_F(LinePairTest, ClosingBracketBesideTheLongerLineEndIsALineOfItsOwn) {
     ctx.flags = RunStraight;
     ctx.charSize = 16;
     LineBox pair[2] = {};
-    pair[0].top = 0;
-    pair[0].bottom = 14;
-    pair[0].gapBefore = 3;
-    pair[1].top = 16;
-    pair[1].bottom = kPageHeight;
-    pair[1].gapBefore = 5;
-    for (LineBox& l : pair) {
-        l.left = 2;
-        l.right = 80;
-        l.thickness = l.bottom - l.top;
-        l.length = l.right - l.left;
-        l.peakInk = 40;
-    }
+    MakePair(pair, 5);
     LineBox out[kPairResplitMax] = {};
     ASSERT_EQ(ResplitLinePair(&ctx, 15, pair, out), kPairResplitMax);
     GateRelease(ctx.segments);

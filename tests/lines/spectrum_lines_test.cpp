@@ -22,6 +22,7 @@
 #include "lines/profile.h"
 #include "lines/spectrum_lines.h"
 #include "pitch/line_pitch.h"
+#include "segment_fixture.h"
 
 namespace vorudizo {
 namespace {
@@ -238,11 +239,7 @@ TEST_F(SpectrumLines, ADrawnPageThroughItsRowAndColumnProfiles) {
     EXPECT_EQ(drawn.bytes(), page_.bytes());  // no underline was found to erase
 
     // The page turned: the same lines as columns, rightmost first.
-    DrawnImage turned(page_.height(), 420);
-    for (int y = 0; y < page_.height(); ++y) {
-        for (int x = 0; x < 420; ++x) turned.set(y, x, page_.ink(x, y));
-    }
-    page_ = turned;
+    page_ = Transposed(page_);
     const Rect across{0, 10, page_.width(), 410};
     ctx_ = ContextFor(page_, across, RECOG_VERTICAL);
     std::vector<ProfileEntry> columns(page_.width());
@@ -296,11 +293,7 @@ TEST_F(SpectrumLines, LargeTextGivesOneLinePerTextLineAsSmallTextDoes) {
         lines_ = nullptr;
 
         // Turned: the same lines as columns, rightmost first.
-        DrawnImage turned(page_.height(), page_.width());
-        for (int y = 0; y < page_.height(); ++y) {
-            for (int x = 0; x < page_.width(); ++x) turned.set(y, x, page_.ink(x, y));
-        }
-        page_ = turned;
+        page_ = Transposed(page_);
         const Rect across{0, 0, page_.width(), page_.height()};
         ctx_ = ContextFor(page_, across, RECOG_VERTICAL);
         std::vector<ProfileEntry> columns(page_.width());
