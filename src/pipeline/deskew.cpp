@@ -17,15 +17,15 @@ namespace vorudizo {
 
 namespace {
 
-// Scratch rows and the line buffer are kPad bytes longer than the pixels
-// they hold, so a word of eight bytes can be read or written from any of
-// their bytes.
+// Scratch rows are kPad bytes longer than the pixels they hold, so a word
+// of eight bytes can be read from any of their bytes.
 constexpr int kPad = 8;  // bytes
 
 struct Scratch {
     std::uint8_t** rows;
-    Rect s;              // the moved pixels, in scratch coordinates
-    std::uint8_t* line;  // one page row being assembled, in scratch columns
+    std::uint8_t* base;     // the first row's first byte; rows follow `stride` apart
+    std::ptrdiff_t stride;  // bytes
+    Rect s;                 // the moved pixels, in scratch coordinates
     int rowBytes;        // bytes of pixels per scratch row, without the padding
 };
 
@@ -90,17 +90,23 @@ int LastInk(const std::uint8_t* row, int x0, int x1) {
 int CeilDiv(int a, int b) { return (a + b - 1) / b; }
 
 // Moves the region's pixels into the scratch image, keeping their bit
-// positions within the byte, and clears them on the page.
-void LiftRegion(RegionContext* ctx, const Scratch& sc, int byteOrigin) {
+// positions within the byte, and clears them on the page. Each scratch row
+// is `stride` bytes; those past the region's last byte are cleared.
+void LiftRegion(RegionContext* ctx, const Scratch& sc, int byteOrigin, std::size_t stride) {
     const Rect& r = ctx->region;
-    if (r.left >= r.right) return;
+    if (r.left >= r.right) {
+        for (int y = 0; y < r.bottom - r.top; ++y) std::memset(sc.rows[y], 0, stride);
+        return;
+    }
     const int a = r.left >> 3;
     const int b = (r.right - 1) >> 3;
     const std::uint8_t head = HeadMask[r.left & 7];
     const std::uint8_t tail = (r.right & 7) != 0 ? TailMask[r.right & 7] : std::uint8_t{0xFF};
+    const std::size_t written = static_cast<std::size_t>(b - byteOrigin) + 1;
     for (int y = 0; y < r.bottom - r.top; ++y) {
         std::uint8_t* page = ctx->rows[r.top + y];
         std::uint8_t* lifted = sc.rows[y] + (a - byteOrigin);
+        std::memset(sc.rows[y] + written, 0, stride - written);
         if (a == b) {
             const std::uint8_t keep = head & tail;
             lifted[0] = static_cast<std::uint8_t>(page[a] & keep);
@@ -196,64 +202,72 @@ Origin FindOrigin(const Scratch& sc, int orientation, int step) {
     return Origin{b0, w0, h};
 }
 
-// One word's worth of a block's pixels: up to 56 scratch pixels from
-// column `from` of the block's source row, ORed into the line at `at`.
+// The pixels of one block that lie in one 64-bit word of its source row:
+// source columns 64 * word .. 64 * word + 63, column 64 * word in bit 63.
 struct Piece {
-    int block;  // k: the source row moves by k * shift
-    int from;
-    int at;
-    std::uint64_t mask;  // the piece's pixels, from bit 63 down
+    std::ptrdiff_t offset;  // of the word's first byte from the band's row0, bytes
+    std::uint64_t mask;     // the block's columns in the word
+    int word;
 };
 
-// The pieces of one band of `step` rows, block by block: where each block's
-// pixels come from and go depends on the band and the block only, so it is
-// worked out once per band. firstPiece[k] is block k's first piece;
-// firstPiece[columnBlocks] ends the list.
-void BandPieces(const Scratch& sc, const Origin& o, int step, int band, int W, int lineLeft, Piece* pieces,
-                int* firstPiece) {
+// The pieces of one band of `step` rows, block by block. Within a band
+// every block moves by the same number of columns (the band's), so the
+// blocks' source pixels are gathered word by word in source columns and
+// the whole row is shifted once. Where each block's pixels come from
+// depends on the band and the block only, so it is worked out once per
+// band. firstPiece[k] is block k's first piece; firstPiece[columnBlocks]
+// ends the list. Returns the source column of the band's first block.
+int BandPieces(const Scratch& sc, const Origin& o, int step, int band, int W, Piece* pieces, int* firstPiece) {
     const int columnBlocks = CeilDiv(W, step);
+    const int src0 = o.column - band * o.shift;
     int n = 0;
-    int srcStart = o.column - band * o.shift;
-    int lineStart = lineLeft;
-    for (int k = 0; k < columnBlocks; ++k, srcStart += step, lineStart += step) {
+    int srcStart = src0;
+    for (int k = 0; k < columnBlocks; ++k, srcStart += step) {
         firstPiece[k] = n;
         const int len = k == columnBlocks - 1 ? W - (columnBlocks - 1) * step : step;
-        int from = srcStart;
+        const int from = std::max(srcStart, sc.s.left);
         const int to = std::min(srcStart + len, sc.s.right);
-        int at = lineStart;
-        if (from < sc.s.left) {
-            at += sc.s.left - from;
-            from = sc.s.left;
-        }
-        while (from < to) {
-            const int count = std::min(to - from, 56);
-            pieces[n++] = Piece{k, from, at, ~std::uint64_t{0} << (64 - count)};
-            from += count;
-            at += count;
+        const std::ptrdiff_t rowOffset = static_cast<std::ptrdiff_t>(k) * o.shift * sc.stride;
+        for (int w = from >> 6; from < to && w <= (to - 1) >> 6; ++w) {
+            const int lo = std::max(from, 64 * w) - 64 * w;
+            const int hi = std::min(to, 64 * w + 64) - 64 * w;  // 1..64
+            const std::uint64_t below = hi == 64 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> hi);
+            pieces[n++] = Piece{rowOffset + 8 * w, (~std::uint64_t{0} >> lo) & below, w};
         }
     }
     firstPiece[columnBlocks] = n;
+    return src0;
 }
 
 // Writes the scratch pixels back in blocks of step x step, each block moved
 // by whole pixels from the origin; a source outside the scratch image
-// copies nothing. `pieces` holds room for every block's pieces (one per 56
-// pixels of a block, and one more per block), `firstPiece` one more than
-// the blocks.
+// copies nothing. `pieces` holds room for every block's pieces (two per
+// block and one more per 64 pixels of the region's width), `firstPiece`
+// one more than the blocks, `gathered` sc.rowBytes / 8 + 3 words.
 void WriteBlocksBack(RegionContext* ctx, const Scratch& sc, const Origin& o, int step, Piece* pieces,
-                     int* firstPiece) {
+                     int* firstPiece, std::uint64_t* gathered) {
     const Rect& r = ctx->region;
     const int W = r.right - r.left;
     const int columnBlocks = CeilDiv(W, step);
     const int rowBlocks = CeilDiv(r.bottom - r.top, step);
-    const int byteOrigin = r.left / 8;
-    const int toScratch = 8 * byteOrigin;  // page column minus scratch column
-    // The region's bytes of a page row; those of its pixels are blank after
-    // the lift, so the assembled row is ORed in whole bytes.
+    // A blank word on either side of the gathered words: g[-1] is valid.
+    std::uint64_t* const g = gathered + 1;
+    // The region's bytes of a page row, a to b; those of its pixels are
+    // blank after the lift, so the assembled row is ORed in whole bytes.
+    // Page byte a + 8t starts chunk t, which holds scratch columns
+    // 64t .. 64t + 63 of the line (scratch column 0 is the page's column
+    // 8a); the last chunk may be short.
     const int a = r.left >> 3;
     const int b = (r.right - 1) >> 3;
+    const int chunks = (b - a) / 8 + 1;
     for (int i = 0; i < rowBlocks; ++i) {
-        BandPieces(sc, o, step, i, W, r.left - toScratch, pieces, firstPiece);
+        const int src0 = BandPieces(sc, o, step, i, W, pieces, firstPiece);
+        // Line column c shows source column c + move: chunk t's bits are the
+        // gathered bits from 64t + move on, words t + q and t + q + 1
+        // shifted by bit.
+        const int move = src0 - sc.s.left;
+        const int q = move >= 0 ? move / 64 : -((63 - move) / 64);
+        const int bit = move - 64 * q;
         const int yEnd = i == rowBlocks - 1 ? r.bottom : r.top + (i + 1) * step;
         for (int y = r.top + i * step; y < yEnd; ++y) {
             // Block k's source row is row0 + k * shift; only the blocks whose
@@ -269,26 +283,33 @@ void WriteBlocksBack(RegionContext* ctx, const Scratch& sc, const Origin& o, int
                 kEnd = std::min(columnBlocks, row0 - sc.s.top + 1);
             }
             if (kFirst >= kEnd || firstPiece[kFirst] == firstPiece[kEnd]) continue;
-            std::memset(sc.line, 0, static_cast<std::size_t>(sc.rowBytes));
-            for (int j = firstPiece[kFirst]; j < firstPiece[kEnd]; ++j) {
+            const int jFirst = firstPiece[kFirst];
+            const int jEnd = firstPiece[kEnd];
+            const int wFirst = pieces[jFirst].word;
+            const int wLast = pieces[jEnd - 1].word;
+            std::fill(g + wFirst - 1, g + wLast + 2, 0);
+            const std::uint8_t* const row0Bytes = sc.base + static_cast<std::ptrdiff_t>(row0) * sc.stride;
+            for (int j = jFirst; j < jEnd; ++j) {
                 const Piece& piece = pieces[j];
-                const std::uint8_t* src = sc.rows[row0 + piece.block * o.shift];
-                const std::uint64_t w = (LoadWord(src + (piece.from >> 3)) << (piece.from & 7)) & piece.mask;
-                if (w != 0) {
-                    std::uint8_t* to = sc.line + (piece.at >> 3);
-                    StoreWord(to, LoadWord(to) | (w >> (piece.at & 7)));
+                g[piece.word] |= LoadWord(row0Bytes + piece.offset) & piece.mask;
+            }
+            // Only the chunks that read a gathered word: t + q in
+            // [wFirst - 1, wLast].
+            const int tFirst = std::max(0, wFirst - 1 - q);
+            const int tEnd = std::min(chunks, wLast - q + 1);
+            std::uint8_t* const page = ctx->rows[y];
+            for (int t = tFirst; t < tEnd; ++t) {
+                const std::uint64_t high = g[t + q];
+                const std::uint64_t v = bit == 0 ? high : (high << bit) | (g[t + q + 1] >> (64 - bit));
+                if (v == 0) continue;
+                std::uint8_t* to = page + a + 8 * t;
+                const int bytes = std::min(8, b + 1 - (a + 8 * t));
+                if (bytes == 8) {
+                    StoreWord(to, LoadWord(to) | v);
+                } else {
+                    for (int k = 0; k < bytes; ++k) to[k] = static_cast<std::uint8_t>(to[k] | (v >> (56 - 8 * k)));
                 }
             }
-            std::uint8_t* page = ctx->rows[y];
-            int j = a;
-            for (; j + 8 <= b + 1; j += 8) {
-                std::uint64_t w, v;
-                std::memcpy(&w, page + j, sizeof w);
-                std::memcpy(&v, sc.line + (j - byteOrigin), sizeof v);
-                w |= v;
-                std::memcpy(page + j, &w, sizeof w);
-            }
-            for (; j <= b; ++j) page[j] = static_cast<std::uint8_t>(page[j] | sc.line[j - byteOrigin]);
         }
     }
 }
@@ -303,28 +324,34 @@ bool DeskewRegion(RegionContext* ctx, int orientation, int step) {
     const int byteOrigin = r.left / 8;
     const int B = r.right / 8 - byteOrigin + 1;  // bytes per scratch row
 
-    // One block: the row table, the rows and the line, then a band's pieces
-    // and the index of each block's first piece.
+    // One block: the row table, the rows and the line, then a band's pieces,
+    // the index of each block's first piece and the gathered row. Only the
+    // rows' bytes past the lifted pixels need clearing: the lift writes the
+    // rest, the pieces and their index are written before they are read,
+    // and the gathered words are cleared row by row.
     const std::size_t tableBytes = sizeof(std::uint8_t*) * static_cast<std::size_t>(H);
     const std::size_t stride = static_cast<std::size_t>(B) + kPad;
-    const std::size_t rowsEnd = tableBytes + (static_cast<std::size_t>(H) + 1) * stride;
+    const std::size_t rowsEnd = tableBytes + static_cast<std::size_t>(H) * stride;
     const std::size_t piecesAt = (rowsEnd + alignof(Piece) - 1) / alignof(Piece) * alignof(Piece);
     const int columnBlocks = CeilDiv(r.right - r.left, step);
-    const std::size_t pieceCount = static_cast<std::size_t>(columnBlocks) + static_cast<std::size_t>(r.right - r.left) / 56 + 2;
+    const std::size_t pieceCount =
+        2 * static_cast<std::size_t>(columnBlocks) + static_cast<std::size_t>(r.right - r.left) / 64 + 2;
     const std::size_t firstAt = piecesAt + pieceCount * sizeof(Piece);
-    auto* block = static_cast<std::uint8_t*>(
-        GateAllocateZeroed(firstAt + (static_cast<std::size_t>(columnBlocks) + 1) * sizeof(int)));
+    const std::size_t gatheredAt = (firstAt + (static_cast<std::size_t>(columnBlocks) + 1) * sizeof(int) + 7) / 8 * 8;
+    const std::size_t gatheredWords = static_cast<std::size_t>(B) / 8 + 3;
+    auto* block = static_cast<std::uint8_t*>(GateAllocate(gatheredAt + gatheredWords * sizeof(std::uint64_t)));
     if (block == nullptr) return false;
     Scratch sc;
     sc.rows = reinterpret_cast<std::uint8_t**>(block);
     for (int y = 0; y < H; ++y) sc.rows[y] = block + tableBytes + static_cast<std::size_t>(y) * stride;
-    sc.line = block + tableBytes + static_cast<std::size_t>(H) * stride;
+    sc.base = block + tableBytes;
+    sc.stride = static_cast<std::ptrdiff_t>(stride);
     sc.rowBytes = B;
     sc.s = {r.left % 8, 0, r.right - 8 * byteOrigin, H};
 
-    LiftRegion(ctx, sc, byteOrigin);
+    LiftRegion(ctx, sc, byteOrigin, stride);
     WriteBlocksBack(ctx, sc, FindOrigin(sc, orientation, step), step, reinterpret_cast<Piece*>(block + piecesAt),
-                    reinterpret_cast<int*>(block + firstAt));
+                    reinterpret_cast<int*>(block + firstAt), reinterpret_cast<std::uint64_t*>(block + gatheredAt));
     GateRelease(block);
     return true;
 }
