@@ -98,10 +98,13 @@ void TransposeBlock(std::uint64_t a[kWordBits]) {
 
 // Vectors start on an even word, so a pair never straddles two of them.
 constexpr int kPairWords = 2;
-constexpr int kGroupVectors = 8;  // vectors ORed into one group vector
+constexpr int kGroupVectors = 8;  // vectors of a group
 
 const std::uint64_t* VectorAt(const SlantTable& t, int i) { return t.block + static_cast<std::size_t>(i) * t.stride; }
 std::uint64_t* VectorAt(SlantTable& t, int i) { return t.block + static_cast<std::size_t>(i) * t.stride; }
+// Vector i ORed with those before it in its group, and with those after it.
+const std::uint64_t* UpTo(const SlantTable& t, int i) { return VectorAt(t, t.along + i); }
+const std::uint64_t* From(const SlantTable& t, int i) { return VectorAt(t, 2 * t.along + i); }
 
 // out = the OR of the `count` vectors of `from`, a pair of words at a time
 // with the sum kept in registers; ORed into out when `into`.
@@ -113,8 +116,11 @@ void OrVectors(std::uint64_t* out, const std::uint64_t* const* from, int count, 
     }
 }
 
-// out = the OR of the vectors [from, to): the group vectors where a group
-// lies wholly inside, single vectors at both ends.
+// out = the OR of the vectors [from, to), to > from: across two groups or
+// more, the first group's vector from `from` on, each whole group between
+// (its first vector's OR with the rest), and the last group's up to to - 1;
+// inside one group, one of those where the run starts or ends with the
+// group, else the single vectors.
 void OrSlice(const SlantTable& t, int from, int to, std::uint64_t* out) {
     constexpr int kBatch = 32;
     const std::uint64_t* batch[kBatch];
@@ -128,10 +134,21 @@ void OrSlice(const SlantTable& t, int from, int to, std::uint64_t* out) {
             count = 0;
         }
     };
-    int i = from;
-    for (; i < to && i % kGroupVectors != 0; ++i) add(VectorAt(t, i));
-    for (; i + kGroupVectors <= to; i += kGroupVectors) add(VectorAt(t, t.along + i / kGroupVectors));
-    for (; i < to; ++i) add(VectorAt(t, i));
+    const int firstGroup = from / kGroupVectors;
+    const int lastGroup = (to - 1) / kGroupVectors;
+    if (firstGroup == lastGroup) {
+        if (from % kGroupVectors == 0) {
+            add(UpTo(t, to - 1));
+        } else if (to % kGroupVectors == 0 || to == t.along) {
+            add(From(t, from));
+        } else {
+            for (int i = from; i < to; ++i) add(VectorAt(t, i));
+        }
+    } else {
+        add(From(t, from));
+        for (int g = firstGroup + 1; g < lastGroup; ++g) add(From(t, g * kGroupVectors));
+        add(UpTo(t, to - 1));
+    }
     OrVectors(out, batch, count, t.stride, into);
 }
 
@@ -245,30 +262,42 @@ bool BuildSlantTable(const RegionContext& ctx, SlantTable* table) {
     t.along = t.vertical ? height : width;
     t.words = (t.across + kWordBits - 1) / kWordBits;
     t.stride = (t.words + kPairWords - 1) / kPairWords * kPairWords;
-    const int groupCount = (t.along + kGroupVectors - 1) / kGroupVectors;
-    const std::size_t vectors = static_cast<std::size_t>(t.along) + groupCount + 3;
-    t.block = GateAllocateZeroedArray<std::uint64_t>(vectors * static_cast<std::size_t>(t.stride));
+    // Every word of the table's vectors is written below, blank ones too,
+    // the pad word of an odd vector length included.
+    const std::size_t vectors = 3 * static_cast<std::size_t>(t.along) + 3;
+    t.block = GateAllocateArray<std::uint64_t>(vectors * static_cast<std::size_t>(t.stride));
     if (t.block == nullptr) return false;
+    if (t.stride > t.words) {
+        for (int i = 0; i < 3 * t.along; ++i) VectorAt(t, i)[t.words] = 0;
+    }
 
     const int spanWords = (width + kWordBits - 1) / kWordBits;  // words of a row span
     if (t.vertical) {
-        // Each row is ORed into its group vector as it is read.
-        for (int y = 0; y < height; ++y) {
-            std::uint64_t* v = VectorAt(t, y);
-            std::uint64_t* group = VectorAt(t, t.along + y / kGroupVectors);
-            for (int g = 0; g < spanWords; ++g) {
-                v[g] = LoadColumns(ctx.rows[r.top + y], r.left + g * kWordBits, r.right);
-                group[g] |= v[g];
+        for (int g0 = 0; g0 < height; g0 += kGroupVectors) {
+            const int g1 = std::min(height, g0 + kGroupVectors);
+            for (int y = g0; y < g1; ++y) {
+                std::uint64_t* v = VectorAt(t, y);
+                std::uint64_t* upTo = VectorAt(t, t.along + y);
+                const std::uint64_t* before = y > g0 ? VectorAt(t, t.along + y - 1) : nullptr;
+                for (int g = 0; g < spanWords; ++g) {
+                    v[g] = LoadColumns(ctx.rows[r.top + y], r.left + g * kWordBits, r.right);
+                    upTo[g] = before != nullptr ? before[g] | v[g] : v[g];
+                }
+            }
+            for (int y = g1 - 1; y >= g0; --y) {
+                const std::uint64_t* v = VectorAt(t, y);
+                std::uint64_t* from = VectorAt(t, 2 * t.along + y);
+                const std::uint64_t* after = y + 1 < g1 ? VectorAt(t, 2 * t.along + y + 1) : nullptr;
+                for (int g = 0; g < spanWords; ++g) from[g] = after != nullptr ? after[g] | v[g] : v[g];
             }
         }
     } else {
-        // Blocks of 64 rows by 64 columns, transposed; blank blocks stay zero.
-        // The blocks go down the region a band of kBandWords words of
-        // columns at a time: each row's 64 bytes of the band (about one
-        // cache line) are read once, and the band's 512 vectors (a line each in
-        // flight, 32 KB) fill word after word. Row by row across the whole
-        // width instead, each row word touches a line of every vector,
-        // more than the caches hold on a large page.
+        // Blocks of 64 rows by 64 columns, transposed. The blocks go down
+        // the region a band of kBandWords words of columns at a time: each
+        // row's 64 bytes of the band (about one cache line) are read once,
+        // and the band's 512 vectors of each kind fill word after word. Row
+        // by row across the whole width instead, each row word touches a
+        // line of every vector, more than the caches hold on a large page.
         constexpr int kBandWords = 8;
         alignas(16) std::uint64_t a[kWordBits];
         for (int band = 0; band < spanWords; band += kBandWords) {
@@ -282,20 +311,34 @@ bool BuildSlantTable(const RegionContext& ctx, SlantTable* table) {
                         a[i] = LoadColumns(ctx.rows[r.top + y0 + i], r.left + g * kWordBits, r.right);
                         any |= a[i];
                     }
-                    if (any == 0) continue;
+                    const int columns = std::min(kWordBits, width - g * kWordBits);
+                    // Vector c0 + c's word rowWord, then the same word of
+                    // its two group ORs.
+                    std::uint64_t* to = VectorAt(t, g * kWordBits) + rowWord;
+                    const std::size_t upTo = static_cast<std::size_t>(t.along) * t.stride;
+                    const std::size_t from = 2 * upTo;
+                    if (any == 0) {
+                        for (int c = 0; c < columns; ++c, to += t.stride) to[0] = to[upTo] = to[from] = 0;
+                        continue;
+                    }
                     for (int i = rows; i < kWordBits; ++i) a[i] = 0;
                     TransposeBlock(a);
-                    const int columns = std::min(kWordBits, width - g * kWordBits);
-                    for (int c = 0; c < columns; ++c) VectorAt(t, g * kWordBits + c)[rowWord] = a[c];
                     // A block's columns are whole groups (64 is a multiple
-                    // of kGroupVectors): their group words are ORed while
-                    // the block is at hand, which spares a second pass over
-                    // the whole table. Columns past the region's edge read
-                    // blank.
-                    for (int c = 0; c < columns; c += kGroupVectors) {
-                        std::uint64_t group = 0;
-                        for (int i = c; i < c + kGroupVectors; ++i) group |= a[i];
-                        VectorAt(t, t.along + (g * kWordBits + c) / kGroupVectors)[rowWord] = group;
+                    // of kGroupVectors), so the ORs within each group are
+                    // made while the block is at hand. Columns past the
+                    // region's edge read blank and are not stored.
+                    alignas(16) std::uint64_t before[kWordBits];
+                    alignas(16) std::uint64_t after[kWordBits];
+                    for (int c = 0; c < kWordBits; c += kGroupVectors) {
+                        before[c] = a[c];
+                        for (int i = c + 1; i < c + kGroupVectors; ++i) before[i] = before[i - 1] | a[i];
+                        after[c + kGroupVectors - 1] = a[c + kGroupVectors - 1];
+                        for (int i = c + kGroupVectors - 2; i >= c; --i) after[i] = after[i + 1] | a[i];
+                    }
+                    for (int c = 0; c < columns; ++c, to += t.stride) {
+                        to[0] = a[c];
+                        to[upTo] = before[c];
+                        to[from] = after[c];
                     }
                 }
             }
@@ -321,10 +364,9 @@ void MeasureSlantPair(SlantTable* table, int step, SlantTrial trials[2]) {
     SlantTable& t = *table;
     const int words = t.words;
     const int across = t.across;
-    const int groupCount = (t.along + kGroupVectors - 1) / kGroupVectors;
-    std::uint64_t* slice = VectorAt(t, t.along + groupCount);
-    std::uint64_t* bySign1 = VectorAt(t, t.along + groupCount + 1);  // sense 1
-    std::uint64_t* bySign0 = VectorAt(t, t.along + groupCount + 2);  // sense 2
+    std::uint64_t* slice = VectorAt(t, 3 * t.along);
+    std::uint64_t* bySign1 = VectorAt(t, 3 * t.along + 1);  // sense 1
+    std::uint64_t* bySign0 = VectorAt(t, 3 * t.along + 2);  // sense 2
     std::fill(bySign1, bySign1 + words, 0);
     std::fill(bySign0, bySign0 + words, 0);
     const int n = (t.along - 1 + step) / step;

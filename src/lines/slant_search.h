@@ -22,15 +22,18 @@ namespace vorudizo {
 // (bit p: row region.top + p) with ink in column region.left + c; for
 // vertical text, vector r the columns (bit p: column region.left + p)
 // with ink in row region.top + r.
-// Vector 8j + `along` ORs the vectors 8j .. 8j + 7, so that a slice reads
-// one vector per eight it covers whole.
+// Vectors are read in runs of consecutive ones, ORed: for that the table
+// holds, besides vector i, its OR with the vectors before it in its group
+// of eight (8j .. i, vector `along` + i) and with those after it (i ..
+// 8j + 7, or the last vector, vector 2 * `along` + i), so that a run reads
+// two vectors and one per whole group between them.
 struct SlantTable {
     bool vertical = false;
     int across = 0;   // bits of a vector: rows (horizontal), columns (vertical)
     int along = 0;    // vectors: columns (horizontal), rows (vertical)
     int words = 0;    // 64-bit words of one vector's bits
     int stride = 0;   // words from one vector to the next (words, made even)
-    std::uint64_t* block = nullptr;  // `along` vectors, (along + 7) / 8 of eight, three of scratch
+    std::uint64_t* block = nullptr;  // 3 * `along` vectors, then three of scratch
 };
 
 // Fills *table from ctx's region (non-empty, inside the image); false when
