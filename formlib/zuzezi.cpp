@@ -83,9 +83,10 @@ struct KeptLine {
 };
 
 struct TracedLine {
-    int start = 0;            // first position along
-    int length = 0;           // positions traced: spans[0, length)
-    std::vector<Span> spans;  // one per position from `start`; may hold more room
+    int start = 0;                  // first position along
+    int length = 0;                 // positions traced: spans[0, length)
+    std::unique_ptr<Span[]> spans;  // one per position from `start`; written before read
+    size_t room = 0;                // spans allocated
 };
 
 // A handed-out list and what its erasures need, in one block: the header,
@@ -385,56 +386,65 @@ void CollectRuns(const Page& page, int alongBegin, int alongEnd, int acrossBegin
 // trace can give them back.
 class TableRuns {
 public:
-    explicit TableRuns(RunTable* table) : table_(table) {}
+    // Each run is met at most once by one trace (a trace visits each
+    // position once), so the list of runs met needs no more room than the
+    // table has runs.
+    explicit TableRuns(RunTable* table)
+        : table_(table), runs_(table->runs.data()), first_(table->first.data()), alongBegin_(table->alongBegin),
+          taken_(new int[table->runs.size() + 1]) {}
     int AlongEnd() const { return table_->alongEnd; }
 
     // Calls seed(begin, end, run) for each run of p that may start a line,
     // in order across.
     template <class F>
     void ForEachSeed(int p, F&& seed) {
-        for (int r = table_->Begin(p); r < table_->End(p); ++r) {
-            const Run& run = table_->runs[r];
+        const int end = End(p);
+        for (int r = Begin(p); r < end; ++r) {
+            const Run& run = runs_[r];
             if (run.used || run.seedless || run.end - run.begin > kMaxThickness) continue;
             seed(run.begin, run.end, r);
         }
     }
     void TakeSeed(int, int r) {
-        table_->runs[r].used = true;
-        taken_.clear();
+        runs_[r].used = true;
+        takenCount_ = 0;
     }
     // A position's runs are disjoint and in order across, so those that
     // meet [lo, hi) are consecutive, and their union runs from the first
     // one's begin to the last one's end. False when none meets it.
     bool Meet(int p, int lo, int hi, int* unionBegin, int* unionEnd) {
-        int firstMet = -1;
-        int lastMet = -1;
-        for (int r = table_->Begin(p); r < table_->End(p); ++r) {
-            const Run& run = table_->runs[r];
-            if (run.begin >= hi) break;
-            if (run.end <= lo) continue;
-            if (firstMet < 0) firstMet = r;
-            lastMet = r;
-        }
-        if (firstMet < 0) return false;
-        *unionBegin = table_->runs[firstMet].begin;
-        *unionEnd = table_->runs[lastMet].end;
-        for (int r = firstMet; r <= lastMet; ++r) {
-            table_->runs[r].used = true;
-            taken_.push_back(r);
+        int r = Begin(p);
+        const int end = End(p);
+        while (r < end && runs_[r].end <= lo) ++r;
+        if (r == end || runs_[r].begin >= hi) return false;
+        const int firstMet = r;
+        while (r + 1 < end && runs_[r + 1].begin < hi) ++r;
+        *unionBegin = runs_[firstMet].begin;
+        *unionEnd = runs_[r].end;
+        for (int k = firstMet; k <= r; ++k) {
+            runs_[k].used = true;
+            taken_[takenCount_++] = k;
         }
         return true;
     }
     // The runs met after the seed are free again; tooShort: they start none.
     void GiveBack(bool tooShort) {
-        for (const int r : taken_) {
-            table_->runs[r].used = false;
-            table_->runs[r].seedless = tooShort;
+        for (int i = 0; i < takenCount_; ++i) {
+            runs_[taken_[i]].used = false;
+            runs_[taken_[i]].seedless = tooShort;
         }
     }
 
 private:
+    int Begin(int p) const { return first_[p - alongBegin_]; }
+    int End(int p) const { return first_[p - alongBegin_ + 1]; }
+
     RunTable* table_;
-    std::vector<int> taken_;
+    Run* runs_;
+    const int* first_;
+    int alongBegin_;
+    std::unique_ptr<int[]> taken_;
+    int takenCount_ = 0;
 };
 
 // Follows a line from the seed run [seedBegin, seedEnd) at position p0.
@@ -446,8 +456,11 @@ private:
 void Trace(TableRuns* runs, int p0, int seedBegin, int seedEnd, TracedLine* out) {
     TracedLine& line = *out;
     const size_t room = static_cast<size_t>(runs->AlongEnd() - p0);
-    if (line.spans.size() < room) line.spans.resize(room);
-    Span* const spans = line.spans.data();
+    if (line.room < room) {
+        line.spans.reset(new Span[room]);
+        line.room = room;
+    }
+    Span* const spans = line.spans.get();
     line.start = p0;
     Span span = {seedBegin, seedEnd, true};
     size_t n = 0;
@@ -463,7 +476,9 @@ void Trace(TableRuns* runs, int p0, int seedBegin, int seedEnd, TracedLine* out)
     int sinceAlone = 0;
     int aloneCount = 1;
     int aloneSum = seedEnd - seedBegin;
-    for (int p = p0 + 1; p < runs->AlongEnd(); ++p) {
+    int meanThickness = aloneSum;  // (aloneSum + aloneCount / 2) / aloneCount
+    const int alongEnd = runs->AlongEnd();
+    for (int p = p0 + 1; p < alongEnd; ++p) {
         const int slack = kBaseSlack + sinceAlone / kRunPerPixel;
         int unionBegin = 0;
         int unionEnd = 0;
@@ -480,13 +495,13 @@ void Trace(TableRuns* runs, int p0, int seedBegin, int seedEnd, TracedLine* out)
         blank = 0;
         // A sudden swell is a stroke that merely touches the line.
         const int thickness = unionEnd - unionBegin;
-        const int meanThickness = (aloneSum + aloneCount / 2) / aloneCount;
         span.alone = thickness <= kMaxThickness && thickness <= meanThickness + kThicknessPlay;
         if (span.alone) {
             span = {unionBegin, unionEnd, true};
             sinceAlone = 0;
             ++aloneCount;
             aloneSum += thickness;
+            meanThickness = (aloneSum + aloneCount / 2) / aloneCount;
         }
         // Otherwise a stroke crosses the line here: the span carries over.
         append(span.begin, span.end, span.alone);
@@ -502,9 +517,9 @@ bool Describe(const TracedLine& line, bool horizontal, int minLength, ZuzeziLine
     int alone = 0;
     int crossed = 0;
     long long aloneSum = 0;
-    int acrossMin = line.spans.front().begin;
-    int acrossMax = line.spans.front().end;
-    Span firstAlone = line.spans.front();
+    int acrossMin = line.spans[0].begin;
+    int acrossMax = line.spans[0].end;
+    Span firstAlone = line.spans[0];
     Span lastAlone = firstAlone;
     for (int i = 0; i < length; ++i) {
         const Span& s = line.spans[static_cast<size_t>(i)];
@@ -538,9 +553,8 @@ bool Describe(const TracedLine& line, bool horizontal, int minLength, ZuzeziLine
 
 // Traces a line from every run that may start one, position by position
 // along, and keeps those Describe reports.
-void TraceAll(TableRuns* runs, int alongBegin, int alongEnd, bool horizontal, int minLength,
+void TraceAll(TableRuns* runs, int alongBegin, int alongEnd, bool horizontal, int minLength, TracedLine& line,
               std::vector<KeptLine>* found, std::vector<Span>* foundSpans, std::vector<ZuzeziLine>* boxes) {
-    TracedLine line;
     for (int p = alongBegin; p < alongEnd; ++p) {
         runs->ForEachSeed(p, [&](int begin, int end, int seed) {
             runs->TakeSeed(p, seed);
@@ -548,7 +562,7 @@ void TraceAll(TableRuns* runs, int alongBegin, int alongEnd, bool horizontal, in
             ZuzeziLine box;
             if (Describe(line, horizontal, minLength, &box)) {
                 found->push_back({line.start, line.length});
-                foundSpans->insert(foundSpans->end(), line.spans.begin(), line.spans.begin() + line.length);
+                foundSpans->insert(foundSpans->end(), line.spans.get(), line.spans.get() + line.length);
                 boxes->push_back(box);
             } else {
                 // A rejected trace (a text stroke, mostly) gives its runs
@@ -591,12 +605,13 @@ int Detect(const Page& page, Rect search, int minLength, ZuzeziLine** lines, int
     std::vector<KeptLine> found;
     std::vector<Span> foundSpans;  // the found lines' spans, one after the other
     std::vector<ZuzeziLine> boxes;
+    TracedLine line;  // its room serves every stretch
     for (const Stretch& stretch : stretches) {
         RunTable table;
         const uint8_t* inkedFrom = inked.empty() ? nullptr : inked.data() + (stretch.begin - alongBegin);
         CollectRuns(page, stretch.begin, stretch.end, acrossBegin, acrossEnd, inkedFrom, &table);
         TableRuns runs(&table);
-        TraceAll(&runs, stretch.begin, stretch.end, page.horizontal, minLength, &found, &foundSpans, &boxes);
+        TraceAll(&runs, stretch.begin, stretch.end, page.horizontal, minLength, line, &found, &foundSpans, &boxes);
     }
 
     ZuzeziLine* list = nullptr;
