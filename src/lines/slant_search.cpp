@@ -116,9 +116,13 @@ void OrVectors(std::uint64_t* out, const std::uint64_t* const* from, int count, 
     }
 }
 
+// The first vector of group g and the one after its last.
+int GroupBegin(const SlantTable& t, int g) { return std::max(g * kGroupVectors - t.groupOffset, 0); }
+int GroupEnd(const SlantTable& t, int g) { return std::min((g + 1) * kGroupVectors - t.groupOffset, t.along); }
+
 // out = the OR of the vectors [from, to), to > from: across two groups or
-// more, the first group's vector from `from` on, each whole group between
-// (its first vector's OR with the rest), and the last group's up to to - 1;
+// more, the first group's OR from `from` on, each whole group between (its
+// first vector's OR with the rest), and the last group's up to to - 1;
 // inside one group, one of those where the run starts or ends with the
 // group, else the single vectors.
 void OrSlice(const SlantTable& t, int from, int to, std::uint64_t* out) {
@@ -134,19 +138,19 @@ void OrSlice(const SlantTable& t, int from, int to, std::uint64_t* out) {
             count = 0;
         }
     };
-    const int firstGroup = from / kGroupVectors;
-    const int lastGroup = (to - 1) / kGroupVectors;
+    const int firstGroup = (from + t.groupOffset) / kGroupVectors;
+    const int lastGroup = (to - 1 + t.groupOffset) / kGroupVectors;
     if (firstGroup == lastGroup) {
-        if (from % kGroupVectors == 0) {
+        if (from == GroupBegin(t, firstGroup)) {
             add(UpTo(t, to - 1));
-        } else if (to % kGroupVectors == 0 || to == t.along) {
+        } else if (to == GroupEnd(t, firstGroup)) {
             add(From(t, from));
         } else {
             for (int i = from; i < to; ++i) add(VectorAt(t, i));
         }
     } else {
         add(From(t, from));
-        for (int g = firstGroup + 1; g < lastGroup; ++g) add(From(t, g * kGroupVectors));
+        for (int g = firstGroup + 1; g < lastGroup; ++g) add(From(t, GroupBegin(t, g)));
         add(UpTo(t, to - 1));
     }
     OrVectors(out, batch, count, t.stride, into);
@@ -262,6 +266,7 @@ bool BuildSlantTable(const RegionContext& ctx, SlantTable* table) {
     t.along = t.vertical ? height : width;
     t.words = (t.across + kWordBits - 1) / kWordBits;
     t.stride = (t.words + kPairWords - 1) / kPairWords * kPairWords;
+    t.groupOffset = t.vertical ? 0 : r.left % kGroupVectors;
     // Every word of the table's vectors is written below, blank ones too,
     // the pad word of an odd vector length included.
     const std::size_t vectors = 3 * static_cast<std::size_t>(t.along) + 3;
@@ -292,41 +297,59 @@ bool BuildSlantTable(const RegionContext& ctx, SlantTable* table) {
             }
         }
     } else {
-        // Blocks of 64 rows by 64 columns, transposed. The blocks go down
-        // the region a band of kBandWords words of columns at a time: each
-        // row's 64 bytes of the band (about one cache line) are read once,
-        // and the band's 512 vectors of each kind fill word after word. Row
-        // by row across the whole width instead, each row word touches a
-        // line of every vector, more than the caches hold on a large page.
+        // Blocks of 64 rows by 64 page columns (a page word), transposed, so
+        // that a row's word is read as it lies; the region's edges cut the
+        // first and the last block, and the groups are the page's bytes.
+        // The blocks go down the region a band of kBandWords words of
+        // columns at a time: each row's 64 bytes of the band (about one
+        // cache line) are read once, and the band's 512 vectors of each kind
+        // fill word after word. Row by row across the whole width instead,
+        // each row word touches a line of every vector, more than the
+        // caches hold on a large page.
         constexpr int kBandWords = 8;
+        const int rowBytes = (ctx.imageWidth + 7) / 8;
+        const int firstBlock = r.left / kWordBits;
+        const int lastBlock = (r.right - 1) / kWordBits;
         alignas(16) std::uint64_t a[kWordBits];
-        for (int band = 0; band < spanWords; band += kBandWords) {
-            const int bandEnd = std::min(spanWords, band + kBandWords);
+        for (int band = firstBlock; band <= lastBlock; band += kBandWords) {
+            const int bandEnd = std::min(lastBlock + 1, band + kBandWords);
             for (int rowWord = 0; rowWord < t.words; ++rowWord) {
                 const int y0 = rowWord * kWordBits;
                 const int rows = std::min(kWordBits, height - y0);
                 for (int g = band; g < bandEnd; ++g) {
+                    // Page columns x0 + c, c in [c0, c1), are vectors x0 + c - r.left.
+                    const int x0 = g * kWordBits;
+                    const int c0 = std::max(r.left - x0, 0);
+                    const int c1 = std::min(r.right - x0, kWordBits);
+                    std::uint64_t keep = ~std::uint64_t{0} >> c0;
+                    if (c1 < kWordBits) keep &= ~(~std::uint64_t{0} >> c1);
+                    const int b0 = g * 8;  // the block's first byte
                     std::uint64_t any = 0;
                     for (int i = 0; i < rows; ++i) {
-                        a[i] = LoadColumns(ctx.rows[r.top + y0 + i], r.left + g * kWordBits, r.right);
+                        const std::uint8_t* row = ctx.rows[r.top + y0 + i];
+                        std::uint64_t w;
+                        if (b0 + 8 <= rowBytes) {
+                            w = LoadBigEndian(row + b0);
+                        } else {
+                            w = LoadColumnsAtEnd(row, b0, rowBytes - 1, 0);
+                        }
+                        a[i] = w & keep;
                         any |= a[i];
                     }
-                    const int columns = std::min(kWordBits, width - g * kWordBits);
-                    // Vector c0 + c's word rowWord, then the same word of
-                    // its two group ORs.
-                    std::uint64_t* to = VectorAt(t, g * kWordBits) + rowWord;
+                    // Vector x0 + c0 - r.left's word rowWord, then the same
+                    // word of its two group ORs.
+                    std::uint64_t* to = VectorAt(t, x0 + c0 - r.left) + rowWord;
                     const std::size_t upTo = static_cast<std::size_t>(t.along) * t.stride;
                     const std::size_t from = 2 * upTo;
                     if (any == 0) {
-                        for (int c = 0; c < columns; ++c, to += t.stride) to[0] = to[upTo] = to[from] = 0;
+                        for (int c = c0; c < c1; ++c, to += t.stride) to[0] = to[upTo] = to[from] = 0;
                         continue;
                     }
                     for (int i = rows; i < kWordBits; ++i) a[i] = 0;
                     TransposeBlock(a);
-                    // A block's columns are whole groups (64 is a multiple
-                    // of kGroupVectors), so the ORs within each group are
-                    // made while the block is at hand. Columns past the
-                    // region's edge read blank and are not stored.
+                    // The ORs within each group (a byte of page columns) are
+                    // made while the block is at hand. Columns outside the
+                    // region read blank and are not stored.
                     alignas(16) std::uint64_t before[kWordBits];
                     alignas(16) std::uint64_t after[kWordBits];
                     for (int c = 0; c < kWordBits; c += kGroupVectors) {
@@ -335,7 +358,7 @@ bool BuildSlantTable(const RegionContext& ctx, SlantTable* table) {
                         after[c + kGroupVectors - 1] = a[c + kGroupVectors - 1];
                         for (int i = c + kGroupVectors - 2; i >= c; --i) after[i] = after[i + 1] | a[i];
                     }
-                    for (int c = 0; c < columns; ++c, to += t.stride) {
+                    for (int c = c0; c < c1; ++c, to += t.stride) {
                         to[0] = a[c];
                         to[upTo] = before[c];
                         to[from] = after[c];

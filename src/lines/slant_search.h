@@ -24,15 +24,17 @@ namespace vorudizo {
 // with ink in row region.top + r.
 // Vectors are read in runs of consecutive ones, ORed: for that the table
 // holds, besides vector i, its OR with the vectors before it in its group
-// of eight (8j .. i, vector `along` + i) and with those after it (i ..
-// 8j + 7, or the last vector, vector 2 * `along` + i), so that a run reads
-// two vectors and one per whole group between them.
+// (vector `along` + i) and with those after it (vector 2 * `along` + i), so
+// that a run reads two vectors and one per whole group between them.
+// Vector i lies in group (i + groupOffset) / 8: groups of eight, the first
+// one shorter when groupOffset > 0, the last one cut at `along`.
 struct SlantTable {
     bool vertical = false;
     int across = 0;   // bits of a vector: rows (horizontal), columns (vertical)
     int along = 0;    // vectors: columns (horizontal), rows (vertical)
     int words = 0;    // 64-bit words of one vector's bits
     int stride = 0;   // words from one vector to the next (words, made even)
+    int groupOffset = 0;  // vectors missing from the first group, 0..7
     std::uint64_t* block = nullptr;  // 3 * `along` vectors, then three of scratch
 };
 
