@@ -87,6 +87,16 @@ struct TracedLine {
     int length = 0;                 // positions traced: spans[0, length)
     std::unique_ptr<Span[]> spans;  // one per position from `start`; written before read
     size_t room = 0;                // spans allocated
+    // Over the traced positions with ink: those where the line stands alone
+    // (the seed's included) and the sum of their extents across, those
+    // where a stroke crosses it, the extent across of all of them, and the
+    // last span alone.
+    int alone = 0;
+    int aloneSum = 0;
+    int crossed = 0;
+    int acrossMin = 0;
+    int acrossMax = 0;
+    Span lastAlone = {0, 0, true};
 };
 
 // A handed-out list and what its erasures need, in one block: the header,
@@ -477,6 +487,9 @@ void Trace(TableRuns* runs, int p0, int seedBegin, int seedEnd, TracedLine* out)
     int aloneCount = 1;
     int aloneSum = seedEnd - seedBegin;
     int meanThickness = aloneSum;  // (aloneSum + aloneCount / 2) / aloneCount
+    int crossed = 0;
+    int acrossMin = seedBegin;
+    int acrossMax = seedEnd;
     const int alongEnd = runs->AlongEnd();
     for (int p = p0 + 1; p < alongEnd; ++p) {
         const int slack = kBaseSlack + sinceAlone / kRunPerPixel;
@@ -502,38 +515,35 @@ void Trace(TableRuns* runs, int p0, int seedBegin, int seedEnd, TracedLine* out)
             ++aloneCount;
             aloneSum += thickness;
             meanThickness = (aloneSum + aloneCount / 2) / aloneCount;
+            acrossMin = std::min(acrossMin, unionBegin);
+            acrossMax = std::max(acrossMax, unionEnd);
+        } else {
+            // A stroke crosses the line here: the span carries over.
+            ++crossed;
         }
-        // Otherwise a stroke crosses the line here: the span carries over.
         append(span.begin, span.end, span.alone);
         lastInk = n - 1;
     }
     line.length = static_cast<int>(lastInk + 1);
+    line.alone = aloneCount;
+    line.aloneSum = aloneSum;
+    line.crossed = crossed;
+    line.acrossMin = acrossMin;
+    line.acrossMax = acrossMax;
+    line.lastAlone = span;
 }
 
 // Box and measures of a traced line, and whether it is reported.
 bool Describe(const TracedLine& line, bool horizontal, int minLength, ZuzeziLine* out) {
     const int length = line.length;
     if (length < minLength) return false;
-    int alone = 0;
-    int crossed = 0;
-    long long aloneSum = 0;
-    int acrossMin = line.spans[0].begin;
-    int acrossMax = line.spans[0].end;
-    Span firstAlone = line.spans[0];
-    Span lastAlone = firstAlone;
-    for (int i = 0; i < length; ++i) {
-        const Span& s = line.spans[static_cast<size_t>(i)];
-        if (s.end == s.begin) continue;
-        acrossMin = std::min(acrossMin, s.begin);
-        acrossMax = std::max(acrossMax, s.end);
-        if (!s.alone) {
-            ++crossed;
-            continue;
-        }
-        lastAlone = s;
-        ++alone;
-        aloneSum += s.end - s.begin;
-    }
+    const int alone = line.alone;
+    const int crossed = line.crossed;
+    const long long aloneSum = line.aloneSum;
+    const int acrossMin = line.acrossMin;
+    const int acrossMax = line.acrossMax;
+    const Span firstAlone = line.spans[0];
+    const Span lastAlone = line.lastAlone;
     if ((alone + crossed) * 10 < length * kMinInkTenths) return false;
     if (alone * 2 < alone + crossed) return false;
     const int drift = (lastAlone.begin + lastAlone.end - firstAlone.begin - firstAlone.end) / 2;
@@ -604,6 +614,7 @@ int Detect(const Page& page, Rect search, int minLength, ZuzeziLine** lines, int
     }
     std::vector<KeptLine> found;
     std::vector<Span> foundSpans;  // the found lines' spans, one after the other
+    foundSpans.reserve(static_cast<size_t>(alongEnd - alongBegin));
     std::vector<ZuzeziLine> boxes;
     TracedLine line;  // its room serves every stretch
     for (const Stretch& stretch : stretches) {
