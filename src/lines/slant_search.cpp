@@ -68,7 +68,11 @@ typedef std::uint64_t WordPair __attribute__((vector_size(16), may_alias));
 template <int J>
 void TransposeStage(std::uint64_t a[kWordBits], std::uint64_t m) {
     const WordPair mask = {m, m};
+    // Unrolled whole: with the loop counters gone a stage is its 32 word
+    // swaps.
+#pragma GCC unroll 32
     for (int k0 = 0; k0 < kWordBits; k0 += 2 * J) {
+#pragma GCC unroll 16
         for (int k = k0; k < k0 + J; k += 2) {
             WordPair& lo = *reinterpret_cast<WordPair*>(a + k);
             WordPair& hi = *reinterpret_cast<WordPair*>(a + k + J);
@@ -89,6 +93,7 @@ void TransposeBlock(std::uint64_t a[kWordBits]) {
     TransposeStage<4>(a, 0x0F0F0F0F0F0F0F0Full);
     TransposeStage<2>(a, 0x3333333333333333ull);
     constexpr std::uint64_t m = 0x5555555555555555ull;
+#pragma GCC unroll 32
     for (int k = 0; k < kWordBits; k += 2) {
         const std::uint64_t t = (a[k] ^ (a[k + 1] >> 1)) & m;
         a[k] ^= t;
