@@ -137,20 +137,29 @@ struct Origin {
 // first path from `from` on that meets ink.
 int FirstRowPathWithInk(const Scratch& sc, int from, int step, int rowMove) {
     int best = INT_MAX;
+    // Each row is searched only where its ink would give a path before the
+    // best one found so far.
     for (int y = sc.s.top; y < sc.s.bottom; ++y) {
         const std::uint8_t* row = sc.rows[y];
         if (rowMove < 0) {
             // e = y + slice: the first ink at or after slice from - y.
             const long lead = std::max(0L, static_cast<long>(from) - y);
             const long x0 = sc.s.left + lead * step;
-            if (x0 >= sc.s.right) continue;
-            const int x = FirstInk(row, static_cast<int>(x0), sc.s.right);
+            // e < best: slice < best - y.
+            const long x1 = best == INT_MAX ? sc.s.right
+                                            : std::min<long>(sc.s.right, sc.s.left + (static_cast<long>(best) - y) * step);
+            if (x0 >= x1) continue;
+            const int x = FirstInk(row, static_cast<int>(x0), static_cast<int>(x1));
             if (x >= 0) best = std::min(best, y + (x - sc.s.left) / step);
         } else {
             // e = y - slice: the last ink at or before slice y - from.
             if (y < from) continue;
-            const long x1 = sc.s.left + (static_cast<long>(y) - from + 1) * step;
-            const int x = LastInk(row, sc.s.left, static_cast<int>(std::min<long>(x1, sc.s.right)));
+            const long x1 = std::min<long>(sc.s.left + (static_cast<long>(y) - from + 1) * step, sc.s.right);
+            // e < best: slice > y - best.
+            const long x0 = best == INT_MAX ? sc.s.left
+                                            : sc.s.left + std::max(0L, static_cast<long>(y) - best + 1) * step;
+            if (x0 >= x1) continue;
+            const int x = LastInk(row, static_cast<int>(x0), static_cast<int>(x1));
             if (x >= 0) best = std::min(best, y - (x - sc.s.left) / step);
         }
     }
@@ -166,8 +175,10 @@ int FirstColumnPathWithInk(const Scratch& sc, int from, int step, int columnMove
     for (int y = sc.s.top; y < sc.s.bottom; ++y) {
         const int shift = columnMove * ((y - sc.s.top) / step);
         const long x0 = std::max(static_cast<long>(sc.s.left), static_cast<long>(from) + shift);
-        if (x0 >= sc.s.right) continue;
-        const int x = FirstInk(sc.rows[y], static_cast<int>(x0), sc.s.right);
+        // f < best: x < best + shift.
+        const long x1 = best == INT_MAX ? sc.s.right : std::min<long>(sc.s.right, static_cast<long>(best) + shift);
+        if (x0 >= x1) continue;
+        const int x = FirstInk(sc.rows[y], static_cast<int>(x0), static_cast<int>(x1));
         if (x >= 0) best = std::min(best, x - shift);
     }
     return best;
