@@ -57,7 +57,7 @@ void BM_SlantTable(benchmark::State& state) {
     const long faults = MinorFaults();
     for (auto _ : state) {
         SlantTable table;
-        if (!BuildSlantTable(ctx, &table)) {
+        if (!BuildSlantTable(ctx, kSteepestSlantStep, &table)) {
             state.SkipWithError("no memory for the slant table");
             break;
         }

@@ -107,9 +107,13 @@ constexpr int kGroupVectors = 8;  // vectors of a group
 
 const std::uint64_t* VectorAt(const SlantTable& t, int i) { return t.block + static_cast<std::size_t>(i) * t.stride; }
 std::uint64_t* VectorAt(SlantTable& t, int i) { return t.block + static_cast<std::size_t>(i) * t.stride; }
+// The kinds of vector, `along` of each, in the order they are stored.
+int UpToAt(const SlantTable& t) { return t.singles ? t.along : 0; }
+int FromAt(const SlantTable& t) { return UpToAt(t) + t.along; }
+int ScratchAt(const SlantTable& t) { return FromAt(t) + t.along; }
 // Vector i ORed with those before it in its group, and with those after it.
-const std::uint64_t* UpTo(const SlantTable& t, int i) { return VectorAt(t, t.along + i); }
-const std::uint64_t* From(const SlantTable& t, int i) { return VectorAt(t, 2 * t.along + i); }
+const std::uint64_t* UpTo(const SlantTable& t, int i) { return VectorAt(t, UpToAt(t) + i); }
+const std::uint64_t* From(const SlantTable& t, int i) { return VectorAt(t, FromAt(t) + i); }
 
 // out = the OR of the `count` vectors of `from`, a pair of words at a time
 // with the sum kept in registers; ORed into out when `into`.
@@ -151,6 +155,7 @@ void OrSlice(const SlantTable& t, int from, int to, std::uint64_t* out) {
         } else if (to == GroupEnd(t, firstGroup)) {
             add(From(t, from));
         } else {
+            assert(t.singles);
             for (int i = from; i < to; ++i) add(VectorAt(t, i));
         }
     } else {
@@ -260,7 +265,7 @@ SlantTrial CountTrial(const std::uint64_t* v, int entries, int walked, bool reve
 
 }  // namespace
 
-bool BuildSlantTable(const RegionContext& ctx, SlantTable* table) {
+bool BuildSlantTable(const RegionContext& ctx, int shortestStep, SlantTable* table) {
     const Rect& r = ctx.region;
     assert(r.left < r.right && r.top < r.bottom);
     const int width = r.right - r.left;
@@ -272,33 +277,42 @@ bool BuildSlantTable(const RegionContext& ctx, SlantTable* table) {
     t.words = (t.across + kWordBits - 1) / kWordBits;
     t.stride = (t.words + kPairWords - 1) / kPairWords * kPairWords;
     t.groupOffset = t.vertical ? 0 : r.left % kGroupVectors;
+    // A slice of a step of eight or more spans two groups or fills one; the
+    // last one, shorter, ends with the last group.
+    t.singles = shortestStep < kGroupVectors;
     // Every word of the table's vectors is written below, blank ones too,
     // the pad word of an odd vector length included.
-    const std::size_t vectors = 3 * static_cast<std::size_t>(t.along) + 3;
+    const int kinds = t.singles ? 3 : 2;
+    const std::size_t vectors = static_cast<std::size_t>(kinds) * t.along + 3;
     t.block = GateAllocateArray<std::uint64_t>(vectors * static_cast<std::size_t>(t.stride));
     if (t.block == nullptr) return false;
     if (t.stride > t.words) {
-        for (int i = 0; i < 3 * t.along; ++i) VectorAt(t, i)[t.words] = 0;
+        for (int i = 0; i < kinds * t.along; ++i) VectorAt(t, i)[t.words] = 0;
     }
 
     const int spanWords = (width + kWordBits - 1) / kWordBits;  // words of a row span
     if (t.vertical) {
         for (int g0 = 0; g0 < height; g0 += kGroupVectors) {
             const int g1 = std::min(height, g0 + kGroupVectors);
+            // Each row is read once: into its single vector when kept, the
+            // OR up to it, and the OR from it, which takes the rows after
+            // it in a second pass.
             for (int y = g0; y < g1; ++y) {
-                std::uint64_t* v = VectorAt(t, y);
-                std::uint64_t* upTo = VectorAt(t, t.along + y);
-                const std::uint64_t* before = y > g0 ? VectorAt(t, t.along + y - 1) : nullptr;
+                std::uint64_t* upTo = VectorAt(t, UpToAt(t) + y);
+                std::uint64_t* from = VectorAt(t, FromAt(t) + y);
+                std::uint64_t* single = t.singles ? VectorAt(t, y) : nullptr;
+                const std::uint64_t* before = y > g0 ? VectorAt(t, UpToAt(t) + y - 1) : nullptr;
                 for (int g = 0; g < spanWords; ++g) {
-                    v[g] = LoadColumns(ctx.rows[r.top + y], r.left + g * kWordBits, r.right);
-                    upTo[g] = before != nullptr ? before[g] | v[g] : v[g];
+                    const std::uint64_t v = LoadColumns(ctx.rows[r.top + y], r.left + g * kWordBits, r.right);
+                    if (single != nullptr) single[g] = v;
+                    upTo[g] = before != nullptr ? before[g] | v : v;
+                    from[g] = v;
                 }
             }
-            for (int y = g1 - 1; y >= g0; --y) {
-                const std::uint64_t* v = VectorAt(t, y);
-                std::uint64_t* from = VectorAt(t, 2 * t.along + y);
-                const std::uint64_t* after = y + 1 < g1 ? VectorAt(t, 2 * t.along + y + 1) : nullptr;
-                for (int g = 0; g < spanWords; ++g) from[g] = after != nullptr ? after[g] | v[g] : v[g];
+            for (int y = g1 - 2; y >= g0; --y) {
+                std::uint64_t* from = VectorAt(t, FromAt(t) + y);
+                const std::uint64_t* after = VectorAt(t, FromAt(t) + y + 1);
+                for (int g = 0; g < spanWords; ++g) from[g] |= after[g];
             }
         }
     } else {
@@ -341,13 +355,16 @@ bool BuildSlantTable(const RegionContext& ctx, SlantTable* table) {
                         a[i] = w & keep;
                         any |= a[i];
                     }
-                    // Vector x0 + c0 - r.left's word rowWord, then the same
-                    // word of its two group ORs.
+                    // Word rowWord of vector x0 + c0 - r.left's two group
+                    // ORs (and of the vector itself, when kept).
                     std::uint64_t* to = VectorAt(t, x0 + c0 - r.left) + rowWord;
-                    const std::size_t upTo = static_cast<std::size_t>(t.along) * t.stride;
-                    const std::size_t from = 2 * upTo;
+                    const std::size_t upTo = static_cast<std::size_t>(UpToAt(t)) * t.stride;
+                    const std::size_t from = static_cast<std::size_t>(FromAt(t)) * t.stride;
                     if (any == 0) {
-                        for (int c = c0; c < c1; ++c, to += t.stride) to[0] = to[upTo] = to[from] = 0;
+                        for (int c = c0; c < c1; ++c, to += t.stride) {
+                            if (t.singles) to[0] = 0;
+                            to[upTo] = to[from] = 0;
+                        }
                         continue;
                     }
                     for (int i = rows; i < kWordBits; ++i) a[i] = 0;
@@ -364,7 +381,7 @@ bool BuildSlantTable(const RegionContext& ctx, SlantTable* table) {
                         for (int i = c + kGroupVectors - 2; i >= c; --i) after[i] = after[i + 1] | a[i];
                     }
                     for (int c = c0; c < c1; ++c, to += t.stride) {
-                        to[0] = a[c];
+                        if (t.singles) to[0] = a[c];
                         to[upTo] = before[c];
                         to[from] = after[c];
                     }
@@ -388,13 +405,13 @@ void ReleaseSlantTable(SlantTable* table) {
 // whole region: maxShift = n - 1 entries at one end are never built, and a
 // path that would pass the lowered edge ends there.
 void MeasureSlantPair(SlantTable* table, int step, SlantTrial trials[2]) {
-    assert(step >= 1);
     SlantTable& t = *table;
+    assert(step >= 1 && (t.singles || step >= kGroupVectors || step > t.along));
     const int words = t.words;
     const int across = t.across;
-    std::uint64_t* slice = VectorAt(t, 3 * t.along);
-    std::uint64_t* bySign1 = VectorAt(t, 3 * t.along + 1);  // sense 1
-    std::uint64_t* bySign0 = VectorAt(t, 3 * t.along + 2);  // sense 2
+    std::uint64_t* slice = VectorAt(t, ScratchAt(t));
+    std::uint64_t* bySign1 = VectorAt(t, ScratchAt(t) + 1);  // sense 1
+    std::uint64_t* bySign0 = VectorAt(t, ScratchAt(t) + 2);  // sense 2
     std::fill(bySign1, bySign1 + words, 0);
     std::fill(bySign0, bySign0 + words, 0);
     const int n = (t.along - 1 + step) / step;
@@ -438,7 +455,7 @@ bool SearchSlant(RegionContext ctx, int threshold, int* sense, int* step) {
     // more than 2.5 % of the slant away. kSteepestStep is about 7 degrees.
     constexpr int kGentlestStep = 150;  // pixels along per pixel across (0.4 degrees)
     constexpr int kDenseSteps = 40;
-    constexpr int kSteepestStep = 8;
+    constexpr int kSteepestStep = kSteepestSlantStep;
     constexpr double kStepRatio = 1.06;
     constexpr int kMaxSteps = 64;
     int steps[kMaxSteps];
@@ -458,7 +475,7 @@ bool SearchSlant(RegionContext ctx, int threshold, int* sense, int* step) {
     const Rect& r = ctx.region;
     if (r.left >= r.right || r.top >= r.bottom) return false;
     SlantTable table;
-    if (!BuildSlantTable(ctx, &table)) return false;
+    if (!BuildSlantTable(ctx, kSteepestStep, &table)) return false;
 
     // The same scan without a slant, one slice as long as the region: a
     // slant must part more lines than the straight profile does, not merely

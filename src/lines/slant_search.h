@@ -23,11 +23,13 @@ namespace vorudizo {
 // vertical text, vector r the columns (bit p: column region.left + p)
 // with ink in row region.top + r.
 // Vectors are read in runs of consecutive ones, ORed: for that the table
-// holds, besides vector i, its OR with the vectors before it in its group
-// (vector `along` + i) and with those after it (vector 2 * `along` + i), so
-// that a run reads two vectors and one per whole group between them.
-// Vector i lies in group (i + groupOffset) / 8: groups of eight, the first
-// one shorter when groupOffset > 0, the last one cut at `along`.
+// holds for vector i its OR with the vectors before it in its group and its
+// OR with those after it, so that a run reads two vectors and one per whole
+// group between them. Vector i lies in group (i + groupOffset) / 8: groups
+// of eight, the first one shorter when groupOffset > 0, the last one cut at
+// `along`. A run of fewer than eight vectors may lie inside a group without
+// touching either of its ends; only then are the single vectors read, so
+// they are kept only for trials of steps below eight.
 struct SlantTable {
     bool vertical = false;
     int across = 0;   // bits of a vector: rows (horizontal), columns (vertical)
@@ -35,16 +37,21 @@ struct SlantTable {
     int words = 0;    // 64-bit words of one vector's bits
     int stride = 0;   // words from one vector to the next (words, made even)
     int groupOffset = 0;  // vectors missing from the first group, 0..7
-    std::uint64_t* block = nullptr;  // 3 * `along` vectors, then three of scratch
+    bool singles = false; // the single vectors are kept, before the group ORs
+    std::uint64_t* block = nullptr;  // [singles,] ORs up to, ORs from, each `along` vectors; three of scratch
 };
 
-// Fills *table from ctx's region (non-empty, inside the image); false when
-// memory is not available. ReleaseSlantTable gives the block back.
-bool BuildSlantTable(const RegionContext& ctx, SlantTable* table);
+// The steepest step the slant search tries: about 7 degrees.
+constexpr int kSteepestSlantStep = 8;  // pixels along per pixel across
+
+// Fills *table from ctx's region (non-empty, inside the image) for trials
+// of steps from shortestStep on; false when memory is not available.
+// ReleaseSlantTable gives the block back.
+bool BuildSlantTable(const RegionContext& ctx, int shortestStep, SlantTable* table);
 void ReleaseSlantTable(SlantTable* table);
 
 // What RunSlantTrial gives for (1, step) in trials[0] and (2, step) in
-// trials[1], from the table (step >= 1).
+// trials[1], from the table (step at least the table's shortest step).
 void MeasureSlantPair(SlantTable* table, int step, SlantTrial trials[2]);
 
 }  // namespace vorudizo

@@ -1,7 +1,8 @@
-// The slant table against the profile trials it stands in for (every step,
-// both senses, both directions, regions that start and end inside a byte
-// and inside a 64-bit word, paths longer than the region, more runs than a
-// finder's work array holds), and the search over it on drawn slanted text.
+// The slant table, with and without its single vectors, against the
+// profile trials it stands in for (every step, both senses, both
+// directions, regions that start and end inside a byte and inside a 64-bit
+// word, paths longer than the region, more runs than a finder's work array
+// holds), and the search over it on drawn slanted text.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -103,22 +104,26 @@ TEST(SlantTable, MeasuresWhatTheProfileTrialsFind) {
         case Ink::Full: page.fill(0, 0, c.width, c.height); break;
         }
         const RegionContext ctx = ContextFor(page, c.region, c.direction);
-        SlantTable table;
-        ASSERT_TRUE(BuildSlantTable(ctx, &table)) << c.what;
         const int along = vertical ? c.region.bottom - c.region.top : c.region.right - c.region.left;
         std::vector<int> steps = {along, along + 1, along + 40};
         for (int s = 1; s <= 160; ++s) steps.push_back(s);
-        for (const int step : steps) {
-            SlantTrial fast[2];
-            MeasureSlantPair(&table, step, fast);
-            for (int sense = 1; sense <= 2; ++sense) {
-                SlantTrial want;
-                ASSERT_TRUE(RunSlantTrial(ctx, sense, step, &want)) << c.what;
-                EXPECT_EQ(Describe(fast[sense - 1]), Describe(want))
-                    << c.what << ": sense " << sense << ", step " << step;
+        // A table for the search's steps alone keeps no single vectors.
+        for (const int shortest : {1, kSteepestSlantStep}) {
+            SlantTable table;
+            ASSERT_TRUE(BuildSlantTable(ctx, shortest, &table)) << c.what;
+            for (const int step : steps) {
+                if (step < shortest && step <= along) continue;
+                SlantTrial fast[2];
+                MeasureSlantPair(&table, step, fast);
+                for (int sense = 1; sense <= 2; ++sense) {
+                    SlantTrial want;
+                    ASSERT_TRUE(RunSlantTrial(ctx, sense, step, &want)) << c.what;
+                    EXPECT_EQ(Describe(fast[sense - 1]), Describe(want))
+                        << c.what << ": sense " << sense << ", step " << step << ", shortest " << shortest;
+                }
             }
+            ReleaseSlantTable(&table);
         }
-        ReleaseSlantTable(&table);
     }
 }
 
@@ -152,7 +157,7 @@ TEST(SlantTable, MeasuresWhatTheProfileTrialsFindOnRandomPages) {
         }
         const RegionContext ctx = ContextFor(image, direction);
         SlantTable table;
-        ASSERT_TRUE(BuildSlantTable(ctx, &table));
+        ASSERT_TRUE(BuildSlantTable(ctx, 1, &table));
         for (int step = 1; step <= along + 1; ++step) {
             SlantTrial fast[2];
             MeasureSlantPair(&table, step, fast);
