@@ -349,6 +349,9 @@ bool BuildSlantTable(const RegionContext& ctx, int shortestStep, SlantTable* tab
                         std::uint64_t w;
                         if (b0 + 8 <= rowBytes) {
                             w = LoadBigEndian(row + b0);
+                        } else if (rowBytes >= 8) {
+                            // The row's last eight bytes, moved up to byte b0.
+                            w = LoadBigEndian(row + rowBytes - 8) << (8 * (b0 + 8 - rowBytes));
                         } else {
                             w = LoadColumnsAtEnd(row, b0, rowBytes - 1, 0);
                         }
