@@ -425,16 +425,18 @@ public:
     bool Meet(int p, int lo, int hi, int* unionBegin, int* unionEnd) {
         int r = Begin(p);
         const int end = End(p);
-        while (r < end && runs_[r].end <= lo) ++r;
-        if (r == end || runs_[r].begin >= hi) return false;
-        const int firstMet = r;
-        while (r + 1 < end && runs_[r + 1].begin < hi) ++r;
-        *unionBegin = runs_[firstMet].begin;
-        *unionEnd = runs_[r].end;
-        for (int k = firstMet; k <= r; ++k) {
-            runs_[k].used = true;
-            taken_[takenCount_++] = k;
+        if (r == end) return false;
+        while (runs_[r].end <= lo) {
+            if (++r == end) return false;
         }
+        if (runs_[r].begin >= hi) return false;
+        *unionBegin = runs_[r].begin;
+        // Mostly a single run is met.
+        do {
+            runs_[r].used = true;
+            taken_[takenCount_++] = r;
+        } while (++r < end && runs_[r].begin < hi);
+        *unionEnd = runs_[r - 1].end;
         return true;
     }
     // The runs met after the seed are free again; tooShort: they start none.
