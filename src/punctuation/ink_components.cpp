@@ -67,44 +67,48 @@ std::uint64_t LoadPixels(const std::uint8_t* row, const RowWords& words, int k) 
     return w;
 }
 
-// Appends the columns where word w (pixels xs to xs + 63) differs from
-// the pixel before each: run starts and ends, alternately. *carry holds
-// the last pixel of the word before in bit 63 and moves on to w's.
-inline std::int32_t* AppendEdges(std::uint64_t w, int xs, std::uint64_t* carry, std::int32_t* out) {
-    std::uint64_t t = w ^ ((w >> 1) | *carry);
-    *carry = w << 63;
-    const int xsLast = xs + 63;  // the column of bit 0
+// Puts the columns where word w (pixels xs to xs + 63) changes from one
+// pixel to the next (run starts and one past run ends) before `out`, from
+// the rightmost one down, and answers the new first. *carry holds the first
+// pixel of the word to the right in bit 0 and moves on to w's. Walking down
+// from the right lets the lowest set bit, the rightmost change, be found and
+// cleared cheaply.
+inline std::int32_t* PrependEdges(std::uint64_t w, int xs, std::uint64_t* carry, std::int32_t* out) {
+    // Bit 63 - i: pixel i differs from pixel i + 1, a change at column xs + i + 1.
+    std::uint64_t t = w ^ ((w << 1) | *carry);
+    *carry = w >> 63;
+    const int past = xs + 64;  // the column of a change in bit 0
     while (t != 0) {
-        const int bit = 63 - __builtin_clzll(t);
-        *out++ = xsLast - bit;
-        t ^= std::uint64_t{1} << bit;
+        *--out = past - __builtin_ctzll(t);
+        t &= t - 1;
     }
     return out;
 }
 
-// The runs of `Key` pixels of row y of the span, left to right, found a
-// word at a time, as edges: run i is [edges[2i], edges[2i + 1]) in page
-// columns. Returns the number of runs (at most MaxRuns of its width).
+// The runs of `Key` pixels of row y of the span, found a word at a time
+// from the right, as edges ending just before `end`: run i is
+// [edges[2i], edges[2i + 1]) in page columns, left to right. Returns the
+// first edge; there are at most 2 MaxRuns of its width.
 template <int Key>
-int CutRowIntoRuns(Rows rows, const RowWords& words, int y, std::int32_t* edges) {
+std::int32_t* CutRowIntoRuns(Rows rows, const RowWords& words, int y, std::int32_t* end) {
     const std::uint8_t* row = rows[y];
     const std::uint64_t flip = Key == 0 ? ~std::uint64_t{0} : 0;
-    std::uint64_t carry = 0;  // the pixel before the span counts as not `Key`
-    std::int32_t* out = edges;
+    std::uint64_t carry = 0;  // the pixel after the span counts as not `Key`
+    std::int32_t* out = end;
     const int first = words.firstWord;
     const int last = words.lastWord;
-    std::uint64_t w = (LoadPixels(row, words, first) ^ flip) & words.firstMask;
+    std::uint64_t w = (LoadPixels(row, words, last) ^ flip) & words.lastMask;
     if (first == last) {
-        out = AppendEdges(w & words.lastMask, 64 * first, &carry, out);
+        out = PrependEdges(w & words.firstMask, 64 * first, &carry, out);
     } else {
-        out = AppendEdges(w, 64 * first, &carry, out);
-        for (int k = first + 1; k < last; ++k) out = AppendEdges(LoadWhole(row, k) ^ flip, 64 * k, &carry, out);
-        out = AppendEdges((LoadPixels(row, words, last) ^ flip) & words.lastMask, 64 * last, &carry, out);
+        out = PrependEdges(w, 64 * last, &carry, out);
+        for (int k = last - 1; k > first; --k) out = PrependEdges(LoadWhole(row, k) ^ flip, 64 * k, &carry, out);
+        out = PrependEdges((LoadPixels(row, words, first) ^ flip) & words.firstMask, 64 * first, &carry, out);
     }
-    // A run still open at the last pixel ends with the span; the mask has
-    // ended it already unless the span ends with a word.
-    if (carry != 0) *out++ = 64 * (last + 1);
-    return static_cast<int>(out - edges) / 2;
+    // A run that holds the span's first pixel starts with the span; the mask
+    // has started it already unless the span starts with a word.
+    if (carry != 0) *--out = 64 * first;
+    return out;
 }
 
 // The record that now stands for number n, halving the path on the way.
@@ -181,13 +185,14 @@ int DropMergedAndThin(InkComponent* components, int count) {
     return RemoveComponents(components, count, [](const InkComponent& c) { return c.right == c.left; });
 }
 
-// The runs of one row: edges as CutRowIntoRuns gives them, then a pair
-// of kPastEveryColumn, so that walks over the runs stop there; and the
-// component each run was joined to (a record that stood for it then).
+// The runs of one row: edges as CutRowIntoRuns gives them, ending where
+// a pair of kPastEveryColumn starts, so that walks over the runs stop
+// there; and the component each run was joined to (a record that stood for
+// it then).
 struct RowRuns {
     std::int32_t* edges;
+    std::int32_t* past;  // the pair of kPastEveryColumn
     std::int32_t* labels;
-    int count;
 };
 
 constexpr std::int32_t kPastEveryColumn = INT_MAX;
@@ -210,7 +215,7 @@ int Label(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, int l
         *count = 0;
         return 0;
     }
-    // Each row's block: its edges, then its labels.
+    // Each row's block: its edges, the pair past them, then its labels.
     const std::size_t maxRuns = MaxRuns(width) + 1;
     auto* aboveBlock = GateAllocateArray<std::int32_t>(3 * maxRuns);
     auto* currentBlock = aboveBlock != nullptr ? GateAllocateArray<std::int32_t>(3 * maxRuns) : nullptr;
@@ -218,9 +223,13 @@ int Label(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, int l
         GateRelease(aboveBlock);
         return kNoMemory;
     }
-    RowRuns above{aboveBlock, aboveBlock + 2 * maxRuns, 0};
-    RowRuns current{currentBlock, currentBlock + 2 * maxRuns, 0};
-    above.edges[0] = above.edges[1] = kPastEveryColumn;
+    const auto rowRuns = [maxRuns](std::int32_t* block) {
+        std::int32_t* past = block + 2 * maxRuns - 2;
+        past[0] = past[1] = kPastEveryColumn;
+        return RowRuns{past, past, block + 2 * maxRuns};
+    };
+    RowRuns above = rowRuns(aboveBlock);
+    RowRuns current = rowRuns(currentBlock);
     const RowWords words = RowWordsOf(rect.left, rect.right, rowBytes);
     const int reach = bothDiagonals ? 1 : 0;
 
@@ -228,10 +237,10 @@ int Label(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, int l
     bool full = false;
     bool failed = false;
     for (int y = rect.top; y < rect.bottom && !full && !failed; ++y) {
-        std::int32_t* edges = current.edges;
-        const int runs = key == 0 ? CutRowIntoRuns<0>(rows, words, y, edges) : CutRowIntoRuns<1>(rows, words, y, edges);
-        edges[2 * runs] = edges[2 * runs + 1] = kPastEveryColumn;
-        current.count = runs;
+        std::int32_t* edges = key == 0 ? CutRowIntoRuns<0>(rows, words, y, current.past)
+                                       : CutRowIntoRuns<1>(rows, words, y, current.past);
+        current.edges = edges;
+        const int runs = static_cast<int>(current.past - edges) / 2;
         InkComponent* components = *store.array;
         // Run above j is edges a[0], a[1] with label *at; none before it
         // can touch this run or a later one.
