@@ -164,7 +164,7 @@ struct ComponentStore {
     bool Reserve(int n) {
         if (n < *capacity) return true;
         if (!grows) return false;
-        constexpr int kFirstRecords = 64;
+        constexpr int kFirstRecords = 256;  // a line of text opens a few hundred
         const long long wanted = *capacity == 0 ? kFirstRecords : 2LL * *capacity;
         const int next = wanted > INT_MAX / static_cast<int>(sizeof(InkComponent))
                              ? INT_MAX / static_cast<int>(sizeof(InkComponent))
@@ -250,12 +250,15 @@ int Label(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, int l
         for (int r = 0; r < runs; ++r) {
             const int start = edges[2 * r];
             const int end = edges[2 * r + 1];
-            const int reachFrom = start - reach;  // a run above ending at or before it cannot touch
-            while (a[1] <= reachFrom) {
-                a += 2;
-                ++at;
-            }
             int n;
+            // A run above with the same columns is never skipped.
+            if (a[0] != start || a[1] != end) {
+                const int reachFrom = start - reach;  // a run above ending at or before it cannot touch
+                while (a[1] <= reachFrom) {
+                    a += 2;
+                    ++at;
+                }
+            }
             if (a[0] == start && a[1] == end) {
                 // The same columns as a run above: its component's box
                 // holds them already, the next run above starts past the
