@@ -208,8 +208,10 @@ constexpr std::int32_t kPastEveryColumn = INT_MAX;
 // above it touches takes it into its component; the components of the
 // others it touches are absorbed into that one, left to right. A run that
 // touches none opens a record.
-int Label(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, int limit, int* count, int key,
-          bool bothDiagonals, bool allRecords = false) {
+template <int Key, int Reach>
+int LabelRuns(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, int limit, int* count, bool allRecords) {
+    constexpr int key = Key;
+    constexpr int reach = Reach;
     const int width = rect.right - rect.left;
     if (width <= 0 || rect.bottom <= rect.top || limit == 0) {
         *count = 0;
@@ -231,14 +233,12 @@ int Label(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, int l
     RowRuns above = rowRuns(aboveBlock);
     RowRuns current = rowRuns(currentBlock);
     const RowWords words = RowWordsOf(rect.left, rect.right, rowBytes);
-    const int reach = bothDiagonals ? 1 : 0;
 
     int found = 0;
     bool full = false;
     bool failed = false;
     for (int y = rect.top; y < rect.bottom && !full && !failed; ++y) {
-        std::int32_t* edges = key == 0 ? CutRowIntoRuns<0>(rows, words, y, current.past)
-                                       : CutRowIntoRuns<1>(rows, words, y, current.past);
+        std::int32_t* edges = CutRowIntoRuns<Key>(rows, words, y, current.past);
         current.edges = edges;
         const int runs = static_cast<int>(current.past - edges) / 2;
         InkComponent* components = *store.array;
@@ -316,6 +316,17 @@ int Label(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, int l
     }
     *count = DropMergedAndThin(components, found);
     return 0;
+}
+
+// Reach 1 with both diagonals, else 0.
+int Label(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, int limit, int* count, int key,
+          bool bothDiagonals, bool allRecords = false) {
+    if (key == 0) {
+        return bothDiagonals ? LabelRuns<0, 1>(rows, rowBytes, rect, store, limit, count, allRecords)
+                             : LabelRuns<0, 0>(rows, rowBytes, rect, store, limit, count, allRecords);
+    }
+    return bothDiagonals ? LabelRuns<1, 1>(rows, rowBytes, rect, store, limit, count, allRecords)
+                         : LabelRuns<1, 0>(rows, rowBytes, rect, store, limit, count, allRecords);
 }
 
 }  // namespace
