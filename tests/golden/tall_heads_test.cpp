@@ -1,6 +1,7 @@
 // Whole regions through the shared library with the stand-in cut library: a
-// drop cap two lines tall (in one piece, or in two with the blank between
-// them on the gap between the lines), or a bracket stretched over two lines with its
+// drop cap two lines tall (in one piece, in two with the blank between
+// them on the gap between the lines, or in three short pieces side by side
+// that lie on the gap's middle), or a bracket stretched over two lines with its
 // closing twin after them, in regions under and over 500 rows (columns), in
 // both directions, also with the first line running on beside the closing
 // bracket. The tall character is a line of its own with its own box, no
@@ -24,7 +25,7 @@ namespace {
 constexpr int kMargin = 30;
 constexpr int kChars = 10;  // characters of a full line
 
-enum class Head { DropCap, TwoPieces, Brackets };
+enum class Head { DropCap, TwoPieces, Scattered, Brackets };
 
 struct TallCase {
     const char* what;
@@ -132,6 +133,19 @@ TEST_P(TallHeads, TallCharacterIsALineOfItsOwnAndTheTwoLinesKeepTheirBoxes) {
         d.Character(kMargin, kMargin + pitch + inset, span, size - 2 * inset);
         tall.push_back(d.Box(kMargin, kMargin + inset, kMargin + span, kMargin + pitch + size - inset));
         start = kMargin + span + 12;
+    } else if (c.head == Head::Scattered) {
+        // Three pieces side by side, as the hook and dots of ふ set two
+        // lines tall: a stroke from the first line into the second, a blot
+        // in the gap reaching into the second line, a stroke from the first
+        // line into the gap. Only the first crosses the gap, none runs
+        // along for longer than a character; each holds ink on the gap's
+        // middle, where no character of the lines reaches.
+        const int gapEnd = kMargin + pitch;  // first entry of the second line
+        d.Fill(kMargin, kMargin + 4, kMargin + 10, kMargin + span - 8);
+        d.Fill(kMargin + 20, gapEnd - 16, kMargin + 32, gapEnd + 12);
+        d.Fill(kMargin + 58, kMargin + 10, kMargin + 70, gapEnd - 3);
+        tall.push_back(d.Box(kMargin, kMargin + 4, kMargin + 70, kMargin + span - 8));
+        start = kMargin + 70 + 12;
     } else {
         d.Bracket(kMargin, kMargin, 12, span, 1);
         tall.push_back(d.Box(kMargin, kMargin, kMargin + 12, kMargin + span));
@@ -201,6 +215,10 @@ const TallCase kCases[] = {
     {"h_two_pieces_pitch", RECOG_HORIZONTAL, 12, Head::TwoPieces},
     {"v_two_pieces_runs", RECOG_VERTICAL, 5, Head::TwoPieces},
     {"v_two_pieces_pitch", RECOG_VERTICAL, 12, Head::TwoPieces},
+    {"h_scattered_runs", RECOG_HORIZONTAL, 5, Head::Scattered},
+    {"h_scattered_pitch", RECOG_HORIZONTAL, 12, Head::Scattered},
+    {"v_scattered_runs", RECOG_VERTICAL, 5, Head::Scattered},
+    {"v_scattered_pitch", RECOG_VERTICAL, 12, Head::Scattered},
     {"h_brackets_runs", RECOG_HORIZONTAL, 5, Head::Brackets}, {"h_brackets_pitch", RECOG_HORIZONTAL, 12, Head::Brackets},
     {"v_brackets_runs", RECOG_VERTICAL, 5, Head::Brackets},   {"v_brackets_pitch", RECOG_VERTICAL, 12, Head::Brackets},
     // Small print whose glyphs fill nine tenths of the cell, as printed type
