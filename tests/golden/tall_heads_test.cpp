@@ -1,7 +1,8 @@
 // Whole regions through the shared library with the stand-in cut library: a
 // drop cap two lines tall (in one piece, in two with the blank between
 // them on the gap between the lines, or in three short pieces side by side
-// that lie on the gap's middle), or a bracket stretched over two lines with its
+// that lie on the gap's middle, or as a roof over a body, each the size of
+// a drawing), or a bracket stretched over two lines with its
 // closing twin after them, in regions under and over 500 rows (columns), in
 // both directions, also with the first line running on beside the closing
 // bracket. The tall character is a line of its own with its own box, no
@@ -25,7 +26,7 @@ namespace {
 constexpr int kMargin = 30;
 constexpr int kChars = 10;  // characters of a full line
 
-enum class Head { DropCap, TwoPieces, Scattered, Brackets };
+enum class Head { DropCap, TwoPieces, Scattered, Roofed, Brackets };
 
 struct TallCase {
     const char* what;
@@ -133,6 +134,25 @@ TEST_P(TallHeads, TallCharacterIsALineOfItsOwnAndTheTwoLinesKeepTheirBoxes) {
         d.Character(kMargin, kMargin + pitch + inset, span, size - 2 * inset);
         tall.push_back(d.Box(kMargin, kMargin + inset, kMargin + span, kMargin + pitch + size - inset));
         start = kMargin + span + 12;
+    } else if (c.head == Head::Roofed) {
+        // A roof over a body, apart from it, as 全 or 金 has, from the first
+        // line's top to the second line's foot; the text is set at 2/3 of
+        // its cells, so that either part spans over 3 sizes of the text
+        // along and 1 1/2 across: the size of a drawing, but one that opens
+        // its lines.
+        const int head = pitch + size * 2 / 3;
+        const int roof = head / 2;
+        d.Fill(kMargin, kMargin, kMargin + head, kMargin + 4);
+        d.Fill(kMargin, kMargin, kMargin + 4, kMargin + roof);
+        d.Fill(kMargin + head - 4, kMargin, kMargin + head, kMargin + roof);
+        // The body as 王 draws it: three bars on a stem (an open box would
+        // be taken for a frame).
+        const int body = kMargin + roof + 2;
+        const int bottom = kMargin + head;
+        d.Fill(kMargin + head / 2 - 2, body, kMargin + head / 2 + 2, bottom);
+        for (const int bar : {body, (body + bottom) / 2 - 2, bottom - 4}) d.Fill(kMargin, bar, kMargin + head, bar + 4);
+        tall.push_back(d.Box(kMargin, kMargin, kMargin + head, bottom));
+        start = kMargin + head + 12;
     } else if (c.head == Head::Scattered) {
         // Three pieces side by side, as the hook and dots of ふ set two
         // lines tall: a stroke from the first line into the second, a blot
@@ -157,7 +177,11 @@ TEST_P(TallHeads, TallCharacterIsALineOfItsOwnAndTheTwoLinesKeepTheirBoxes) {
         const int from = l < 2 ? start : kMargin;
         const int count = l < 2 ? kChars - 2 : kChars - (l * 3) % 4;
         for (int i = 0; i < count; ++i) {
-            d.Character(from + i * advance, kMargin + l * pitch, size - (i % 3), size * c.inkTenths / 10);
+            if (c.head == Head::Roofed) {
+                d.Character(from + i * advance, kMargin + l * pitch, size * 2 / 3, size * 2 / 3);
+            } else {
+                d.Character(from + i * advance, kMargin + l * pitch, size - (i % 3), size * c.inkTenths / 10);
+            }
         }
         drawn += count;
         if (l < 2) end = std::max(end, from + count * advance);
@@ -219,6 +243,10 @@ const TallCase kCases[] = {
     {"h_scattered_pitch", RECOG_HORIZONTAL, 12, Head::Scattered},
     {"v_scattered_runs", RECOG_VERTICAL, 5, Head::Scattered},
     {"v_scattered_pitch", RECOG_VERTICAL, 12, Head::Scattered},
+    {"h_roofed_runs", RECOG_HORIZONTAL, 5, Head::Roofed},
+    {"h_roofed_pitch", RECOG_HORIZONTAL, 12, Head::Roofed},
+    {"v_roofed_runs", RECOG_VERTICAL, 5, Head::Roofed},
+    {"v_roofed_pitch", RECOG_VERTICAL, 12, Head::Roofed},
     {"h_brackets_runs", RECOG_HORIZONTAL, 5, Head::Brackets}, {"h_brackets_pitch", RECOG_HORIZONTAL, 12, Head::Brackets},
     {"v_brackets_runs", RECOG_VERTICAL, 5, Head::Brackets},   {"v_brackets_pitch", RECOG_VERTICAL, 12, Head::Brackets},
     // Small print whose glyphs fill nine tenths of the cell, as printed type
