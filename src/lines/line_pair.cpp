@@ -73,24 +73,49 @@ bool FindBoxLines(RegionContext* ctx, const SplitAxis& axis, ProfileEntry* profi
 }
 
 
-// The head of the box, segment `head`, reaches across the gap between the
-// first two lines found after it in one piece: a character of one of the
-// two lines (a column and its ruby) does not, nor do the first characters
-// of slanted lines stacked in the same columns. A bar (a narrow mark that
-// fills its box) is never a head; a bracket that spans the lines is.
-bool HeadCrossesPair(const RegionContext* ctx, const SplitAxis& axis, int head, const LineBox* found, int k) {
-    if (k < 2) return false;
-    const SegmentBox& tall = ctx->segments[head];
-    const bool narrow = (tall.*axis.segment.acrossSize >> 1) >= tall.*axis.segment.alongSize;
-    if (narrow && IsBar(ctx->rows, tall)) return false;
-    return MarkCrossesGap(ctx->rows, axis.vertical, tall, found[0], found[1]);
-}
-
 // Across and along extents of a line or a box, whichever the direction.
 int AcrossStart(const SplitAxis& axis, const LineBox& l) { return axis.vertical ? l.left : l.top; }
 int AcrossEnd(const SplitAxis& axis, const LineBox& l) { return axis.vertical ? l.right : l.bottom; }
 int AcrossStart(const SplitAxis& axis, const SegmentBox& b) { return axis.vertical ? b.left : b.top; }
 int AcrossEnd(const SplitAxis& axis, const SegmentBox& b) { return axis.vertical ? b.right : b.bottom; }
+
+// Whether segment `mark` holds a stroke across the gap between the lines
+// `near` and `far` (vertical text: near is the right one), from inside one
+// into the other, with ink in every entry across. Other ink in its rows
+// (columns), such as the end of the longer line or a comma of it, may
+// stand apart from the stroke.
+bool StrokeCrossesGap(Rows rows, const SplitAxis& axis, const SegmentBox& mark, const LineBox& near,
+                      const LineBox& far) {
+    const LineBox& before = axis.vertical ? far : near;  // the line nearer coordinate 0
+    const LineBox& after = axis.vertical ? near : far;
+    const int from = AcrossEnd(axis, before) - 1;
+    const int to = AcrossStart(axis, after) + 1;
+    if (from + 1 >= to - 1) return false;
+    if (from < AcrossStart(axis, mark) || to > AcrossEnd(axis, mark)) return false;
+    const int start = mark.*axis.segment.alongStart;
+    const int end = mark.*axis.segment.alongEnd;
+    for (int at = from; at < to; ++at) {
+        const bool ink = axis.vertical ? ColumnHasInk(rows, start, end, at) != 0 : RowHasInk(rows, start, end, at) != 0;
+        if (!ink) return false;
+    }
+    return true;
+}
+
+// The head of the box, segment `head`, reaches across the gap between the
+// first two lines found after it in one piece, or by a stroke from inside
+// one line into the other (a thin bracket whose ends the print broke off):
+// a character of one of the two lines (a column and its ruby) does not,
+// nor do the first characters of slanted lines stacked in the same
+// columns. A bar (a narrow mark that fills its box) is never a head; a
+// bracket that spans the lines is.
+bool HeadCrossesPair(const RegionContext* ctx, const SplitAxis& axis, int head, const LineBox* found, int k) {
+    if (k < 2) return false;
+    const SegmentBox& tall = ctx->segments[head];
+    const bool narrow = (tall.*axis.segment.acrossSize >> 1) >= tall.*axis.segment.alongSize;
+    if (narrow && IsBar(ctx->rows, tall)) return false;
+    return MarkCrossesGap(ctx->rows, axis.vertical, tall, found[0], found[1]) ||
+           StrokeCrossesGap(ctx->rows, axis, tall, found[0], found[1]);
+}
 
 // The union of segments [0, pieces) of the context.
 SegmentBox LeadingUnion(const RegionContext* ctx, int pieces) {
@@ -253,28 +278,6 @@ void MergeLeadingSegments(RegionContext* ctx, int pieces) {
     ctx->segmentCount -= pieces - 1;
 }
 
-// Whether segment `mark` holds a stroke across the gap between the lines
-// `near` and `far` (vertical text: near is the right one), from inside one
-// into the other, with ink in every entry across. Other ink in its rows
-// (columns), such as the end of the longer line or a comma of it, may
-// stand apart from the stroke.
-bool StrokeCrossesGap(Rows rows, const SplitAxis& axis, const SegmentBox& mark, const LineBox& near,
-                      const LineBox& far) {
-    const LineBox& before = axis.vertical ? far : near;  // the line nearer coordinate 0
-    const LineBox& after = axis.vertical ? near : far;
-    const int from = AcrossEnd(axis, before) - 1;
-    const int to = AcrossStart(axis, after) + 1;
-    if (from + 1 >= to - 1) return false;
-    if (from < AcrossStart(axis, mark) || to > AcrossEnd(axis, mark)) return false;
-    const int start = mark.*axis.segment.alongStart;
-    const int end = mark.*axis.segment.alongEnd;
-    for (int at = from; at < to; ++at) {
-        const bool ink = axis.vertical ? ColumnHasInk(rows, start, end, at) != 0 : RowHasInk(rows, start, end, at) != 0;
-        if (!ink) return false;
-    }
-    return true;
-}
-
 // The closing mark's own box: segment `mark` without its last entries
 // along (rows of vertical text, columns of horizontal text) that hold no
 // ink in the gap between found[0] and found[1], and across only the stroke
@@ -295,10 +298,30 @@ SegmentBox TrimClosingMark(Rows rows, const SplitAxis& axis, SegmentBox mark, Li
     const auto inkedAcross = [&](int at) {
         return axis.vertical ? ColumnHasInk(rows, start, kept, at) != 0 : RowHasInk(rows, start, kept, at) != 0;
     };
+    // A thin stroke runs on over one blank entry: print breaks a hairline
+    // bracket where it turns, and the tip beyond is still the bracket's.
+    const int lo = AcrossStart(axis, mark);
+    const int hi = AcrossEnd(axis, mark);
     int strokeStart = (gapStart + gapEnd) / 2;
     int strokeEnd = strokeStart;
-    while (strokeStart > AcrossStart(axis, mark) && inkedAcross(strokeStart - 1)) --strokeStart;
-    while (strokeEnd < AcrossEnd(axis, mark) && inkedAcross(strokeEnd)) ++strokeEnd;
+    for (;;) {
+        if (strokeStart > lo && inkedAcross(strokeStart - 1)) {
+            --strokeStart;
+        } else if (strokeStart - 1 > lo && inkedAcross(strokeStart - 2)) {
+            strokeStart -= 2;
+        } else {
+            break;
+        }
+    }
+    for (;;) {
+        if (strokeEnd < hi && inkedAcross(strokeEnd)) {
+            ++strokeEnd;
+        } else if (strokeEnd + 1 < hi && inkedAcross(strokeEnd + 1)) {
+            strokeEnd += 2;
+        } else {
+            break;
+        }
+    }
     for (int i = 0; i < 2; ++i) {
         LineBox& line = found[i];
         const int bandStart = line.*axis.lineAcrossStart;

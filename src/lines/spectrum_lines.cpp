@@ -1,4 +1,3 @@
-#include <cstdlib>
 // The spectrum paths of line finding for regions of 500 rows (columns) or
 // more: FindLinesBySpectrum and FindColumnsBySpectrum cut the profile at the
 // valleys of the line pitch, trim each stretch to its ink and, for rows,

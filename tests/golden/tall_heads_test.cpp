@@ -3,7 +3,8 @@
 // them on the gap between the lines, or in three short pieces side by side
 // that lie on the gap's middle, or as a roof over a body, each the size of
 // a drawing), or a bracket stretched over two lines with its
-// closing twin after them, in regions under and over 500 rows (columns), in
+// closing twin after them (also hairline ones whose tips the print broke
+// off), in regions under and over 500 rows (columns), in
 // both directions, also with the first line running on beside the closing
 // bracket. The tall character is a line of its own with its own box, no
 // other line reaches into it (but the one running on), and no character is
@@ -42,6 +43,9 @@ struct TallCase {
     // (a comma) in the bracket's rows (columns); the bracket reaches only a
     // third into that line, apart from the mark.
     bool runOn = false;
+    // Hairline brackets as print breaks them: a blank entry across the
+    // stroke next to each arm parts the arms from the stroke.
+    bool broken = false;
 };
 
 // Draws in writing coordinates: `along` the line, `across` the lines (down
@@ -53,12 +57,16 @@ struct Drawer {
     Drawer(int along, int across, bool v)
         : page(v ? across : along, v ? along : across), vertical(v) {}
 
-    void Set(int along, int across) {
+    void Set(int along, int across, bool ink = true) {
         if (vertical) {
-            page.set(page.width() - 1 - across, along, true);
+            page.set(page.width() - 1 - across, along, ink);
         } else {
-            page.set(along, across, true);
+            page.set(along, across, ink);
         }
+    }
+    void Clear(int along0, int across0, int along1, int across1) {
+        for (int a = along0; a < along1; ++a)
+            for (int c = across0; c < across1; ++c) Set(a, c, false);
     }
     void Fill(int along0, int across0, int along1, int across1) {
         for (int a = along0; a < along1; ++a)
@@ -168,6 +176,10 @@ TEST_P(TallHeads, TallCharacterIsALineOfItsOwnAndTheTwoLinesKeepTheirBoxes) {
         start = kMargin + 70 + 12;
     } else {
         d.Bracket(kMargin, kMargin, 12, span, 1);
+        if (c.broken) {
+            d.Clear(kMargin, kMargin + 3, kMargin + 3, kMargin + 4);
+            d.Clear(kMargin, kMargin + span - 4, kMargin + 3, kMargin + span - 3);
+        }
         tall.push_back(d.Box(kMargin, kMargin, kMargin + 12, kMargin + span));
         start = kMargin + 12 + 8;
     }
@@ -189,6 +201,10 @@ TEST_P(TallHeads, TallCharacterIsALineOfItsOwnAndTheTwoLinesKeepTheirBoxes) {
     if (c.head == Head::Brackets) {
         const int reach = c.runOn ? kMargin + 2 * size / 3 : kMargin;
         d.Bracket(end + 12 - 3, reach, 12, kMargin + span - reach, -1);
+        if (c.broken) {
+            d.Clear(end + 9, reach + 3, end + 12, reach + 4);
+            d.Clear(end + 9, kMargin + span - 4, end + 12, kMargin + span - 3);
+        }
         tall.push_back(d.Box(end, reach, end + 12, kMargin + span));
         ++drawn;
     }
@@ -258,6 +274,10 @@ const TallCase kCases[] = {
     {"h_brackets_run_on_pitch", RECOG_HORIZONTAL, 12, Head::Brackets, 30, 0, 10, true},
     {"v_brackets_run_on_runs", RECOG_VERTICAL, 5, Head::Brackets, 30, 0, 10, true},
     {"v_brackets_run_on_pitch", RECOG_VERTICAL, 12, Head::Brackets, 30, 0, 10, true},
+    {"h_broken_brackets_runs", RECOG_HORIZONTAL, 5, Head::Brackets, 30, 0, 10, false, true},
+    {"h_broken_brackets_pitch", RECOG_HORIZONTAL, 12, Head::Brackets, 30, 0, 10, false, true},
+    {"v_broken_brackets_runs", RECOG_VERTICAL, 5, Head::Brackets, 30, 0, 10, false, true},
+    {"v_broken_brackets_pitch", RECOG_VERTICAL, 12, Head::Brackets, 30, 0, 10, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Regions, TallHeads, ::testing::ValuesIn(kCases),
