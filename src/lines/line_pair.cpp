@@ -102,19 +102,21 @@ bool StrokeCrossesGap(Rows rows, const SplitAxis& axis, const SegmentBox& mark, 
 }
 
 // The head of the box, segment `head`, reaches across the gap between the
-// first two lines found after it in one piece, or by a stroke from inside
-// one line into the other (a thin bracket whose ends the print broke off):
-// a character of one of the two lines (a column and its ruby) does not,
-// nor do the first characters of slanted lines stacked in the same
-// columns. A bar (a narrow mark that fills its box) is never a head; a
-// bracket that spans the lines is.
+// first two lines found after it in one piece: a character of one of the
+// two lines (a column and its ruby) does not, nor do the first characters
+// of slanted lines stacked in the same columns. A bar (a narrow mark that
+// fills its box) is never a head; a bracket that spans the lines is, also
+// by a stroke from inside one line into the other (a hairline bracket
+// whose tips the print broke off). A wider head that crosses only by a
+// stroke is left to the search for a head in pieces, which takes the
+// pieces beside it too (the dots of ふ).
 bool HeadCrossesPair(const RegionContext* ctx, const SplitAxis& axis, int head, const LineBox* found, int k) {
     if (k < 2) return false;
     const SegmentBox& tall = ctx->segments[head];
     const bool narrow = (tall.*axis.segment.acrossSize >> 1) >= tall.*axis.segment.alongSize;
     if (narrow && IsBar(ctx->rows, tall)) return false;
     return MarkCrossesGap(ctx->rows, axis.vertical, tall, found[0], found[1]) ||
-           StrokeCrossesGap(ctx->rows, axis, tall, found[0], found[1]);
+           (narrow && StrokeCrossesGap(ctx->rows, axis, tall, found[0], found[1]));
 }
 
 // The union of segments [0, pieces) of the context.

@@ -204,8 +204,12 @@ int LiftRegionDrawings(RegionContext* ctx, LiftedInk* lifted) {
         const int across = vertical ? b.right - b.left : b.bottom - b.top;
         const bool solidBar = 2 * along >= kSolidSpanHalves * size && 2 * across >= kSolidBarDepthHalves * size;
         // Across the lines, one longer than a head two lines tall with its
-        // gap is no character however narrow (a rule is thinner still).
-        const bool solidPillar = across >= kSolidPillarSpan * size && 2 * along >= kSolidBarDepthHalves * size;
+        // gap is no character however narrow.
+        const bool solidPillar = across >= kSolidPillarSpan * size;
+        // Thinner than half a character along, it is a rule beside the text
+        // (on regions too small for the rule check it would join every line
+        // it passes): erased for good, as the rule check erases one.
+        const bool rule = solidPillar && 2 * along < kSolidBarDepthHalves * size;
         // Otherwise one and a half sizes each way: no text component is
         // larger along its longer side.
         const bool maybeSolid = solidBar || solidPillar || 2 * shorter >= kSolidDepthHalves * size;
@@ -244,6 +248,7 @@ int LiftRegionDrawings(RegionContext* ctx, LiftedInk* lifted) {
             if (j == i || !Encloses(box, inner)) continue;
             if (!LiftLabelled(lifted, r, inner, &failed) && failed) status = RECOG_NO_MEMORY;
         }
+        if (rule && status == RECOG_OK) lifted->count = first;
     }
     GateRelease(components);
     // The lines' punctuation is sought in horizontal text only.
