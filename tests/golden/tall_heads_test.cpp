@@ -1,7 +1,8 @@
 // Whole regions through the shared library with the stand-in cut library: a
 // drop cap two lines tall (in one piece, in two with the blank between
 // them on the gap between the lines, or in three short pieces side by side
-// that lie on the gap's middle, or as a roof over a body, each the size of
+// that lie on the gap's middle, or as a stroke across the gap with a dot
+// beside it, or as a roof over a body, each the size of
 // a drawing), or a bracket stretched over two lines with its
 // closing twin after them (also hairline ones whose tips the print broke
 // off), in regions under and over 500 rows (columns), in
@@ -27,7 +28,7 @@ namespace {
 constexpr int kMargin = 30;
 constexpr int kChars = 10;  // characters of a full line
 
-enum class Head { DropCap, TwoPieces, Scattered, Roofed, Brackets };
+enum class Head { DropCap, TwoPieces, Scattered, Dotted, Roofed, Brackets };
 
 struct TallCase {
     const char* what;
@@ -161,6 +162,17 @@ TEST_P(TallHeads, TallCharacterIsALineOfItsOwnAndTheTwoLinesKeepTheirBoxes) {
         for (const int bar : {body, (body + bottom) / 2 - 2, bottom - 4}) d.Fill(kMargin, bar, kMargin + head, bar + 4);
         tall.push_back(d.Box(kMargin, kMargin, kMargin + head, bottom));
         start = kMargin + head + 12;
+    } else if (c.head == Head::Dotted) {
+        // A wide stroke across the gap under a bar it does not touch, and a
+        // dot beside it in the gap and the second line, as ふ has: the
+        // stroke alone is no cell, the dot no character of the lines.
+        const int gapEnd = kMargin + pitch;
+        d.Fill(kMargin, kMargin + 4, kMargin + 40, kMargin + 8);
+        d.Fill(kMargin + 16, kMargin + 9, kMargin + 22, kMargin + span - 8);
+        d.Fill(kMargin, kMargin + span - 12, kMargin + 40, kMargin + span - 8);
+        d.Fill(kMargin + 50, gapEnd - 12, kMargin + 62, gapEnd + 17);
+        tall.push_back(d.Box(kMargin, kMargin + 4, kMargin + 62, kMargin + span - 8));
+        start = kMargin + 62 + 12;
     } else if (c.head == Head::Scattered) {
         // Three pieces side by side, as the hook and dots of ふ set two
         // lines tall: a stroke from the first line into the second, a blot
@@ -259,6 +271,10 @@ const TallCase kCases[] = {
     {"h_scattered_pitch", RECOG_HORIZONTAL, 12, Head::Scattered},
     {"v_scattered_runs", RECOG_VERTICAL, 5, Head::Scattered},
     {"v_scattered_pitch", RECOG_VERTICAL, 12, Head::Scattered},
+    {"h_dotted_runs", RECOG_HORIZONTAL, 5, Head::Dotted},
+    {"h_dotted_pitch", RECOG_HORIZONTAL, 12, Head::Dotted},
+    {"v_dotted_runs", RECOG_VERTICAL, 5, Head::Dotted},
+    {"v_dotted_pitch", RECOG_VERTICAL, 12, Head::Dotted},
     {"h_roofed_runs", RECOG_HORIZONTAL, 5, Head::Roofed},
     {"h_roofed_pitch", RECOG_HORIZONTAL, 12, Head::Roofed},
     {"v_roofed_runs", RECOG_VERTICAL, 5, Head::Roofed},
