@@ -359,16 +359,15 @@ int OfferLinePairs(RegionContext* ctx, int period, LineBox* lines, int* count, i
         int replaced = 2;
         // Or alone between them, touching neither (the middle stroke of 川
         // across two columns): a line under 2/3 as thick as the thinner
-        // neighbour and at most half as long as the shorter one, that
-        // starts with them.
+        // neighbour and at most half as long as the shorter one. (Where
+        // along a line starts says little here: a stretch's blank entries
+        // count from the region's edge.)
         const auto alone = [&]() {
             const LineBox& piece = lines[k + 1];
             const LineBox& next = lines[k + 2];
             const int thinner = std::min(lines[k].thickness, next.thickness);
             const int shorter = std::min(lines[k].length, next.length);
-            const int start = vertical ? std::min(lines[k].top, next.top) : std::min(lines[k].left, next.left);
-            const int pieceStart = vertical ? piece.top : piece.left;
-            return 3 * piece.thickness < 2 * thinner && 2 * piece.length <= shorter && pieceStart <= start + thinner;
+            return 3 * piece.thickness < 2 * thinner && 2 * piece.length <= shorter;
         };
         const bool fragment =
             k + 2 < *count && lines[k + 1].thickness < std::min(lines[k].thickness, lines[k + 2].thickness) &&
