@@ -73,24 +73,51 @@ bool FindBoxLines(RegionContext* ctx, const SplitAxis& axis, ProfileEntry* profi
 }
 
 
-// The head of the box, segment `head`, reaches across the gap between the
-// first two lines found after it in one piece: a character of one of the
-// two lines (a column and its ruby) does not, nor do the first characters
-// of slanted lines stacked in the same columns. A bar (a narrow mark that
-// fills its box) is never a head; a bracket that spans the lines is.
-bool HeadCrossesPair(const RegionContext* ctx, const SplitAxis& axis, int head, const LineBox* found, int k) {
-    if (k < 2) return false;
-    const SegmentBox& tall = ctx->segments[head];
-    const bool narrow = (tall.*axis.segment.acrossSize >> 1) >= tall.*axis.segment.alongSize;
-    if (narrow && IsBar(ctx->rows, tall)) return false;
-    return MarkCrossesGap(ctx->rows, axis.vertical, tall, found[0], found[1]);
-}
-
 // Across and along extents of a line or a box, whichever the direction.
 int AcrossStart(const SplitAxis& axis, const LineBox& l) { return axis.vertical ? l.left : l.top; }
 int AcrossEnd(const SplitAxis& axis, const LineBox& l) { return axis.vertical ? l.right : l.bottom; }
 int AcrossStart(const SplitAxis& axis, const SegmentBox& b) { return axis.vertical ? b.left : b.top; }
 int AcrossEnd(const SplitAxis& axis, const SegmentBox& b) { return axis.vertical ? b.right : b.bottom; }
+
+// Whether segment `mark` holds a stroke across the gap between the lines
+// `near` and `far` (vertical text: near is the right one), from inside one
+// into the other, with ink in every entry across. Other ink in its rows
+// (columns), such as the end of the longer line or a comma of it, may
+// stand apart from the stroke.
+bool StrokeCrossesGap(Rows rows, const SplitAxis& axis, const SegmentBox& mark, const LineBox& near,
+                      const LineBox& far) {
+    const LineBox& before = axis.vertical ? far : near;  // the line nearer coordinate 0
+    const LineBox& after = axis.vertical ? near : far;
+    const int from = AcrossEnd(axis, before) - 1;
+    const int to = AcrossStart(axis, after) + 1;
+    if (from + 1 >= to - 1) return false;
+    if (from < AcrossStart(axis, mark) || to > AcrossEnd(axis, mark)) return false;
+    const int start = mark.*axis.segment.alongStart;
+    const int end = mark.*axis.segment.alongEnd;
+    for (int at = from; at < to; ++at) {
+        const bool ink = axis.vertical ? ColumnHasInk(rows, start, end, at) != 0 : RowHasInk(rows, start, end, at) != 0;
+        if (!ink) return false;
+    }
+    return true;
+}
+
+// The head of the box, segment `head`, reaches across the gap between the
+// first two lines found after it in one piece: a character of one of the
+// two lines (a column and its ruby) does not, nor do the first characters
+// of slanted lines stacked in the same columns. A bar (a narrow mark that
+// fills its box) is never a head; a bracket that spans the lines is, also
+// by a stroke from inside one line into the other (a hairline bracket
+// whose tips the print broke off). A wider head that crosses only by a
+// stroke is left to the search for a head in pieces, which takes the
+// pieces beside it too (the dots of ふ).
+bool HeadCrossesPair(const RegionContext* ctx, const SplitAxis& axis, int head, const LineBox* found, int k) {
+    if (k < 2) return false;
+    const SegmentBox& tall = ctx->segments[head];
+    const bool narrow = (tall.*axis.segment.acrossSize >> 1) >= tall.*axis.segment.alongSize;
+    if (narrow && IsBar(ctx->rows, tall)) return false;
+    return MarkCrossesGap(ctx->rows, axis.vertical, tall, found[0], found[1]) ||
+           (narrow && StrokeCrossesGap(ctx->rows, axis, tall, found[0], found[1]));
+}
 
 // The union of segments [0, pieces) of the context.
 SegmentBox LeadingUnion(const RegionContext* ctx, int pieces) {
@@ -138,6 +165,15 @@ int LongestInkedStretch(Rows rows, const SplitAxis& axis, const SegmentBox& piec
     return longest;
 }
 
+// Whether `piece` holds ink on the line `middle` across (a row of
+// horizontal text, a column of vertical text) within its extent along.
+bool InkOnMiddleLine(Rows rows, const SplitAxis& axis, const SegmentBox& piece, int middle) {
+    if (middle < AcrossStart(axis, piece) || middle >= AcrossEnd(axis, piece)) return false;
+    const int start = piece.*axis.segment.alongStart;
+    const int end = piece.*axis.segment.alongEnd;
+    return axis.vertical ? ColumnHasInk(rows, start, end, middle) != 0 : RowHasInk(rows, start, end, middle) != 0;
+}
+
 // Whether segments [0, pieces) with union `cell` are one character set over
 // the two lines `found[0]` and `found[1]` found after them. The lines are
 // text of one size (a column and its ruby are not) that runs on past the
@@ -145,13 +181,14 @@ int LongestInkedStretch(Rows rows, const SplitAxis& axis, const SegmentBox& piec
 // not); the cell is about as
 // wide as it is tall, 3/2 to 5 lines thick across and reaches a third into
 // each line but no farther than half a line past them; and every piece
-// either crosses the gap in one stroke or, on one side of the gap, runs
-// along the line in one stroke for longer than any character of the
-// text does (4/3 of the lines' thickness). The first
-// characters of two lines stacked in the same columns are pieces of
-// neither kind: each line's characters stand apart, even where they leave
-// no blank entry between them. With `apart` no piece
-// may cross the gap: the pieces lie on either side of it.
+// either crosses the gap in one stroke, or holds ink on the gap's middle
+// line, or, on one side of the gap, runs along the line in one stroke for
+// longer than any character of the text does (4/3 of the lines'
+// thickness). The first characters of two lines stacked in the same
+// columns are pieces of none of these kinds: each line's characters stand
+// apart, even where they leave no blank entry between them, and keep to
+// their line's band. With `apart` no piece may cross the gap or lie on its
+// middle: the pieces lie on either side of it.
 bool PiecesMakeCell(const RegionContext* ctx, const SplitAxis& axis, int pieces, const SegmentBox& cell,
                     const LineBox* found, bool apart) {
     constexpr int kThirds = 3;
@@ -183,6 +220,10 @@ bool PiecesMakeCell(const RegionContext* ctx, const SplitAxis& axis, int pieces,
             if (apart) return false;
             continue;
         }
+        // Ink on the gap's middle line lies in neither line's band: no
+        // character of the lines reaches there, a piece of a cell set over
+        // both does (the hook and dots of ふ, the parts of 遠).
+        if (!apart && InkOnMiddleLine(ctx->rows, axis, piece, middle)) continue;
         const int before = LongestInkedStretch(ctx->rows, axis, piece, AcrossStart(axis, piece), middle);
         const int after = LongestInkedStretch(ctx->rows, axis, piece, middle, AcrossEnd(axis, piece));
         if (3 * std::max(before, after) <= 4 * thick) return false;
@@ -199,13 +240,30 @@ constexpr int kMaxHeadPieces = 4;
 int FindPiecedHead(RegionContext* ctx, const SplitAxis& axis, ProfileEntry* profile, const LineBox& box, Rect* rect,
                    LineBox** found, int* k, bool apart) {
     const int last = ctx->segmentCount - 1;
+    // The head takes every leading piece that still makes a cell with the
+    // ones before it (a dot of ふ beside its hook); the first piece that
+    // does not is text.
+    int taken = 0;
     for (int pieces = 1; pieces <= kMaxHeadPieces && pieces <= last; ++pieces) {
         const SegmentBox cell = LeadingUnion(ctx, pieces);
         if (2 * cell.*axis.segment.alongSize > 3 * cell.*axis.segment.acrossSize) break;
         rect->*axis.alongStart = ctx->segments[pieces].*axis.segment.alongStart;
         rect->*axis.alongEnd = ctx->segments[last].*axis.segment.alongEnd;
         if (!FindBoxLines(ctx, axis, profile, box, *rect, found, k)) return -1;
-        if (*k >= 2 && PiecesMakeCell(ctx, axis, pieces, cell, *found, apart)) return pieces;
+        if (*k >= 2 && PiecesMakeCell(ctx, axis, pieces, cell, *found, apart)) {
+            taken = pieces;
+        } else if (taken > 0) {
+            break;
+        }
+    }
+    if (taken > 0) {
+        // The lines found beside the head as taken, when a later try
+        // replaced them.
+        if (rect->*axis.alongStart != ctx->segments[taken].*axis.segment.alongStart) {
+            rect->*axis.alongStart = ctx->segments[taken].*axis.segment.alongStart;
+            if (!FindBoxLines(ctx, axis, profile, box, *rect, found, k)) return -1;
+        }
+        return taken;
     }
     GateRelease(*found);
     *found = nullptr;
@@ -220,28 +278,6 @@ void MergeLeadingSegments(RegionContext* ctx, int pieces) {
     std::copy(ctx->segments + pieces, ctx->segments + ctx->segmentCount, ctx->segments + 1);
     ctx->segments[0] = cell;
     ctx->segmentCount -= pieces - 1;
-}
-
-// Whether segment `mark` holds a stroke across the gap between the lines
-// `near` and `far` (vertical text: near is the right one), from inside one
-// into the other, with ink in every entry across. Other ink in its rows
-// (columns), such as the end of the longer line or a comma of it, may
-// stand apart from the stroke.
-bool StrokeCrossesGap(Rows rows, const SplitAxis& axis, const SegmentBox& mark, const LineBox& near,
-                      const LineBox& far) {
-    const LineBox& before = axis.vertical ? far : near;  // the line nearer coordinate 0
-    const LineBox& after = axis.vertical ? near : far;
-    const int from = AcrossEnd(axis, before) - 1;
-    const int to = AcrossStart(axis, after) + 1;
-    if (from + 1 >= to - 1) return false;
-    if (from < AcrossStart(axis, mark) || to > AcrossEnd(axis, mark)) return false;
-    const int start = mark.*axis.segment.alongStart;
-    const int end = mark.*axis.segment.alongEnd;
-    for (int at = from; at < to; ++at) {
-        const bool ink = axis.vertical ? ColumnHasInk(rows, start, end, at) != 0 : RowHasInk(rows, start, end, at) != 0;
-        if (!ink) return false;
-    }
-    return true;
 }
 
 // The closing mark's own box: segment `mark` without its last entries
@@ -264,10 +300,30 @@ SegmentBox TrimClosingMark(Rows rows, const SplitAxis& axis, SegmentBox mark, Li
     const auto inkedAcross = [&](int at) {
         return axis.vertical ? ColumnHasInk(rows, start, kept, at) != 0 : RowHasInk(rows, start, kept, at) != 0;
     };
+    // A thin stroke runs on over one blank entry: print breaks a hairline
+    // bracket where it turns, and the tip beyond is still the bracket's.
+    const int lo = AcrossStart(axis, mark);
+    const int hi = AcrossEnd(axis, mark);
     int strokeStart = (gapStart + gapEnd) / 2;
     int strokeEnd = strokeStart;
-    while (strokeStart > AcrossStart(axis, mark) && inkedAcross(strokeStart - 1)) --strokeStart;
-    while (strokeEnd < AcrossEnd(axis, mark) && inkedAcross(strokeEnd)) ++strokeEnd;
+    for (;;) {
+        if (strokeStart > lo && inkedAcross(strokeStart - 1)) {
+            --strokeStart;
+        } else if (strokeStart - 1 > lo && inkedAcross(strokeStart - 2)) {
+            strokeStart -= 2;
+        } else {
+            break;
+        }
+    }
+    for (;;) {
+        if (strokeEnd < hi && inkedAcross(strokeEnd)) {
+            ++strokeEnd;
+        } else if (strokeEnd + 1 < hi && inkedAcross(strokeEnd + 1)) {
+            strokeEnd += 2;
+        } else {
+            break;
+        }
+    }
     for (int i = 0; i < 2; ++i) {
         LineBox& line = found[i];
         const int bandStart = line.*axis.lineAcrossStart;
@@ -532,14 +588,7 @@ int ResplitLinePair(RegionContext* ctx, int period, const LineBox* pair, LineBox
     return split ? count : 0;
 }
 
-namespace {
-
-// The run-scan line `line`, two lines joined by a head that crosses their
-// gap (the strokes of a character in pieces, or a stretched bracket whose
-// ends fill the gap's columns), put to the box step: the head, the two
-// lines and a closing mark when there is one in `out` (3 or 4), or 0 when
-// it is not such a line.
-int ResplitJoinedPair(RegionContext* ctx, const LineBox& line, LineBox* out) {
+int ResplitJoinedLine(RegionContext* ctx, const LineBox& line, LineBox* out) {
     LineBox* box = GateAllocateArray<LineBox>(1);
     if (box == nullptr) return 0;
     box[0] = line;
@@ -553,6 +602,8 @@ int ResplitJoinedPair(RegionContext* ctx, const LineBox& line, LineBox* out) {
     GateRelease(box);
     return split ? count : 0;
 }
+
+namespace {
 
 // Lines [k, k + replaced) of *lines replaced by out[0, n), the head (and a
 // closing mark) flagged LineNormal as line finding leaves them; false when
@@ -590,7 +641,7 @@ int ResplitRunPairs(RegionContext* ctx, LineBox** lines, int* count) {
         if (2 * at[0].thickness >= 3 * at[1].thickness) {
             const std::uint64_t before = GateRefusals();
             LineBox joined[kPairResplitMax] = {};
-            const int n = ResplitJoinedPair(ctx, at[0], joined);
+            const int n = ResplitJoinedLine(ctx, at[0], joined);
             if (GateRefusals() != before) return RECOG_NO_MEMORY;
             if (n >= kPairLines) {
                 if (!ReplaceLines(lines, count, k, 1, joined, n)) return RECOG_NO_MEMORY;

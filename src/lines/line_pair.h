@@ -35,6 +35,13 @@ inline constexpr int kPairResplitMax = 4;
 // is.
 int ResplitLinePair(RegionContext* ctx, int period, const LineBox* pair, LineBox* out);
 
+// One line that two lines joined by a head crossing their gap make (the
+// strokes of a character in pieces, or a stretched bracket whose ends fill
+// the gap), put to the box step alone: the head, the two lines and a
+// closing mark when there is one in `out` (3 or 4), or 0 when it is not
+// such a line.
+int ResplitJoinedLine(RegionContext* ctx, const LineBox& line, LineBox* out);
+
 // The pair re-split over the lines of the run scan (which, unlike the
 // spectrum path, has no period): the first pair, and each pair after a gap
 // wider than its lines are thick, is offered, and the lines given back

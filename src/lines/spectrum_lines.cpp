@@ -324,20 +324,54 @@ int StartPitchPass(PitchEstimateFn estimate, const ProfileEntry* profile, int en
 // is then the lines around it, with the fragment's rows (columns) joined to
 // the lower one, and the lines given back replace all three.
 int OfferLinePairs(RegionContext* ctx, int period, LineBox* lines, int* count, int capacity,
-                   PairResplitFn resplit) {
+                   PairResplitFn resplit, JoinedResplitFn joined) {
     assert(*count <= capacity);
     const bool vertical = IsVerticalText(ctx);
     const auto gapBefore = [&](int k) {
         return vertical ? lines[k - 1].left - lines[k].right : lines[k].top - lines[k - 1].bottom;
     };
+    const auto replace = [&](int k, int replaced, const LineBox* out, int n) {
+        if (*count + n - replaced > capacity) return false;
+        std::memmove(lines + k + n, lines + k + replaced,
+                     sizeof(LineBox) * static_cast<std::size_t>(*count - k - replaced));
+        std::memcpy(lines + k, out, sizeof(LineBox) * static_cast<std::size_t>(n));
+        lines[k].flags = LineNormal;
+        if (n == kPairResplitMax) lines[k + n - 1].flags = LineNormal;
+        *count += n - replaced;
+        return true;
+    };
     for (int k = 0; k + 1 < *count; ++k) {
         const int gap = k == 0 ? 0 : vertical ? gapBefore(k) : lines[k].gapBefore;
         if (k > 0 && gap <= period) continue;
+        // A head whose ink fills the gap between its two lines leaves them
+        // one line between two cuts, 3/2 as thick as the next or more: that
+        // line alone is the box first.
+        if (joined != nullptr && 2 * lines[k].thickness >= 3 * lines[k + 1].thickness) {
+            LineBox out[kPairResplitMax] = {};
+            const int n = joined(ctx, lines[k], out);
+            if (n >= 3) {
+                if (!replace(k, 1, out, n)) return kFindTooManyLines;
+                k += n - 1;
+                continue;
+            }
+        }
         LineBox pair[2] = {lines[k], lines[k + 1]};
         int replaced = 2;
+        // Or alone between them, touching neither (the middle stroke of 川
+        // across two columns): a line under 2/3 as thick as the thinner
+        // neighbour and at most half as long as the shorter one. (Where
+        // along a line starts says little here: a stretch's blank entries
+        // count from the region's edge.)
+        const auto alone = [&]() {
+            const LineBox& piece = lines[k + 1];
+            const LineBox& next = lines[k + 2];
+            const int thinner = std::min(lines[k].thickness, next.thickness);
+            const int shorter = std::min(lines[k].length, next.length);
+            return 3 * piece.thickness < 2 * thinner && 2 * piece.length <= shorter;
+        };
         const bool fragment =
             k + 2 < *count && lines[k + 1].thickness < std::min(lines[k].thickness, lines[k + 2].thickness) &&
-            gapBefore(k + 1) <= 1 && gapBefore(k + 2) <= 1;
+            ((gapBefore(k + 1) <= 1 && gapBefore(k + 2) <= 1) || alone());
         if (fragment) {
             const LineBox& piece = lines[k + 1];
             pair[1] = lines[k + 2];
@@ -357,13 +391,7 @@ int OfferLinePairs(RegionContext* ctx, int period, LineBox* lines, int* count, i
         LineBox out[kPairResplitMax] = {};
         const int n = resplit(ctx, period, pair, out);
         if (n < 3) continue;
-        if (*count + n - replaced > capacity) return kFindTooManyLines;
-        std::memmove(lines + k + n, lines + k + replaced,
-                     sizeof(LineBox) * static_cast<std::size_t>(*count - k - replaced));
-        std::memcpy(lines + k, out, sizeof(LineBox) * static_cast<std::size_t>(n));
-        lines[k].flags = LineNormal;
-        if (n == kPairResplitMax) lines[k + n - 1].flags = LineNormal;
-        *count += n - replaced;
+        if (!replace(k, replaced, out, n)) return kFindTooManyLines;
     }
     return RECOG_OK;
 }
@@ -604,7 +632,7 @@ int AddUncoveredRuns(const ProfileEntry* profile, const InkRuns& runs, const Pit
 }  // namespace
 
 int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, LineBox** lines, int* count,
-                       PitchEstimateFn estimate, PairResplitFn resplit) {
+                       PitchEstimateFn estimate, PairResplitFn resplit, JoinedResplitFn joined) {
     assert(ctx != nullptr && profile != nullptr && lines != nullptr && count != nullptr && b >= a);
     assert(estimate != nullptr && resplit != nullptr);
     const int height = b - a;
@@ -650,14 +678,14 @@ int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, 
     }
     if (status == RECOG_OK) status = AddUncoveredRuns(profile, runs, pass, minThickness, ctx->charSize, a, false, &found);
     if (status == RECOG_OK && found > 1) {
-        status = OfferLinePairs(ctx, period, work, &found, capacity, resplit);
+        status = OfferLinePairs(ctx, period, work, &found, capacity, resplit, joined);
     }
     if (status == RECOG_OK) status = HandOutLines(work, found, HandOut{}, lines, count);
     return status;
 }
 
 int FindColumnsWithSteps(RegionContext* ctx, ProfileEntry* profile, int rightEdge, int leftEdge, LineBox** lines,
-                         int* count, PitchEstimateFn estimate, PairResplitFn resplit) {
+                         int* count, PitchEstimateFn estimate, PairResplitFn resplit, JoinedResplitFn joined) {
     assert(ctx != nullptr && profile != nullptr && lines != nullptr && count != nullptr && rightEdge >= leftEdge);
     assert(estimate != nullptr);
     const int width = rightEdge - leftEdge;
@@ -705,7 +733,7 @@ int FindColumnsWithSteps(RegionContext* ctx, ProfileEntry* profile, int rightEdg
     if (status == RECOG_OK && resplit != nullptr && found > 1) {
         // The pairs are offered in reading order, right to left.
         std::reverse(pass.work, pass.work + found);
-        status = OfferLinePairs(ctx, pass.period, pass.work, &found, pass.capacity, resplit);
+        status = OfferLinePairs(ctx, pass.period, pass.work, &found, pass.capacity, resplit, joined);
         std::reverse(pass.work, pass.work + found);
     }
     if (status == RECOG_OK) {
@@ -717,12 +745,13 @@ int FindColumnsWithSteps(RegionContext* ctx, ProfileEntry* profile, int rightEdg
 }
 
 int FindLinesBySpectrum(RegionContext* ctx, ProfileEntry* profile, int a, int b, LineBox** lines, int* count) {
-    return FindLinesWithSteps(ctx, profile, a, b, lines, count, EstimateLinePitch, ResplitLinePair);
+    return FindLinesWithSteps(ctx, profile, a, b, lines, count, EstimateLinePitch, ResplitLinePair, ResplitJoinedLine);
 }
 
 int FindColumnsBySpectrum(RegionContext* ctx, ProfileEntry* profile, int rightEdge, int leftEdge,
                           LineBox** lines, int* count) {
-    return FindColumnsWithSteps(ctx, profile, rightEdge, leftEdge, lines, count, EstimateLinePitch, ResplitLinePair);
+    return FindColumnsWithSteps(ctx, profile, rightEdge, leftEdge, lines, count, EstimateLinePitch, ResplitLinePair,
+                                ResplitJoinedLine);
 }
 
 }  // namespace vorudizo

@@ -19,11 +19,18 @@ using PitchEstimateFn = PitchEstimate (*)(const ProfileEntry* profile, int n, in
 // `out`, which has room for kPairResplitMax, or 0.
 using PairResplitFn = int (*)(RegionContext* ctx, int period, const LineBox* pair, LineBox* out);
 
+// The shape of ResplitJoinedLine: one line that two lines and a head
+// crossing their gap make, put to the box step alone; 3 or 4 lines written
+// to `out`, or 0.
+using JoinedResplitFn = int (*)(RegionContext* ctx, const LineBox& line, LineBox* out);
+
+// Without `joined` no line is offered alone.
 int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, LineBox** lines, int* count,
-                       PitchEstimateFn estimate, PairResplitFn resplit);
+                       PitchEstimateFn estimate, PairResplitFn resplit, JoinedResplitFn joined = nullptr);
 // Without `resplit` no pair of columns is offered for a re-split.
 int FindColumnsWithSteps(RegionContext* ctx, ProfileEntry* profile, int rightEdge, int leftEdge, LineBox** lines,
-                         int* count, PitchEstimateFn estimate, PairResplitFn resplit = nullptr);
+                         int* count, PitchEstimateFn estimate, PairResplitFn resplit = nullptr,
+                         JoinedResplitFn joined = nullptr);
 
 }  // namespace vorudizo
 

@@ -26,6 +26,7 @@ constexpr int kSolidBarDepthHalves = 1;    // half character sizes across a soli
 constexpr int kSolidPillarSpan = 4;        // character sizes along a solid shape standing across the lines
 constexpr int kFrameTextComponents = 10;   // character-sized components inside a frame around text
 constexpr int kTextSideHalves = 3;         // half character sizes: the largest side of a text component
+constexpr int kHeadSpan = 4;               // character sizes: the most a head two lines tall spans each way
 
 // Boxes with right and bottom exclusive.
 Rect BoxOf(const InkComponent& c) { return Rect{c.left, c.top, c.right + 1, c.bottom + 1}; }
@@ -120,6 +121,21 @@ bool LiftLabelled(LiftedInk* lifted, const Rect& r, const Rect& want, bool* fail
     return false;
 }
 
+// Whether the component boxed `b` may be a character set two lines tall
+// at the start of its lines (a drop cap, or a piece of one): no larger
+// than such a head each way, nothing inked before it along its rows
+// (vertical text: columns) in the region, and ink right after it within a
+// character size. A drawing beside text has the lines' text before it.
+bool MayOpenTheLines(Rows rows, const Rect& r, const Rect& b, int size, bool vertical) {
+    if (LongerSide(b) > kHeadSpan * size) return false;
+    if (vertical) {
+        if (b.top > r.top && RectHasInk(rows, Rect{b.left, r.top, b.right, b.top})) return false;
+        return b.bottom < r.bottom && RectHasInk(rows, Rect{b.left, b.bottom, b.right, std::min(r.bottom, b.bottom + size)});
+    }
+    if (b.left > r.left && RectHasInk(rows, Rect{r.left, b.top, b.left, b.bottom})) return false;
+    return b.right < r.right && RectHasInk(rows, Rect{b.right, b.top, std::min(r.right, b.right + size), b.bottom});
+}
+
 }  // namespace
 
 int LiftRegionDrawings(RegionContext* ctx, LiftedInk* lifted) {
@@ -177,17 +193,23 @@ int LiftRegionDrawings(RegionContext* ctx, LiftedInk* lifted) {
         const Rect b = BoxOf(components[i]);
         const int longer = LongerSide(b);
         const int shorter = ShorterSide(b);
-        const bool large = longer >= kDrawingSpan * size && 2 * shorter >= kDrawingDepthHalves * size;
+        const bool vertical = TextDirection(ctx) == RECOG_VERTICAL;
+        // A head that opens its lines is left to them unless it is solid.
+        const bool large = longer >= kDrawingSpan * size && 2 * shorter >= kDrawingDepthHalves * size &&
+                           !MayOpenTheLines(ctx->rows, r, b, size, vertical);
         // A solid bar along the lines (a filled shape no wider across than a
         // character) is no character either; one that stands across them
         // may be a tall character, and must be wider to be taken.
-        const bool vertical = TextDirection(ctx) == RECOG_VERTICAL;
         const int along = vertical ? b.bottom - b.top : b.right - b.left;
         const int across = vertical ? b.right - b.left : b.bottom - b.top;
         const bool solidBar = 2 * along >= kSolidSpanHalves * size && 2 * across >= kSolidBarDepthHalves * size;
         // Across the lines, one longer than a head two lines tall with its
-        // gap is no character however narrow (a rule is thinner still).
-        const bool solidPillar = across >= kSolidPillarSpan * size && 2 * along >= kSolidBarDepthHalves * size;
+        // gap is no character however narrow.
+        const bool solidPillar = across >= kSolidPillarSpan * size;
+        // Thinner than half a character along, it is a rule beside the text
+        // (on regions too small for the rule check it would join every line
+        // it passes): erased for good, as the rule check erases one.
+        const bool rule = solidPillar && 2 * along < kSolidBarDepthHalves * size;
         // Otherwise one and a half sizes each way: no text component is
         // larger along its longer side.
         const bool maybeSolid = solidBar || solidPillar || 2 * shorter >= kSolidDepthHalves * size;
@@ -226,6 +248,7 @@ int LiftRegionDrawings(RegionContext* ctx, LiftedInk* lifted) {
             if (j == i || !Encloses(box, inner)) continue;
             if (!LiftLabelled(lifted, r, inner, &failed) && failed) status = RECOG_NO_MEMORY;
         }
+        if (rule && status == RECOG_OK) lifted->count = first;
     }
     GateRelease(components);
     // The lines' punctuation is sought in horizontal text only.

@@ -1,7 +1,11 @@
 // Whole regions through the shared library with the stand-in cut library: a
-// drop cap two lines tall (in one piece, or in two with the blank between
-// them on the gap between the lines), or a bracket stretched over two lines with its
-// closing twin after them, in regions under and over 500 rows (columns), in
+// drop cap two lines tall (in one piece, in two with the blank between
+// them on the gap between the lines, or in three short pieces side by side
+// that lie on the gap's middle, or as a stroke across the gap with a dot
+// beside it, or as a roof over a body, each the size of
+// a drawing), or a bracket stretched over two lines with its
+// closing twin after them (also hairline ones whose tips the print broke
+// off), in regions under and over 500 rows (columns), in
 // both directions, also with the first line running on beside the closing
 // bracket. The tall character is a line of its own with its own box, no
 // other line reaches into it (but the one running on), and no character is
@@ -24,7 +28,7 @@ namespace {
 constexpr int kMargin = 30;
 constexpr int kChars = 10;  // characters of a full line
 
-enum class Head { DropCap, TwoPieces, Brackets };
+enum class Head { DropCap, TwoPieces, Scattered, Dotted, Roofed, Brackets };
 
 struct TallCase {
     const char* what;
@@ -40,6 +44,9 @@ struct TallCase {
     // (a comma) in the bracket's rows (columns); the bracket reaches only a
     // third into that line, apart from the mark.
     bool runOn = false;
+    // Hairline brackets as print breaks them: a blank entry across the
+    // stroke next to each arm parts the arms from the stroke.
+    bool broken = false;
 };
 
 // Draws in writing coordinates: `along` the line, `across` the lines (down
@@ -51,12 +58,16 @@ struct Drawer {
     Drawer(int along, int across, bool v)
         : page(v ? across : along, v ? along : across), vertical(v) {}
 
-    void Set(int along, int across) {
+    void Set(int along, int across, bool ink = true) {
         if (vertical) {
-            page.set(page.width() - 1 - across, along, true);
+            page.set(page.width() - 1 - across, along, ink);
         } else {
-            page.set(along, across, true);
+            page.set(along, across, ink);
         }
+    }
+    void Clear(int along0, int across0, int along1, int across1) {
+        for (int a = along0; a < along1; ++a)
+            for (int c = across0; c < across1; ++c) Set(a, c, false);
     }
     void Fill(int along0, int across0, int along1, int across1) {
         for (int a = along0; a < along1; ++a)
@@ -132,8 +143,55 @@ TEST_P(TallHeads, TallCharacterIsALineOfItsOwnAndTheTwoLinesKeepTheirBoxes) {
         d.Character(kMargin, kMargin + pitch + inset, span, size - 2 * inset);
         tall.push_back(d.Box(kMargin, kMargin + inset, kMargin + span, kMargin + pitch + size - inset));
         start = kMargin + span + 12;
+    } else if (c.head == Head::Roofed) {
+        // A roof over a body, apart from it, as 全 or 金 has, from the first
+        // line's top to the second line's foot; the text is set at 2/3 of
+        // its cells, so that either part spans over 3 sizes of the text
+        // along and 1 1/2 across: the size of a drawing, but one that opens
+        // its lines.
+        const int head = pitch + size * 2 / 3;
+        const int roof = head / 2;
+        d.Fill(kMargin, kMargin, kMargin + head, kMargin + 4);
+        d.Fill(kMargin, kMargin, kMargin + 4, kMargin + roof);
+        d.Fill(kMargin + head - 4, kMargin, kMargin + head, kMargin + roof);
+        // The body as 王 draws it: three bars on a stem (an open box would
+        // be taken for a frame).
+        const int body = kMargin + roof + 2;
+        const int bottom = kMargin + head;
+        d.Fill(kMargin + head / 2 - 2, body, kMargin + head / 2 + 2, bottom);
+        for (const int bar : {body, (body + bottom) / 2 - 2, bottom - 4}) d.Fill(kMargin, bar, kMargin + head, bar + 4);
+        tall.push_back(d.Box(kMargin, kMargin, kMargin + head, bottom));
+        start = kMargin + head + 12;
+    } else if (c.head == Head::Dotted) {
+        // A wide stroke across the gap under a bar it does not touch, and a
+        // dot beside it in the gap and the second line, as ふ has: the
+        // stroke alone is no cell, the dot no character of the lines.
+        const int gapEnd = kMargin + pitch;
+        d.Fill(kMargin, kMargin + 4, kMargin + 40, kMargin + 8);
+        d.Fill(kMargin + 16, kMargin + 9, kMargin + 22, kMargin + span - 8);
+        d.Fill(kMargin, kMargin + span - 12, kMargin + 40, kMargin + span - 8);
+        d.Fill(kMargin + 50, gapEnd - 12, kMargin + 62, gapEnd + 17);
+        tall.push_back(d.Box(kMargin, kMargin + 4, kMargin + 62, kMargin + span - 8));
+        start = kMargin + 62 + 12;
+    } else if (c.head == Head::Scattered) {
+        // Three pieces side by side, as the hook and dots of ふ set two
+        // lines tall: a stroke from the first line into the second, a blot
+        // in the gap reaching into the second line, a stroke from the first
+        // line into the gap. Only the first crosses the gap, none runs
+        // along for longer than a character; each holds ink on the gap's
+        // middle, where no character of the lines reaches.
+        const int gapEnd = kMargin + pitch;  // first entry of the second line
+        d.Fill(kMargin, kMargin + 4, kMargin + 10, kMargin + span - 8);
+        d.Fill(kMargin + 20, gapEnd - 16, kMargin + 32, gapEnd + 12);
+        d.Fill(kMargin + 58, kMargin + 10, kMargin + 70, gapEnd - 3);
+        tall.push_back(d.Box(kMargin, kMargin + 4, kMargin + 70, kMargin + span - 8));
+        start = kMargin + 70 + 12;
     } else {
         d.Bracket(kMargin, kMargin, 12, span, 1);
+        if (c.broken) {
+            d.Clear(kMargin, kMargin + 3, kMargin + 3, kMargin + 4);
+            d.Clear(kMargin, kMargin + span - 4, kMargin + 3, kMargin + span - 3);
+        }
         tall.push_back(d.Box(kMargin, kMargin, kMargin + 12, kMargin + span));
         start = kMargin + 12 + 8;
     }
@@ -143,7 +201,11 @@ TEST_P(TallHeads, TallCharacterIsALineOfItsOwnAndTheTwoLinesKeepTheirBoxes) {
         const int from = l < 2 ? start : kMargin;
         const int count = l < 2 ? kChars - 2 : kChars - (l * 3) % 4;
         for (int i = 0; i < count; ++i) {
-            d.Character(from + i * advance, kMargin + l * pitch, size - (i % 3), size * c.inkTenths / 10);
+            if (c.head == Head::Roofed) {
+                d.Character(from + i * advance, kMargin + l * pitch, size * 2 / 3, size * 2 / 3);
+            } else {
+                d.Character(from + i * advance, kMargin + l * pitch, size - (i % 3), size * c.inkTenths / 10);
+            }
         }
         drawn += count;
         if (l < 2) end = std::max(end, from + count * advance);
@@ -151,6 +213,10 @@ TEST_P(TallHeads, TallCharacterIsALineOfItsOwnAndTheTwoLinesKeepTheirBoxes) {
     if (c.head == Head::Brackets) {
         const int reach = c.runOn ? kMargin + 2 * size / 3 : kMargin;
         d.Bracket(end + 12 - 3, reach, 12, kMargin + span - reach, -1);
+        if (c.broken) {
+            d.Clear(end + 9, reach + 3, end + 12, reach + 4);
+            d.Clear(end + 9, kMargin + span - 4, end + 12, kMargin + span - 3);
+        }
         tall.push_back(d.Box(end, reach, end + 12, kMargin + span));
         ++drawn;
     }
@@ -201,6 +267,18 @@ const TallCase kCases[] = {
     {"h_two_pieces_pitch", RECOG_HORIZONTAL, 12, Head::TwoPieces},
     {"v_two_pieces_runs", RECOG_VERTICAL, 5, Head::TwoPieces},
     {"v_two_pieces_pitch", RECOG_VERTICAL, 12, Head::TwoPieces},
+    {"h_scattered_runs", RECOG_HORIZONTAL, 5, Head::Scattered},
+    {"h_scattered_pitch", RECOG_HORIZONTAL, 12, Head::Scattered},
+    {"v_scattered_runs", RECOG_VERTICAL, 5, Head::Scattered},
+    {"v_scattered_pitch", RECOG_VERTICAL, 12, Head::Scattered},
+    {"h_dotted_runs", RECOG_HORIZONTAL, 5, Head::Dotted},
+    {"h_dotted_pitch", RECOG_HORIZONTAL, 12, Head::Dotted},
+    {"v_dotted_runs", RECOG_VERTICAL, 5, Head::Dotted},
+    {"v_dotted_pitch", RECOG_VERTICAL, 12, Head::Dotted},
+    {"h_roofed_runs", RECOG_HORIZONTAL, 5, Head::Roofed},
+    {"h_roofed_pitch", RECOG_HORIZONTAL, 12, Head::Roofed},
+    {"v_roofed_runs", RECOG_VERTICAL, 5, Head::Roofed},
+    {"v_roofed_pitch", RECOG_VERTICAL, 12, Head::Roofed},
     {"h_brackets_runs", RECOG_HORIZONTAL, 5, Head::Brackets}, {"h_brackets_pitch", RECOG_HORIZONTAL, 12, Head::Brackets},
     {"v_brackets_runs", RECOG_VERTICAL, 5, Head::Brackets},   {"v_brackets_pitch", RECOG_VERTICAL, 12, Head::Brackets},
     // Small print whose glyphs fill nine tenths of the cell, as printed type
@@ -212,6 +290,10 @@ const TallCase kCases[] = {
     {"h_brackets_run_on_pitch", RECOG_HORIZONTAL, 12, Head::Brackets, 30, 0, 10, true},
     {"v_brackets_run_on_runs", RECOG_VERTICAL, 5, Head::Brackets, 30, 0, 10, true},
     {"v_brackets_run_on_pitch", RECOG_VERTICAL, 12, Head::Brackets, 30, 0, 10, true},
+    {"h_broken_brackets_runs", RECOG_HORIZONTAL, 5, Head::Brackets, 30, 0, 10, false, true},
+    {"h_broken_brackets_pitch", RECOG_HORIZONTAL, 12, Head::Brackets, 30, 0, 10, false, true},
+    {"v_broken_brackets_runs", RECOG_VERTICAL, 5, Head::Brackets, 30, 0, 10, false, true},
+    {"v_broken_brackets_pitch", RECOG_VERTICAL, 12, Head::Brackets, 30, 0, 10, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Regions, TallHeads, ::testing::ValuesIn(kCases),

@@ -100,12 +100,34 @@ int ScriptedResplit(RegionContext*, int period, const LineBox* pair, LineBox* th
     return 3;
 }
 
+// Answers for one line offered alone: three lines in its place when its
+// thickness is at least this, else none.
+struct JoinedScript {
+    int splitFrom = 1 << 30;
+    std::vector<int> offered;  // index field of each line offered
+};
+JoinedScript gJoined;
+
+int ScriptedJoined(RegionContext*, const LineBox& line, LineBox* out) {
+    gJoined.offered.push_back(line.index);
+    if (line.thickness < gJoined.splitFrom) return 0;
+    for (int i = 0; i < 3; ++i) {
+        out[i] = LineBox{};
+        out[i].index = 200 + i;
+        out[i].top = line.top + i;
+        out[i].bottom = line.top + i + 1;
+    }
+    out[0].flags = LineTallHead;
+    return 3;
+}
+
 class SpectrumLines : public testing::Test {
 protected:
     void SetUp() override {
         gate::Reset();
         gPitch = PitchScript{};
         gPair = PairScript{};
+        gJoined = JoinedScript{};
         test::ResetFakeForm();  // the row path's underline checks ask it; it finds nothing
         baseline_ = gate::LiveBlocks();
     }
@@ -119,11 +141,11 @@ protected:
 
     // Horizontal: the profile's entries are rows top .. top + size.
     int FindRows(std::vector<ProfileEntry>& profile, int top = 0, PitchEstimateFn estimate = ScriptedPitch,
-                 PairResplitFn resplit = ScriptedResplit) {
+                 PairResplitFn resplit = ScriptedResplit, JoinedResplitFn joined = nullptr) {
         const int bottom = top + static_cast<int>(profile.size());
         page_ = DrawnImage(1200, bottom + 2);
         ctx_ = ContextFor(page_, Rect{kEdge, top, 1200, bottom});
-        return FindLinesWithSteps(&ctx_, profile.data(), top, bottom, &lines_, &count_, estimate, resplit);
+        return FindLinesWithSteps(&ctx_, profile.data(), top, bottom, &lines_, &count_, estimate, resplit, joined);
     }
     // Vertical: the profile's entries are columns leftEdge .. leftEdge + size.
     int FindCols(std::vector<ProfileEntry>& profile, int leftEdge = 0, PitchEstimateFn estimate = ScriptedPitch) {
@@ -675,6 +697,72 @@ TEST_F(SpectrumLines, AHeadsPartInTheGapGoesWithTheLinesAroundIt) {
         ASSERT_FALSE(gPair.lower.empty()) << c.what;
         EXPECT_EQ(gPair.offered[0], 0) << c.what;
         EXPECT_EQ(gPair.lower[0], c.lower) << c.what;
+        GateRelease(lines_);
+        lines_ = nullptr;
+    }
+}
+
+TEST_F(SpectrumLines, AShortThinHeadsPartAloneInTheGapGoesWithTheLinesAroundIt) {
+    // Lines of 20 rows, 400 pixels long; between the first two, touching
+    // neither, the middle stroke of a head (8 rows).
+    struct Case {
+        const char* what;
+        int partLength;
+        int lower;  // the pair's lower line: 2 when the part went with it
+    } cases[] = {
+        {"a part a quarter of the lines' length", 100, 2},
+        {"a part as long as the lines is a line", 400, 1},
+    };
+    for (const Case& c : cases) {
+        gPair = PairScript{};
+        const std::string rows = std::string(5, '.') + std::string(20, '=') + std::string(4, '.') +
+                                 std::string(8, '#') + std::string(4, '.') + std::string(20, '=') +
+                                 std::string(10, '.') + std::string(20, '=') + std::string(6, '.');
+        std::vector<ProfileEntry> profile = DrawnProfile(rows);
+        for (int y = 29; y < 37; ++y) profile[y] = ProfileEntry{c.partLength, 100, 100 + c.partLength};
+        gPitch.cuts = {2, 27, 39, 66, static_cast<int>(rows.size()) - 1};
+        ASSERT_EQ(FindRows(profile), 0) << c.what;
+        ASSERT_EQ(count_, 4) << c.what;
+        ASSERT_FALSE(gPair.lower.empty()) << c.what;
+        EXPECT_EQ(gPair.offered[0], 0) << c.what;
+        EXPECT_EQ(gPair.lower[0], c.lower) << c.what;
+        GateRelease(lines_);
+        lines_ = nullptr;
+    }
+}
+
+// The first line 45 rows thick, twice its neighbour: two lines that a head
+// filling their gap joined. It is offered alone before any pair, and the
+// three lines given back take its place; a line under 3/2 of the next is
+// not offered.
+TEST_F(SpectrumLines, ALineThreeHalvesAsThickAsTheNextIsOfferedAlone) {
+    struct Case {
+        int thick;
+        std::vector<int> joinedOffers;
+        std::vector<int> indices;
+    } cases[] = {
+        {45, {0}, {200, 201, 202, 1, 2}},
+        {29, {}, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        gPair = PairScript{};
+        gJoined = JoinedScript{};
+        gJoined.splitFrom = 40;
+        const std::string rows = std::string(5, '.') + std::string(c.thick, '#') + std::string(10, '.') +
+                                 std::string(20, '#') + std::string(40, '.') + std::string(20, '#') +
+                                 std::string(6, '.');
+        std::vector<ProfileEntry> profile = DrawnProfile(rows);
+        const int second = 5 + c.thick + 5;
+        gPitch.cuts = {2, second, second + 45, static_cast<int>(rows.size()) - 1};
+        ASSERT_EQ(FindRows(profile, 0, ScriptedPitch, ScriptedResplit, ScriptedJoined), 0) << c.thick;
+        EXPECT_EQ(gJoined.offered, c.joinedOffers) << c.thick;
+        std::vector<int> indices;
+        for (int i = 0; i < count_; ++i) indices.push_back(lines_[i].index);
+        EXPECT_EQ(indices, c.indices) << c.thick;
+        if (!c.joinedOffers.empty()) {
+            EXPECT_EQ(lines_[0].flags, LineNormal);  // the head's flag is not kept
+            EXPECT_TRUE(gPair.offered.empty() || gPair.offered[0] != 0);
+        }
         GateRelease(lines_);
         lines_ = nullptr;
     }

@@ -196,25 +196,30 @@ TEST_F(RegionDriverTest, DrawingsBesideTheLinesAndTheirLabelsAreNoPartOfTheLines
 }
 
 // Filled shapes beside 20-pixel text: a disc-sized block 1.8 character
-// sizes each way, or a pillar 1.2 sizes wide standing across three lines,
-// is no character and no part of a line; a block of a character's size at
-// a line's end is one of its characters.
+// sizes each way, a pillar 1.2 sizes wide standing across three lines, or a
+// rule 3 pixels wide beside all four (a region this small is not checked
+// for rules), is no character and no part of a line; the rule is erased
+// as the rule check erases one, the rest put back. A block of a
+// character's size at a line's end is one of its characters.
 TEST_F(RegionDriverTest, FilledShapesLargerThanACharacterAreNoPartOfTheLines) {
     struct Case {
         const char* name;
         Rect shape;
         int firstLineRight;
+        bool erased = false;
     };
     const Case cases[] = {
         {"block 1.8 sizes each way", Rect{330, 22, 366, 58}, 292},
         {"pillar across three lines", Rect{330, 20, 354, 120}, 292},
+        {"rule beside four lines", Rect{330, 20, 333, 142}, 292, true},
         {"character-sized block", Rect{320, 20, 344, 40}, 344},
     };
     for (const Case& c : cases) {
         DrawnImage page(420, 170);
         DrawLines(&page, false, 4, 10, 20);  // lines at rows 20, 54, 88, 122; text ends at column 292
+        DrawnImage before = page;
         page.fill(c.shape.left, c.shape.top, c.shape.right, c.shape.bottom);
-        const DrawnImage before = page;
+        if (!c.erased) before = page;
         RecordingHost host;
         test::ResetFakeCut();
         ASSERT_EQ(Run(page, RECOG_HORIZONTAL, host), 0) << c.name;
