@@ -161,37 +161,44 @@ Stretch TrimStretch(const ProfileEntry* profile, int length, int s, int e, int p
     return {t, u};
 }
 
-// A trimmed stretch without the specks at its ends: a run of ink entries
-// at either end that is thinner than a speck run and holds no more ink per
-// entry than one, apart from the rest by blank entries, is ink left on the
-// page (no character has so thin and faint a part of its own), so the
-// stretch ends at the blank entry before (after) the next run, as the trim
-// itself leaves it.
 // A column stretch without the faint fragments at its ends (ruby beside
 // the column, apart from it by blank columns): looked for within the half
 // of the trimmed stretch at each end, since ruby reaches past the fifth
-// that the trims look into.
+// that the trims look into. A ruby glyph may have a blank column of its own
+// (the gap between two strokes), so each end sheds faint runs one after
+// another, each weighed against what is left, until the next run is no
+// fragment.
 Stretch DropFaintFragments(const ProfileEntry* profile, Stretch st) {
     const int half = (st.u - st.t) / 2;
-    int a = st.t;
-    while (a < st.u && profile[a].inkCount == 0) ++a;
-    int b = a;
-    while (b < st.u && profile[b].inkCount != 0) ++b;
-    if (b < st.t + half && HoldsFaintFragment(profile, a, b, st.t, st.u)) {
+    const int headLimit = st.t + half;
+    const int tailLimit = st.u - 1 - half;
+    for (;;) {
+        int a = st.t;
+        while (a < st.u && profile[a].inkCount == 0) ++a;
+        int b = a;
+        while (b < st.u && profile[b].inkCount != 0) ++b;
+        if (b >= headLimit || !HoldsFaintFragment(profile, a, b, st.t, st.u)) break;
         st.t = b;
         while (st.t + 1 < st.u && profile[st.t + 1].inkCount == 0) ++st.t;
     }
-    int z = st.u - 1;
-    while (z >= st.t && profile[z].inkCount == 0) --z;
-    int y = z;
-    while (y >= st.t && profile[y].inkCount != 0) --y;
-    if (y > st.u - 1 - half && HoldsFaintFragment(profile, y + 1, z + 1, st.t, st.u)) {
+    for (;;) {
+        int z = st.u - 1;
+        while (z >= st.t && profile[z].inkCount == 0) --z;
+        int y = z;
+        while (y >= st.t && profile[y].inkCount != 0) --y;
+        if (y <= tailLimit || !HoldsFaintFragment(profile, y + 1, z + 1, st.t, st.u)) break;
         while (y - 1 > st.t && profile[y - 1].inkCount == 0) --y;
         st.u = y;
     }
     return st;
 }
 
+// A trimmed stretch without the specks at its ends: a run of ink entries
+// at either end that is thinner than a speck run and holds no more ink per
+// entry than one, apart from the rest by blank entries, is ink left on the
+// page (no character has so thin and faint a part of its own), so the
+// stretch ends at the blank entry before (after) the next run, as the trim
+// itself leaves it.
 Stretch DropSpeckRuns(const ProfileEntry* profile, Stretch st, int period) {
     const int limit = std::max(period / kSpeckShareOfPeriod, 1);
     const auto faint = [&](int from, int to) {

@@ -366,7 +366,12 @@ TEST_F(SpectrumLines, StretchesAreTrimmedToTheirInkAndTheirFragments) {
         {"nor one after it", "......####################..+.......................", {0, 50}, 5, 26, 5, 26},
         // A faint strip beside a column (ruby), beyond the last fifth.
         {"a faint strip after the ink stays with rows and leaves columns",
-         "...####################..++++++.....................", {0, 50}, 2, 31, 2, 23},
+         "...####################..+++.++.....................", {0, 50}, 2, 28, 2, 23},
+        // A ruby glyph with a blank column between its strokes is still
+        // one strip: both its pieces leave the column, at either end.
+        {"a faint strip in two pieces before the ink leaves columns whole",
+         "...+++.++......####################...............", {0, 50}, 2, 35, 14, 35},
+        {"so does one after it", "..............####################......++.+++....", {0, 50}, 13, 46, 13, 34},
         {"a stretch without ink gives nothing", "....................................................", {0, 50},
          -1, -1, -1, -1},
     };
