@@ -495,6 +495,119 @@ bool MendFractionalPitch(const ProfileEntry* profile, int n, PitchPass* pass) {
     return true;
 }
 
+// Columns with ruby beside them: the blank columns part every column from
+// its ruby, but the pitch of the profile is that of columns and ruby mixed
+// (a fraction of the column pitch, whose cuts split columns), or its cuts
+// fall between a column and its own ruby. A ruby run is at most
+// kRubyWidthTenths of the run beside it across and holds under half its
+// ink per entry, and it hugs that run: the blank between them is narrower
+// than the blank on its other side. When at least two runs are ruby and
+// they stand beside a third of the other runs or more, the run scan reads
+// the region's columns.
+constexpr int kRubyWidthTenths = 6;
+constexpr int kRubyInkShare = 2;
+constexpr int kRubyColumnsShare = 3;
+
+struct RubyLayout {
+    bool* ruby = nullptr;  // per run of the InkRuns it was measured on
+    int rubyCount = 0;
+    int columnWidth = 0;   // the median width of the other runs
+
+    RubyLayout() = default;
+    RubyLayout(const RubyLayout&) = delete;
+    RubyLayout& operator=(const RubyLayout&) = delete;
+    ~RubyLayout() { GateRelease(ruby); }
+    bool Found(const InkRuns& runs) const {
+        return rubyCount >= 2 && kRubyColumnsShare * rubyCount >= runs.count - rubyCount;
+    }
+};
+
+// False when memory runs out.
+bool MeasureRubyLayout(const ProfileEntry* profile, const InkRuns& runs, RubyLayout* layout) {
+    if (runs.count < 3) return true;
+    layout->ruby = GateAllocateArray<bool>(static_cast<std::size_t>(runs.count));
+    int* widths = GateAllocateArray<int>(static_cast<std::size_t>(runs.count));
+    if (layout->ruby == nullptr || widths == nullptr) {
+        GateRelease(widths);
+        return false;
+    }
+    const auto inkOf = [&](int i) {
+        std::int64_t sum = 0;
+        for (int e = runs.first[i]; e < runs.end[i]; ++e) sum += profile[e].inkCount;
+        return sum;
+    };
+    const auto widthOf = [&](int i) { return runs.end[i] - runs.first[i]; };
+    // The blank entries between run i and run i + 1.
+    const auto blankAfter = [&](int i) { return runs.first[i + 1] - runs.end[i]; };
+    const auto rubyBeside = [&](int i, int j, int nearBlank, int farBlank) {
+        if (10 * widthOf(i) > kRubyWidthTenths * widthOf(j) || nearBlank >= farBlank) return false;
+        return kRubyInkShare * inkOf(i) * widthOf(j) < inkOf(j) * widthOf(i);
+    };
+    int columns = 0;
+    for (int i = 0; i < runs.count; ++i) {
+        const int before = i > 0 ? blankAfter(i - 1) : INT_MAX;
+        const int after = i + 1 < runs.count ? blankAfter(i) : INT_MAX;
+        const bool ruby = (i > 0 && rubyBeside(i, i - 1, before, after)) ||
+                          (i + 1 < runs.count && rubyBeside(i, i + 1, after, before));
+        layout->ruby[i] = ruby;
+        if (ruby) {
+            ++layout->rubyCount;
+        } else {
+            widths[columns++] = widthOf(i);
+        }
+    }
+    layout->columnWidth = MedianOf(widths, columns);
+    GateRelease(widths);
+    return true;
+}
+
+// The run scan's columns of a ruby layout (right to left; the runs count
+// from the profile's left edge) without the ruby, which is no part of the
+// text's columns (the stretches of the pitch shed it as well; as lines of
+// their own the many thin strips would make the ruby's size the region's
+// character size), and with the pieces of one column put together: a
+// short column of one character with a blank column inside its glyph (川,
+// 八) falls into two runs, neither ruby, that together are no wider than a
+// column, while a column and its ruby, or two columns, are always wider.
+// A dropped strip's columns count in the next line's gap.
+void KeepColumnsOfRubyLayout(const InkRuns& runs, const RubyLayout& layout, int leftEdge, LineBox* lines,
+                             int* count) {
+    const auto isRuby = [&](const LineBox& line) {
+        for (int i = 0; i < runs.count; ++i) {
+            if (layout.ruby[i] && leftEdge + runs.first[i] < line.right && leftEdge + runs.end[i] > line.left) {
+                return true;
+            }
+        }
+        return false;
+    };
+    int kept = 0;
+    int carried = 0;  // columns of dropped strips since the last kept line
+    for (int k = 0; k < *count; ++k) {
+        LineBox line = lines[k];
+        if (isRuby(line)) {
+            carried += line.gapBefore + line.thickness;
+            continue;
+        }
+        if (kept > 0 && carried == 0) {
+            LineBox& right = lines[kept - 1];
+            if (right.right - line.left <= layout.columnWidth) {
+                right.left = line.left;
+                right.top = std::min(right.top, line.top);
+                right.bottom = std::max(right.bottom, line.bottom);
+                right.thickness = right.right - right.left;
+                right.length = right.bottom - right.top;
+                right.peakInk = std::max(right.peakInk, line.peakInk);
+                continue;
+            }
+        }
+        line.gapBefore += carried;
+        carried = 0;
+        line.index = kept;
+        lines[kept++] = line;
+    }
+    *count = kept;
+}
+
 // Where a line of `work` (entries [near(line), far(line)) of the profile)
 // overlaps the run [s, e).
 template <typename Near, typename Far>
@@ -608,6 +721,54 @@ int AddUncoveredRuns(const ProfileEntry* profile, const InkRuns& runs, const Pit
     return RECOG_OK;
 }
 
+// A row run too thin to be a line of its own that no kept line covers,
+// lying nearer the ink of the kept line under it than any other ink and
+// apart from it by fewer blank rows than it is thick, is the top strokes of
+// that line's characters that a cut took off: a short line's light middle
+// rows draw a cut into the blank rows under its first strokes (the upper
+// strokes of こ and え above the rest). The line takes it back. Only a run
+// within one stretch between two cuts counts, and only above a line: under
+// one, a row of small marks (the hanging punctuation of columns read as
+// rows) would make the line taller than its characters. Columns keep such
+// strips apart: ruby beside a column hugs it as closely.
+void JoinCutOffRows(const ProfileEntry* profile, int length, const InkRuns& runs, const PitchPass& pass,
+                    int minThickness, int origin, LineBox* work, int found) {
+    for (int i = 0; i < runs.count; ++i) {
+        const int s = runs.first[i];
+        const int e = runs.end[i];
+        if (e - s >= minThickness) continue;
+        // A run that a cut crosses is the trims' to share out.
+        const int k = CutIndexOf(pass.cuts, pass.cutCount, s);
+        if (k + 1 >= pass.cutCount || pass.cuts[k] > s || pass.cuts[k + 1] < e) continue;
+        int below = -1;  // the first kept line under the run
+        bool covered = false;
+        for (int j = 0; j < found && below < 0; ++j) {
+            const int top = work[j].top - origin;
+            const int bottom = work[j].bottom - origin;
+            if (top < e && bottom > s) covered = true;
+            if (top >= e) below = j;
+        }
+        if (covered || below < 0) continue;
+        const int blanksBelow = BlanksFrom(profile, length, e);
+        // A kept line starts on the blank entry before its ink.
+        if (work[below].top - origin > e + blanksBelow || blanksBelow >= e - s ||
+            blanksBelow >= BlanksBefore(profile, s)) {
+            continue;
+        }
+        LineBox* line = &work[below];
+        line->top = origin + std::max(s - 1, 0);
+        const StretchInk ink = MeasureRun(profile, s, e);
+        line->left = std::min(line->left, ink.first);
+        line->right = std::max(line->right, ink.end);
+        line->length = line->right - line->left;
+        line->thickness = line->bottom - line->top;
+        line->peakInk = std::max(line->peakInk, static_cast<std::int32_t>(ink.peak));
+    }
+    for (int j = 0; j < found; ++j) {
+        work[j].gapBefore = j == 0 ? work[j].top - origin : work[j].top - work[j - 1].bottom;
+    }
+}
+
 }  // namespace
 
 int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, LineBox** lines, int* count,
@@ -656,6 +817,7 @@ int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, 
         return FindLinesByRuns(ctx, profile, a, b, lines, count);
     }
     if (status == RECOG_OK) status = AddUncoveredRuns(profile, runs, pass, minThickness, ctx->charSize, a, false, &found);
+    if (status == RECOG_OK) JoinCutOffRows(profile, height, runs, pass, minThickness, a, work, found);
     if (status == RECOG_OK && found > 1) {
         status = OfferLinePairs(ctx, period, work, &found, capacity, resplit);
     }
@@ -698,10 +860,14 @@ int FindColumnsWithSteps(RegionContext* ctx, ProfileEntry* profile, int rightEdg
     }
     InkRuns runs;
     if (status == RECOG_OK && !CollectInkRuns(profile, width, &runs)) status = RECOG_NO_MEMORY;
-    if (status == RECOG_OK && PeriodContradicted(&runs, pass.period)) {
+    RubyLayout ruby;
+    if (status == RECOG_OK && !MeasureRubyLayout(profile, runs, &ruby)) status = RECOG_NO_MEMORY;
+    if (status == RECOG_OK && (PeriodContradicted(&runs, pass.period) || ruby.Found(runs))) {
         // The run scan reads the columns right to left.
         std::reverse(profile, profile + width);
-        return FindColumnsByRuns(ctx, profile, rightEdge, leftEdge, lines, count);
+        const int scanned = FindColumnsByRuns(ctx, profile, rightEdge, leftEdge, lines, count);
+        if (scanned == RECOG_OK && ruby.Found(runs)) KeepColumnsOfRubyLayout(runs, ruby, leftEdge, *lines, count);
+        return scanned;
     }
     // A run must be as thick as a row line: a thinner run at a stretch's
     // start is the fragment its trim cut off.
