@@ -511,7 +511,6 @@ constexpr int kRubyColumnsShare = 3;
 struct RubyLayout {
     bool* ruby = nullptr;  // per run of the InkRuns it was measured on
     int rubyCount = 0;
-    int columnWidth = 0;   // the median width of the other runs
 
     RubyLayout() = default;
     RubyLayout(const RubyLayout&) = delete;
@@ -526,11 +525,7 @@ struct RubyLayout {
 bool MeasureRubyLayout(const ProfileEntry* profile, const InkRuns& runs, RubyLayout* layout) {
     if (runs.count < 3) return true;
     layout->ruby = GateAllocateArray<bool>(static_cast<std::size_t>(runs.count));
-    int* widths = GateAllocateArray<int>(static_cast<std::size_t>(runs.count));
-    if (layout->ruby == nullptr || widths == nullptr) {
-        GateRelease(widths);
-        return false;
-    }
+    if (layout->ruby == nullptr) return false;
     const auto inkOf = [&](int i) {
         std::int64_t sum = 0;
         for (int e = runs.first[i]; e < runs.end[i]; ++e) sum += profile[e].inkCount;
@@ -543,21 +538,14 @@ bool MeasureRubyLayout(const ProfileEntry* profile, const InkRuns& runs, RubyLay
         if (10 * widthOf(i) > kRubyWidthTenths * widthOf(j) || nearBlank >= farBlank) return false;
         return kRubyInkShare * inkOf(i) * widthOf(j) < inkOf(j) * widthOf(i);
     };
-    int columns = 0;
     for (int i = 0; i < runs.count; ++i) {
         const int before = i > 0 ? blankAfter(i - 1) : INT_MAX;
         const int after = i + 1 < runs.count ? blankAfter(i) : INT_MAX;
         const bool ruby = (i > 0 && rubyBeside(i, i - 1, before, after)) ||
                           (i + 1 < runs.count && rubyBeside(i, i + 1, after, before));
         layout->ruby[i] = ruby;
-        if (ruby) {
-            ++layout->rubyCount;
-        } else {
-            widths[columns++] = widthOf(i);
-        }
+        layout->rubyCount += ruby;
     }
-    layout->columnWidth = MedianOf(widths, columns);
-    GateRelease(widths);
     return true;
 }
 
@@ -565,13 +553,8 @@ bool MeasureRubyLayout(const ProfileEntry* profile, const InkRuns& runs, RubyLay
 // from the profile's left edge) without the ruby, which is no part of the
 // text's columns (the stretches of the pitch shed it as well; as lines of
 // their own the many thin strips would make the ruby's size the region's
-// character size), and with the pieces of one column put together: a
-// short column of one character with a blank column inside its glyph (川,
-// 八) falls into two runs, neither ruby, that together are no wider than a
-// column, while a column and its ruby, or two columns, are always wider.
-// A dropped strip's columns count in the next line's gap.
-void KeepColumnsOfRubyLayout(const InkRuns& runs, const RubyLayout& layout, int leftEdge, LineBox* lines,
-                             int* count) {
+// character size). A dropped strip's columns count in the next line's gap.
+void DropRubyStrips(const InkRuns& runs, const RubyLayout& layout, int leftEdge, LineBox* lines, int* count) {
     const auto isRuby = [&](const LineBox& line) {
         for (int i = 0; i < runs.count; ++i) {
             if (layout.ruby[i] && leftEdge + runs.first[i] < line.right && leftEdge + runs.end[i] > line.left) {
@@ -587,18 +570,6 @@ void KeepColumnsOfRubyLayout(const InkRuns& runs, const RubyLayout& layout, int 
         if (isRuby(line)) {
             carried += line.gapBefore + line.thickness;
             continue;
-        }
-        if (kept > 0 && carried == 0) {
-            LineBox& right = lines[kept - 1];
-            if (right.right - line.left <= layout.columnWidth) {
-                right.left = line.left;
-                right.top = std::min(right.top, line.top);
-                right.bottom = std::max(right.bottom, line.bottom);
-                right.thickness = right.right - right.left;
-                right.length = right.bottom - right.top;
-                right.peakInk = std::max(right.peakInk, line.peakInk);
-                continue;
-            }
         }
         line.gapBefore += carried;
         carried = 0;
@@ -866,8 +837,9 @@ int FindColumnsWithSteps(RegionContext* ctx, ProfileEntry* profile, int rightEdg
         // The run scan reads the columns right to left.
         std::reverse(profile, profile + width);
         const int scanned = FindColumnsByRuns(ctx, profile, rightEdge, leftEdge, lines, count);
-        if (scanned == RECOG_OK && ruby.Found(runs)) KeepColumnsOfRubyLayout(runs, ruby, leftEdge, *lines, count);
-        return scanned;
+        if (scanned != RECOG_OK || !ruby.Found(runs)) return scanned;
+        DropRubyStrips(runs, ruby, leftEdge, *lines, count);
+        return JoinColumnPieces(*lines, count);
     }
     // A run must be as thick as a row line: a thinner run at a stretch's
     // start is the fragment its trim cut off.

@@ -122,7 +122,8 @@ int FindStraightLines(RegionContext* ctx, DriverState& st, Axis axis) {
     std::memset(st.profile, 0, sizeof(ProfileEntry) * w);
     if (w < kSpectrumMinExtent) {
         BuildColumnProfileReversed(ctx->rows, st.profile, r);
-        const int status = FindColumnsByRuns(ctx, st.profile, r.right, r.left, &st.lines, &st.count);
+        int status = FindColumnsByRuns(ctx, st.profile, r.right, r.left, &st.lines, &st.count);
+        if (status == RECOG_OK) status = JoinColumnPieces(st.lines, &st.count);
         return status != RECOG_OK ? status : ResplitRunPairs(ctx, &st.lines, &st.count);
     }
     BuildColumnProfile(ctx->rows, st.profile, r);

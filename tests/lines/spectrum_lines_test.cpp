@@ -536,7 +536,7 @@ TEST_F(SpectrumLines, ColumnsWithRubyBesideThemAreReadByTheirBlanks) {
 
     // A column of one character with a blank column inside its glyph is
     // two runs no wider together than a column: one line.
-    const std::string split = std::string(6, '#') + "..." + std::string(11, '#');
+    const std::string split = std::string(5, '#') + "..." + std::string(12, '#');
     profile = DrawnProfile("....." + column + ruby + column + ruby + split + "......" + column + ".....");
     gPitch.cuts = {0, 15, 40, 55, 78, 95, 115, 131};
     ASSERT_EQ(FindCols(profile), 0);
