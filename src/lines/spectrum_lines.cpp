@@ -501,10 +501,13 @@ bool MendFractionalPitch(const ProfileEntry* profile, int n, PitchPass* pass) {
 // fall between a column and its own ruby. A ruby run is at most
 // kRubyWidthTenths of the run beside it across and holds under half its
 // ink per entry, and it hugs that run: the blank between them is narrower
-// than the blank on its other side. When at least two runs are ruby and
-// they stand beside a third of the other runs or more, the run scan reads
-// the region's columns.
+// than the blank on its other side. Ruby is text of half the size, so a
+// run under kRubyMinWidthTenths of the median width of the other runs is a
+// stroke of a column's glyph that a blank column parts from the rest of
+// it, not ruby. When at least two runs are ruby and they stand beside a
+// third of the other runs or more, the run scan reads the region's columns.
 constexpr int kRubyWidthTenths = 6;
+constexpr int kRubyMinWidthTenths = 3;
 constexpr int kRubyInkShare = 2;
 constexpr int kRubyColumnsShare = 3;
 
@@ -525,7 +528,11 @@ struct RubyLayout {
 bool MeasureRubyLayout(const ProfileEntry* profile, const InkRuns& runs, RubyLayout* layout) {
     if (runs.count < 3) return true;
     layout->ruby = GateAllocateArray<bool>(static_cast<std::size_t>(runs.count));
-    if (layout->ruby == nullptr) return false;
+    int* widths = GateAllocateArray<int>(static_cast<std::size_t>(runs.count));
+    if (layout->ruby == nullptr || widths == nullptr) {
+        GateRelease(widths);
+        return false;
+    }
     const auto inkOf = [&](int i) {
         std::int64_t sum = 0;
         for (int e = runs.first[i]; e < runs.end[i]; ++e) sum += profile[e].inkCount;
@@ -544,7 +551,15 @@ bool MeasureRubyLayout(const ProfileEntry* profile, const InkRuns& runs, RubyLay
         const bool ruby = (i > 0 && rubyBeside(i, i - 1, before, after)) ||
                           (i + 1 < runs.count && rubyBeside(i, i + 1, after, before));
         layout->ruby[i] = ruby;
-        layout->rubyCount += ruby;
+    }
+    int others = 0;
+    for (int i = 0; i < runs.count; ++i)
+        if (!layout->ruby[i]) widths[others++] = widthOf(i);
+    const int column = MedianOf(widths, others);
+    GateRelease(widths);
+    for (int i = 0; i < runs.count; ++i) {
+        if (layout->ruby[i] && 10 * widthOf(i) < kRubyMinWidthTenths * column) layout->ruby[i] = false;
+        layout->rubyCount += layout->ruby[i];
     }
     return true;
 }

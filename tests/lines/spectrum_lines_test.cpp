@@ -546,6 +546,17 @@ TEST_F(SpectrumLines, ColumnsWithRubyBesideThemAreReadByTheirBlanks) {
     EXPECT_EQ(got, joined);
     // The ruby's columns count in the gap before the next column.
     for (int i = 1; i < count_; ++i) EXPECT_EQ(lines_[i].gapBefore, lines_[i - 1].left - lines_[i].right) << i;
+    GateRelease(lines_);
+    lines_ = nullptr;
+
+    // A faint stroke hugging the rest of its glyph is no ruby when it is
+    // far thinner than half a column: the two are still one column.
+    const std::string stroke = std::string(13, '#') + ".." + std::string(5, '+');
+    profile = DrawnProfile("....." + column + ruby + column + ruby + stroke + "......" + column + ".....");
+    ASSERT_EQ(FindCols(profile), 0);
+    got.clear();
+    for (int i = 0; i < count_; ++i) got.emplace_back(lines_[i].left, lines_[i].right);
+    EXPECT_EQ(got, joined);
 }
 
 TEST_F(SpectrumLines, RecordsCarryTheSegmentNumberGapsAndInkExtent) {
