@@ -187,7 +187,6 @@ constexpr int kGlyphGapQuarters = 1;     // quarter character sizes: blanks that
 constexpr int kLabelMinSizes = 2;        // character sizes along a label at a line's end, at least
 constexpr int kLabelMaxSizes = 8;        // and at most
 constexpr int kOffsetFifths = 1;         // fifths of a character size the two middles differ by
-constexpr int kFarOffsetFifths = 2;      // and by as much for a label no thinner than the line
 constexpr int kThinnerPercent = 88;      // the label's extent across, in percent of the line's
 constexpr int kLineWindowSizes = 4;     // character sizes of the line compared with a label, at least
 constexpr int kLineMaxTenths = 12;       // tenths of a character size across the line beside a label
@@ -226,12 +225,8 @@ bool IsEndLabel(Rows rows, bool vertical, const Rect& r, int lineEnd, int from, 
     // two lines, or a slanted line) says nothing of a label after it.
     if (line <= 0 || label <= 0 || 10 * line > kLineMaxTenths * size) return false;
     const bool thinner = 100 * label < kThinnerPercent * line;
-    const int offset = 5 * std::abs((lo0 + hi0) - (lo1 + hi1));  // ten times the pixels between the middles
-    const bool off = offset >= 2 * kOffsetFifths * size;
-    // A label nearly as thick as the line may still sit so far off its
-    // middle that no run of the line's own characters does.
-    const bool farOff = offset >= 2 * kFarOffsetFifths * size;
-    return (thinner && off) || farOff;
+    const bool off = 5 * std::abs((lo0 + hi0) - (lo1 + hi1)) >= 2 * kOffsetFifths * size;
+    return thinner && off;
 }
 
 // The groups of r along: its runs of glyphs, parted where a blank of `gap`

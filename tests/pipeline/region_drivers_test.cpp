@@ -254,20 +254,17 @@ TEST_F(RegionDriverTest, DrawingsUnderColumnsAndTheirLabelsAreNoPartOfTheColumns
 
 // Three glyphs of smaller type 30 pixels after the end of a column: set off
 // to one side they are a label of their own; centred on the column they are
-// its last characters. Glyphs nearly as wide as the column are a label too
-// when set off by half their width.
+// its last characters.
 TEST_F(RegionDriverTest, ASmallerLabelSetOffBesideAColumnsEndIsALineOfItsOwn) {
     struct Case {
         const char* name;
-        int left;  // of the glyphs; the column is 272 .. 292
-        int width;
+        int left;  // of the 14-pixel glyphs; the column is 272 .. 292
         std::size_t columns;
     };
-    for (const Case c : {Case{"set off to the left", 266, 14, 4u}, Case{"centred on the column", 275, 14, 3u},
-                         Case{"nearly as wide, set far off", 262, 18, 4u}}) {
+    for (const Case c : {Case{"set off to the left", 266, 4u}, Case{"centred on the column", 275, 3u}}) {
         DrawnImage page(400, 440);
         DrawLines(&page, true, 3, 10, 340);  // columns at 340, 306, 272; text ends at row 292
-        for (int k = 0; k < 3; ++k) page.fill(c.left, 322 + 20 * k, c.left + c.width, 336 + 20 * k);
+        for (int k = 0; k < 3; ++k) page.fill(c.left, 322 + 20 * k, c.left + 14, 336 + 20 * k);
         RecordingHost host;
         test::ResetFakeCut();
         ASSERT_EQ(Run(page, RECOG_VERTICAL, host), 0);
@@ -275,8 +272,8 @@ TEST_F(RegionDriverTest, ASmallerLabelSetOffBesideAColumnsEndIsALineOfItsOwn) {
         ASSERT_EQ(marks.size(), c.columns) << c.name << ": " << host.Sequence();
         EXPECT_EQ(marks[2].d, c.columns == 4u ? 292 : 376) << c.name;
         if (c.columns == 4u) {
-            EXPECT_EQ(marks[3].a, c.left) << c.name;
-            EXPECT_EQ(marks[3].b, 322) << c.name;
+            EXPECT_EQ(marks[3].a, 266);
+            EXPECT_EQ(marks[3].b, 322);
         }
     }
 }
