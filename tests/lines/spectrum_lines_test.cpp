@@ -370,8 +370,8 @@ TEST_F(SpectrumLines, StretchesAreTrimmedToTheirInkAndTheirFragments) {
         // A ruby glyph with a blank column between its strokes is still
         // one strip: both its pieces leave the column, at either end.
         {"a faint strip in two pieces before the ink leaves columns whole",
-         "...+++.++......####################...............", {0, 50}, 2, 35, 14, 35},
-        {"so does one after it", "..............####################......++.+++....", {0, 50}, 13, 46, 13, 34},
+         "...+++.++......####################.................", {0, 50}, 2, 35, 14, 35},
+        {"so does one after it", "..............####################......++.+++......", {0, 50}, 13, 46, 13, 34},
         {"a stretch without ink gives nothing", "....................................................", {0, 50},
          -1, -1, -1, -1},
     };
