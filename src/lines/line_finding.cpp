@@ -75,6 +75,38 @@ int FindLinesByRuns(RegionContext* ctx, ProfileEntry* profile, int a, int b, Lin
     return HandOutRuns(scan.work, scan.found, HandOut{}, lines, count);
 }
 
+int JoinColumnPieces(LineBox* lines, int* count) {
+    if (*count < 2) return RECOG_OK;
+    int* widths = GateAllocateArray<int>(static_cast<std::size_t>(*count));
+    if (widths == nullptr) return RECOG_NO_MEMORY;
+    for (int i = 0; i < *count; ++i) widths[i] = lines[i].thickness;
+    std::nth_element(widths, widths + *count / 2, widths + *count);
+    const int median = widths[*count / 2];
+    GateRelease(widths);
+    int kept = 1;
+    for (int k = 1; k < *count; ++k) {
+        LineBox& right = lines[kept - 1];
+        const LineBox& left = lines[k];
+        const int blank = right.left - left.right;
+        const int thinner = std::min(right.thickness, left.thickness);
+        const int wider = std::max(right.thickness, left.thickness);
+        if (blank < thinner && 2 * thinner <= wider && right.right - left.left <= median) {
+            right.left = left.left;
+            right.top = std::min(right.top, left.top);
+            right.bottom = std::max(right.bottom, left.bottom);
+            right.thickness = right.right - right.left;
+            right.length = right.bottom - right.top;
+            right.peakInk = std::max(right.peakInk, left.peakInk);
+            continue;
+        }
+        lines[kept] = left;
+        lines[kept].index = kept;
+        ++kept;
+    }
+    *count = kept;
+    return RECOG_OK;
+}
+
 int FindColumnsByRuns(RegionContext* ctx, ProfileEntry* profile, int rightEdge, int leftEdge, LineBox** lines,
                       int* count) {
     assert(leftEdge <= rightEdge);

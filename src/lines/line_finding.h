@@ -30,6 +30,14 @@ int FindColumnsBySpectrum(RegionContext* ctx, ProfileEntry* profile, int rightEd
 int FindColumnsByRuns(RegionContext* ctx, ProfileEntry* profile, int rightEdge, int leftEdge, LineBox** lines,
                       int* count);
 
+// Joins the pieces of one column that the run scan parted (right to left
+// lines, as FindColumnsByRuns hands them out): a glyph's stroke apart from
+// the rest of its column by a blank column narrower than the stroke, no
+// more than half as wide as the rest, the two together no wider than the
+// median line. Renumbers `index`; the joined line keeps the gap before its
+// right piece. 0, or RECOG_NO_MEMORY (nothing joined).
+int JoinColumnPieces(LineBox* lines, int* count);
+
 // Slanted scans over slanted profiles of `rect`. FindSlantedLines always
 // allocates a new array (also for zero lines) and never releases *lines.
 int FindSlantedLines(RegionContext* ctx, const ProfileEntry* profile, Rect rect, LineBox** lines, int* count);

@@ -161,37 +161,44 @@ Stretch TrimStretch(const ProfileEntry* profile, int length, int s, int e, int p
     return {t, u};
 }
 
-// A trimmed stretch without the specks at its ends: a run of ink entries
-// at either end that is thinner than a speck run and holds no more ink per
-// entry than one, apart from the rest by blank entries, is ink left on the
-// page (no character has so thin and faint a part of its own), so the
-// stretch ends at the blank entry before (after) the next run, as the trim
-// itself leaves it.
 // A column stretch without the faint fragments at its ends (ruby beside
 // the column, apart from it by blank columns): looked for within the half
 // of the trimmed stretch at each end, since ruby reaches past the fifth
-// that the trims look into.
+// that the trims look into. A ruby glyph may have a blank column of its own
+// (the gap between two strokes), so each end sheds faint runs one after
+// another, each weighed against what is left, until the next run is no
+// fragment.
 Stretch DropFaintFragments(const ProfileEntry* profile, Stretch st) {
     const int half = (st.u - st.t) / 2;
-    int a = st.t;
-    while (a < st.u && profile[a].inkCount == 0) ++a;
-    int b = a;
-    while (b < st.u && profile[b].inkCount != 0) ++b;
-    if (b < st.t + half && HoldsFaintFragment(profile, a, b, st.t, st.u)) {
+    const int headLimit = st.t + half;
+    const int tailLimit = st.u - 1 - half;
+    for (;;) {
+        int a = st.t;
+        while (a < st.u && profile[a].inkCount == 0) ++a;
+        int b = a;
+        while (b < st.u && profile[b].inkCount != 0) ++b;
+        if (b >= headLimit || !HoldsFaintFragment(profile, a, b, st.t, st.u)) break;
         st.t = b;
         while (st.t + 1 < st.u && profile[st.t + 1].inkCount == 0) ++st.t;
     }
-    int z = st.u - 1;
-    while (z >= st.t && profile[z].inkCount == 0) --z;
-    int y = z;
-    while (y >= st.t && profile[y].inkCount != 0) --y;
-    if (y > st.u - 1 - half && HoldsFaintFragment(profile, y + 1, z + 1, st.t, st.u)) {
+    for (;;) {
+        int z = st.u - 1;
+        while (z >= st.t && profile[z].inkCount == 0) --z;
+        int y = z;
+        while (y >= st.t && profile[y].inkCount != 0) --y;
+        if (y <= tailLimit || !HoldsFaintFragment(profile, y + 1, z + 1, st.t, st.u)) break;
         while (y - 1 > st.t && profile[y - 1].inkCount == 0) --y;
         st.u = y;
     }
     return st;
 }
 
+// A trimmed stretch without the specks at its ends: a run of ink entries
+// at either end that is thinner than a speck run and holds no more ink per
+// entry than one, apart from the rest by blank entries, is ink left on the
+// page (no character has so thin and faint a part of its own), so the
+// stretch ends at the blank entry before (after) the next run, as the trim
+// itself leaves it.
 Stretch DropSpeckRuns(const ProfileEntry* profile, Stretch st, int period) {
     const int limit = std::max(period / kSpeckShareOfPeriod, 1);
     const auto faint = [&](int from, int to) {
@@ -516,6 +523,105 @@ bool MendFractionalPitch(const ProfileEntry* profile, int n, PitchPass* pass) {
     return true;
 }
 
+// Columns with ruby beside them: the blank columns part every column from
+// its ruby, but the pitch of the profile is that of columns and ruby mixed
+// (a fraction of the column pitch, whose cuts split columns), or its cuts
+// fall between a column and its own ruby. A ruby run is at most
+// kRubyWidthTenths of the run beside it across and holds under half its
+// ink per entry, and it hugs that run: the blank between them is narrower
+// than the blank on its other side. Ruby is text of half the size, so a
+// run under kRubyMinWidthTenths of the median width of the other runs is a
+// stroke of a column's glyph that a blank column parts from the rest of
+// it, not ruby. When at least two runs are ruby and they stand beside a
+// third of the other runs or more, the run scan reads the region's columns.
+constexpr int kRubyWidthTenths = 6;
+constexpr int kRubyMinWidthTenths = 3;
+constexpr int kRubyInkShare = 2;
+constexpr int kRubyColumnsShare = 3;
+
+struct RubyLayout {
+    bool* ruby = nullptr;  // per run of the InkRuns it was measured on
+    int rubyCount = 0;
+
+    RubyLayout() = default;
+    RubyLayout(const RubyLayout&) = delete;
+    RubyLayout& operator=(const RubyLayout&) = delete;
+    ~RubyLayout() { GateRelease(ruby); }
+    bool Found(const InkRuns& runs) const {
+        return rubyCount >= 2 && kRubyColumnsShare * rubyCount >= runs.count - rubyCount;
+    }
+};
+
+// False when memory runs out.
+bool MeasureRubyLayout(const ProfileEntry* profile, const InkRuns& runs, RubyLayout* layout) {
+    if (runs.count < 3) return true;
+    layout->ruby = GateAllocateArray<bool>(static_cast<std::size_t>(runs.count));
+    int* widths = GateAllocateArray<int>(static_cast<std::size_t>(runs.count));
+    if (layout->ruby == nullptr || widths == nullptr) {
+        GateRelease(widths);
+        return false;
+    }
+    const auto inkOf = [&](int i) {
+        std::int64_t sum = 0;
+        for (int e = runs.first[i]; e < runs.end[i]; ++e) sum += profile[e].inkCount;
+        return sum;
+    };
+    const auto widthOf = [&](int i) { return runs.end[i] - runs.first[i]; };
+    // The blank entries between run i and run i + 1.
+    const auto blankAfter = [&](int i) { return runs.first[i + 1] - runs.end[i]; };
+    const auto rubyBeside = [&](int i, int j, int nearBlank, int farBlank) {
+        if (10 * widthOf(i) > kRubyWidthTenths * widthOf(j) || nearBlank >= farBlank) return false;
+        return kRubyInkShare * inkOf(i) * widthOf(j) < inkOf(j) * widthOf(i);
+    };
+    for (int i = 0; i < runs.count; ++i) {
+        const int before = i > 0 ? blankAfter(i - 1) : INT_MAX;
+        const int after = i + 1 < runs.count ? blankAfter(i) : INT_MAX;
+        const bool ruby = (i > 0 && rubyBeside(i, i - 1, before, after)) ||
+                          (i + 1 < runs.count && rubyBeside(i, i + 1, after, before));
+        layout->ruby[i] = ruby;
+    }
+    int others = 0;
+    for (int i = 0; i < runs.count; ++i)
+        if (!layout->ruby[i]) widths[others++] = widthOf(i);
+    const int column = MedianOf(widths, others);
+    GateRelease(widths);
+    for (int i = 0; i < runs.count; ++i) {
+        if (layout->ruby[i] && 10 * widthOf(i) < kRubyMinWidthTenths * column) layout->ruby[i] = false;
+        layout->rubyCount += layout->ruby[i];
+    }
+    return true;
+}
+
+// The run scan's columns of a ruby layout (right to left; the runs count
+// from the profile's left edge) without the ruby, which is no part of the
+// text's columns (the stretches of the pitch shed it as well; as lines of
+// their own the many thin strips would make the ruby's size the region's
+// character size). A dropped strip's columns count in the next line's gap.
+void DropRubyStrips(const InkRuns& runs, const RubyLayout& layout, int leftEdge, LineBox* lines, int* count) {
+    const auto isRuby = [&](const LineBox& line) {
+        for (int i = 0; i < runs.count; ++i) {
+            if (layout.ruby[i] && leftEdge + runs.first[i] < line.right && leftEdge + runs.end[i] > line.left) {
+                return true;
+            }
+        }
+        return false;
+    };
+    int kept = 0;
+    int carried = 0;  // columns of dropped strips since the last kept line
+    for (int k = 0; k < *count; ++k) {
+        LineBox line = lines[k];
+        if (isRuby(line)) {
+            carried += line.gapBefore + line.thickness;
+            continue;
+        }
+        line.gapBefore += carried;
+        carried = 0;
+        line.index = kept;
+        lines[kept++] = line;
+    }
+    *count = kept;
+}
+
 // Where a line of `work` (entries [near(line), far(line)) of the profile)
 // overlaps the run [s, e).
 template <typename Near, typename Far>
@@ -629,6 +735,54 @@ int AddUncoveredRuns(const ProfileEntry* profile, const InkRuns& runs, const Pit
     return RECOG_OK;
 }
 
+// A row run too thin to be a line of its own that no kept line covers,
+// lying nearer the ink of the kept line under it than any other ink and
+// apart from it by fewer blank rows than it is thick, is the top strokes of
+// that line's characters that a cut took off: a short line's light middle
+// rows draw a cut into the blank rows under its first strokes (the upper
+// strokes of こ and え above the rest). The line takes it back. Only a run
+// within one stretch between two cuts counts, and only above a line: under
+// one, a row of small marks (the hanging punctuation of columns read as
+// rows) would make the line taller than its characters. Columns keep such
+// strips apart: ruby beside a column hugs it as closely.
+void JoinCutOffRows(const ProfileEntry* profile, int length, const InkRuns& runs, const PitchPass& pass,
+                    int minThickness, int origin, LineBox* work, int found) {
+    for (int i = 0; i < runs.count; ++i) {
+        const int s = runs.first[i];
+        const int e = runs.end[i];
+        if (e - s >= minThickness) continue;
+        // A run that a cut crosses is the trims' to share out.
+        const int k = CutIndexOf(pass.cuts, pass.cutCount, s);
+        if (k + 1 >= pass.cutCount || pass.cuts[k] > s || pass.cuts[k + 1] < e) continue;
+        int below = -1;  // the first kept line under the run
+        bool covered = false;
+        for (int j = 0; j < found && below < 0; ++j) {
+            const int top = work[j].top - origin;
+            const int bottom = work[j].bottom - origin;
+            if (top < e && bottom > s) covered = true;
+            if (top >= e) below = j;
+        }
+        if (covered || below < 0) continue;
+        const int blanksBelow = BlanksFrom(profile, length, e);
+        // A kept line starts on the blank entry before its ink.
+        if (work[below].top - origin > e + blanksBelow || blanksBelow >= e - s ||
+            blanksBelow >= BlanksBefore(profile, s)) {
+            continue;
+        }
+        LineBox* line = &work[below];
+        line->top = origin + std::max(s - 1, 0);
+        const StretchInk ink = MeasureRun(profile, s, e);
+        line->left = std::min(line->left, ink.first);
+        line->right = std::max(line->right, ink.end);
+        line->length = line->right - line->left;
+        line->thickness = line->bottom - line->top;
+        line->peakInk = std::max(line->peakInk, static_cast<std::int32_t>(ink.peak));
+    }
+    for (int j = 0; j < found; ++j) {
+        work[j].gapBefore = j == 0 ? work[j].top - origin : work[j].top - work[j - 1].bottom;
+    }
+}
+
 }  // namespace
 
 int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, LineBox** lines, int* count,
@@ -677,6 +831,7 @@ int FindLinesWithSteps(RegionContext* ctx, ProfileEntry* profile, int a, int b, 
         return FindLinesByRuns(ctx, profile, a, b, lines, count);
     }
     if (status == RECOG_OK) status = AddUncoveredRuns(profile, runs, pass, minThickness, ctx->charSize, a, false, &found);
+    if (status == RECOG_OK) JoinCutOffRows(profile, height, runs, pass, minThickness, a, work, found);
     if (status == RECOG_OK && found > 1) {
         status = OfferLinePairs(ctx, period, work, &found, capacity, resplit, joined);
     }
@@ -719,10 +874,15 @@ int FindColumnsWithSteps(RegionContext* ctx, ProfileEntry* profile, int rightEdg
     }
     InkRuns runs;
     if (status == RECOG_OK && !CollectInkRuns(profile, width, &runs)) status = RECOG_NO_MEMORY;
-    if (status == RECOG_OK && PeriodContradicted(&runs, pass.period)) {
+    RubyLayout ruby;
+    if (status == RECOG_OK && !MeasureRubyLayout(profile, runs, &ruby)) status = RECOG_NO_MEMORY;
+    if (status == RECOG_OK && (PeriodContradicted(&runs, pass.period) || ruby.Found(runs))) {
         // The run scan reads the columns right to left.
         std::reverse(profile, profile + width);
-        return FindColumnsByRuns(ctx, profile, rightEdge, leftEdge, lines, count);
+        const int scanned = FindColumnsByRuns(ctx, profile, rightEdge, leftEdge, lines, count);
+        if (scanned != RECOG_OK || !ruby.Found(runs)) return scanned;
+        DropRubyStrips(runs, ruby, leftEdge, *lines, count);
+        return JoinColumnPieces(*lines, count);
     }
     // A run must be as thick as a row line: a thinner run at a stretch's
     // start is the fragment its trim cut off.

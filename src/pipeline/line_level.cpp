@@ -340,11 +340,17 @@ bool InsertMark(RegionContext* ctx, const LineBox& line, const PunctMark& mark, 
     SegmentBox* boxes = ctx->segments;
     if (n == 0 || boxes == nullptr) return false;
     const int w = mark.right - mark.left;
+    // A mark before a line's first character sits within two of its
+    // widths: farther off it is another line's, on the same rows (a label
+    // beside a drawing at the end of a text line), which would take it in
+    // and run its box across the gap between them.
+    constexpr int kLeadingMarkReachBoxes = 2;
+    const bool nearFirst = boxes[0].left - mark.right <= kLeadingMarkReachBoxes * (boxes[0].right - boxes[0].left);
     int place = -1;
     for (int k = 0; k + 1 < n && place < 0; ++k) {
         if (boxes[k].right < mark.right + w && mark.right <= boxes[k + 1].left) {
             place = k + 1;
-        } else if (k == 0 && mark.right < boxes[0].left) {
+        } else if (k == 0 && mark.right < boxes[0].left && nearFirst) {
             place = 0;
         }
     }

@@ -122,7 +122,8 @@ int FindStraightLines(RegionContext* ctx, DriverState& st, Axis axis) {
     std::memset(st.profile, 0, sizeof(ProfileEntry) * w);
     if (w < kSpectrumMinExtent) {
         BuildColumnProfileReversed(ctx->rows, st.profile, r);
-        const int status = FindColumnsByRuns(ctx, st.profile, r.right, r.left, &st.lines, &st.count);
+        int status = FindColumnsByRuns(ctx, st.profile, r.right, r.left, &st.lines, &st.count);
+        if (status == RECOG_OK) status = JoinColumnPieces(st.lines, &st.count);
         return status != RECOG_OK ? status : ResplitRunPairs(ctx, &st.lines, &st.count);
     }
     BuildColumnProfile(ctx->rows, st.profile, r);
@@ -284,6 +285,20 @@ bool SlopeDriftsHalfTheGap(const RegionContext* ctx, const DriverState& st) {
     return drift > 0 && 2LL * drift >= gap && kEighthsOfCharacter * drift >= character;
 }
 
+// A line several characters thick, by the size measured from the region's
+// components, is a band of lines merged across the profile (two lines and
+// their gap make under three). When a slant merged them, the slope fitted
+// over a band's segments is no measure of it (their ends lean with the
+// band, not with its lines), and a band wider than a quarter of its length
+// has too short a segment to call for the search on that ground. Refinement's
+// own size is that of the band.
+bool HoldsMergedBand(const DriverState& st) {
+    constexpr int kBandCharacters = 3;
+    const int measured = st.drawings.characterSize;
+    if (measured <= 0 || st.count == 0) return false;
+    return st.lines[ThickestLine(st.lines, st.count)].thickness >= kBandCharacters * measured;
+}
+
 // The unsettled run's look at its thickest line: the split at a tall
 // character, then a slant measured and tried, then the split by components.
 // End with *status when the region ends here.
@@ -370,10 +385,12 @@ int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
 
         status = GroupAndRefineLines(ctx, st.lines, &st.count, factor);
         if (status != RECOG_OK) return status;
-        if (SlopeDriftsHalfTheGap(ctx, st) || StraightForWantOfSegments(ctx)) {
+        if (SlopeDriftsHalfTheGap(ctx, st) || StraightForWantOfSegments(ctx) ||
+            (!(ctx->flags & RunUnsettled) && HoldsMergedBand(st))) {
             // A slope fitted over one line leaves lines that its slant
-            // merged as they are, and a line too merged to fit a slope to
-            // settles nothing: the slant search may still part them.
+            // merged as they are, and neither a line too merged to fit a
+            // slope to nor a band several characters thick settles
+            // anything: the slant search may still part them.
             bool searched = false;
             const Next next = FollowSearchedSlant(ctx, st, axis, &once, &status, &searched);
             if (next == Next::End) return status;

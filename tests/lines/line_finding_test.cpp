@@ -363,5 +363,63 @@ TEST(RunScans, AllocationFailures) {
     });
 }
 
+// Columns as the run scan hands them out, right to left, each [left, right)
+// over rows 0 .. 100.
+std::vector<LineBox> Columns(const std::vector<std::pair<int, int>>& spans) {
+    std::vector<LineBox> lines;
+    for (const auto& [left, right] : spans) {
+        LineBox line{};
+        line.index = static_cast<int>(lines.size());
+        line.left = left;
+        line.right = right;
+        line.thickness = right - left;
+        line.bottom = 100;
+        line.length = 100;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(JoinColumnPieces, JoinsAStrokeThatABlankColumnPartsFromItsColumnOnly) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> columns, want;
+    };
+    const Case cases[] = {
+        {"a stroke one blank column left of the rest of its column joins it",
+         {{200, 225}, {160, 185}, {131, 142}, {127, 130}, {90, 115}},
+         {{200, 225}, {160, 185}, {127, 142}, {90, 115}}},
+        {"two half columns side by side stay two",
+         {{200, 225}, {160, 185}, {136, 148}, {121, 133}, {90, 115}},
+         {{200, 225}, {160, 185}, {136, 148}, {121, 133}, {90, 115}}},
+        {"a column and the ruby beside it are wider than a column",
+         {{200, 225}, {188, 198}, {160, 185}, {90, 115}},
+         {{200, 225}, {188, 198}, {160, 185}, {90, 115}}},
+        {"a stroke as far from the rest as it is wide stays apart",
+         {{200, 225}, {160, 185}, {131, 142}, {125, 128}, {90, 115}},
+         {{200, 225}, {160, 185}, {131, 142}, {125, 128}, {90, 115}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<LineBox> lines = Columns(c.columns);
+        int count = static_cast<int>(lines.size());
+        ASSERT_EQ(JoinColumnPieces(lines.data(), &count), 0);
+        std::vector<std::pair<int, int>> got;
+        for (int i = 0; i < count; ++i) {
+            got.emplace_back(lines[i].left, lines[i].right);
+            EXPECT_EQ(lines[i].index, i);
+            EXPECT_EQ(lines[i].thickness, lines[i].right - lines[i].left);
+        }
+        EXPECT_EQ(got, c.want);
+    }
+    // Without memory for the median nothing is joined, and the call says so.
+    std::vector<LineBox> lines = Columns(cases[0].columns);
+    int count = static_cast<int>(lines.size());
+    gate::FailRequest(0);
+    EXPECT_EQ(JoinColumnPieces(lines.data(), &count), RECOG_NO_MEMORY);
+    gate::Reset();
+    EXPECT_EQ(count, 5);
+}
+
 }  // namespace
 }  // namespace vorudizo

@@ -388,7 +388,12 @@ TEST_F(SpectrumLines, StretchesAreTrimmedToTheirInkAndTheirFragments) {
         {"nor one after it", "......####################..+.......................", {0, 50}, 5, 26, 5, 26},
         // A faint strip beside a column (ruby), beyond the last fifth.
         {"a faint strip after the ink stays with rows and leaves columns",
-         "...####################..++++++.....................", {0, 50}, 2, 31, 2, 23},
+         "...####################..+++.++.....................", {0, 50}, 2, 28, 2, 23},
+        // A ruby glyph with a blank column between its strokes is still
+        // one strip: both its pieces leave the column, at either end.
+        {"a faint strip in two pieces before the ink leaves columns whole",
+         "...+++.++......####################.................", {0, 50}, 2, 35, 14, 35},
+        {"so does one after it", "..............####################......++.+++......", {0, 50}, 13, 46, 13, 34},
         {"a stretch without ink gives nothing", "....................................................", {0, 50},
          -1, -1, -1, -1},
     };
@@ -495,6 +500,14 @@ TEST_F(SpectrumLines, TheInkedEntriesOverruleTheirPitch) {
              std::string(30, '#') + std::string(25, '.') + std::string(20, '#') + gap5,
          {0, 35, 59, 90, 114, 145, 169, 180, 194}, 18, {{4, 35}, {59, 90}, {114, 145}, {169, 190}},
          {{169, 190}, {114, 145}, {59, 90}, {4, 35}}},
+        // A short line's light middle rows draw a cut into the blank rows
+        // under its first strokes: the strokes cut off, too thin for a
+        // line and nearer its ink than any other, go back to it. Columns
+        // keep such a strip apart (ruby hugs its column as closely).
+        {"strokes that a cut took off a line's top go back to it",
+         gap5 + std::string(30, '#') + std::string(35, '.') + std::string(8, '#') + std::string(3, '.') +
+             std::string(25, '#') + gap5,
+         {0, 38, 79, 110}, 30, {{4, 35}, {69, 106}}, {{80, 106}, {69, 78}, {4, 35}}},
         {"a cut on ink far from any blank cut stays",
          gap5 + std::string(30, '#') + std::string(10, '.') + std::string(70, '#') + gap5, {0, 40, 80, 119}, 10,
          {{4, 35}, {44, 80}, {80, 115}}, {{80, 115}, {44, 80}, {4, 35}}},
@@ -523,6 +536,49 @@ TEST_F(SpectrumLines, TheInkedEntriesOverruleTheirPitch) {
         GateRelease(lines_);
         lines_ = nullptr;
     }
+}
+
+TEST_F(SpectrumLines, ColumnsWithRubyBesideThemAreReadByTheirBlanks) {
+    // Columns of 20 with ruby of 10 two blanks after each (six before the
+    // next column) make a pitch of columns and ruby mixed, whose cuts fall
+    // inside the columns: the blanks part every column whole, and the ruby
+    // is no line.
+    const std::string column(20, '#');
+    const std::string ruby = ".." + std::string(10, '+') + "......";
+    std::vector<ProfileEntry> profile = DrawnProfile("....." + column + ruby + column + ruby + column + ".....");
+    gPitch.cuts = {0, 15, 40, 55, 78, 90, 105};
+    gPitch.period = 12;
+    ASSERT_EQ(FindCols(profile), 0);
+    std::vector<std::pair<int, int>> got;
+    for (int i = 0; i < count_; ++i) got.emplace_back(lines_[i].left, lines_[i].right);
+    const std::vector<std::pair<int, int>> expected = {{81, 101}, {43, 63}, {5, 25}};
+    EXPECT_EQ(got, expected);
+    GateRelease(lines_);
+    lines_ = nullptr;
+
+    // A column of one character with a blank column inside its glyph is
+    // two runs no wider together than a column: one line.
+    const std::string split = std::string(5, '#') + "..." + std::string(12, '#');
+    profile = DrawnProfile("....." + column + ruby + column + ruby + split + "......" + column + ".....");
+    gPitch.cuts = {0, 15, 40, 55, 78, 95, 115, 131};
+    ASSERT_EQ(FindCols(profile), 0);
+    got.clear();
+    for (int i = 0; i < count_; ++i) got.emplace_back(lines_[i].left, lines_[i].right);
+    const std::vector<std::pair<int, int>> joined = {{107, 127}, {81, 101}, {43, 63}, {5, 25}};
+    EXPECT_EQ(got, joined);
+    // The ruby's columns count in the gap before the next column.
+    for (int i = 1; i < count_; ++i) EXPECT_EQ(lines_[i].gapBefore, lines_[i - 1].left - lines_[i].right) << i;
+    GateRelease(lines_);
+    lines_ = nullptr;
+
+    // A faint stroke hugging the rest of its glyph is no ruby when it is
+    // far thinner than half a column: the two are still one column.
+    const std::string stroke = std::string(13, '#') + ".." + std::string(5, '+');
+    profile = DrawnProfile("....." + column + ruby + column + ruby + stroke + "......" + column + ".....");
+    ASSERT_EQ(FindCols(profile), 0);
+    got.clear();
+    for (int i = 0; i < count_; ++i) got.emplace_back(lines_[i].left, lines_[i].right);
+    EXPECT_EQ(got, joined);
 }
 
 TEST_F(SpectrumLines, RecordsCarryTheSegmentNumberGapsAndInkExtent) {

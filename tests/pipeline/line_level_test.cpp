@@ -248,6 +248,17 @@ TEST_F(LineLevelTest, AMarkGoesIntoOneLineOfThoseSharingItsRows) {
     EXPECT_EQ(CharLefts(r.host), (std::vector<int>{10, 40, 60, 200, 250}));
 }
 
+TEST_F(LineLevelTest, AMarkFarBeforeALinesFirstBoxIsNotItsMark) {
+    // A label on the rows of a text line, past the line's end: a mark
+    // after the text line's last box is beyond it, and lies far before the
+    // label's first box, so neither line takes it.
+    Region r(LineOfBlocks({{10, 30}, {60, 80}, {400, 420}, {450, 470}}), RECOG_HORIZONTAL, RunStraight);
+    r.SetLines({Line(10, 10, 80, 30), Line(400, 10, 470, 30)});
+    Steps::marks = {Mark(100, 105, 0x3001)};
+    ASSERT_EQ(r.Run(), 0);
+    EXPECT_EQ(CharLefts(r.host), (std::vector<int>{10, 60, 400, 450}));
+}
+
 TEST_F(LineLevelTest, InsertedBoxTakesItsGapFromThePreviousBox) {
     Region d(LineOfBlocks({{10, 30}, {60, 80}}), RECOG_HORIZONTAL, RunStraight);
     auto* boxes = GateAllocateZeroedArray<SegmentBox>(kSegmentCapacity);

@@ -577,22 +577,24 @@ TEST_F(RegionDriverTest, AWideTopMarginDoesNotHideTheSlantOfFewBands) {
     }
 }
 
-// Two groups of three lines of 30-pixel blocks (line pitch 42), shifted
-// one pixel across every `step` pixels along over 24 blocks; with
+// Two groups of `perGroup` (three) lines of 30-pixel blocks (line pitch
+// 42), shifted one pixel across every `step` pixels along over 24 blocks; with
 // `staggered` the blocks of every other line sit half a block further
 // along, as glyphs of neighbouring lines do, so that the straight profile
 // makes each group one band whose ink leaves no blank entry along it (one
 // segment, too few for a slope fit). A blank wider than the drift parts the
 // two groups. Vertical text has the same page turned: columns right to
 // left, drifting sideways down the page.
-DrawnImage MergedSlantedGroups(int step, bool vertical, bool staggered = true) {
-    constexpr int kLines = 6, kBlocks = 24, kSize = 30, kPitch = 42, kAlong = kBlocks * 40;
+DrawnImage MergedSlantedGroups(int step, bool vertical, bool staggered = true, int perGroup = 3) {
+    constexpr int kBlocks = 24, kSize = 30, kPitch = 42, kAlong = kBlocks * 40;
+    const int lines = 2 * perGroup;
+    const int group = (perGroup - 1) * kPitch + kSize;
     const int drift = kAlong / std::abs(step);
     const int groupGap = drift + 10;
-    const int across = 16 + drift + 2 * (2 * kPitch + kSize) + groupGap;
+    const int across = 16 + drift + 2 * group + groupGap;
     DrawnImage page(vertical ? across : kAlong + 60, vertical ? kAlong + 60 : across);
-    for (int l = 0; l < kLines; ++l) {
-        const int base = 8 + (step > 0 ? drift : 0) + (l % 3) * kPitch + (l / 3) * (2 * kPitch + kSize + groupGap);
+    for (int l = 0; l < lines; ++l) {
+        const int base = 8 + (step > 0 ? drift : 0) + (l % perGroup) * kPitch + (l / perGroup) * (group + groupGap);
         for (int c = 0; c < kBlocks; ++c) {
             const int from = 20 + c * 40 + (staggered ? (l % 2) * 20 : 0);
             for (int a = from; a < from + kSize; ++a) {
@@ -620,6 +622,24 @@ TEST_F(RegionDriverTest, BandsTooMergedForASlopeFitAreStillSearchedForASlant) {
             RecordingHost host;
             ASSERT_EQ(Run(page, vertical ? RECOG_VERTICAL : RECOG_HORIZONTAL, host), 0);
             EXPECT_EQ(host.Of(HostEvent::Mark).size(), 6u) << host.Sequence();
+            EXPECT_EQ(gate::LiveBlocks(), 0);
+        }
+    }
+}
+
+TEST_F(RegionDriverTest, BandsSeveralCharactersThickAreSearchedForASlant) {
+    // Bands of six lines are under four times as long as they are thick, so
+    // their few segments do not call for the search, and a slope fitted
+    // over a band leans with the band, not with its lines. Each band is ten
+    // blocks thick: several lines merged.
+    for (const bool vertical : {false, true}) {
+        for (const int step : {14, -14}) {
+            SCOPED_TRACE(::testing::Message() << (vertical ? "vertical" : "horizontal") << ", step " << step);
+            test::ResetFakeCut();
+            DrawnImage page = MergedSlantedGroups(step, vertical, true, 6);
+            RecordingHost host;
+            ASSERT_EQ(Run(page, vertical ? RECOG_VERTICAL : RECOG_HORIZONTAL, host), 0);
+            EXPECT_EQ(host.Of(HostEvent::Mark).size(), 12u) << host.Sequence();
             EXPECT_EQ(gate::LiveBlocks(), 0);
         }
     }
