@@ -1,18 +1,21 @@
 // component_bench: the component steps whose cost must follow the ink, not
 // the area: the stacked-line split of a thick column whose ink is many
 // small components (each component search used to start again at the
-// column's left edge), and the punctuation pass over a long, sparse line
-// (its component records used to be sized from the line's area).
+// column's left edge), the punctuation pass over a long, sparse line
+// (its component records used to be sized from the line's area), and the
+// labelling of a whole A4 page's ink, per run.
 //
 // Usage: component_bench [Google Benchmark flags]
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "analysis/stacked_lines.h"
 #include "base/memory.h"
+#include "punctuation/ink_components.h"
 #include "punctuation/mark_array.h"
 #include "punctuation/punctuation_marks.h"
 #include "bench_context.h"
@@ -86,6 +89,46 @@ void BM_PunctuationOfALongSparseLine(benchmark::State& state) {
     state.counters["marks"] = found;
 }
 BENCHMARK(BM_PunctuationOfALongSparseLine)->Arg(20000)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+// The records of a whole A4 page at 300 dpi, as the drawings step labels
+// it: arg 0 the benchmark's straight lines of box characters (most runs
+// repeat the columns of the run above), 1 the page turned by 2 degrees,
+// 2 lines of random ink (few runs repeat).
+void BM_LabelAllRecordsOfAnA4Page(benchmark::State& state) {
+    BenchPage page;
+    if (state.range(0) == 2) {
+        page = BlankPage(kA4Width, kA4Height, RECOG_HORIZONTAL);
+        std::mt19937 random(7);
+        for (int top = 100; top + 40 < kA4Height - 100; top += 60) {
+            for (int y = top; y < top + 40; ++y) {
+                for (int x = 100; x < kA4Width - 100; ++x) {
+                    if (random() % 100 < 35) page.rows[y][x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+                }
+            }
+        }
+    } else {
+        page = MakeA4Page(state.range(0) == 0 ? PageKind::Horizontal : PageKind::SlantedUp, 300);
+    }
+    page.Relink();
+    const Rect whole{0, 0, page.width, page.height};
+    long long runs = 0;
+    int count = 0;
+    for (auto _ : state) {
+        InkComponent* records = nullptr;
+        int capacity = 0;
+        if (LabelAllRecords(page.rows.data(), whole, &records, &capacity, &count, page.bytesPerRow()) != 0) {
+            state.SkipWithError("no memory");
+            break;
+        }
+        runs = 0;
+        for (int i = 0; i < count; ++i) runs += records[i].merged == 0 ? records[i].runCount : 0;
+        GateRelease(records);
+    }
+    state.counters["records"] = count;
+    state.counters["runs"] = static_cast<double>(runs);
+    state.counters["runs/s"] = benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_LabelAllRecordsOfAnA4Page)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vorudizo::bench

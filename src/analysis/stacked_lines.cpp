@@ -34,6 +34,7 @@ struct SplitWork {
     int boxCount = 0;
     LineBox* found = nullptr;
     int foundCount = 0;
+    std::uint32_t loneGroups = 0;  // bit i: found line i rests on a single box (the first 32)
 
     SplitWork(Rows r, const Rect& lineRect) : rows(r), rect(lineRect) {}
     SplitWork(const SplitWork&) = delete;
@@ -197,8 +198,25 @@ void GroupBoxes(bool isHorizontal, const Rect& r, const Rect* boxes, int k, int 
             if (mid < band.lo || mid >= band.hi) break;
             ++j;
         }
+        if (j == i + 1 && work->foundCount <= 32) work->loneGroups |= std::uint32_t{1} << (work->foundCount - 1);
         i = j;
     }
+}
+
+// Among few boxes, a line that rests on one box and shares rows (vertical
+// text: columns) with a neighbour is a part of the characters beside it,
+// grouped apart by its edge: in a short column the strokes of 川 lie
+// further left than the characters around them. Lines of straight text
+// side by side share none.
+bool LoneGroupOverlaps(bool isHorizontal, const SplitWork& work) {
+    const auto lo = [&](int i) { return isHorizontal ? work.found[i].top : work.found[i].left; };
+    const auto hi = [&](int i) { return isHorizontal ? work.found[i].bottom : work.found[i].right; };
+    const auto overlap = [&](int a, int b) { return lo(a) < hi(b) && lo(b) < hi(a); };
+    for (int i = 0; i < work.foundCount && i < 32; ++i) {
+        if ((work.loneGroups >> i & 1U) == 0) continue;
+        if ((i > 0 && overlap(i, i - 1)) || (i + 1 < work.foundCount && overlap(i, i + 1))) return true;
+    }
+    return false;
 }
 
 // Ink in the gap between text line p and the line q below it, scaled as the
@@ -331,6 +349,7 @@ SplitOutcome SplitStackedLines(RegionContext* ctx, LineBox** lines, int lineInde
     GroupBoxes(isHorizontal, r, work.boxes, k, dom, &work);
     work.RestoreImage();
     if (work.foundCount < 2) return kSplitUnchanged;
+    if (k < kPlentyOfBoxes && LoneGroupOverlaps(isHorizontal, work)) return kSplitUnchanged;
 
     MergeInkedGaps(ctx, l, k, &work);
     if (work.foundCount < 2) return kSplitUnchanged;

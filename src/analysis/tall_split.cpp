@@ -60,7 +60,24 @@ struct TallLineSplit : tall::SplitWork {
         DiscardFound();
         const int status = axis.vertical ? FindColumnsByRuns(ctx, profile, line.right, line.left, &found, &foundCount)
                                          : FindLinesByRuns(ctx, profile, line.top, line.bottom, &found, &foundCount);
+        if (status == RECOG_OK) DropStrokes();
         return status == RECOG_OK;
+    }
+
+    // A found line thinner than a fifth of the examined line whose ink runs
+    // unbroken along all of it (its fullest row or column holds ink over
+    // nine tenths of its length, where a line of characters has gaps) is
+    // one stroke of one glyph that a blank lane parts from the rest of its
+    // character (the right stroke of 川), not a line beside a tall mark.
+    void DropStrokes() {
+        const int across = line.*axis.lineAcrossEnd - line.*axis.lineAcrossStart;
+        int kept = 0;
+        for (int k = 0; k < foundCount; ++k) {
+            const LineBox& f = found[k];
+            if (5 * f.thickness < across && 10 * f.peakInk >= 9 * f.length) continue;
+            found[kept++] = f;
+        }
+        foundCount = kept;
     }
 
     bool FindLinesInRect() {

@@ -221,13 +221,32 @@ SlantEstimate EstimateBandSlant(const DriverSteps& steps, RegionContext* ctx, co
     return answer;
 }
 
+// Whether the thickest line can be two lines or more along a slant of
+// `step`: straightened, a band of slanted lines loses its drift along the
+// slant (its length over the step), and what is left must hold two lines of
+// three quarters of a character each. A band that cannot was parted through
+// the gaps inside its glyphs (a short column of a few characters parts
+// along a steep diagonal between a radical and the rest of a character).
+// The character is the one measured from the region's components, which a
+// merge of lines does not enlarge; without one, refinement's.
+bool BandHoldsTwoLinesAlong(const RegionContext* ctx, const DriverState& st, int step) {
+    if (step <= 0 || st.count == 0) return true;
+    const LineBox& t = st.lines[ThickestLine(st.lines, st.count)];
+    const int character = st.drawings.characterSize > 0 ? st.drawings.characterSize : ctx->charSize;
+    if (character <= 0) return true;
+    constexpr int kQuartersOfTwoLines = 6;  // two lines of three quarters of a character
+    const long long left = static_cast<long long>(t.thickness) - t.length / step;
+    return 4 * left >= static_cast<long long>(kQuartersOfTwoLines) * character;
+}
+
 // The slant search over the region's lines: the slant found is followed as
 // a confirmed one (*searched set); End with status 4 when memory ran out.
 Next FollowSearchedSlant(RegionContext* ctx, DriverState& st, Axis axis, bool* once, int* status, bool* searched) {
     const std::uint64_t refusals = GateRefusals();
     int sense = 0;
     int step = 0;
-    *searched = ActiveDriverSteps().searchSlant(*ctx, CountThickLines(st.lines, st.count), &sense, &step);
+    *searched = ActiveDriverSteps().searchSlant(*ctx, CountThickLines(st.lines, st.count), &sense, &step) &&
+                BandHoldsTwoLinesAlong(ctx, st, step);
     if (*searched) {
         const LineBox t = st.lines[ThickestLine(st.lines, st.count)];
         return FollowSlant(ctx, st, axis, t, sense, step, once, status);

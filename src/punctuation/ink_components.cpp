@@ -18,23 +18,9 @@ namespace vorudizo {
 namespace {
 
 constexpr int kNoMemory = 4;
-constexpr std::int32_t kEmptyCell = -1;  // a label cell no component covers
-
-// One run of `key` pixels of a row, [start, end) in page columns, and the
-// component it belongs to. Columns are held in 32 bits: a page may be wider
-// than a 16-bit column can count.
-struct KeyRun {
-    std::int32_t start;
-    std::int32_t end;
-    std::int32_t label;
-};
 
 // Most runs of one value a row of `width` pixels can hold.
 std::size_t MaxRuns(int width) { return static_cast<std::size_t>(width) / 2 + 1; }
-
-// Ends a row's runs: it starts and ends after every column, so that the
-// scans over the runs above stop at it without counting them.
-constexpr KeyRun kLastRun{INT_MAX, INT_MAX, kEmptyCell};
 
 // The words of a rectangle's rows, worked out once per labelling: words
 // firstWord to lastWord (64 pixels each, pixel 64 * k + i in bit 63 - i)
@@ -62,15 +48,18 @@ RowWords RowWordsOf(int left, int right, int rowBytes) {
     return words;
 }
 
-std::uint64_t LoadPixels(const std::uint8_t* row, const RowWords& words, int k) {
-    std::uint64_t w = 0;
-    if (k < words.wholeEnd) {
-        std::memcpy(&w, row + 8 * k, sizeof w);
+std::uint64_t LoadWhole(const std::uint8_t* row, int k) {
+    std::uint64_t w;
+    std::memcpy(&w, row + 8 * k, sizeof w);
 #if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
-        w = __builtin_bswap64(w);
+    w = __builtin_bswap64(w);
 #endif
-        return w;
-    }
+    return w;
+}
+
+std::uint64_t LoadPixels(const std::uint8_t* row, const RowWords& words, int k) {
+    if (k < words.wholeEnd) return LoadWhole(row, k);
+    std::uint64_t w = 0;
     const int xs = 64 * k;
     const int from = std::max(xs, words.left) >> 3;
     const int to = (std::min(xs + 64, words.right) - 1) >> 3;
@@ -78,48 +67,61 @@ std::uint64_t LoadPixels(const std::uint8_t* row, const RowWords& words, int k) 
     return w;
 }
 
-// The runs of `Key` pixels of row y of the span, left to right, found a
-// word at a time; returns their number (at most MaxRuns of its width).
-template <int Key>
-int CutRowIntoRuns(Rows rows, const RowWords& words, int y, KeyRun* runs) {
-    const std::uint8_t* row = rows[y];
-    int n = 0;
-    bool open = false;  // the last run reaches this word's first pixel
-    for (int k = words.firstWord; k <= words.lastWord; ++k) {
-        std::uint64_t w = LoadPixels(row, words, k);
-        if (Key == 0) w = ~w;
-        if (k == words.firstWord) w &= words.firstMask;
-        if (k == words.lastWord) w &= words.lastMask;
-        if (w == 0) {
-            open = false;
-            continue;
-        }
-        const int xs = 64 * k;
-        const bool reachesEnd = (w & 1) != 0;
-        // Only a run at the word's first pixel can continue the last one.
-        if (open && (w >> 63) != 0) {
-            const std::uint64_t after = ~w;
-            const int b = after != 0 ? __builtin_clzll(after) : 64;
-            runs[n - 1].end = xs + b;
-            w = b == 64 ? 0 : w & (~std::uint64_t{0} >> b);
-        }
-        open = reachesEnd;
-        while (w != 0) {
-            const int a = __builtin_clzll(w);
-            const std::uint64_t after = ~w & (~std::uint64_t{0} >> a);
-            const int b = after != 0 ? __builtin_clzll(after) : 64;
-            runs[n++] = KeyRun{xs + a, xs + b, kEmptyCell};
-            w = b == 64 ? 0 : w & (~std::uint64_t{0} >> b);
-        }
+// Puts the columns where word w (pixels xs to xs + 63) changes from one
+// pixel to the next (run starts and one past run ends) before `out`, from
+// the rightmost one down, and answers the new first. *carry holds the first
+// pixel of the word to the right in bit 0 and moves on to w's. Walking down
+// from the right lets the lowest set bit, the rightmost change, be found and
+// cleared cheaply.
+inline std::int32_t* PrependEdges(std::uint64_t w, int xs, std::uint64_t* carry, std::int32_t* out) {
+    // Bit 63 - i: pixel i differs from pixel i + 1, a change at column xs + i + 1.
+    std::uint64_t t = w ^ ((w << 1) | *carry);
+    *carry = w >> 63;
+    const int past = xs + 64;  // the column of a change in bit 0
+    while (t != 0) {
+        *--out = past - __builtin_ctzll(t);
+        t &= t - 1;
     }
-    return n;
+    return out;
 }
 
-// The component that now stands for number n. Links only ever point at a
-// component that was not merged when the link was made, so chains end.
-int ResolveComponent(const InkComponent* components, int n) {
-    while (components[n].merged != 0) n = components[n].parent;
-    return n;
+// The runs of `Key` pixels of row y of the span, found a word at a time
+// from the right, as edges ending just before `end`: run i is
+// [edges[2i], edges[2i + 1]) in page columns, left to right. Returns the
+// first edge; there are at most 2 MaxRuns of its width.
+template <int Key>
+std::int32_t* CutRowIntoRuns(Rows rows, const RowWords& words, int y, std::int32_t* end) {
+    const std::uint8_t* row = rows[y];
+    const std::uint64_t flip = Key == 0 ? ~std::uint64_t{0} : 0;
+    std::uint64_t carry = 0;  // the pixel after the span counts as not `Key`
+    std::int32_t* out = end;
+    const int first = words.firstWord;
+    const int last = words.lastWord;
+    std::uint64_t w = (LoadPixels(row, words, last) ^ flip) & words.lastMask;
+    if (first == last) {
+        out = PrependEdges(w & words.firstMask, 64 * first, &carry, out);
+    } else {
+        out = PrependEdges(w, 64 * last, &carry, out);
+        for (int k = last - 1; k > first; --k) out = PrependEdges(LoadWhole(row, k) ^ flip, 64 * k, &carry, out);
+        out = PrependEdges((LoadPixels(row, words, first) ^ flip) & words.firstMask, 64 * first, &carry, out);
+    }
+    // A run that holds the span's first pixel starts with the span; the mask
+    // has started it already unless the span starts with a word.
+    if (carry != 0) *--out = 64 * first;
+    return out;
+}
+
+// The record that now stands for number n, halving the path on the way.
+// Links only ever point at a record that stood for its component when the
+// link was made, so chains end; a record stands for itself.
+inline int ResolveComponent(InkComponent* components, int n) {
+    for (;;) {
+        const int p = components[n].parent;
+        if (p == n) return n;
+        const int g = components[p].parent;
+        components[n].parent = g;
+        n = g;
+    }
 }
 
 void AbsorbComponent(InkComponent* components, int into, int from) {
@@ -162,7 +164,7 @@ struct ComponentStore {
     bool Reserve(int n) {
         if (n < *capacity) return true;
         if (!grows) return false;
-        constexpr int kFirstRecords = 64;
+        constexpr int kFirstRecords = 256;  // a line of text opens a few hundred
         const long long wanted = *capacity == 0 ? kFirstRecords : 2LL * *capacity;
         const int next = wanted > INT_MAX / static_cast<int>(sizeof(InkComponent))
                              ? INT_MAX / static_cast<int>(sizeof(InkComponent))
@@ -176,38 +178,6 @@ struct ComponentStore {
     }
 };
 
-// Joins `run` of row y to the components it touches among the runs of the
-// row above (sorted from *at on, none ending before the run starts, ended
-// by kLastRun) and answers the one it belongs to, or kEmptyCell when it
-// touches none; *at moves on to the last run it touched. A run above
-// touches from the run's first column to one past its last; the column
-// before it only when the caller's skip of the runs above lets it through
-// (both diagonals): otherwise a step down to the left joins, one down to
-// the right does not.
-int JoinRunAbove(InkComponent* components, KeyRun** at, const KeyRun& run, int y) {
-    KeyRun* above = *at;
-    if (above->start > run.end) return kEmptyCell;
-    // The first run above takes this run into its component; the others it
-    // touches bring theirs along.
-    const int n = ResolveComponent(components, above->label);
-    above->label = n;
-    InkComponent& c = components[n];
-    c.left = std::min(c.left, run.start);
-    c.right = std::max(c.right, run.end - 1);
-    c.bottom = y;
-    ++c.runCount;
-    KeyRun* k = above + 1;
-    for (; k->start <= run.end; ++k) {
-        const int m = ResolveComponent(components, k->label);
-        k->label = m;
-        if (m != n) AbsorbComponent(components, n, m);
-    }
-    // The runs before the last one touched end a blank pixel before it
-    // starts, so before the next run of this row can reach.
-    *at = k - 1;
-    return n;
-}
-
 // What a labelling answers of its records: the absorbed ones and those one
 // column wide are dropped, each overwritten by the last.
 int DropMergedAndThin(InkComponent* components, int count) {
@@ -215,62 +185,127 @@ int DropMergedAndThin(InkComponent* components, int count) {
     return RemoveComponents(components, count, [](const InkComponent& c) { return c.right == c.left; });
 }
 
+// The runs of one row: edges as CutRowIntoRuns gives them, ending where
+// a pair of kPastEveryColumn starts, so that walks over the runs stop
+// there; and the component each run was joined to (a record that stood for
+// it then).
+struct RowRuns {
+    std::int32_t* edges;
+    std::int32_t* past;  // the pair of kPastEveryColumn
+    std::int32_t* labels;
+};
+
+constexpr std::int32_t kPastEveryColumn = INT_MAX;
+
 // Labels rect into the store, stopping once `limit` components are open.
 // 0 and the number kept in *count, or 4. With `allRecords` every record
 // opened stays, each linked straight to the one standing for it.
-int Label(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, int limit, int* count, int key,
-          bool bothDiagonals, bool allRecords = false) {
+//
+// A run of this row touches a run above that ends after column
+// start - reach (reach 1 with both diagonals, else 0) and starts at or
+// before its end, one past its last column: a step down to the left always
+// joins, one down to the right only with both diagonals. The leftmost run
+// above it touches takes it into its component; the components of the
+// others it touches are absorbed into that one, left to right. A run that
+// touches none opens a record.
+template <int Key, int Reach>
+int LabelRuns(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, int limit, int* count, bool allRecords) {
+    constexpr int key = Key;
+    constexpr int reach = Reach;
     const int width = rect.right - rect.left;
     if (width <= 0 || rect.bottom <= rect.top || limit == 0) {
         *count = 0;
         return 0;
     }
-    // The runs of the row above and of this row, each ended by kLastRun.
-    KeyRun* above = GateAllocateArray<KeyRun>(MaxRuns(width) + 1);
-    KeyRun* current = above != nullptr ? GateAllocateArray<KeyRun>(MaxRuns(width) + 1) : nullptr;
-    if (current == nullptr) {
-        GateRelease(above);
+    // Each row's block: its edges, the pair past them, then its labels.
+    const std::size_t maxRuns = MaxRuns(width) + 1;
+    auto* aboveBlock = GateAllocateArray<std::int32_t>(3 * maxRuns);
+    auto* currentBlock = aboveBlock != nullptr ? GateAllocateArray<std::int32_t>(3 * maxRuns) : nullptr;
+    if (currentBlock == nullptr) {
+        GateRelease(aboveBlock);
         return kNoMemory;
     }
-    above[0] = kLastRun;
+    const auto rowRuns = [maxRuns](std::int32_t* block) {
+        std::int32_t* past = block + 2 * maxRuns - 2;
+        past[0] = past[1] = kPastEveryColumn;
+        return RowRuns{past, past, block + 2 * maxRuns};
+    };
+    RowRuns above = rowRuns(aboveBlock);
+    RowRuns current = rowRuns(currentBlock);
     const RowWords words = RowWordsOf(rect.left, rect.right, rowBytes);
-    // A run above that ends this many columns before a run still touches it.
-    const int reachBefore = bothDiagonals ? 1 : 0;
 
     int found = 0;
     bool full = false;
     bool failed = false;
     for (int y = rect.top; y < rect.bottom && !full && !failed; ++y) {
-        const int currentCount = key == 0 ? CutRowIntoRuns<0>(rows, words, y, current)
-                                          : CutRowIntoRuns<1>(rows, words, y, current);
-        current[currentCount] = kLastRun;
+        std::int32_t* edges = CutRowIntoRuns<Key>(rows, words, y, current.past);
+        current.edges = edges;
+        const int runs = static_cast<int>(current.past - edges) / 2;
         InkComponent* components = *store.array;
-        KeyRun* touching = above;  // no run above before it can reach this run or a later one
-        for (int r = 0; r < currentCount; ++r) {
-            KeyRun& run = current[r];
-            const int reachFrom = run.start - reachBefore;  // an end at or before this cannot touch
-            while (touching->end <= reachFrom) ++touching;
-            int n = JoinRunAbove(components, &touching, run, y);
-            if (n == kEmptyCell) {
+        // Run above j is edges a[0], a[1] with label *at; none before it
+        // can touch this run or a later one.
+        const std::int32_t* __restrict a = above.edges;
+        std::int32_t* __restrict at = above.labels;
+        std::int32_t* __restrict labels = current.labels;
+        for (int r = 0; r < runs; ++r) {
+            const int start = edges[2 * r];
+            const int end = edges[2 * r + 1];
+            int n;
+            // A run above with the same columns is never skipped.
+            if (a[0] != start || a[1] != end) {
+                const int reachFrom = start - reach;  // a run above ending at or before it cannot touch
+                while (a[1] <= reachFrom) {
+                    a += 2;
+                    ++at;
+                }
+            }
+            if (a[0] == start && a[1] == end) {
+                // The same columns as a run above: its component's box
+                // holds them already, the next run above starts past the
+                // end, and no later run of this row reaches this one above.
+                n = ResolveComponent(components, *at);
+                *at = n;
+                InkComponent& c = components[n];
+                c.bottom = y;
+                ++c.runCount;
+                a += 2;
+                ++at;
+            } else if (a[0] <= end) {
+                n = ResolveComponent(components, *at);
+                *at = n;
+                InkComponent& c = components[n];
+                c.left = std::min(c.left, start);
+                c.right = std::max(c.right, end - 1);
+                c.bottom = y;
+                ++c.runCount;
+                while (a[2] <= end) {
+                    a += 2;
+                    ++at;
+                    const int m = ResolveComponent(components, *at);
+                    *at = m;
+                    if (m != n) AbsorbComponent(components, n, m);
+                }
+                // The runs above before the last one touched end a blank
+                // pixel before it starts, so before the next run can reach.
+            } else {
                 if (!store.Reserve(found)) {
                     failed = true;
                     break;
                 }
                 components = *store.array;
                 n = found++;
-                components[n] =
-                    InkComponent{run.start, y, run.end - 1, y, 1, n, static_cast<std::uint8_t>(key), 0, run.start, y};
+                components[n] = InkComponent{start, y, end - 1, y, 1, n, static_cast<std::uint8_t>(key), 0, start, y};
                 if (found == limit) {
                     full = true;
                     break;
                 }
             }
-            run.label = n;
+            labels[r] = n;
         }
         std::swap(above, current);
     }
-    GateRelease(current);
-    GateRelease(above);
+    GateRelease(aboveBlock);
+    GateRelease(currentBlock);
     if (failed) return kNoMemory;
 
     InkComponent* components = *store.array;
@@ -281,6 +316,17 @@ int Label(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, int l
     }
     *count = DropMergedAndThin(components, found);
     return 0;
+}
+
+// Reach 1 with both diagonals, else 0.
+int Label(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, int limit, int* count, int key,
+          bool bothDiagonals, bool allRecords = false) {
+    if (key == 0) {
+        return bothDiagonals ? LabelRuns<0, 1>(rows, rowBytes, rect, store, limit, count, allRecords)
+                             : LabelRuns<0, 0>(rows, rowBytes, rect, store, limit, count, allRecords);
+    }
+    return bothDiagonals ? LabelRuns<1, 1>(rows, rowBytes, rect, store, limit, count, allRecords)
+                         : LabelRuns<1, 0>(rows, rowBytes, rect, store, limit, count, allRecords);
 }
 
 }  // namespace

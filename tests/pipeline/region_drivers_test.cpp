@@ -434,6 +434,54 @@ TEST_F(RegionDriverTest, SlantedRegionIsStraightenedOnceAndAnalysedAgain) {
     EXPECT_EQ(gate::LiveBlocks(), 0);
 }
 
+// A slant that the search finds must be able to part the thickest line
+// into two lines along it. The search is scripted to answer a steep slant
+// (one column every 9 rows): a short column of four 56-pixel characters of
+// two bars each loses 27 of its 56 columns to the drift and cannot hold
+// two columns: it stays as it is, one column in place. Three merged slanted
+// lines are straightened as before.
+TEST_F(RegionDriverTest, SearchedSlantIsFollowedOnlyWhereTheBandCanHoldTwoLines) {
+    static int searchStep = 0;
+    static int searchCalls = 0;
+    DriverSteps steps = DefaultDriverSteps();
+    steps.searchSlant = [](RegionContext, int, int* sense, int* step) {
+        if (searchCalls++ > 0) return false;
+        *sense = 1;
+        *step = searchStep;
+        return true;
+    };
+    OverrideDriverStepsForTesting(&steps);
+
+    searchStep = 9;
+    searchCalls = 0;
+    DrawnImage column(1600, 1400);
+    for (int k = 0; k < 4; ++k) {
+        const int top = 800 + 64 * k;
+        column.fill(615, top, 671, top + 16);
+        column.fill(615, top + 40, 671, top + 56);
+    }
+    const DrawnImage drawn = column;
+    RecordingHost host;
+    ASSERT_EQ(Run(column, RECOG_VERTICAL, host), 0);
+    EXPECT_EQ(searchCalls, 1);
+    EXPECT_TRUE(column == drawn) << "a short column is not straightened";
+    const auto marks = host.Of(HostEvent::Mark);
+    ASSERT_EQ(marks.size(), 1u) << host.Sequence();
+    EXPECT_EQ(marks[0].a, 615);
+    EXPECT_EQ(marks[0].b, 800);
+    EXPECT_EQ(marks[0].c, 671);
+    EXPECT_EQ(marks[0].d, 800 + 64 * 3 + 56);
+
+    searchStep = 20;
+    searchCalls = 0;
+    DrawnImage slanted = SlantedPage(20);
+    RecordingHost slantedHost;
+    ASSERT_EQ(Run(slanted, RECOG_HORIZONTAL, slantedHost), 0);
+    EXPECT_FALSE(slanted == SlantedPage(20)) << "merged slanted lines are straightened";
+    EXPECT_EQ(slantedHost.Of(HostEvent::Mark).size(), 3u) << slantedHost.Sequence();
+    EXPECT_EQ(gate::LiveBlocks(), 0);
+}
+
 // Five lines of 36-pixel blocks, 60 rows apart, shifted one row every
 // `step` columns (negative: falling to the right) over 1,000 columns: the
 // gaps between the lines move by more than a line pitch from one end of

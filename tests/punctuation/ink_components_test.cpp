@@ -5,7 +5,9 @@
 // leaves the caller's array and count as they were.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -131,6 +133,168 @@ TEST(LabelComponents, RunsAcrossAndAtTheEdgesOfSixtyFourColumnWordsKeepTheirColu
     // Only part of the page: the rectangle's edges fall inside words.
     EXPECT_EQ(Label(page, Rect{61, 0, 129, 4}), (std::vector<Box>{{61, 0, 63, 0}, {66, 0, 67, 0}, {62, 2, 128, 3}}))
         << page.picture();
+}
+
+// The labelling spelled out pixel by pixel: runs found column by column, and
+// each run compared with every run of the row above. Records in the order
+// opened, links as left by the merges (not flattened); stops once `limit`
+// records are open.
+std::vector<InkComponent> ReferenceRecords(const DrawnImage& page, const Rect& r, bool bothDiagonals, int key,
+                                           int limit) {
+    struct Run {
+        int start, end, label;
+    };
+    std::vector<InkComponent> records;
+    const auto root = [&records](int n) {
+        while (records[static_cast<std::size_t>(n)].parent != n) n = records[static_cast<std::size_t>(n)].parent;
+        return n;
+    };
+    std::vector<Run> above;
+    for (int y = r.top; y < r.bottom; ++y) {
+        std::vector<Run> current;
+        for (int x = r.left; x < r.right; ++x) {
+            if (page.ink(x, y) != (key == 1)) continue;
+            if (!current.empty() && current.back().end == x) {
+                ++current.back().end;
+            } else {
+                current.push_back({x, x + 1, -1});
+            }
+        }
+        for (Run& run : current) {
+            int n = -1;
+            for (const Run& a : above) {
+                const bool touches = a.end > run.start - (bothDiagonals ? 1 : 0) && a.start <= run.end;
+                if (!touches) continue;
+                const int m = root(a.label);
+                if (n < 0) {
+                    n = m;
+                    InkComponent& c = records[static_cast<std::size_t>(n)];
+                    c.left = std::min(c.left, run.start);
+                    c.right = std::max(c.right, run.end - 1);
+                    c.bottom = y;
+                    ++c.runCount;
+                } else if (m != n) {
+                    InkComponent& into = records[static_cast<std::size_t>(n)];
+                    InkComponent& from = records[static_cast<std::size_t>(m)];
+                    into.left = std::min(into.left, from.left);
+                    into.right = std::max(into.right, from.right);
+                    into.top = std::min(into.top, from.top);
+                    into.runCount += from.runCount;
+                    from.parent = n;
+                    from.merged = 1;
+                }
+            }
+            if (n < 0) {
+                n = static_cast<int>(records.size());
+                records.push_back(InkComponent{run.start, y, run.end - 1, y, 1, n, static_cast<std::uint8_t>(key), 0,
+                                               run.start, y});
+                if (n + 1 == limit) return records;
+            }
+            run.label = n;
+        }
+        above = current;
+    }
+    return records;
+}
+
+// What a labelling answers of its records: absorbed and one-column ones
+// left out, each overwritten by the last.
+std::vector<InkComponent> ReferenceComponents(std::vector<InkComponent> records) {
+    for (auto drop : {+[](const InkComponent& c) { return c.merged != 0; },
+                      +[](const InkComponent& c) { return c.right == c.left; }}) {
+        for (std::size_t i = 0; i < records.size();) {
+            if (drop(records[i])) {
+                records[i] = records.back();
+                records.pop_back();
+            } else {
+                ++i;
+            }
+        }
+    }
+    return records;
+}
+
+std::string Fields(const InkComponent& c) {
+    return "{" + std::to_string(c.left) + "," + std::to_string(c.top) + "," + std::to_string(c.right) + "," +
+           std::to_string(c.bottom) + " runs " + std::to_string(c.runCount) + " parent " + std::to_string(c.parent) +
+           " value " + std::to_string(c.value) + " merged " + std::to_string(c.merged) + " first " +
+           std::to_string(c.firstX) + "," + std::to_string(c.firstY) + "}";
+}
+
+std::vector<std::string> Fields(const InkComponent* c, int count) {
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) out.push_back(Fields(c[i]));
+    return out;
+}
+
+std::vector<std::string> Fields(const std::vector<InkComponent>& c) {
+    return Fields(c.data(), static_cast<int>(c.size()));
+}
+
+// Random ink of every density, with long runs over word edges, labelled over
+// rectangles whose sides fall anywhere in a word (and on its edges): every
+// record and every component, each field, as the pixel-by-pixel labelling
+// gives them, in every mode the callers use.
+TEST(LabelComponents, EveryModeGivesThePixelByPixelRecordsOnRandomPages) {
+    std::mt19937 random(20261225);
+    for (int round = 0; round < 400; ++round) {
+        const int width = 1 + static_cast<int>(random() % 260);
+        const int height = 1 + static_cast<int>(random() % 14);
+        DrawnImage page(width, height);
+        const int density = static_cast<int>(random() % 90);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) page.set(x, y, static_cast<int>(random() % 100) < density);
+            if (random() % 3 == 0) {
+                const int from = static_cast<int>(random() % static_cast<unsigned>(width));
+                const int to = std::min(width, from + static_cast<int>(random() % 140));
+                page.fill(from, y, to, y + 1, random() % 4 != 0);
+            }
+        }
+        const int left = random() % 4 == 0 ? 0 : static_cast<int>(random() % static_cast<unsigned>(width));
+        const int right = random() % 4 == 0 ? width : left + 1 + static_cast<int>(random() % (width - left));
+        const int top = static_cast<int>(random() % static_cast<unsigned>(height));
+        const Rect r{left, top, right, top + 1 + static_cast<int>(random() % (height - top))};
+        const std::string where = "round " + std::to_string(round) + " rect " + std::to_string(r.left) + "," +
+                                  std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+                                  std::to_string(r.bottom) + "\n" + page.picture();
+
+        // The region's labelling: every record, linked straight to its root.
+        std::vector<InkComponent> expected = ReferenceRecords(page, r, true, 1, INT_MAX);
+        for (InkComponent& c : expected) {
+            int n = c.parent;
+            while (expected[static_cast<std::size_t>(n)].parent != n) n = expected[static_cast<std::size_t>(n)].parent;
+            c.parent = n;
+        }
+        InkComponent* records = nullptr;
+        int capacity = 0;
+        int count = 0;
+        ASSERT_EQ(LabelAllRecords(page.rows(), r, &records, &capacity, &count, page.bytesPerRow()), 0);
+        EXPECT_EQ(Fields(records, count), Fields(expected)) << where;
+        GateRelease(records);
+
+        // A line's labelling, stopped at a limit now and then, with and
+        // without the row length known.
+        const int limit = random() % 3 == 0 ? 1 + static_cast<int>(random() % 6) : INT_MAX;
+        const std::vector<InkComponent> lineExpected = ReferenceComponents(ReferenceRecords(page, r, true, 1, limit));
+        for (const int rowBytes : {0, page.bytesPerRow()}) {
+            InkComponent* components = nullptr;
+            capacity = 0;
+            ASSERT_EQ(LabelComponentsGrowing(page.rows(), r, &components, &capacity, limit, &count, 1, true, rowBytes),
+                      0);
+            EXPECT_EQ(Fields(components, count), Fields(lineExpected)) << "row bytes " << rowBytes << " " << where;
+            GateRelease(components);
+        }
+
+        // The fixed array, one diagonal only, ink and background.
+        for (const int key : {1, 0}) {
+            const int room = 1 + static_cast<int>(random() % 40);
+            std::vector<InkComponent> fixed(static_cast<std::size_t>(room));
+            count = room;
+            ASSERT_EQ(LabelComponents(page.rows(), r, fixed.data(), &count, key), 0);
+            EXPECT_EQ(Fields(fixed.data(), count), Fields(ReferenceComponents(ReferenceRecords(page, r, false, key, room))))
+                << "key " << key << " room " << room << " " << where;
+        }
+    }
 }
 
 TEST(LabelComponentsGrowing, WithBothDiagonalsAStepDownToTheRightJoinsToo) {
