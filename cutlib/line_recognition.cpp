@@ -147,9 +147,8 @@ int RecogniseLineWith(RegionContext* ctx, LineRecogniser& recogniser, std::uint8
             std::vector<Symbol> read;
             const int status = recogniser.ReadLine(image, shape, way, &read);
             if (status != 0) return status;
-            const bool repeated = IsSure(read) && std::any_of(readings.begin(), readings.end(), [&](const std::vector<Symbol>& r) {
-                                      return SameText(r, read);
-                                  });
+            const auto alike = [&](const std::vector<Symbol>& r) { return SameText(r, read); };
+            const bool repeated = IsSure(read) && std::any_of(readings.begin(), readings.end(), alike);
             double cost = 0;
             std::vector<BoxEntry> fit = MapSymbols(seen, metrics, read, &cost);
             const double doubt = ReadingDoubt(cost, read);
