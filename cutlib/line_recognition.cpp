@@ -53,6 +53,22 @@ bool IsStretchedMark(const std::vector<Span>& seen, int charSize) {
     return s.across > kStretchRatio * s.Length() && kStretchDen * s.across > kStretchNum * charSize;
 }
 
+// A reading whose every symbol's first score is at least this (of 255)
+// confirms an earlier one alike. A repeat read less surely does not: on
+// generated pages, stopping at those too lost most of what the further
+// ways gain.
+constexpr int kSureRepeatScore = 240;
+
+bool IsSure(const std::vector<Symbol>& read) {
+    return std::all_of(read.begin(), read.end(), [](const Symbol& s) { return s.scores[0] >= kSureRepeatScore; });
+}
+
+// Two readings of the same symbols, first reading by first reading.
+bool SameText(const std::vector<Symbol>& a, const std::vector<Symbol>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Symbol& p, const Symbol& q) { return p.codes[0] == q.codes[0]; });
+}
+
 }  // namespace
 
 double ReadingDoubt(double alignmentCost, const std::vector<Symbol>& symbols) {
@@ -118,6 +134,7 @@ int RecogniseLineWith(RegionContext* ctx, LineRecogniser& recogniser, std::uint8
         if (!vertical && IsStretchedMark(seen, ctx->charSize)) {
             image = SquashedAcross(image, vertical, seen[0].across, ctx->charSize);
         }
+        image.charSize = metrics.charSize;
         const int margin = LineMargin(metrics.charSize);
         const int across = vertical ? image.width - 2 * margin : image.height - 2 * margin;
         const LineShape shape = !vertical                                          ? LineShape::Row
@@ -125,18 +142,23 @@ int RecogniseLineWith(RegionContext* ctx, LineRecogniser& recogniser, std::uint8
                                                                                      : LineShape::Column;
         std::vector<BoxEntry> mapped;
         double leastDoubt = 0;
+        std::vector<std::vector<Symbol>> readings;
         for (int way = 0; way < recogniser.Ways(shape); ++way) {
             std::vector<Symbol> read;
             const int status = recogniser.ReadLine(image, shape, way, &read);
             if (status != 0) return status;
+            const auto alike = [&](const std::vector<Symbol>& r) { return SameText(r, read); };
+            const bool repeated = IsSure(read) && std::any_of(readings.begin(), readings.end(), alike);
             double cost = 0;
             std::vector<BoxEntry> fit = MapSymbols(seen, metrics, read, &cost);
             const double doubt = ReadingDoubt(cost, read);
+            readings.push_back(read);
             if (way == 0 || doubt < leastDoubt) {
                 leastDoubt = doubt;
                 symbols = std::move(read);
                 mapped = std::move(fit);
             }
+            if (repeated) break;
         }
         for (size_t j = 0; j < mapped.size(); ++j) {
             BoxEntry e = mapped[j];

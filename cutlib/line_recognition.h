@@ -21,6 +21,7 @@ struct LineImage {
     int originX = 0;
     int originY = 0;
     int margin = 0;  // blank pixels around the ink on every side
+    int charSize = 0;  // the line's character size across the reading direction, pixels
     std::vector<std::uint8_t> bits;
     bool ink(int x, int y) const { return (bits[y * bytesPerRow + (x >> 3)] & (0x80 >> (x & 7))) != 0; }
 };
@@ -60,9 +61,12 @@ public:
 double ReadingDoubt(double alignmentCost, const std::vector<Symbol>& symbols);
 
 // RecogOneLine with `recogniser`: the line's segments are read as one line
-// image in each of the recogniser's ways, each reading is mapped onto them,
-// and the mapping of the reading with the least doubt is written (the
-// earlier way on a tie).
+// image in the recogniser's ways, in order, each reading is mapped onto
+// them, and the mapping of the reading with the least doubt is written (the
+// earlier way on a tie). The ways stop at the first reading that repeats an
+// earlier one symbol for symbol (first readings alike), every symbol read
+// with a first score of at least 240: two ways that fail differently seldom
+// fail alike and sure, so a further way would seldom be chosen.
 int RecogniseLineWith(RegionContext* ctx, LineRecogniser& recogniser, std::uint8_t placeholderScore);
 
 // Blank pixels around a line image, against the line's character size.

@@ -3,6 +3,8 @@
 // symbols and their alternatives from Tesseract's result iterators.
 #include "tesseract_engine.h"
 
+#include "grey_line.h"
+
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
@@ -126,6 +128,23 @@ Pix* PictureOf(const LineImage& image) {
     return pix;
 }
 
+// An 8-bit Leptonica picture of the image blurred by `sigma` pixels: 0 is
+// ink, 255 blank.
+Pix* GreyPictureOf(const LineImage& image, double sigma) {
+    const std::vector<std::uint8_t> grey = BlurredGrey(image, sigma);
+    Pix* pix = pixCreate(image.width, image.height, 8);
+    if (pix == nullptr) return nullptr;
+    l_uint32* data = pixGetData(pix);
+    const int wpl = pixGetWpl(pix);
+    for (int y = 0; y < image.height; ++y) {
+        l_uint32* out = data + static_cast<size_t>(y) * wpl;
+        const std::uint8_t* in = &grey[static_cast<size_t>(y) * image.width];
+        for (int x = 0; x < image.width; ++x) SET_DATA_BYTE(out, x, in[x]);
+    }
+    pixSetResolution(pix, kResolution, kResolution);
+    return pix;
+}
+
 std::uint8_t ScoreOf(float confidence) {
     const float clamped = std::clamp(confidence, 0.0f, kMaxConfidence);
     return static_cast<std::uint8_t>(std::lround(clamped * kMaxScore / kMaxConfidence));
@@ -172,16 +191,17 @@ bool HasInk(const LineImage& image) {
 }
 
 // Runs `api` over the image, with `border` more blank pixels on every side,
-// turned a quarter counter-clockwise when `turn`, and appends its symbols in
-// reading order. A blank image reads as nothing: Tesseract would read a mark
-// into it.
+// as grey blurred by `blur` pixels when `blur` > 0, turned a quarter
+// counter-clockwise when `turn`, and appends its symbols in reading order. A
+// blank image reads as nothing: Tesseract would read a mark into it.
 void Recognise(Api* api, const LineImage& image, tesseract::PageSegMode mode, bool turn,
-               std::vector<Symbol>* symbols, int border = 0) {
+               std::vector<Symbol>* symbols, int border = 0, double blur = 0) {
     if (!HasInk(image)) return;
-    Pix* pix = PictureOf(image);
+    Pix* pix = blur > 0 ? GreyPictureOf(image, blur) : PictureOf(image);
     if (pix == nullptr) return;
     if (border > 0) {
-        Pix* wider = pixAddBorder(pix, border, 0);
+        constexpr l_uint32 kBlankOneBit = 0, kBlankGrey = 255;
+        Pix* wider = pixAddBorder(pix, border, blur > 0 ? kBlankGrey : kBlankOneBit);
         pixDestroy(&pix);
         if (wider == nullptr) return;
         pix = wider;
@@ -266,18 +286,29 @@ void Stop() {
 // mode, which takes the image as the line as it is. Raw mode in turn
 // misreads lines that single-line mode reads right, so both are offered,
 // and single-line mode once more on twice the blank around the line, which
-// gets other lines right again.
-int ThreadRecogniser::Ways(LineShape shape) const { return shape == LineShape::Columns ? 1 : 3; }
+// gets other lines right again. The first reading sees the line as grey,
+// blurred a little (LineBlur): Tesseract rescales every line to its own
+// height, and on generated pages a line smoothed before that read with a
+// fifth fewer errors than its hard 1-bit edges, though brackets and marks
+// fared worse; the other ways keep the 1-bit image, the last as the line is.
+int ThreadRecogniser::Ways(LineShape shape) const { return shape == LineShape::Columns ? 1 : 4; }
 
 int ThreadRecogniser::ReadLine(const LineImage& image, LineShape shape, int way, std::vector<Symbol>* symbols) {
     const int direction = shape == LineShape::Row ? kHorizontal : kVertical;
     int status = 0;
     Api* api = ApiFor(direction, &status);
     if (api == nullptr) return status;
-    const tesseract::PageSegMode mode = shape == LineShape::Columns ? tesseract::PSM_SINGLE_BLOCK_VERT_TEXT
-                                        : way == 1                  ? tesseract::PSM_RAW_LINE
-                                                                    : tesseract::PSM_SINGLE_LINE;
-    Recognise(api, image, mode, shape == LineShape::Column, symbols, way == 2 ? image.margin : 0);
+    if (shape == LineShape::Columns) {
+        Recognise(api, image, tesseract::PSM_SINGLE_BLOCK_VERT_TEXT, false, symbols);
+        return 0;
+    }
+    const bool turn = shape == LineShape::Column;
+    switch (way) {
+    case 0: Recognise(api, image, tesseract::PSM_SINGLE_LINE, turn, symbols, 0, LineBlur(image.charSize)); break;
+    case 1: Recognise(api, image, tesseract::PSM_RAW_LINE, turn, symbols); break;
+    case 2: Recognise(api, image, tesseract::PSM_SINGLE_LINE, turn, symbols, image.margin); break;
+    default: Recognise(api, image, tesseract::PSM_SINGLE_LINE, turn, symbols); break;
+    }
     return 0;
 }
 

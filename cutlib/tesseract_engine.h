@@ -21,9 +21,10 @@ int Start(const std::string& dataFolder);
 void Stop();
 
 // Reads lines with the calling thread's instances: a row or a single
-// column in three ways (way 0 as one text line, way 1 as a raw line, way 2
-// as one text line on twice the image's margin), a line of several columns
-// in one (as a block).
+// column in up to four ways (way 0 as one text line in grey, blurred by
+// LineBlur; way 1 as a raw line; way 2 as one text line on twice the
+// image's margin; way 3 as one text line; the last three in 1 bit), a line
+// of several columns in one (as a block).
 class ThreadRecogniser : public LineRecogniser {
 public:
     int Ways(LineShape shape) const override;

@@ -236,14 +236,20 @@ int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer);
  * than 3 * charSize / 2 (a bracket stretched over two lines) is resampled to
  * charSize rows first, nearest pixel, since Tesseract reads it stretched as
  * a bar. A line read as one text line (a row, or a single column) is read
- * three times: in Tesseract's single-line mode, as a raw line, and in
- * single-line mode again with the margin doubled (max(4, s / 4) more blank
- * pixels on every side). Each reading is aligned with the boxes as below;
- * the reading written is the one of least doubt, its alignment's cost plus
- * the sum over its symbols of 1 - s / 255 (s the first score), the earlier
- * on a tie (single-line mode at times finds no line in a line of ink, and
- * reads the characters beside a lifted mark's blank worse; each mode
- * misreads lines that another reads right). A blank line reads as nothing. The symbols of a reading,
+ * up to four times, in this order: in Tesseract's single-line mode as grey
+ * (ink 0, blank 255) blurred by a Gaussian of 0.045 * s pixels (s the line's
+ * character size), as a raw line, in single-line mode with the margin
+ * doubled (max(4, s / 4) more blank pixels on every side), and in
+ * single-line mode; the last three in 1 bit. Each reading is aligned with
+ * the boxes as below; the reading written is the one of least doubt, its
+ * alignment's cost plus the sum over its symbols of 1 - s / 255 (s the
+ * first score), the earlier on a tie (single-line mode at times finds no
+ * line in a line of ink, and reads the characters beside a lifted mark's
+ * blank worse; each mode misreads lines that another reads right; the
+ * blurred line reads kanji better and brackets at times worse). The
+ * readings stop at the first that repeats an earlier one symbol for symbol
+ * (first readings alike) with every first score at least 240. A blank line
+ * reads as nothing. The symbols of a reading,
  * in reading order, are aligned with
  * the boxes other than specks, in order, by least cost (in cells of L): a
  * symbol over several boxes (a join) pays for the blank it spans, 4 per

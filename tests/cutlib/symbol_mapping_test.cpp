@@ -243,6 +243,40 @@ TEST_P(SymbolMapping, OfTwoReadingsTheOneWithLessDoubtIsWritten) {
     }
 }
 
+// Three ways of reading: the ways stop at the first reading that repeats an
+// earlier one symbol for symbol and is sure of every symbol (250 here, 90
+// unsure), and the least doubtful of those read is written.
+TEST_P(SymbolMapping, TheWaysStopAtTheFirstRepeatedReading) {
+    const bool vertical = GetParam() == RECOG_VERTICAL;
+    const std::vector<Symbol> sure = {Read({A}), Read({B}), Read({C}), Read({D})};
+    const std::vector<Symbol> unsure = {Read({A}, 90), Read({B}, 90), Read({C}, 90), Read({D}, 90)};
+    const std::vector<Symbol> other = {Read({A}), Read({E}), Read({C}), Read({D})};
+    const std::vector<Symbol> surest = {Read({A}, 255), Read({E}, 255), Read({C}, 255), Read({D}, 255)};
+    struct ThreeWays {
+        const char* name;
+        std::vector<std::vector<Symbol>> scripts;
+        int calls;
+        std::uint16_t second;  // the code written on the second box
+    };
+    const ThreeWays cases[] = {
+        {"the second repeats the first surely: the third is never read", {unsure, sure, surest}, 2, B},
+        {"an unsure repeat does not stop the ways", {sure, unsure, surest}, 3, E},
+        {"the third repeats the first", {sure, other, sure}, 3, B},
+        {"the third repeats the second, which was the surer", {unsure, surest, surest}, 3, E},
+        {"no two alike: every way is read", {unsure, other, surest}, 3, E},
+        {"two that read nothing are alike", {{}, {}, sure}, 2, DIREVADI_GETA_MARK},
+    };
+    for (const ThreeWays& c : cases) {
+        SCOPED_TRACE(c.name);
+        MappedLine line(vertical, {{0, 28}, {32, 60}, {64, 92}, {96, 124}});
+        ScriptedRecogniser recogniser(c.scripts);
+        ASSERT_EQ(direvadi::RecogniseLineWith(&line.ctx, recogniser, 7), 0);
+        EXPECT_EQ(recogniser.calls, c.calls);
+        ASSERT_EQ(line.ctx.ringWrite, 5);
+        EXPECT_EQ(line.Entry(1).codes[0], c.second);
+    }
+}
+
 TEST_P(SymbolMapping, CandidatesKeepTheirOrderAndScoresAndGroupsStayInsideTheScoreWords) {
     const bool vertical = GetParam() == RECOG_VERTICAL;
     // One box three characters long read as three symbols of five
@@ -296,6 +330,7 @@ TEST_P(SymbolMapping, TheRecogniserSeesOnlyTheLinesOwnInkWithoutSpecks) {
     EXPECT_TRUE(inkAt(kLeadIn + 50, kAcrossTop + 5));
     EXPECT_FALSE(inkAt(kLeadIn + 35, 21)) << "the speck";
     EXPECT_FALSE(inkAt(strayAlong + 1, kAcrossTop + 1)) << "ink outside every box";
+    EXPECT_EQ(seen.charSize, kAcrossEnd - kAcrossTop) << "the line's character size, which sets the blur";
     EXPECT_GT(seen.originX, 0);
     EXPECT_GT(seen.originY, 0);
     EXPECT_EQ(line.Entry(1).kind, ResultSilent);
