@@ -29,6 +29,16 @@ inline int WordPopCount(std::uint64_t w) {
     return static_cast<int>((w * 0x0101010101010101ULL) >> 56);
 }
 
+// A word loaded from eight bytes of a row, in pixel order: the first byte's
+// first pixel in bit 63.
+inline std::uint64_t PixelOrder(std::uint64_t w) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return w;
+#else
+    return __builtin_bswap64(w);
+#endif
+}
+
 }  // namespace vorudizo
 
 #endif

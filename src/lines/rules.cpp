@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "bitimage/bit_tables.h"
 #include "bitimage/pixel_tests.h"
 #include "zuzezi.h"
 
@@ -513,15 +514,6 @@ int EraseLineUnderlines(RegionContext* ctx, const ProfileEntry* profile, int reg
 
 namespace {
 
-// The page's bytes in a word with the first byte on top: pixel order.
-std::uint64_t FromBigEndian(std::uint64_t w) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return w;
-#else
-    return __builtin_bswap64(w);
-#endif
-}
-
 // Ink of the 64-pixel windows of rows that lie in [left, right): window xs
 // (a multiple of 64) holds pixel xs + i in bit 63 - i. Only the first and
 // the last window of the span are cut by its edges; a window is read as one
@@ -541,7 +533,7 @@ public:
         std::uint64_t w = 0;
         if (base + 8 <= rowBytes_) {
             std::memcpy(&w, row + base, sizeof w);
-            w = FromBigEndian(w);
+            w = PixelOrder(w);
         } else {
             for (int b = base; b < rowBytes_; ++b) w |= static_cast<std::uint64_t>(row[b]) << (56 - 8 * (b - base));
         }
@@ -674,10 +666,11 @@ int EraseWindowSpecks(Rows rows, const WindowInk& ink, const Rect& r, int xs, in
     return erased;
 }
 
-std::uint64_t WordAt(const std::uint8_t* row, int word) {
+// The page's bytes of 64-pixel word `word` of a row, in memory order.
+std::uint64_t RawWordAt(const std::uint8_t* row, int word) {
     std::uint64_t w;
     std::memcpy(&w, row + 8 * static_cast<std::size_t>(word), sizeof w);
-    return FromBigEndian(w);
+    return w;
 }
 
 }  // namespace
@@ -708,15 +701,37 @@ int EraseRegionSpecks(RegionContext* ctx) {
         if (MaybeStarts(cur, y > r.top ? ink(rows[y - 1], xs) : 0) == 0) return;
         erased += EraseWindowSpecks(rows, ink, r, xs, y);
     };
+    // Every start is ink with blank straight above it, a test that needs no
+    // byte order: most words of a page fail it as loaded, and four words in
+    // a row that all fail it are passed at once (nothing is erased between
+    // their tests, so each would see what the block test saw).
+    constexpr int kBlockWords = 4;
+    const auto innerWords = [&](int y, const std::uint8_t* row, auto above) {
+        for (int word = firstWord + 1; word < lastWord;) {
+            if (word + kBlockWords <= lastWord) {
+                std::uint64_t any = 0;
+                for (int k = 0; k < kBlockWords; ++k) any |= RawWordAt(row, word + k) & ~above(word + k);
+                if (any == 0) {
+                    word += kBlockWords;
+                    continue;
+                }
+            }
+            const std::uint64_t raw = RawWordAt(row, word);
+            const std::uint64_t rawUp = above(word);
+            if ((raw & ~rawUp) != 0 && MaybeStarts(PixelOrder(raw), PixelOrder(rawUp)) != 0) {
+                erased += EraseWindowSpecks(rows, ink, r, word << 6, y);
+            }
+            ++word;
+        }
+    };
     for (int y = r.top; y < r.bottom; ++y) {
         edgeWindow(firstWord, y);
         const std::uint8_t* row = rows[y];
-        const std::uint8_t* up = y > r.top ? rows[y - 1] : nullptr;
-        for (int word = firstWord + 1; word < lastWord; ++word) {
-            const std::uint64_t cur = WordAt(row, word);
-            if (cur == 0) continue;
-            if (MaybeStarts(cur, up != nullptr ? WordAt(up, word) : 0) == 0) continue;
-            erased += EraseWindowSpecks(rows, ink, r, word << 6, y);
+        if (y == r.top) {
+            innerWords(y, row, [](int) { return std::uint64_t{0}; });
+        } else {
+            const std::uint8_t* up = rows[y - 1];
+            innerWords(y, row, [up](int word) { return RawWordAt(up, word); });
         }
         if (lastWord > firstWord) edgeWindow(lastWord, y);
     }

@@ -10,6 +10,7 @@
 
 #include "base/memory.h"
 #include "base/region_context.h"
+#include "bitimage/bit_tables.h"
 #include "bitimage/pixel_tests.h"
 #include "bitimage/row_band_ink.h"
 #include "bitimage/text_axis.h"
@@ -130,16 +131,33 @@ int StoreSegments(RegionContext* ctx, SegmentBox* scratch, int count, const Nois
 
 namespace {
 
-// Whether column x of the rows [top, bottom) holds ink, for columns asked in
-// increasing order: the rows are ORed together a chunk of columns at a time,
-// reading the page row by row rather than down every column.
+// Which columns of the rows [top, bottom) hold ink, each answering as
+// ColumnHasInk, for columns asked in increasing order: the rows are ORed
+// together a chunk of columns at a time, reading the page row by row rather
+// than down every column, and the ORed bits are searched a word at a time.
 class ColumnInkChunks {
 public:
     ColumnInkChunks(Rows rows, int top, int bottom, int right) : rows_(rows), top_(top), bottom_(bottom), right_(right) {}
 
-    bool operator()(int x) {
-        if (x < chunkStart_ || x >= chunkEnd_) Fill(x);
-        return (any_[(x >> 3) - (chunkStart_ >> 3)] & (0x80 >> (x & 7))) != 0;
+    // The first column of [x, end) whose ink is `ink`, or end; end <= right.
+    int Next(int x, int end, bool ink) {
+        while (x < end) {
+            if (x < chunkStart_ || x >= chunkEnd_) Fill(x);
+            const int limit = std::min(end, chunkEnd_);
+            while (x < limit) {
+                const int bit = x - chunkStart_;  // chunkStart_ is a multiple of 8
+                std::uint64_t w;
+                std::memcpy(&w, any_ + (bit >> 3), sizeof w);
+                w = PixelOrder(w) << (bit & 7);
+                if (!ink) w = ~w;
+                // Bits past the chunk's filled bytes, or past `end`, are cut off.
+                const int valid = std::min(64 - (bit & 7), limit - x);
+                if (valid < 64) w &= ~(~std::uint64_t{0} >> valid);
+                if (w != 0) return x + __builtin_clzll(w);
+                x += valid;
+            }
+        }
+        return end;
     }
 
 private:
@@ -172,13 +190,14 @@ private:
     int right_;
     int chunkStart_ = 0;
     int chunkEnd_ = 0;
-    std::uint8_t any_[kChunkBytes];
+    // Eight bytes beyond the chunk, so that a word may be read from its last byte.
+    std::uint8_t any_[kChunkBytes + 8] = {};
 };
 
 // The noise filter drops specks under half the line's size in horizontal
 // text and under a third in vertical text. Along a horizontal line the
-// column tests come from ColumnInkChunks, which answers as ColumnHasInk;
-// down a vertical one the runs of inked rows come from RowBandInk.
+// runs of inked columns come from ColumnInkChunks, which answers as
+// ColumnHasInk; down a vertical one the runs of inked rows from RowBandInk.
 template <class Axis>
 int BuildStraightSegments(RegionContext* ctx, const Rect& rect) {
     DropSegments(ctx);
@@ -187,7 +206,6 @@ int BuildStraightSegments(RegionContext* ctx, const Rect& rect) {
     assert(LiesInsideImage(ctx, rect));
     const Rows rows = ctx->rows;
     const AcrossBand band = {rect.*Axis::kAcrossStart, rect.*Axis::kAcrossEnd};
-    ColumnInkChunks columnInk(rows, band.first, band.end, rect.right);
     const auto acrossInk = [&](int p0, int p1, int q) { return Axis::AlongHasInk(rows, p0, p1, q); };
     const int begin = rect.*Axis::kAlongStart;
     const int end = rect.*Axis::kAlongEnd;
@@ -209,9 +227,19 @@ int BuildStraightSegments(RegionContext* ctx, const Rect& rect) {
             scratch, BoxAxisOf<Axis>(), begin, band, [&](auto visit) { rowInk.ForEachInkRun(begin, end, visit); },
             tighten);
     } else {
-        count = ScanRuns(
-            scratch, BoxAxisOf<Axis>(), begin, end, [&](int) { return band; },
-            [&](int p, const AcrossBand&) { return columnInk(p); }, acrossInk);
+        ColumnInkChunks columnInk(rows, band.first, band.end, rect.right);
+        const auto forEachRun = [&](auto visit) {
+            int s = columnInk.Next(begin, end, true);
+            while (s < end) {
+                const int e = columnInk.Next(s, end, false);
+                if (!visit(s, e)) return;
+                s = columnInk.Next(e, end, true);
+            }
+        };
+        const auto tighten = [&](int p0, int p1, std::int32_t* first, std::int32_t* last) {
+            TightenSpan(first, last, [&](int q) { return acrossInk(p0, p1, q); });
+        };
+        count = ScanBandRuns(scratch, BoxAxisOf<Axis>(), begin, band, forEachRun, tighten);
     }
     const int c = std::min(ctx->charSize, band.end - band.first);
     return StoreSegments(ctx, scratch, count, NoiseLimits{c, Axis::kVertical ? c / 3 : c >> 1}, BoxAxisOf<Axis>());
