@@ -183,7 +183,7 @@ TEST(PeakWindow, BandPassKeepsBothPartsNearTheBinAndClearsTheMirror) {
 TEST(PeakWindow, BandPassInverseGivesTheFullInversesValues) {
     std::mt19937 random(11);
     std::uniform_real_distribution<double> value(-1000, 1000);
-    for (int n : {1, 2, 16, 32, 64, 512, 4096}) {
+    for (int n : {1, 2, 16, 32, 64, 512, 4096, 1 << 15}) {
         std::vector<Complex> spectrum(n);
         for (auto& v : spectrum) v = {value(random), value(random)};
         for (double bin : {0.0, 3.0, 7.5, 15.0, 40.0, n / 2.0, n - 20.0, n - 1.0, n + 10.0}) {
