@@ -1,5 +1,8 @@
-// The bit lookup tables and their load-time construction.
+// The bit lookup tables and their load-time construction, and the byte
+// counter chosen for the processor.
 #include "bitimage/bit_tables.h"
+
+#include <cstring>
 
 namespace vorudizo {
 
@@ -11,7 +14,46 @@ std::uint8_t PopCount[256];
 std::uint8_t LeadingBlank[256];
 std::uint8_t TrailingBlank[256];
 
+namespace {
+
+std::uint64_t LoadBytes(const std::uint8_t* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+int CountInkBytesPortably(const std::uint8_t* bytes, int count) {
+    int ink = 0;
+    int j = 0;
+    for (; j + 8 <= count; j += 8) ink += WordPopCount(LoadBytes(bytes + j));
+    for (; j < count; ++j) ink += PopCount[bytes[j]];
+    return ink;
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define VORUDIZO_POPCNT_DISPATCH 1
+__attribute__((target("popcnt"))) int CountInkBytesByInstruction(const std::uint8_t* bytes, int count) {
+    int ink = 0;
+    int j = 0;
+    for (; j + 8 <= count; j += 8) ink += __builtin_popcountll(LoadBytes(bytes + j));
+    for (; j < count; ++j) ink += __builtin_popcount(bytes[j]);
+    return ink;
+}
+#endif
+
+int (*inkByteCounter)(const std::uint8_t*, int) = CountInkBytesPortably;
+
+}  // namespace
+
+int CountInkBytes(const std::uint8_t* bytes, int count) { return inkByteCounter(bytes, count); }
+
 void InitBitTables() {
+#ifdef VORUDIZO_POPCNT_DISPATCH
+    // Load-time constructors may run before the compiler's own processor
+    // probe, which is why it is started here first.
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("popcnt")) inkByteCounter = CountInkBytesByInstruction;
+#endif
     for (int n = 0; n < 8; ++n) {
         HeadMask[n] = static_cast<std::uint8_t>(0xFF >> n);
         TailMask[n] = static_cast<std::uint8_t>((0xFE << (7 - n)) & 0xFF);

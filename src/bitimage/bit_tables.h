@@ -29,6 +29,10 @@ inline int WordPopCount(std::uint64_t w) {
     return static_cast<int>((w * 0x0101010101010101ULL) >> 56);
 }
 
+// Ink pixels of the bytes [0, count) of `bytes`, with the processor's
+// population-count instruction where it has one (asked once at load).
+int CountInkBytes(const std::uint8_t* bytes, int count);
+
 // A word loaded from eight bytes of a row, in pixel order: the first byte's
 // first pixel in bit 63.
 inline std::uint64_t PixelOrder(std::uint64_t w) {

@@ -51,15 +51,6 @@ int LastInkedByte(const std::uint8_t* row, int from, int to) {
     return -1;
 }
 
-// Ink pixels of the bytes [from, to).
-int CountBytesInk(const std::uint8_t* row, int from, int to) {
-    int count = 0;
-    int j = from;
-    for (; j + 8 <= to; j += 8) count += WordPopCount(LoadWord(row + j));
-    for (; j < to; ++j) count += PopCount[row[j]];
-    return count;
-}
-
 // Scans [x0, x1) of one row: forward to the first ink byte, backward from
 // the span's end to the last one (blank stretches eight bytes at a time),
 // and only then the bytes between them. Reads nothing outside the span's
@@ -106,7 +97,7 @@ SpanInk ScanRowSpan(const std::uint8_t* row, int x0, int x1) {
             ink.count += PopCount[row[j]];
         }
     }
-    ink.count += CountBytesInk(row, firstByte + 1, lastByte);
+    if (lastByte > firstByte + 1) ink.count += CountInkBytes(row + firstByte + 1, lastByte - firstByte - 1);
     return ink;
 }
 
