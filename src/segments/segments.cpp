@@ -10,7 +10,7 @@
 
 #include "base/memory.h"
 #include "base/region_context.h"
-#include "bitimage/bit_tables.h"
+#include "bitimage/column_ink.h"
 #include "bitimage/pixel_tests.h"
 #include "bitimage/row_band_ink.h"
 #include "bitimage/text_axis.h"
@@ -144,18 +144,9 @@ public:
         while (x < end) {
             if (x < chunkStart_ || x >= chunkEnd_) Fill(x);
             const int limit = std::min(end, chunkEnd_);
-            while (x < limit) {
-                const int bit = x - chunkStart_;  // chunkStart_ is a multiple of 8
-                std::uint64_t w;
-                std::memcpy(&w, any_ + (bit >> 3), sizeof w);
-                w = PixelOrder(w) << (bit & 7);
-                if (!ink) w = ~w;
-                // Bits past the chunk's filled bytes, or past `end`, are cut off.
-                const int valid = std::min(64 - (bit & 7), limit - x);
-                if (valid < 64) w &= ~(~std::uint64_t{0} >> valid);
-                if (w != 0) return x + __builtin_clzll(w);
-                x += valid;
-            }
+            const int found = chunkStart_ + NextBit(any_, x - chunkStart_, limit - chunkStart_, ink);
+            if (found < limit) return found;
+            x = limit;
         }
         return end;
     }
@@ -168,20 +159,7 @@ private:
         chunkEnd_ = std::min(right_, chunkStart_ + 8 * kChunkBytes);
         const int first = chunkStart_ >> 3;
         const int n = ((chunkEnd_ - 1) >> 3) - first + 1;  // bytes inside the row
-        std::memset(any_, 0, static_cast<std::size_t>(n));
-        for (int y = top_ < 0 ? 0 : top_; y < bottom_; ++y) {
-            const std::uint8_t* row = rows_[y] + first;
-            int j = 0;
-            for (; j + 8 <= n; j += 8) {
-                std::uint64_t a;
-                std::uint64_t b;
-                std::memcpy(&a, any_ + j, sizeof a);
-                std::memcpy(&b, row + j, sizeof b);
-                a |= b;
-                std::memcpy(any_ + j, &a, sizeof a);
-            }
-            for (; j < n; ++j) any_[j] |= row[j];
-        }
+        OrRowBytes(rows_, top_ < 0 ? 0 : top_, bottom_, first, n, any_);
     }
 
     Rows rows_;
