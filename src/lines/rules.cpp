@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/memory.h"
 #include "bitimage/bit_tables.h"
 #include "bitimage/pixel_tests.h"
@@ -673,6 +677,26 @@ std::uint64_t RawWordAt(const std::uint8_t* row, int word) {
     return w;
 }
 
+// Whether a word of [word, word + kSpeckBlockWords) of a row holds ink with
+// blank straight above it in `up`.
+constexpr int kSpeckBlockWords = 4;
+bool BlockMayStart(const std::uint8_t* row, const std::uint8_t* up, int word) {
+    const std::size_t at = 8 * static_cast<std::size_t>(word);
+#if defined(__SSE2__)
+    __m128i any = _mm_setzero_si128();
+    for (int k = 0; k < kSpeckBlockWords / 2; ++k) {
+        const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at + 16 * k));
+        const __m128i above = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + at + 16 * k));
+        any = _mm_or_si128(any, _mm_andnot_si128(above, cur));
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF;
+#else
+    std::uint64_t any = 0;
+    for (int k = 0; k < kSpeckBlockWords; ++k) any |= RawWordAt(row, word + k) & ~RawWordAt(up, word + k);
+    return any != 0;
+#endif
+}
+
 }  // namespace
 
 int EraseRegionSpecks(RegionContext* ctx) {
@@ -702,37 +726,28 @@ int EraseRegionSpecks(RegionContext* ctx) {
         erased += EraseWindowSpecks(rows, ink, r, xs, y);
     };
     // Every start is ink with blank straight above it, a test that needs no
-    // byte order: most words of a page fail it as loaded, and four words in
-    // a row that all fail it are passed at once (nothing is erased between
-    // their tests, so each would see what the block test saw).
-    constexpr int kBlockWords = 4;
-    const auto innerWords = [&](int y, const std::uint8_t* row, auto above) {
-        for (int word = firstWord + 1; word < lastWord;) {
-            if (word + kBlockWords <= lastWord) {
-                std::uint64_t any = 0;
-                for (int k = 0; k < kBlockWords; ++k) any |= RawWordAt(row, word + k) & ~above(word + k);
-                if (any == 0) {
-                    word += kBlockWords;
-                    continue;
-                }
-            }
-            const std::uint64_t raw = RawWordAt(row, word);
-            const std::uint64_t rawUp = above(word);
-            if ((raw & ~rawUp) != 0 && MaybeStarts(PixelOrder(raw), PixelOrder(rawUp)) != 0) {
-                erased += EraseWindowSpecks(rows, ink, r, word << 6, y);
-            }
-            ++word;
+    // byte order: most words of a page fail it as loaded, and a block of
+    // words in a row that all fail it is passed at once (nothing is erased
+    // between their tests, so each would see what the block test saw).
+    const auto word = [&](int y, const std::uint8_t* row, const std::uint8_t* up, int w) {
+        const std::uint64_t raw = RawWordAt(row, w);
+        const std::uint64_t rawUp = up != nullptr ? RawWordAt(up, w) : 0;
+        if ((raw & ~rawUp) != 0 && MaybeStarts(PixelOrder(raw), PixelOrder(rawUp)) != 0) {
+            erased += EraseWindowSpecks(rows, ink, r, w << 6, y);
         }
     };
     for (int y = r.top; y < r.bottom; ++y) {
         edgeWindow(firstWord, y);
         const std::uint8_t* row = rows[y];
-        if (y == r.top) {
-            innerWords(y, row, [](int) { return std::uint64_t{0}; });
-        } else {
-            const std::uint8_t* up = rows[y - 1];
-            innerWords(y, row, [up](int word) { return RawWordAt(up, word); });
+        const std::uint8_t* up = y > r.top ? rows[y - 1] : nullptr;
+        int w = firstWord + 1;
+        if (up != nullptr) {
+            for (; w + kSpeckBlockWords <= lastWord; w += kSpeckBlockWords) {
+                if (!BlockMayStart(row, up, w)) continue;
+                for (int k = 0; k < kSpeckBlockWords; ++k) word(y, row, up, w + k);
+            }
         }
+        for (; w < lastWord; ++w) word(y, row, up, w);
         if (lastWord > firstWord) edgeWindow(lastWord, y);
     }
     return erased;

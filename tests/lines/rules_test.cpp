@@ -673,34 +673,36 @@ TEST(SpeckErasure, SpecksAcrossWordBoundariesAndInTheCutLastWord) {
     EXPECT_EQ(page.text(), expected.text()) << page.picture();
 }
 
-// A page of eleven words a row, whose middle words are passed four at a
-// time while they hold no ink with blank above it: a speck in the region's
-// top row, in the first and the last word of a block, in the word left over
-// after the blocks, and one under ink of the row above in the same word go;
-// a block of 4 x 4 amid them stays.
+// A page of 21 words a row, whose middle words 1 .. 19 are passed four at
+// a time while none holds ink with blank above it: a speck in the region's
+// top row, in the last word of a block, in the first word after a passed
+// block, in the last pixel of a block, in the words left over after the
+// blocks, and one under ink of the row above in the same word go; a block
+// of 4 x 4 amid them stays.
 TEST(SpeckErasure, SpecksInEveryPlaceOfTheWordBlocksGo) {
-    DrawnImage page(700, 14);
+    DrawnImage page(1340, 16);
     struct Pixels {
         int left, top, right, bottom;
         bool erased;
     };
     const Pixels ink[] = {
-        {140, 0, 142, 1, true},    // word 2, in the region's top row
-        {256, 4, 258, 6, true},    // word 4, the first block's last
-        {320, 9, 321, 10, true},   // word 5, the second block's first
-        {383, 4, 384, 5, true},    // word 5, its last pixel
-        {600, 11, 603, 14, true},  // word 9, after the blocks, at the page's bottom
-        {420, 2, 424, 3, false},   // word 6: a stroke above ...
-        {428, 5, 429, 6, true},    // ... and a speck under it in the same word
-        {470, 7, 474, 11, false},  // word 7: four by four
+        {140, 0, 142, 1, true},      // word 2, in the region's top row
+        {574, 4, 576, 6, true},      // word 8, the second block's last
+        {576, 9, 577, 10, true},     // word 9, right after the second block
+        {1087, 12, 1088, 13, true},  // word 16, the fourth block's last pixel
+        {1100, 4, 1103, 5, true},    // word 17, left over, in the rows of the speck in word 8
+        {1250, 13, 1251, 16, true},  // word 19, the last inner word, at the page's bottom
+        {780, 2, 784, 3, false},     // word 12: a stroke above ...
+        {788, 5, 789, 6, true},      // ... and a speck under it in the same word
+        {900, 7, 904, 11, false},    // word 14: four by four
     };
     for (const Pixels& p : ink) page.fill(p.left, p.top, p.right, p.bottom);
     DrawnImage expected = page;
     for (const Pixels& p : ink) {
         if (p.erased) expected.fill(p.left, p.top, p.right, p.bottom, false);
     }
-    RegionContext ctx = ContextFor(page, Rect{5, 0, 695, 14});
-    EXPECT_EQ(EraseRegionSpecks(&ctx), 6);
+    RegionContext ctx = ContextFor(page, Rect{5, 0, 1335, 16});
+    EXPECT_EQ(EraseRegionSpecks(&ctx), 7);
     EXPECT_EQ(page.text(), expected.text()) << page.picture();
 }
 
