@@ -35,6 +35,10 @@ int CountInkBytesPortably(const std::uint8_t* bytes, int count) {
 __attribute__((target("popcnt"))) int CountInkBytesByInstruction(const std::uint8_t* bytes, int count) {
     int ink = 0;
     int j = 0;
+    for (; j + 32 <= count; j += 32) {
+        ink += __builtin_popcountll(LoadBytes(bytes + j)) + __builtin_popcountll(LoadBytes(bytes + j + 8)) +
+               __builtin_popcountll(LoadBytes(bytes + j + 16)) + __builtin_popcountll(LoadBytes(bytes + j + 24));
+    }
     for (; j + 8 <= count; j += 8) ink += __builtin_popcountll(LoadBytes(bytes + j));
     for (; j < count; ++j) ink += __builtin_popcount(bytes[j]);
     return ink;

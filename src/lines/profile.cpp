@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "bitimage/bit_tables.h"
 
 namespace vorudizo {
@@ -33,9 +37,18 @@ std::uint64_t LoadWord(const std::uint8_t* p) {
 }
 
 // The first byte of [from, to) that is not 0, or -1; blank stretches are
-// passed eight bytes at a time.
+// passed 32 bytes at a time where SSE2 is there, else eight.
 int FirstInkedByte(const std::uint8_t* row, int from, int to) {
     int j = from;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (j + 32 <= to) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j + 16));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(a, b), zero)) != 0xFFFF) break;
+        j += 32;
+    }
+#endif
     while (j + 8 <= to && LoadWord(row + j) == 0) j += 8;
     for (; j < to; ++j)
         if (row[j] != 0) return j;
