@@ -80,6 +80,9 @@ bool IsLowestIn(const double* v, int i, Span span) {
 // its span of `reach` entries each side; *span is that span.
 bool AtValleyBottom(const double* v, int n, int i, double reach, Span* span) {
     if (!(v[i] < kValleyCeiling)) return false;
+    // A reach of a whole entry or more puts both neighbours inside the span,
+    // so a lower one answers before the span is worked out.
+    if (reach >= 1.0 && ((i > 0 && v[i] > v[i - 1]) || (i + 1 < n && v[i] > v[i + 1]))) return false;
     *span = ValleySpan(i, reach, n);
     return span->hi != span->lo && IsLowestIn(v, i, *span);
 }
