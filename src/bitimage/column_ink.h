@@ -17,28 +17,46 @@
 namespace vorudizo {
 
 // bytes[0 .. n) = the OR of the bytes [firstByte, firstByte + n) of the rows
-// [top, bottom); only those bytes of the rows are read.
+// [top, bottom); only those bytes of the rows are read. A span of eight
+// bytes or more is ORed in whole words (16 bytes at a time where SSE2 is
+// there), the last one overlapping the one before when n is not a multiple:
+// ORing a byte twice changes nothing.
 inline void OrRowBytes(Rows rows, int top, int bottom, int firstByte, int n, std::uint8_t* bytes) {
     std::memset(bytes, 0, static_cast<std::size_t>(n));
-    for (int y = top; y < bottom; ++y) {
-        const std::uint8_t* row = rows[y] + firstByte;
-        int k = 0;
+    const auto orWord = [bytes](const std::uint8_t* row, int k) {
+        std::uint64_t acc;
+        std::uint64_t w;
+        std::memcpy(&acc, bytes + k, sizeof acc);
+        std::memcpy(&w, row + k, sizeof w);
+        acc |= w;
+        std::memcpy(bytes + k, &acc, sizeof acc);
+    };
+    if (n < 8) {
+        for (int y = top; y < bottom; ++y) {
+            const std::uint8_t* row = rows[y] + firstByte;
+            for (int k = 0; k < n; ++k) bytes[k] = static_cast<std::uint8_t>(bytes[k] | row[k]);
+        }
+        return;
+    }
 #if defined(__SSE2__)
-        for (; k + 16 <= n; k += 16) {
+    if (n >= 16) {
+        const auto orBlock = [bytes](const std::uint8_t* row, int k) {
             const __m128i acc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
             const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + k), _mm_or_si128(acc, w));
+        };
+        for (int y = top; y < bottom; ++y) {
+            const std::uint8_t* row = rows[y] + firstByte;
+            for (int k = 0; k + 16 <= n; k += 16) orBlock(row, k);
+            if (n % 16 != 0) orBlock(row, n - 16);
         }
+        return;
+    }
 #endif
-        for (; k + 8 <= n; k += 8) {
-            std::uint64_t acc;
-            std::uint64_t w;
-            std::memcpy(&acc, bytes + k, sizeof acc);
-            std::memcpy(&w, row + k, sizeof w);
-            acc |= w;
-            std::memcpy(bytes + k, &acc, sizeof acc);
-        }
-        for (; k < n; ++k) bytes[k] = static_cast<std::uint8_t>(bytes[k] | row[k]);
+    for (int y = top; y < bottom; ++y) {
+        const std::uint8_t* row = rows[y] + firstByte;
+        for (int k = 0; k + 8 <= n; k += 8) orWord(row, k);
+        if (n % 8 != 0) orWord(row, n - 8);
     }
 }
 
