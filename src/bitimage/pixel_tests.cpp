@@ -195,17 +195,42 @@ int CountInkRowsInRect(Rows rows, const Rect& rect) {
 }
 
 bool RectHasInk(Rows rows, const Rect& rect) {
-    // RowHasInk row by row, with the byte span and its edge masks worked out
-    // once: a blank region is read whole on every call, so the per-row cost
-    // is most of what a blank call costs. The tail byte is read only when a
-    // pixel of it lies inside, so a span ending at the row's end reads no
-    // byte past it.
+    // The byte span and its edge masks are worked out once: a blank region
+    // is read whole on every call, so the per-row cost is most of what a
+    // blank call costs. The tail byte is read only when a pixel of it lies
+    // inside, so a span ending at the row's end reads no byte past it.
     if (rect.left >= rect.right) return false;
     const int a = rect.left >> 3;
     const int b = rect.right >> 3;
     const std::uint8_t head = HeadMask[rect.left & 7];
     const std::uint8_t tail = TailMask[rect.right & 7];
     const bool tailInside = (rect.right & 7) != 0;
+    const int last = tailInside ? b : b - 1;  // the span's last byte
+    if (last - a + 1 >= 8) {
+        // Whole words: the first from byte a, the last ending on byte
+        // `last`, and those between; they may overlap, which an ink test
+        // does not mind, but only the first holds byte a and only the last
+        // byte `last`, so each edge mask is applied once.
+        std::uint8_t firstBytes[8] = {head, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        std::uint8_t lastBytes[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, tailInside ? tail : std::uint8_t{0xFF}};
+        std::uint64_t firstMask;
+        std::uint64_t lastMask;
+        std::memcpy(&firstMask, firstBytes, sizeof firstMask);
+        std::memcpy(&lastMask, lastBytes, sizeof lastMask);
+        if (last - a + 1 == 8) firstMask = lastMask = firstMask & lastMask;  // one word, read twice
+        const auto load = [](const std::uint8_t* p) {
+            std::uint64_t w;
+            std::memcpy(&w, p, sizeof w);
+            return w;
+        };
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            const std::uint8_t* row = rows[y];
+            std::uint64_t any = (load(row + a) & firstMask) | (load(row + last - 7) & lastMask);
+            for (int i = a + 8; i < last - 7; i += 8) any |= load(row + i);
+            if (any != 0) return true;
+        }
+        return false;
+    }
     for (int y = rect.top; y < rect.bottom; ++y) {
         const std::uint8_t* row = rows[y];
         if (a == b) {
@@ -213,13 +238,7 @@ bool RectHasInk(Rows rows, const Rect& rect) {
             continue;
         }
         if ((row[a] & head) != 0 || (tailInside && (row[b] & tail) != 0)) return true;
-        int i = a + 1;
-        for (; i + 8 <= b; i += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, row + i, sizeof w);
-            if (w != 0) return true;
-        }
-        for (; i < b; ++i)
+        for (int i = a + 1; i < b; ++i)
             if (row[i] != 0) return true;
     }
     return false;
