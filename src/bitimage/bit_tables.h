@@ -20,14 +20,20 @@ extern std::uint8_t TrailingBlank[256]; // blank pixels after the last ink; 0 fo
 // export can be called; calling it again rewrites the same values.
 void InitBitTables();
 
-// Ink pixels of eight bytes at once, without relying on a population-count
-// instruction.
-inline int WordPopCount(std::uint64_t w) {
+// Ink pixels of each byte of a word, in that byte (0 .. 8), without relying
+// on a population-count instruction; the counts of up to 31 words may be
+// added before SumOfByteCounts.
+inline std::uint64_t ByteInkCounts(std::uint64_t w) {
     w -= (w >> 1) & 0x5555555555555555ULL;
     w = (w & 0x3333333333333333ULL) + ((w >> 2) & 0x3333333333333333ULL);
-    w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return static_cast<int>((w * 0x0101010101010101ULL) >> 56);
+    return (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
 }
+inline int SumOfByteCounts(std::uint64_t counts) {
+    return static_cast<int>((counts * 0x0101010101010101ULL) >> 56);
+}
+
+// Ink pixels of eight bytes at once.
+inline int WordPopCount(std::uint64_t w) { return SumOfByteCounts(ByteInkCounts(w)); }
 
 // Ink pixels of the bytes [0, count) of `bytes`, with the processor's
 // population-count instruction where it has one (asked once at load).
