@@ -45,18 +45,60 @@ __attribute__((target("popcnt"))) int CountInkBytesByInstruction(const std::uint
 }
 #endif
 
+template <int N>
+int CountKeptInkPortably(std::uint8_t* const* rows, int y0, int y1, int byte, std::uint64_t keep) {
+    int ink = 0;
+    for (int y = y0; y < y1; ++y) ink += WordPopCount(LoadLeadingBytes<N>(rows[y] + byte) & keep);
+    return ink;
+}
+
+#ifdef VORUDIZO_POPCNT_DISPATCH
+template <int N>
+__attribute__((target("popcnt"))) int CountKeptInkByInstruction(std::uint8_t* const* rows, int y0, int y1, int byte,
+                                                                std::uint64_t keep) {
+    int ink = 0;
+    for (int y = y0; y < y1; ++y) ink += __builtin_popcountll(LoadLeadingBytes<N>(rows[y] + byte) & keep);
+    return ink;
+}
+#endif
+
 int (*inkByteCounter)(const std::uint8_t*, int) = CountInkBytesPortably;
+bool countByInstruction = false;
+
+template <int N>
+int CountKeptInkOf(std::uint8_t* const* rows, int y0, int y1, int byte, std::uint64_t keep) {
+#ifdef VORUDIZO_POPCNT_DISPATCH
+    if (countByInstruction) return CountKeptInkByInstruction<N>(rows, y0, y1, byte, keep);
+#endif
+    return CountKeptInkPortably<N>(rows, y0, y1, byte, keep);
+}
 
 }  // namespace
 
 int CountInkBytes(const std::uint8_t* bytes, int count) { return inkByteCounter(bytes, count); }
+
+int CountKeptInkOfRows(std::uint8_t* const* rows, int y0, int y1, int byte, int bytes, std::uint64_t keep) {
+    switch (bytes) {
+    case 1: return CountKeptInkOf<1>(rows, y0, y1, byte, keep);
+    case 2: return CountKeptInkOf<2>(rows, y0, y1, byte, keep);
+    case 3: return CountKeptInkOf<3>(rows, y0, y1, byte, keep);
+    case 4: return CountKeptInkOf<4>(rows, y0, y1, byte, keep);
+    case 5: return CountKeptInkOf<5>(rows, y0, y1, byte, keep);
+    case 6: return CountKeptInkOf<6>(rows, y0, y1, byte, keep);
+    case 7: return CountKeptInkOf<7>(rows, y0, y1, byte, keep);
+    default: return CountKeptInkOf<8>(rows, y0, y1, byte, keep);
+    }
+}
 
 void InitBitTables() {
 #ifdef VORUDIZO_POPCNT_DISPATCH
     // Load-time constructors may run before the compiler's own processor
     // probe, which is why it is started here first.
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("popcnt")) inkByteCounter = CountInkBytesByInstruction;
+    if (__builtin_cpu_supports("popcnt")) {
+        inkByteCounter = CountInkBytesByInstruction;
+        countByInstruction = true;
+    }
 #endif
     for (int n = 0; n < 8; ++n) {
         HeadMask[n] = static_cast<std::uint8_t>(0xFF >> n);

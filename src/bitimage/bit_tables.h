@@ -5,6 +5,7 @@
 #define VORUDIZO_BITIMAGE_BIT_TABLES_H
 
 #include <cstdint>
+#include <cstring>
 
 namespace vorudizo {
 
@@ -38,6 +39,10 @@ inline int WordPopCount(std::uint64_t w) { return SumOfByteCounts(ByteInkCounts(
 // Ink pixels of the bytes [0, count) of `bytes`, with the processor's
 // population-count instruction where it has one (asked once at load).
 int CountInkBytes(const std::uint8_t* bytes, int count);
+// Ink pixels of `keep` in a word of each of the rows [y0, y1): the `bytes`
+// bytes (1 .. 8) from byte `byte` of the row, in pixel order from bit 63;
+// only those bytes are read.
+int CountKeptInkOfRows(std::uint8_t* const* rows, int y0, int y1, int byte, int bytes, std::uint64_t keep);
 
 // A word loaded from eight bytes of a row, in pixel order: the first byte's
 // first pixel in bit 63.
@@ -47,6 +52,15 @@ inline std::uint64_t PixelOrder(std::uint64_t w) {
 #else
     return __builtin_bswap64(w);
 #endif
+}
+
+// The N bytes (1 .. 8) from p in the top bytes of a word in pixel order, the
+// first byte on top and the rest 0; only those bytes are read.
+template <int N>
+std::uint64_t LoadLeadingBytes(const std::uint8_t* p) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, N);  // the first byte in the lowest byte on little-endian processors
+    return PixelOrder(w);
 }
 
 }  // namespace vorudizo

@@ -63,20 +63,6 @@ int CountInkInColumn(Rows rows, int y0, int y1, int x) {
 
 namespace {
 
-// The n bytes from p in the top bytes of a word, the first byte on top.
-template <int N>
-std::uint64_t LoadLeadingBytes(const std::uint8_t* p) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::uint64_t w = 0;
-    std::memcpy(&w, p, N);  // p[0] in the lowest byte
-    return __builtin_bswap64(w);
-#else
-    std::uint64_t w = 0;
-    for (int j = 0; j < N; ++j) w |= std::uint64_t{p[j]} << (56 - 8 * j);
-    return w;
-#endif
-}
-
 // Adds each row's ink in the kept columns to counts[column - 8 * b0 - lead].
 template <int N>
 void CountKeptInk(Rows rows, int y0, int y1, int b0, int lead, std::uint64_t keep, int* counts) {
@@ -90,16 +76,32 @@ void CountKeptInk(Rows rows, int y0, int y1, int b0, int lead, std::uint64_t kee
     }
 }
 
+// The bytes of the columns [x0, x1) of one word: from byte *b0, *bytes of
+// them (only bytes inside the row), their pixels `keep` in pixel order with
+// bit 63 for column 8 * b0.
+std::uint64_t ColumnSpanBytes(int x0, int x1, int* b0, int* bytes) {
+    assert(x0 < x1 && x0 >> 6 == (x1 - 1) >> 6);
+    *b0 = x0 >> 3;
+    *bytes = ((x1 - 1) >> 3) - *b0 + 1;
+    const int lead = x0 - 8 * *b0;
+    return (~std::uint64_t{0} >> lead) & (~std::uint64_t{0} << (64 - (x1 - 8 * *b0)));
+}
+
 }  // namespace
 
+int CountInkInColumnSpan(Rows rows, int y0, int y1, int x0, int x1) {
+    int b0 = 0;
+    int bytes = 0;
+    const std::uint64_t keep = ColumnSpanBytes(x0, x1, &b0, &bytes);
+    return CountKeptInkOfRows(rows, y0, y1, b0, bytes, keep);
+}
+
 void CountInkInColumnWord(Rows rows, int y0, int y1, int x0, int x1, int* counts) {
-    assert(x0 < x1 && x0 >> 6 == (x1 - 1) >> 6);
     for (int k = 0; k < x1 - x0; ++k) counts[k] = 0;
-    const int b0 = x0 >> 3;
-    const int bytes = ((x1 - 1) >> 3) - b0 + 1;  // only bytes inside the row are read
-    // Bit 63 stands for column 8 * b0; columns outside [x0, x1) are masked off.
+    int b0 = 0;
+    int bytes = 0;
+    const std::uint64_t keep = ColumnSpanBytes(x0, x1, &b0, &bytes);
     const int lead = x0 - 8 * b0;
-    const std::uint64_t keep = (~std::uint64_t{0} >> lead) & (~std::uint64_t{0} << (64 - (x1 - 8 * b0)));
     // The byte count is fixed for the whole walk down the rows.
     switch (bytes) {
     case 1: CountKeptInk<1>(rows, y0, y1, b0, lead, keep, counts); break;
