@@ -205,7 +205,11 @@ int BuildPeakWindow(int length, double centre, double* window) {
     return 0;
 }
 
-void BandPassInverse(const Complex* spectrum, int n, double bin, Complex* out) {
+namespace {
+
+// out = the unscaled inverse transform of the band of the spectrum at bin,
+// as BandPassInverse describes it.
+void RunBandInverse(const Complex* spectrum, int n, double bin, Complex* out) {
     assert(spectrum != nullptr && out != nullptr && IsPowerOfTwo(n));
     const int origin = WindowOrigin(bin);
     const InputBand band{std::max(origin, 0), std::min(origin + kPeakWindowTaps, n)};
@@ -219,12 +223,25 @@ void BandPassInverse(const Complex* spectrum, int n, double bin, Complex* out) {
     std::fill(out, out + n, Complex{0.0, 0.0});
     for (int k = band.lo; k < band.hi; ++k) out[Reversed(k, bits)] = kept[k - band.lo];
     RunButterflies(out, n, 1.0, band.lo < band.hi ? &band : nullptr);
+}
+
+}  // namespace
+
+void BandPassInverse(const Complex* spectrum, int n, double bin, Complex* out) {
+    RunBandInverse(spectrum, n, bin, out);
     // n is a power of two, so the product is the quotient InverseFft takes.
     const double scale = 1.0 / n;
     for (int i = 0; i < n; ++i) {
         out[i].re *= scale;
         out[i].im *= scale;
     }
+}
+
+void BandPassInverseReal(const Complex* spectrum, int n, double bin, Complex* work, double* re, int count) {
+    assert(re != nullptr && count >= 0 && count <= n);
+    RunBandInverse(spectrum, n, bin, work);
+    const double scale = 1.0 / n;
+    for (int i = 0; i < count; ++i) re[i] = work[i].re * scale;
 }
 
 // The window is applied tap by tap rather than built into an array first:

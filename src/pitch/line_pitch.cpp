@@ -358,8 +358,7 @@ int SelectPitchBin(double* smoothed, int n, const double* magnitudes, int magnit
         }
         if (bin < 0) return kPitchFailed;
 
-        BandPassInverse(spectrum, fftLength, bin, filtered);
-        for (int i = 0; i < n; ++i) q[i] = filtered[i].re;
+        BandPassInverseReal(spectrum, fftLength, bin, filtered, q, n);
 
         const int pitch = static_cast<int>(PeriodOfBin(bin, fftLength));
         int* cuts = nullptr;
