@@ -272,8 +272,8 @@ double FitResidual(double* smoothed, const double* q, int n) {
     for (int i = 0; i < n; ++i) {
         const double d = (kScale / n) * (smoothed[i] - (q[i] + lift));
         sum += d * d;
+        smoothed[i] += kLift;  // once its difference is taken
     }
-    for (int i = 0; i < n; ++i) smoothed[i] += kLift;
     return (1.0 / n) * sum;
 }
 
