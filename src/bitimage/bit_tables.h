@@ -63,6 +63,21 @@ std::uint64_t LoadLeadingBytes(const std::uint8_t* p) {
     return PixelOrder(w);
 }
 
+// LoadLeadingBytes for a count n (0 .. 8) known only at run time.
+inline std::uint64_t LoadLeadingBytes(const std::uint8_t* p, int n) {
+    switch (n) {
+    case 1: return LoadLeadingBytes<1>(p);
+    case 2: return LoadLeadingBytes<2>(p);
+    case 3: return LoadLeadingBytes<3>(p);
+    case 4: return LoadLeadingBytes<4>(p);
+    case 5: return LoadLeadingBytes<5>(p);
+    case 6: return LoadLeadingBytes<6>(p);
+    case 7: return LoadLeadingBytes<7>(p);
+    case 8: return LoadLeadingBytes<8>(p);
+    default: return 0;
+    }
+}
+
 }  // namespace vorudizo
 
 #endif

@@ -539,7 +539,7 @@ public:
             std::memcpy(&w, row + base, sizeof w);
             w = PixelOrder(w);
         } else {
-            for (int b = base; b < rowBytes_; ++b) w |= static_cast<std::uint64_t>(row[b]) << (56 - 8 * (b - base));
+            w = LoadLeadingBytes(row + base, rowBytes_ - base);
         }
         if (xs == firstXs_) w &= keepFirst_;
         if (xs == lastXs_) w &= keepLast_;
