@@ -112,7 +112,11 @@ struct InputBand {
 // blocks are run. The values of the blocks run are those of the full
 // transform; a skipped block keeps zeros that the full one could have
 // turned into zeros of the other sign.
-void RunButterflies(Complex* data, int n, double sign, const InputBand* band = nullptr) {
+//
+// Out of line, so that every transform runs the same machine code: where
+// doubles are computed in wider registers (x87) the values would otherwise
+// depend on where the compiler put each copy.
+[[gnu::noinline]] void RunButterflies(Complex* data, int n, double sign, const InputBand* band = nullptr) {
     constexpr int kBufferedTwiddles = 256;
     Twiddle twiddles[kBufferedTwiddles];
     int blockBits = 0;  // log2 of the number of blocks in the stage
@@ -146,10 +150,11 @@ void RunButterflies(Complex* data, int n, double sign, const InputBand* band = n
                 Complex* high = low + half;
                 for (int m = 0; m < count; ++m) Butterfly(low[m], high[m], twiddles[m]);
             };
-            if (narrowBand) {
-                for (int k = band->lo; k < band->hi; ++k) runBlock(Reversed(k & residues, blockBits) * 2 * half);
-            } else {
-                for (int block = 0; block < n; block += 2 * half) runBlock(block);
+            // One loop for both kinds of stage, so that the band's blocks
+            // run the very code the full stage runs.
+            const int blocks = narrowBand ? band->hi - band->lo : n / (2 * half);
+            for (int j = 0; j < blocks; ++j) {
+                runBlock((narrowBand ? Reversed((band->lo + j) & residues, blockBits) : j) * 2 * half);
             }
         }
     }
