@@ -19,18 +19,12 @@ namespace vorudizo {
 // bytes[0 .. n) = the OR of the bytes [firstByte, firstByte + n) of the rows
 // [top, bottom); only those bytes of the rows are read. A span of eight
 // bytes or more is ORed in whole words (16 bytes at a time where SSE2 is
-// there), the last one overlapping the one before when n is not a multiple:
-// ORing a byte twice changes nothing.
+// there); when n is not a multiple of that step, the last step's bytes are
+// read overlapping the step before and ORed into a register of their own,
+// put into `bytes` once at the end: ORing a byte twice changes nothing, and
+// no load has to wait on a store it partly overlaps.
 inline void OrRowBytes(Rows rows, int top, int bottom, int firstByte, int n, std::uint8_t* bytes) {
     std::memset(bytes, 0, static_cast<std::size_t>(n));
-    const auto orWord = [bytes](const std::uint8_t* row, int k) {
-        std::uint64_t acc;
-        std::uint64_t w;
-        std::memcpy(&acc, bytes + k, sizeof acc);
-        std::memcpy(&w, row + k, sizeof w);
-        acc |= w;
-        std::memcpy(bytes + k, &acc, sizeof acc);
-    };
     if (n < 8) {
         for (int y = top; y < bottom; ++y) {
             const std::uint8_t* row = rows[y] + firstByte;
@@ -38,26 +32,52 @@ inline void OrRowBytes(Rows rows, int top, int bottom, int firstByte, int n, std
         }
         return;
     }
-#if defined(__SSE2__)
-    if (n >= 16) {
-        const auto orBlock = [bytes](const std::uint8_t* row, int k) {
-            const __m128i acc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
-            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + k), _mm_or_si128(acc, w));
-        };
+    const auto load = [](const std::uint8_t* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    const auto orInto = [&](int k, std::uint64_t w) {
+        std::uint64_t acc = load(bytes + k);
+        acc |= w;
+        std::memcpy(bytes + k, &acc, sizeof acc);
+    };
+    if (n < 16) {
+        std::uint64_t head = 0;
+        std::uint64_t tail = 0;
         for (int y = top; y < bottom; ++y) {
             const std::uint8_t* row = rows[y] + firstByte;
-            for (int k = 0; k + 16 <= n; k += 16) orBlock(row, k);
-            if (n % 16 != 0) orBlock(row, n - 16);
+            head |= load(row);
+            tail |= load(row + n - 8);
         }
+        orInto(0, head);
+        orInto(n - 8, tail);
         return;
     }
-#endif
+#if defined(__SSE2__)
+    const auto loadBlock = [](const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const int whole = n & ~15;
+    __m128i tail = _mm_setzero_si128();
     for (int y = top; y < bottom; ++y) {
         const std::uint8_t* row = rows[y] + firstByte;
-        for (int k = 0; k + 8 <= n; k += 8) orWord(row, k);
-        if (n % 8 != 0) orWord(row, n - 8);
+        for (int k = 0; k < whole; k += 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + k), _mm_or_si128(loadBlock(bytes + k), loadBlock(row + k)));
+        }
+        if (whole != n) tail = _mm_or_si128(tail, loadBlock(row + n - 16));
     }
+    if (whole != n) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + n - 16), _mm_or_si128(loadBlock(bytes + n - 16), tail));
+    }
+#else
+    const int whole = n & ~7;
+    std::uint64_t tail = 0;
+    for (int y = top; y < bottom; ++y) {
+        const std::uint8_t* row = rows[y] + firstByte;
+        for (int k = 0; k < whole; k += 8) orInto(k, load(row + k));
+        if (whole != n) tail |= load(row + n - 8);
+    }
+    if (whole != n) orInto(n - 8, tail);
+#endif
 }
 
 // The first position of [from, to) whose bit in `bits` is `set`, or to;
