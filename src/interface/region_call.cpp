@@ -48,8 +48,9 @@ bool AnyRowIsNullPortably(std::uint8_t* const* rows, int height) {
     return null;
 }
 
-// The same test 16 pointers a step with 256-bit compares, for processors
-// that have them; it is most of what a call on a small blank region costs.
+// The same test four 256-bit vectors of pointers a step, for processors
+// with 256-bit integer compares; it is most of what a call on a small blank
+// region costs.
 // Not on Windows, whose compilers may spill 256-bit values to a stack
 // aligned for 128 bits.
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
