@@ -63,20 +63,6 @@ int CountInkInColumn(Rows rows, int y0, int y1, int x) {
 
 namespace {
 
-// The n bytes from p in the top bytes of a word, the first byte on top.
-template <int N>
-std::uint64_t LoadLeadingBytes(const std::uint8_t* p) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::uint64_t w = 0;
-    std::memcpy(&w, p, N);  // p[0] in the lowest byte
-    return __builtin_bswap64(w);
-#else
-    std::uint64_t w = 0;
-    for (int j = 0; j < N; ++j) w |= std::uint64_t{p[j]} << (56 - 8 * j);
-    return w;
-#endif
-}
-
 // Adds each row's ink in the kept columns to counts[column - 8 * b0 - lead].
 template <int N>
 void CountKeptInk(Rows rows, int y0, int y1, int b0, int lead, std::uint64_t keep, int* counts) {
@@ -90,16 +76,32 @@ void CountKeptInk(Rows rows, int y0, int y1, int b0, int lead, std::uint64_t kee
     }
 }
 
+// The bytes of the columns [x0, x1) of one word: from byte *b0, *bytes of
+// them (only bytes inside the row), their pixels `keep` in pixel order with
+// bit 63 for column 8 * b0.
+std::uint64_t ColumnSpanBytes(int x0, int x1, int* b0, int* bytes) {
+    assert(x0 < x1 && x0 >> 6 == (x1 - 1) >> 6);
+    *b0 = x0 >> 3;
+    *bytes = ((x1 - 1) >> 3) - *b0 + 1;
+    const int lead = x0 - 8 * *b0;
+    return (~std::uint64_t{0} >> lead) & (~std::uint64_t{0} << (64 - (x1 - 8 * *b0)));
+}
+
 }  // namespace
 
+int CountInkInColumnSpan(Rows rows, int y0, int y1, int x0, int x1) {
+    int b0 = 0;
+    int bytes = 0;
+    const std::uint64_t keep = ColumnSpanBytes(x0, x1, &b0, &bytes);
+    return CountKeptInkOfRows(rows, y0, y1, b0, bytes, keep);
+}
+
 void CountInkInColumnWord(Rows rows, int y0, int y1, int x0, int x1, int* counts) {
-    assert(x0 < x1 && x0 >> 6 == (x1 - 1) >> 6);
     for (int k = 0; k < x1 - x0; ++k) counts[k] = 0;
-    const int b0 = x0 >> 3;
-    const int bytes = ((x1 - 1) >> 3) - b0 + 1;  // only bytes inside the row are read
-    // Bit 63 stands for column 8 * b0; columns outside [x0, x1) are masked off.
+    int b0 = 0;
+    int bytes = 0;
+    const std::uint64_t keep = ColumnSpanBytes(x0, x1, &b0, &bytes);
     const int lead = x0 - 8 * b0;
-    const std::uint64_t keep = (~std::uint64_t{0} >> lead) & (~std::uint64_t{0} << (64 - (x1 - 8 * b0)));
     // The byte count is fixed for the whole walk down the rows.
     switch (bytes) {
     case 1: CountKeptInk<1>(rows, y0, y1, b0, lead, keep, counts); break;
@@ -195,17 +197,42 @@ int CountInkRowsInRect(Rows rows, const Rect& rect) {
 }
 
 bool RectHasInk(Rows rows, const Rect& rect) {
-    // RowHasInk row by row, with the byte span and its edge masks worked out
-    // once: a blank region is read whole on every call, so the per-row cost
-    // is most of what a blank call costs. The tail byte is read only when a
-    // pixel of it lies inside, so a span ending at the row's end reads no
-    // byte past it.
+    // The byte span and its edge masks are worked out once: a blank region
+    // is read whole on every call, so the per-row cost is most of what a
+    // blank call costs. The tail byte is read only when a pixel of it lies
+    // inside, so a span ending at the row's end reads no byte past it.
     if (rect.left >= rect.right) return false;
     const int a = rect.left >> 3;
     const int b = rect.right >> 3;
     const std::uint8_t head = HeadMask[rect.left & 7];
     const std::uint8_t tail = TailMask[rect.right & 7];
     const bool tailInside = (rect.right & 7) != 0;
+    const int last = tailInside ? b : b - 1;  // the span's last byte
+    if (last - a + 1 >= 8) {
+        // Whole words: the first from byte a, the last ending on byte
+        // `last`, and those between; they may overlap, which an ink test
+        // does not mind, but only the first holds byte a and only the last
+        // byte `last`, so each edge mask is applied once.
+        std::uint8_t firstBytes[8] = {head, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        std::uint8_t lastBytes[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, tailInside ? tail : std::uint8_t{0xFF}};
+        std::uint64_t firstMask;
+        std::uint64_t lastMask;
+        std::memcpy(&firstMask, firstBytes, sizeof firstMask);
+        std::memcpy(&lastMask, lastBytes, sizeof lastMask);
+        if (last - a + 1 == 8) firstMask = lastMask = firstMask & lastMask;  // one word, read twice
+        const auto load = [](const std::uint8_t* p) {
+            std::uint64_t w;
+            std::memcpy(&w, p, sizeof w);
+            return w;
+        };
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            const std::uint8_t* row = rows[y];
+            std::uint64_t any = (load(row + a) & firstMask) | (load(row + last - 7) & lastMask);
+            for (int i = a + 8; i < last - 7; i += 8) any |= load(row + i);
+            if (any != 0) return true;
+        }
+        return false;
+    }
     for (int y = rect.top; y < rect.bottom; ++y) {
         const std::uint8_t* row = rows[y];
         if (a == b) {
@@ -213,13 +240,7 @@ bool RectHasInk(Rows rows, const Rect& rect) {
             continue;
         }
         if ((row[a] & head) != 0 || (tailInside && (row[b] & tail) != 0)) return true;
-        int i = a + 1;
-        for (; i + 8 <= b; i += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, row + i, sizeof w);
-            if (w != 0) return true;
-        }
-        for (; i < b; ++i)
+        for (int i = a + 1; i < b; ++i)
             if (row[i] != 0) return true;
     }
     return false;

@@ -28,6 +28,9 @@ int CountInkInColumn(Rows rows, int y0, int y1, int x);
 // [x0, x1), which must lie within one 64-column word (x0 / 64 == (x1 - 1) / 64):
 // one pass down the rows instead of one per column.
 void CountInkInColumnWord(Rows rows, int y0, int y1, int x0, int x1, int* counts);
+// The sum of those counts: the ink of the columns [x0, x1) of one word over
+// the rows [y0, y1).
+int CountInkInColumnSpan(Rows rows, int y0, int y1, int x0, int x1);
 int RowHasInk(Rows rows, int x0, int x1, int y);
 // A negative y0 is raised to 0.
 int ColumnHasInk(Rows rows, int y0, int y1, int x);

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
+#include <immintrin.h>
+#endif
+
 #include "base/memory.h"
 #include "base/region_context.h"
 #include "pipeline/delivery.h"
@@ -22,7 +26,7 @@ StartParams gKeptStart = {0, 0, 0};
 // checked, since steps such as the form library's line erasure and the page
 // copy around erased punctuation reach rows outside the region; the table is
 // read a vector of pointers at a time, without a branch per row.
-bool AnyRowIsNull(std::uint8_t* const* rows, int height) {
+bool AnyRowIsNullPortably(std::uint8_t* const* rows, int height) {
     typedef std::uintptr_t PointerLanes __attribute__((vector_size(16)));
     constexpr int kLanes = sizeof(PointerLanes) / sizeof(std::uintptr_t);
     constexpr int kStep = 4 * kLanes;
@@ -42,6 +46,47 @@ bool AnyRowIsNull(std::uint8_t* const* rows, int height) {
     bool null = (set >> (8 * sizeof(std::uintptr_t) - 1)) == 0;
     for (; y < height; ++y) null |= rows[y] == nullptr;
     return null;
+}
+
+// The same test four 256-bit vectors of pointers a step, for processors
+// with 256-bit integer compares; it is most of what a call on a small blank
+// region costs.
+// Not on Windows, whose compilers may spill 256-bit values to a stack
+// aligned for 128 bits.
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
+#define VORUDIZO_WIDE_ROW_CHECK 1
+// All bits of a lane set where the pointer there is null.
+__attribute__((target("avx2"))) inline __m256i NullLanes(std::uint8_t* const* rows, __m256i zero) {
+    const __m256i lanes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows));
+    return sizeof(std::uintptr_t) == 8 ? _mm256_cmpeq_epi64(lanes, zero) : _mm256_cmpeq_epi32(lanes, zero);
+}
+
+__attribute__((target("avx2"))) bool AnyRowIsNullWide(std::uint8_t* const* rows, int height) {
+    constexpr int kLanes = static_cast<int>(sizeof(__m256i) / sizeof(std::uintptr_t));
+    constexpr int kStep = 4 * kLanes;
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i any = zero;
+    int y = 0;
+    for (; y + kStep <= height; y += kStep) {
+        const __m256i a = _mm256_or_si256(NullLanes(rows + y, zero), NullLanes(rows + y + kLanes, zero));
+        const __m256i b = _mm256_or_si256(NullLanes(rows + y + 2 * kLanes, zero), NullLanes(rows + y + 3 * kLanes, zero));
+        any = _mm256_or_si256(any, _mm256_or_si256(a, b));
+    }
+    bool null = !_mm256_testz_si256(any, any);
+    for (; y < height; ++y) null |= rows[y] == nullptr;
+    return null;
+}
+#endif
+
+bool AnyRowIsNull(std::uint8_t* const* rows, int height) {
+#ifdef VORUDIZO_WIDE_ROW_CHECK
+    static const bool wide = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    if (wide) return AnyRowIsNullWide(rows, height);
+#endif
+    return AnyRowIsNullPortably(rows, height);
 }
 
 // Checks what the host handed in before anything reads a pixel, and clips

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "bitimage/column_ink.h"
 #include "bitimage/pixel_tests.h"
 #include "bitimage/row_band_ink.h"
 
@@ -53,47 +54,14 @@ bool AlongHasInk(Rows rows, bool vertical, const Rect& r, int at) {
 constexpr int kColumnInkBytes = 4096;
 
 // Which columns of r (horizontal text) hold ink: byte (x >> 3) - (r.left >> 3)
-// of `bytes` is the OR of that byte of every row of r, read a word at a time
-// where the word lies within r's bytes. False when r is too wide for it.
+// of `bytes` is the OR of that byte of every row of r. False when r is too
+// wide for it.
 bool OrRowsOfRect(Rows rows, const Rect& r, std::uint8_t* bytes) {
     const int b0 = r.left >> 3;
     const int n = ((r.right - 1) >> 3) - b0 + 1;
     if (n > kColumnInkBytes) return false;
-    std::memset(bytes, 0, static_cast<std::size_t>(n));
-    for (int y = r.top; y < r.bottom; ++y) {
-        const std::uint8_t* row = rows[y] + b0;
-        int k = 0;
-        for (; k + 8 <= n; k += 8) {
-            std::uint64_t w = 0;
-            std::uint64_t acc = 0;
-            std::memcpy(&w, row + k, sizeof w);
-            std::memcpy(&acc, bytes + k, sizeof acc);
-            acc |= w;
-            std::memcpy(bytes + k, &acc, sizeof acc);
-        }
-        for (; k < n; ++k) bytes[k] = static_cast<std::uint8_t>(bytes[k] | row[k]);
-    }
+    OrRowBytes(rows, r.top, r.bottom, b0, n, bytes);
     return true;
-}
-
-// Calls visit(s, e) for each run [s, e) of set bits among the positions
-// [from, to) of `bits`, position p being bit 7 - (p & 7) of byte p >> 3;
-// whole bytes of clear or of set bits are passed at once.
-template <typename Visit>
-void ForEachBitRun(const std::uint8_t* bits, int from, int to, Visit visit) {
-    const auto set = [&](int p) { return ((bits[p >> 3] >> (7 - (p & 7))) & 1) != 0; };
-    int p = from;
-    for (;;) {
-        while (p < to && (p & 7) != 0 && !set(p)) ++p;
-        while (p + 8 <= to && bits[p >> 3] == 0) p += 8;
-        while (p < to && !set(p)) ++p;
-        if (p >= to) return;
-        const int s = p;
-        while (p < to && (p & 7) != 0 && set(p)) ++p;
-        while (p + 8 <= to && bits[p >> 3] == 0xFF) p += 8;
-        while (p < to && set(p)) ++p;
-        visit(s, p);
-    }
 }
 
 // The stretches [from, to) along r (columns; vertical text: rows) that hold
@@ -129,7 +97,7 @@ int AlongPieces(Rows rows, int rowBytes, bool vertical, const Rect& r, int gap, 
         });
         return n;
     }
-    std::uint8_t columns[kColumnInkBytes];
+    std::uint8_t columns[kColumnInkBytes + 8];  // eight more for whole-word reads
     const bool ored = !vertical && a1 > a0 && r.bottom > r.top && OrRowsOfRect(rows, r, columns);
     const int firstColumn = r.left & ~7;  // column of bit 7 of columns[0]
     if (ored) {

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "bitimage/bit_tables.h"
 
 namespace vorudizo {
@@ -33,9 +37,18 @@ std::uint64_t LoadWord(const std::uint8_t* p) {
 }
 
 // The first byte of [from, to) that is not 0, or -1; blank stretches are
-// passed eight bytes at a time.
+// passed 32 bytes at a time where SSE2 is there, else eight.
 int FirstInkedByte(const std::uint8_t* row, int from, int to) {
     int j = from;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (j + 32 <= to) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j + 16));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(a, b), zero)) != 0xFFFF) break;
+        j += 32;
+    }
+#endif
     while (j + 8 <= to && LoadWord(row + j) == 0) j += 8;
     for (; j < to; ++j)
         if (row[j] != 0) return j;
@@ -49,15 +62,6 @@ int LastInkedByte(const std::uint8_t* row, int from, int to) {
     for (--j; j >= from; --j)
         if (row[j] != 0) return j;
     return -1;
-}
-
-// Ink pixels of the bytes [from, to).
-int CountBytesInk(const std::uint8_t* row, int from, int to) {
-    int count = 0;
-    int j = from;
-    for (; j + 8 <= to; j += 8) count += WordPopCount(LoadWord(row + j));
-    for (; j < to; ++j) count += PopCount[row[j]];
-    return count;
 }
 
 // Scans [x0, x1) of one row: forward to the first ink byte, backward from
@@ -106,7 +110,7 @@ SpanInk ScanRowSpan(const std::uint8_t* row, int x0, int x1) {
             ink.count += PopCount[row[j]];
         }
     }
-    ink.count += CountBytesInk(row, firstByte + 1, lastByte);
+    if (lastByte > firstByte + 1) ink.count += CountInkBytes(row + firstByte + 1, lastByte - firstByte - 1);
     return ink;
 }
 
@@ -348,6 +352,36 @@ int SliceLength(const RegionContext* ctx) { return ctx->slantStep == 0 ? 1 : ctx
 // Number of slices of a span of `extent` pixels, the last one possibly short.
 int SliceCount(int extent, int s) { return (extent - 1 + s) / s; }
 
+// The row profile of a span of kWords words from byte firstByte of every
+// row, keep[k] the span's pixels of word k (pixel order).
+template <int kWords>
+void BuildWordSpanProfile(Rows rows, ProfileEntry* profile, const Rect& rect, int firstByte,
+                          const std::uint64_t* keep) {
+    const int x = 8 * firstByte;
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        const std::uint8_t* row = rows[y] + firstByte;
+        std::uint64_t w[kWords];
+        std::uint64_t any = 0;
+        for (int k = 0; k < kWords; ++k) {
+            w[k] = PixelOrder(LoadWord(row + 8 * k)) & keep[k];
+            any |= w[k];
+        }
+        ProfileEntry entry{0, rect.left, rect.left};
+        if (any != 0) {
+            int first = 0;
+            while (w[first] == 0) ++first;
+            int last = kWords - 1;
+            while (w[last] == 0) --last;
+            entry.inkFirst = x + 64 * first + __builtin_clzll(w[first]);
+            entry.inkEnd = x + 64 * last + 64 - __builtin_ctzll(w[last]);
+            std::uint64_t counts = 0;
+            for (int k = 0; k < kWords; ++k) counts += ByteInkCounts(w[k]);
+            entry.inkCount = SumOfByteCounts(counts);
+        }
+        profile[y - rect.top] = entry;
+    }
+}
+
 }  // namespace
 
 void BuildRowProfile(Rows rows, ProfileEntry* profile, const Rect& rect, int rowBytes) {
@@ -359,28 +393,15 @@ void BuildRowProfile(Rows rows, ProfileEntry* profile, const Rect& rect, int row
     const int firstByte = rect.left >> 3;
     const int words = rect.right > rect.left ? (((rect.right - 1) >> 3) - firstByte) / 8 + 1 : 0;
     if (words > 0 && words <= kWordSpanWords && firstByte + 8 * words <= rowBytes) {
-        const std::uint64_t head = ~std::uint64_t{0} >> (rect.left & 7);
+        std::uint64_t keep[kWordSpanWords];
+        for (int k = 0; k < words; ++k) keep[k] = ~std::uint64_t{0};
+        keep[0] &= ~std::uint64_t{0} >> (rect.left & 7);
         const int tailPixels = rect.right - 8 * (firstByte + 8 * (words - 1));  // 1..64
-        const std::uint64_t tail = tailPixels == 64 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> tailPixels);
-        for (int y = rect.top; y < rect.bottom; ++y) {
-            const std::uint8_t* row = rows[y] + firstByte;
-            ProfileEntry entry{0, rect.left, rect.left};
-            bool inked = false;
-            for (int k = 0; k < words; ++k) {
-                std::uint64_t w = LoadWord(row + 8 * k);
-#if !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
-                w = __builtin_bswap64(w);
-#endif
-                if (k == 0) w &= head;
-                if (k == words - 1) w &= tail;
-                if (w == 0) continue;
-                const int x = 8 * (firstByte + 8 * k);
-                if (!inked) entry.inkFirst = x + __builtin_clzll(w);
-                inked = true;
-                entry.inkEnd = x + 64 - __builtin_ctzll(w);
-                entry.inkCount += WordPopCount(w);
-            }
-            profile[y - rect.top] = entry;
+        if (tailPixels < 64) keep[words - 1] &= ~(~std::uint64_t{0} >> tailPixels);
+        switch (words) {
+        case 1: BuildWordSpanProfile<1>(rows, profile, rect, firstByte, keep); break;
+        case 2: BuildWordSpanProfile<2>(rows, profile, rect, firstByte, keep); break;
+        default: BuildWordSpanProfile<3>(rows, profile, rect, firstByte, keep); break;
         }
         return;
     }

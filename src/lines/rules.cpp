@@ -9,7 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/memory.h"
+#include "bitimage/bit_tables.h"
 #include "bitimage/pixel_tests.h"
 #include "zuzezi.h"
 
@@ -513,15 +518,6 @@ int EraseLineUnderlines(RegionContext* ctx, const ProfileEntry* profile, int reg
 
 namespace {
 
-// The page's bytes in a word with the first byte on top: pixel order.
-std::uint64_t FromBigEndian(std::uint64_t w) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return w;
-#else
-    return __builtin_bswap64(w);
-#endif
-}
-
 // Ink of the 64-pixel windows of rows that lie in [left, right): window xs
 // (a multiple of 64) holds pixel xs + i in bit 63 - i. Only the first and
 // the last window of the span are cut by its edges; a window is read as one
@@ -541,9 +537,9 @@ public:
         std::uint64_t w = 0;
         if (base + 8 <= rowBytes_) {
             std::memcpy(&w, row + base, sizeof w);
-            w = FromBigEndian(w);
+            w = PixelOrder(w);
         } else {
-            for (int b = base; b < rowBytes_; ++b) w |= static_cast<std::uint64_t>(row[b]) << (56 - 8 * (b - base));
+            w = LoadLeadingBytes(row + base, rowBytes_ - base);
         }
         if (xs == firstXs_) w &= keepFirst_;
         if (xs == lastXs_) w &= keepLast_;
@@ -674,10 +670,31 @@ int EraseWindowSpecks(Rows rows, const WindowInk& ink, const Rect& r, int xs, in
     return erased;
 }
 
-std::uint64_t WordAt(const std::uint8_t* row, int word) {
+// The page's bytes of 64-pixel word `word` of a row, in memory order.
+std::uint64_t RawWordAt(const std::uint8_t* row, int word) {
     std::uint64_t w;
     std::memcpy(&w, row + 8 * static_cast<std::size_t>(word), sizeof w);
-    return FromBigEndian(w);
+    return w;
+}
+
+// Whether a word of [word, word + kSpeckBlockWords) of a row holds ink with
+// blank straight above it in `up`.
+constexpr int kSpeckBlockWords = 4;
+bool BlockMayStart(const std::uint8_t* row, const std::uint8_t* up, int word) {
+    const std::size_t at = 8 * static_cast<std::size_t>(word);
+#if defined(__SSE2__)
+    __m128i any = _mm_setzero_si128();
+    for (int k = 0; k < kSpeckBlockWords / 2; ++k) {
+        const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at + 16 * k));
+        const __m128i above = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + at + 16 * k));
+        any = _mm_or_si128(any, _mm_andnot_si128(above, cur));
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF;
+#else
+    std::uint64_t any = 0;
+    for (int k = 0; k < kSpeckBlockWords; ++k) any |= RawWordAt(row, word + k) & ~RawWordAt(up, word + k);
+    return any != 0;
+#endif
 }
 
 }  // namespace
@@ -708,16 +725,29 @@ int EraseRegionSpecks(RegionContext* ctx) {
         if (MaybeStarts(cur, y > r.top ? ink(rows[y - 1], xs) : 0) == 0) return;
         erased += EraseWindowSpecks(rows, ink, r, xs, y);
     };
+    // Every start is ink with blank straight above it, a test that needs no
+    // byte order: most words of a page fail it as loaded, and a block of
+    // words in a row that all fail it is passed at once (nothing is erased
+    // between their tests, so each would see what the block test saw).
+    const auto word = [&](int y, const std::uint8_t* row, const std::uint8_t* up, int w) {
+        const std::uint64_t raw = RawWordAt(row, w);
+        const std::uint64_t rawUp = up != nullptr ? RawWordAt(up, w) : 0;
+        if ((raw & ~rawUp) != 0 && MaybeStarts(PixelOrder(raw), PixelOrder(rawUp)) != 0) {
+            erased += EraseWindowSpecks(rows, ink, r, w << 6, y);
+        }
+    };
     for (int y = r.top; y < r.bottom; ++y) {
         edgeWindow(firstWord, y);
         const std::uint8_t* row = rows[y];
         const std::uint8_t* up = y > r.top ? rows[y - 1] : nullptr;
-        for (int word = firstWord + 1; word < lastWord; ++word) {
-            const std::uint64_t cur = WordAt(row, word);
-            if (cur == 0) continue;
-            if (MaybeStarts(cur, up != nullptr ? WordAt(up, word) : 0) == 0) continue;
-            erased += EraseWindowSpecks(rows, ink, r, word << 6, y);
+        int w = firstWord + 1;
+        if (up != nullptr) {
+            for (; w + kSpeckBlockWords <= lastWord; w += kSpeckBlockWords) {
+                if (!BlockMayStart(row, up, w)) continue;
+                for (int k = 0; k < kSpeckBlockWords; ++k) word(y, row, up, w + k);
+            }
         }
+        for (; w < lastWord; ++w) word(y, row, up, w);
         if (lastWord > firstWord) edgeWindow(lastWord, y);
     }
     return erased;

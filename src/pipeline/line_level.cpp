@@ -320,14 +320,37 @@ int ComputeInkStart(RegionContext* ctx, const LineBox* lines, int count) {
         for (int p0 = start; p0 < hi; width = width < 64 ? 2 * width : 64) {
             const int end = (p0 / width + 1) * width;  // aligned, so inside one word
             const int p1 = end < hi ? end : hi;
-            CountInkInColumnWord(ctx->rows, r.top, r.bottom, p0, p1, counts);
-            for (int p = p0; p < p1; ++p) {
-                sum += counts[p - p0];
+            // A block whose ink leaves the sum short of the character size
+            // is added whole. The block where it is reached is halved, the
+            // left half's ink added while the sum stays short, down to eight
+            // columns, which are counted column by column.
+            const int blockInk = CountInkInColumnSpan(ctx->rows, r.top, r.bottom, p0, p1);
+            if (sum + blockInk < ctx->charSize) {
+                sum += blockInk;
+                p0 = p1;
+                continue;
+            }
+            int from = p0;
+            int to = p1;
+            while (to - from > 8) {
+                const int mid = from + (to - from) / 2;
+                const int leftInk = CountInkInColumnSpan(ctx->rows, r.top, r.bottom, from, mid);
+                if (sum + leftInk >= ctx->charSize) {
+                    to = mid;
+                } else {
+                    sum += leftInk;
+                    from = mid;
+                }
+            }
+            CountInkInColumnWord(ctx->rows, r.top, r.bottom, from, to, counts);
+            for (int p = from; p < to; ++p) {
+                sum += counts[p - from];
                 if (sum >= ctx->charSize) {
                     ctx->inkStart = p;
                     return 0;
                 }
             }
+            assert(false && "the block's ink reaches the character size");
             p0 = p1;
         }
     }

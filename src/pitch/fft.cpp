@@ -6,6 +6,11 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorudizo {
 
@@ -42,12 +47,49 @@ void SwapIntoReversedOrder(Complex* data, int n) {
     }
 }
 
-// The bit reversal of index k among `bits` bits.
+// The bit reversal of index k among `bits` bits (k < 2^bits <= 2^30).
 int Reversed(int k, int bits) {
-    int r = 0;
-    for (int b = 0; b < bits; ++b) r |= ((k >> b) & 1) << (bits - 1 - b);
-    return r;
+    if (bits == 0) return 0;
+    std::uint32_t r = static_cast<std::uint32_t>(k);
+    r = ((r >> 1) & 0x55555555u) | ((r & 0x55555555u) << 1);
+    r = ((r >> 2) & 0x33333333u) | ((r & 0x33333333u) << 2);
+    r = ((r >> 4) & 0x0F0F0F0Fu) | ((r & 0x0F0F0F0Fu) << 4);
+    r = ((r >> 8) & 0x00FF00FFu) | ((r & 0x00FF00FFu) << 8);
+    r = (r >> 16) | (r << 16);
+    return static_cast<int>(r >> (32 - bits));
 }
+
+// One twiddle factor and the butterfly a, b <- a + w b, a - w b. With SSE2
+// both parts go at once, each rounded as the scalar form rounds it: w b =
+// (re b.re + (-im) b.im, re b.im + im b.re), and x + (-y) is x - y exactly.
+#if defined(__SSE2__)
+struct Twiddle {
+    __m128d re;  // (re, re)
+    __m128d im;  // (-im, im)
+};
+Twiddle MakeTwiddle(double re, double im) { return {_mm_set1_pd(re), _mm_set_pd(im, -im)}; }
+void Butterfly(Complex& a, Complex& b, const Twiddle& w) {
+    const __m128d va = _mm_loadu_pd(&a.re);
+    const __m128d vb = _mm_loadu_pd(&b.re);
+    const __m128d t = _mm_add_pd(_mm_mul_pd(vb, w.re), _mm_mul_pd(_mm_shuffle_pd(vb, vb, 1), w.im));
+    _mm_storeu_pd(&b.re, _mm_sub_pd(va, t));
+    _mm_storeu_pd(&a.re, _mm_add_pd(va, t));
+}
+#else
+struct Twiddle {
+    double re;
+    double im;
+};
+Twiddle MakeTwiddle(double re, double im) { return {re, im}; }
+void Butterfly(Complex& a, Complex& b, const Twiddle& w) {
+    const double tRe = w.re * b.re - w.im * b.im;
+    const double tIm = w.re * b.im + w.im * b.re;
+    b.re = a.re - tRe;
+    b.im = a.im - tIm;
+    a.re += tRe;
+    a.im += tIm;
+}
+#endif
 
 // The input entries that may be other than zero, in natural order: [lo, hi).
 struct InputBand {
@@ -59,9 +101,8 @@ struct InputBand {
 // is the forward transform, +1 the inverse. Each stage's twiddle factors
 // come from the same recurrence in m whatever the loop order. Up to
 // kBufferedTwiddles of them are kept, so that the stage runs block by block
-// through memory; a stage with more runs one twiddle at a time across all
-// blocks. The butterflies of a stage touch disjoint pairs, so both orders
-// give the same values.
+// through memory for each buffer of them. The butterflies of a stage touch
+// disjoint pairs, so every order gives the same values.
 //
 // With a band, every input outside it is zero. A block of 2 * half entries
 // holds the inputs whose indices agree in their low bits (n / (2 * half)
@@ -71,10 +112,13 @@ struct InputBand {
 // blocks are run. The values of the blocks run are those of the full
 // transform; a skipped block keeps zeros that the full one could have
 // turned into zeros of the other sign.
-void RunButterflies(Complex* data, int n, double sign, const InputBand* band = nullptr) {
+//
+// Out of line, so that every transform runs the same machine code: where
+// doubles are computed in wider registers (x87) the values would otherwise
+// depend on where the compiler put each copy.
+[[gnu::noinline]] void RunButterflies(Complex* data, int n, double sign, const InputBand* band = nullptr) {
     constexpr int kBufferedTwiddles = 256;
-    double twiddleRe[kBufferedTwiddles];
-    double twiddleIm[kBufferedTwiddles];
+    Twiddle twiddles[kBufferedTwiddles];
     int blockBits = 0;  // log2 of the number of blocks in the stage
     while ((1 << blockBits) < n) ++blockBits;
     for (int half = 1; half < n; half <<= 1) {
@@ -85,40 +129,33 @@ void RunButterflies(Complex* data, int n, double sign, const InputBand* band = n
         const double stepIm = std::sin(theta);
         double wRe = 1.0;
         double wIm = 0.0;
-        const auto butterfly = [](Complex& a, Complex& b, double re, double im) {
-            const double tRe = re * b.re - im * b.im;
-            const double tIm = re * b.im + im * b.re;
-            b.re = a.re - tRe;
-            b.im = a.im - tIm;
-            a.re += tRe;
-            a.im += tIm;
-        };
         const auto advance = [&]() {
             const double dRe = wRe * stepRe - wIm * stepIm;
             const double dIm = wIm * stepRe + wRe * stepIm;
             wRe += dRe;
             wIm += dIm;
         };
-        if (half <= kBufferedTwiddles) {
-            for (int m = 0; m < half; ++m) {
-                twiddleRe[m] = wRe;
-                twiddleIm[m] = wIm;
+        const bool narrowBand = band != nullptr && band->hi - band->lo < (1 << blockBits);
+        const int residues = (1 << blockBits) - 1;
+        // The stage's twiddles are made a buffer at a time, in order of m,
+        // and each buffer's butterflies run block by block.
+        for (int m0 = 0; m0 < half; m0 += kBufferedTwiddles) {
+            const int count = std::min(kBufferedTwiddles, half - m0);
+            for (int m = 0; m < count; ++m) {
+                twiddles[m] = MakeTwiddle(wRe, wIm);
                 advance();
             }
             const auto runBlock = [&](int block) {
-                for (int m = 0; m < half; ++m) butterfly(data[block + m], data[block + m + half], twiddleRe[m], twiddleIm[m]);
+                Complex* low = data + block + m0;
+                Complex* high = low + half;
+                for (int m = 0; m < count; ++m) Butterfly(low[m], high[m], twiddles[m]);
             };
-            if (band != nullptr && band->hi - band->lo < (1 << blockBits)) {
-                const int residues = (1 << blockBits) - 1;
-                for (int k = band->lo; k < band->hi; ++k) runBlock(Reversed(k & residues, blockBits) * 2 * half);
-                continue;
+            // One loop for both kinds of stage, so that the band's blocks
+            // run the very code the full stage runs.
+            const int blocks = narrowBand ? band->hi - band->lo : n / (2 * half);
+            for (int j = 0; j < blocks; ++j) {
+                runBlock((narrowBand ? Reversed((band->lo + j) & residues, blockBits) : j) * 2 * half);
             }
-            for (int block = 0; block < n; block += 2 * half) runBlock(block);
-            continue;
-        }
-        for (int m = 0; m < half; ++m) {
-            for (int i = m; i < n; i += 2 * half) butterfly(data[i], data[i + half], wRe, wIm);
-            advance();
         }
     }
 }
@@ -173,7 +210,11 @@ int BuildPeakWindow(int length, double centre, double* window) {
     return 0;
 }
 
-void BandPassInverse(const Complex* spectrum, int n, double bin, Complex* out) {
+namespace {
+
+// out = the unscaled inverse transform of the band of the spectrum at bin,
+// as BandPassInverse describes it.
+void RunBandInverse(const Complex* spectrum, int n, double bin, Complex* out) {
     assert(spectrum != nullptr && out != nullptr && IsPowerOfTwo(n));
     const int origin = WindowOrigin(bin);
     const InputBand band{std::max(origin, 0), std::min(origin + kPeakWindowTaps, n)};
@@ -187,12 +228,25 @@ void BandPassInverse(const Complex* spectrum, int n, double bin, Complex* out) {
     std::fill(out, out + n, Complex{0.0, 0.0});
     for (int k = band.lo; k < band.hi; ++k) out[Reversed(k, bits)] = kept[k - band.lo];
     RunButterflies(out, n, 1.0, band.lo < band.hi ? &band : nullptr);
+}
+
+}  // namespace
+
+void BandPassInverse(const Complex* spectrum, int n, double bin, Complex* out) {
+    RunBandInverse(spectrum, n, bin, out);
     // n is a power of two, so the product is the quotient InverseFft takes.
     const double scale = 1.0 / n;
     for (int i = 0; i < n; ++i) {
         out[i].re *= scale;
         out[i].im *= scale;
     }
+}
+
+void BandPassInverseReal(const Complex* spectrum, int n, double bin, Complex* work, double* re, int count) {
+    assert(re != nullptr && count >= 0 && count <= n);
+    RunBandInverse(spectrum, n, bin, work);
+    const double scale = 1.0 / n;
+    for (int i = 0; i < count; ++i) re[i] = work[i].re * scale;
 }
 
 // The window is applied tap by tap rather than built into an array first:

@@ -37,6 +37,9 @@ void BandPassAtBin(Complex* data, int n, double bin);
 // of the other sign. Only the band's 31 entries are read; spectrum and out
 // may be the same array. n must be a power of two (asserted).
 void BandPassInverse(const Complex* spectrum, int n, double bin, Complex* out);
+// re[0 .. count) = the real parts of BandPassInverse's first count values,
+// count <= n; `work` (n entries, not the spectrum) is overwritten.
+void BandPassInverseReal(const Complex* spectrum, int n, double bin, Complex* work, double* re, int count);
 // Multiplies values[k] by 1 - w[k]^2, w = BuildPeakWindow(length, bin):
 // the entry at an integral bin becomes 0, entries 16 bins away or more stay.
 void NotchAtBin(double* values, int length, double bin);

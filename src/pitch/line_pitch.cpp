@@ -80,6 +80,9 @@ bool IsLowestIn(const double* v, int i, Span span) {
 // its span of `reach` entries each side; *span is that span.
 bool AtValleyBottom(const double* v, int n, int i, double reach, Span* span) {
     if (!(v[i] < kValleyCeiling)) return false;
+    // A reach of a whole entry or more puts both neighbours inside the span,
+    // so a lower one answers before the span is worked out.
+    if (reach >= 1.0 && ((i > 0 && v[i] > v[i - 1]) || (i + 1 < n && v[i] > v[i + 1]))) return false;
     *span = ValleySpan(i, reach, n);
     return span->hi != span->lo && IsLowestIn(v, i, *span);
 }
@@ -269,8 +272,8 @@ double FitResidual(double* smoothed, const double* q, int n) {
     for (int i = 0; i < n; ++i) {
         const double d = (kScale / n) * (smoothed[i] - (q[i] + lift));
         sum += d * d;
+        smoothed[i] += kLift;  // once its difference is taken
     }
-    for (int i = 0; i < n; ++i) smoothed[i] += kLift;
     return (1.0 / n) * sum;
 }
 
@@ -319,7 +322,7 @@ double CutInkScore(const double* smoothed, int n, const int* cuts, int count, in
 }
 
 int SelectPitchBin(double* smoothed, int n, const double* magnitudes, int magnitudeCount, const Complex* spectrum,
-                   int fftLength) {
+                   int fftLength, double* bestFiltered) {
     constexpr int kLowestBin = 3;            // bins
     constexpr int kLowBinDivisor = 150;      // the search starts at most at fftLength / 150
     constexpr int kHighBinDivisor = 10;      // and ends before fftLength / 10
@@ -337,6 +340,8 @@ int SelectPitchBin(double* smoothed, int n, const double* magnitudes, int magnit
     Complex* filtered = work.Take<Complex>(static_cast<std::size_t>(fftLength));
     double* q = work.Take<double>(static_cast<std::size_t>(n));
     if (peaks == nullptr || filtered == nullptr || q == nullptr) return kPitchNoMemory;
+    // The best pass's filtered profile is kept by trading arrays, not copied.
+    double* kept = bestFiltered;
     std::memcpy(peaks, magnitudes, sizeof(double) * static_cast<std::size_t>(magnitudeCount));
 
     double best = kNoScore;
@@ -353,8 +358,7 @@ int SelectPitchBin(double* smoothed, int n, const double* magnitudes, int magnit
         }
         if (bin < 0) return kPitchFailed;
 
-        BandPassInverse(spectrum, fftLength, bin, filtered);
-        for (int i = 0; i < n; ++i) q[i] = filtered[i].re;
+        BandPassInverseReal(spectrum, fftLength, bin, filtered, q, n);
 
         const int pitch = static_cast<int>(PeriodOfBin(bin, fftLength));
         int* cuts = nullptr;
@@ -371,7 +375,11 @@ int SelectPitchBin(double* smoothed, int n, const double* magnitudes, int magnit
         if (score > best) {
             best = score;
             result = bin;
+            std::swap(q, kept);
         }
+    }
+    if (result >= 0 && kept != bestFiltered) {
+        std::memcpy(bestFiltered, kept, sizeof(double) * static_cast<std::size_t>(n));
     }
     return result;
 }
@@ -403,13 +411,10 @@ PitchEstimate EstimateLinePitch(const ProfileEntry* profile, int n, int** cuts, 
     ForwardFft(spectrum, spectrum, fftLength);
     for (int k = 0; k < n; ++k) magnitudes[k] = std::fabs(spectrum[k].re) + std::fabs(spectrum[k].im);
 
-    const int bin = SelectPitchBin(s, n, magnitudes, n / 2, spectrum, fftLength);
+    const int bin = SelectPitchBin(s, n, magnitudes, n / 2, spectrum, fftLength, r);
     if (bin == kPitchNoMemory) return PitchEstimate::NoMemory;
     if (bin < 0) return PitchEstimate::NoPeak;
     const int pitch = static_cast<int>(PeriodOfBin(bin, fftLength));
-
-    BandPassInverse(spectrum, fftLength, bin, spectrum);
-    for (int i = 0; i < n; ++i) r[i] = spectrum[i].re;
 
     int* found = nullptr;
     int foundCount = 0;

@@ -11,9 +11,11 @@ namespace vorudizo {
 // Tries up to four spectral peaks in [a, fftLength / 10) of `magnitudes`
 // (magnitudeCount = n / 2 entries) and answers the bin whose filtered
 // profile explains the lines best, kPitchFailed or kPitchNoMemory.
-// `smoothed` is raised by 0.1 per pass tried (see FitResidual).
+// `smoothed` is raised by 0.1 per pass tried (see FitResidual). With a bin
+// answered, bestFiltered[0 .. n) holds the real part of BandPassInverse of
+// the spectrum at that bin.
 int SelectPitchBin(double* smoothed, int n, const double* magnitudes, int magnitudeCount, const Complex* spectrum,
-                   int fftLength);
+                   int fftLength, double* bestFiltered);
 
 // Number of gaps longer than 15 entries between the first ink, the ends of
 // the ink blocks and the last ink; 1 when the profile has at most one inked

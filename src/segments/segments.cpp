@@ -10,6 +10,7 @@
 
 #include "base/memory.h"
 #include "base/region_context.h"
+#include "bitimage/column_ink.h"
 #include "bitimage/pixel_tests.h"
 #include "bitimage/row_band_ink.h"
 #include "bitimage/text_axis.h"
@@ -130,16 +131,24 @@ int StoreSegments(RegionContext* ctx, SegmentBox* scratch, int count, const Nois
 
 namespace {
 
-// Whether column x of the rows [top, bottom) holds ink, for columns asked in
-// increasing order: the rows are ORed together a chunk of columns at a time,
-// reading the page row by row rather than down every column.
+// Which columns of the rows [top, bottom) hold ink, each answering as
+// ColumnHasInk, for columns asked in increasing order: the rows are ORed
+// together a chunk of columns at a time, reading the page row by row rather
+// than down every column, and the ORed bits are searched a word at a time.
 class ColumnInkChunks {
 public:
     ColumnInkChunks(Rows rows, int top, int bottom, int right) : rows_(rows), top_(top), bottom_(bottom), right_(right) {}
 
-    bool operator()(int x) {
-        if (x < chunkStart_ || x >= chunkEnd_) Fill(x);
-        return (any_[(x >> 3) - (chunkStart_ >> 3)] & (0x80 >> (x & 7))) != 0;
+    // The first column of [x, end) whose ink is `ink`, or end; end <= right.
+    int Next(int x, int end, bool ink) {
+        while (x < end) {
+            if (x < chunkStart_ || x >= chunkEnd_) Fill(x);
+            const int limit = std::min(end, chunkEnd_);
+            const int found = chunkStart_ + NextBit(any_, x - chunkStart_, limit - chunkStart_, ink);
+            if (found < limit) return found;
+            x = limit;
+        }
+        return end;
     }
 
 private:
@@ -150,20 +159,7 @@ private:
         chunkEnd_ = std::min(right_, chunkStart_ + 8 * kChunkBytes);
         const int first = chunkStart_ >> 3;
         const int n = ((chunkEnd_ - 1) >> 3) - first + 1;  // bytes inside the row
-        std::memset(any_, 0, static_cast<std::size_t>(n));
-        for (int y = top_ < 0 ? 0 : top_; y < bottom_; ++y) {
-            const std::uint8_t* row = rows_[y] + first;
-            int j = 0;
-            for (; j + 8 <= n; j += 8) {
-                std::uint64_t a;
-                std::uint64_t b;
-                std::memcpy(&a, any_ + j, sizeof a);
-                std::memcpy(&b, row + j, sizeof b);
-                a |= b;
-                std::memcpy(any_ + j, &a, sizeof a);
-            }
-            for (; j < n; ++j) any_[j] |= row[j];
-        }
+        OrRowBytes(rows_, top_ < 0 ? 0 : top_, bottom_, first, n, any_);
     }
 
     Rows rows_;
@@ -172,13 +168,14 @@ private:
     int right_;
     int chunkStart_ = 0;
     int chunkEnd_ = 0;
-    std::uint8_t any_[kChunkBytes];
+    // Eight bytes beyond the chunk, so that a word may be read from its last byte.
+    std::uint8_t any_[kChunkBytes + 8] = {};
 };
 
 // The noise filter drops specks under half the line's size in horizontal
 // text and under a third in vertical text. Along a horizontal line the
-// column tests come from ColumnInkChunks, which answers as ColumnHasInk;
-// down a vertical one the runs of inked rows come from RowBandInk.
+// runs of inked columns come from ColumnInkChunks, which answers as
+// ColumnHasInk; down a vertical one the runs of inked rows from RowBandInk.
 template <class Axis>
 int BuildStraightSegments(RegionContext* ctx, const Rect& rect) {
     DropSegments(ctx);
@@ -187,7 +184,6 @@ int BuildStraightSegments(RegionContext* ctx, const Rect& rect) {
     assert(LiesInsideImage(ctx, rect));
     const Rows rows = ctx->rows;
     const AcrossBand band = {rect.*Axis::kAcrossStart, rect.*Axis::kAcrossEnd};
-    ColumnInkChunks columnInk(rows, band.first, band.end, rect.right);
     const auto acrossInk = [&](int p0, int p1, int q) { return Axis::AlongHasInk(rows, p0, p1, q); };
     const int begin = rect.*Axis::kAlongStart;
     const int end = rect.*Axis::kAlongEnd;
@@ -209,9 +205,19 @@ int BuildStraightSegments(RegionContext* ctx, const Rect& rect) {
             scratch, BoxAxisOf<Axis>(), begin, band, [&](auto visit) { rowInk.ForEachInkRun(begin, end, visit); },
             tighten);
     } else {
-        count = ScanRuns(
-            scratch, BoxAxisOf<Axis>(), begin, end, [&](int) { return band; },
-            [&](int p, const AcrossBand&) { return columnInk(p); }, acrossInk);
+        ColumnInkChunks columnInk(rows, band.first, band.end, rect.right);
+        const auto forEachRun = [&](auto visit) {
+            int s = columnInk.Next(begin, end, true);
+            while (s < end) {
+                const int e = columnInk.Next(s, end, false);
+                if (!visit(s, e)) return;
+                s = columnInk.Next(e, end, true);
+            }
+        };
+        const auto tighten = [&](int p0, int p1, std::int32_t* first, std::int32_t* last) {
+            TightenSpan(first, last, [&](int q) { return acrossInk(p0, p1, q); });
+        };
+        count = ScanBandRuns(scratch, BoxAxisOf<Axis>(), begin, band, forEachRun, tighten);
     }
     const int c = std::min(ctx->charSize, band.end - band.first);
     return StoreSegments(ctx, scratch, count, NoiseLimits{c, Axis::kVertical ? c / 3 : c >> 1}, BoxAxisOf<Axis>());

@@ -4,6 +4,7 @@
 // counters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -207,6 +208,26 @@ TEST(RectCounters, RectHasInkAgreesWithItsRowsOnRandomPages) {
         for (int y = top; y < bottom; ++y) any = any || RowHasInk(page.rows(), left, right, y) != 0;
         EXPECT_EQ(RectHasInk(page.rows(), Rect{left, top, right, bottom}), any)
             << width << "x" << height << " [" << left << "," << top << "," << right << "," << bottom << ")";
+    }
+}
+
+// One dot at each column of a row three words wide, against rectangles that
+// start or end right at it, beside it or far from it: every word of a wide
+// span (first, between, last) is read, and only inside the span.
+TEST(RectCounters, RectHasInkSeesOneDotAtEveryColumnOfTheSpanOnly) {
+    constexpr int kWidth = 200;
+    for (int x = 0; x < kWidth; ++x) {
+        DrawnImage page(kWidth, 2);
+        page.fill(x, 1, x + 1, 2);
+        const std::pair<int, int> spans[] = {{0, kWidth}, {x, x + 1}, {x + 1, kWidth}, {0, x},
+                                             {x - 40, x + 40}, {x - 70, x - 1}, {x - 3, x + 90}};
+        for (auto [left, right] : spans) {
+            left = std::max(left, 0);
+            right = std::min(right, kWidth);
+            if (left >= right) continue;
+            EXPECT_EQ(RectHasInk(page.rows(), Rect{left, 0, right, 2}), left <= x && x < right)
+                << "dot " << x << ", span [" << left << ", " << right << ")";
+        }
     }
 }
 

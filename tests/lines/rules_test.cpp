@@ -637,6 +637,27 @@ TEST(SpeckErasure, OnlyLoneInkOfThreePixelsOrLessGoes) {
     EXPECT_EQ(page.text(), expected) << page.picture();
 }
 
+// Ink rectangles drawn on a page, and whether the speck erasure must take
+// each away.
+struct SpeckInk {
+    int left, top, right, bottom;
+    bool erased;
+};
+
+// Draws `ink` on a blank page, erases the specks of `region` and expects
+// exactly the rectangles marked erased gone, `specks` of them counted.
+void ExpectSpecksErased(int width, int height, const std::vector<SpeckInk>& ink, const Rect& region, int specks) {
+    DrawnImage page(width, height);
+    for (const SpeckInk& p : ink) page.fill(p.left, p.top, p.right, p.bottom);
+    DrawnImage expected = page;
+    for (const SpeckInk& p : ink) {
+        if (p.erased) expected.fill(p.left, p.top, p.right, p.bottom, false);
+    }
+    RegionContext ctx = ContextFor(page, region);
+    EXPECT_EQ(EraseRegionSpecks(&ctx), specks);
+    EXPECT_EQ(page.text(), expected.text()) << page.picture();
+}
+
 // The same rule across 64-pixel words on a page of 200 columns (25 bytes a
 // row, so the last word is cut by the row's end) with the region's edges in
 // the first and the last word: specks that straddle a word boundary, lie in
@@ -644,33 +665,44 @@ TEST(SpeckErasure, OnlyLoneInkOfThreePixelsOrLessGoes) {
 // above it, not its neighbour); ink two pixels away in the next
 // word keeps a dot, and a run of four across a boundary stays.
 TEST(SpeckErasure, SpecksAcrossWordBoundariesAndInTheCutLastWord) {
-    DrawnImage page(200, 12);
-    struct Pixels {
-        int left, top, right, bottom;
-        bool erased;
-    };
-    const Pixels ink[] = {
-        {63, 2, 65, 3, true},     // straddles the first and the second word
-        {127, 5, 129, 6, true},   // straddles two middle words, and one row lower
-        {128, 6, 129, 7, true},
-        {190, 3, 193, 4, true},   // three wide in the last word
-        {194, 8, 195, 9, true},   // in the last word's bytes past the row's end
-        {100, 9, 101, 10, true},  // below blank, while the next word has ink above the same bit
-        {164, 5, 168, 9, false},
-        {60, 5, 64, 9, false},    // a block ending at the word boundary ...
-        {65, 6, 66, 7, false},    // ... with a dot two pixels away in the next word
-        {126, 10, 130, 11, false},  // four across a boundary
-        {1, 6, 2, 7, false},      // left of the region
-        {198, 6, 199, 7, false},  // right of the region
-    };
-    for (const Pixels& p : ink) page.fill(p.left, p.top, p.right, p.bottom);
-    DrawnImage expected = page;
-    for (const Pixels& p : ink) {
-        if (p.erased) expected.fill(p.left, p.top, p.right, p.bottom, false);
-    }
-    RegionContext ctx = ContextFor(page, Rect{3, 0, 197, 12});
-    EXPECT_EQ(EraseRegionSpecks(&ctx), 5);
-    EXPECT_EQ(page.text(), expected.text()) << page.picture();
+    ExpectSpecksErased(200, 12,
+                       {
+                           {63, 2, 65, 3, true},       // straddles the first and the second word
+                           {127, 5, 129, 6, true},     // straddles two middle words, and one row lower
+                           {128, 6, 129, 7, true},
+                           {190, 3, 193, 4, true},     // three wide in the last word
+                           {194, 8, 195, 9, true},     // in the last word's bytes past the row's end
+                           {100, 9, 101, 10, true},    // below blank, while the next word has ink above the same bit
+                           {164, 5, 168, 9, false},
+                           {60, 5, 64, 9, false},      // a block ending at the word boundary ...
+                           {65, 6, 66, 7, false},      // ... with a dot two pixels away in the next word
+                           {126, 10, 130, 11, false},  // four across a boundary
+                           {1, 6, 2, 7, false},        // left of the region
+                           {198, 6, 199, 7, false},    // right of the region
+                       },
+                       Rect{3, 0, 197, 12}, 5);
+}
+
+// A page of 21 words a row, whose middle words 1 .. 19 are passed four at
+// a time while none holds ink with blank above it: a speck in the region's
+// top row, in the last word of a block, in the first word after a passed
+// block, in the last pixel of a block, in the words left over after the
+// blocks, and one under ink of the row above in the same word go; a block
+// of 4 x 4 amid them stays.
+TEST(SpeckErasure, SpecksInEveryPlaceOfTheWordBlocksGo) {
+    ExpectSpecksErased(1340, 16,
+                       {
+                           {140, 0, 142, 1, true},      // word 2, in the region's top row
+                           {574, 4, 576, 6, true},      // word 8, the second block's last
+                           {576, 9, 577, 10, true},     // word 9, right after the second block
+                           {1087, 12, 1088, 13, true},  // word 16, the fourth block's last pixel
+                           {1100, 4, 1103, 5, true},    // word 17, left over, in the rows of the speck in word 8
+                           {1250, 13, 1251, 16, true},  // word 19, the last inner word, at the page's bottom
+                           {780, 2, 784, 3, false},     // word 12: a stroke above ...
+                           {788, 5, 789, 6, true},      // ... and a speck under it in the same word
+                           {900, 7, 904, 11, false},    // word 14: four by four
+                       },
+                       Rect{5, 0, 1335, 16}, 7);
 }
 
 }  // namespace

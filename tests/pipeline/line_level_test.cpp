@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "drawn_image.h"
@@ -538,6 +539,32 @@ TEST_F(LineLevelTest, InkStartIsWhereTheInkFromTheLinesStartReachesCharSize) {
         r.ctx.charSize = c.charSize;
         const LineBox lines[] = {Line(c.lineLeft, 0, 10, 4), Line(0, 0, 10, 4, LineSmall)};
         ComputeInkStart(&r.ctx, lines, 2);
+        EXPECT_EQ(r.ctx.inkStart, c.inkStart) << "charSize " << c.charSize << " from " << c.lineLeft;
+    }
+}
+
+// A line much wider than the first blocks the columns are counted in: the
+// sum is reached in a later block, at either edge of a word, and on the
+// region's last column, from a start on or off a block's edge.
+TEST_F(LineLevelTest, InkStartIsFoundInLaterBlocksAndAtWordEdges) {
+    DrawnImage page(300, 4);
+    // Columns 7, 63, 64, 127, 200 and 299 hold 1, 2, 1, 2, 3 and 1 pixels.
+    for (const auto& [x, pixels] : {std::pair{7, 1}, {63, 2}, {64, 1}, {127, 2}, {200, 3}, {299, 1}}) {
+        page.fill(x, 0, x + 1, pixels);
+    }
+    struct Case {
+        int charSize;
+        int lineLeft;
+        int inkStart;
+    };
+    const Case cases[] = {{1, 0, 7},    {2, 0, 63},   {3, 0, 63},  {4, 0, 64},   {5, 0, 127}, {6, 0, 127},
+                          {7, 0, 200},  {9, 0, 200},  {10, 0, 299}, {11, 0, 300}, {2, 5, 63},  {5, 5, 127},
+                          {1, 64, 64},  {4, 64, 200}, {7, 64, 299}, {1, 201, 299}};
+    for (const auto& c : cases) {
+        Region r(page, RECOG_HORIZONTAL, RunStraight);
+        r.ctx.charSize = c.charSize;
+        const LineBox lines[] = {Line(c.lineLeft, 0, 300, 4)};
+        ComputeInkStart(&r.ctx, lines, 1);
         EXPECT_EQ(r.ctx.inkStart, c.inkStart) << "charSize " << c.charSize << " from " << c.lineLeft;
     }
 }

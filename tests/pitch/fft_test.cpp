@@ -4,6 +4,7 @@
 // the notch put their taps (the off-by-one prone part of the estimator).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -183,7 +184,7 @@ TEST(PeakWindow, BandPassKeepsBothPartsNearTheBinAndClearsTheMirror) {
 TEST(PeakWindow, BandPassInverseGivesTheFullInversesValues) {
     std::mt19937 random(11);
     std::uniform_real_distribution<double> value(-1000, 1000);
-    for (int n : {1, 2, 16, 32, 64, 512, 4096}) {
+    for (int n : {1, 2, 16, 32, 64, 512, 4096, 1 << 15}) {
         std::vector<Complex> spectrum(n);
         for (auto& v : spectrum) v = {value(random), value(random)};
         for (double bin : {0.0, 3.0, 7.5, 15.0, 40.0, n / 2.0, n - 20.0, n - 1.0, n + 10.0}) {
@@ -194,6 +195,14 @@ TEST(PeakWindow, BandPassInverseGivesTheFullInversesValues) {
             BandPassInverse(spectrum.data(), n, bin, out.data());
             std::vector<Complex> inPlace = spectrum;
             BandPassInverse(inPlace.data(), n, bin, inPlace.data());
+            // The real parts alone, of all but the last few values.
+            const int count = n - std::min(n, 3);
+            std::vector<Complex> work(n);
+            std::vector<double> re(n, 7.0);
+            BandPassInverseReal(spectrum.data(), n, bin, work.data(), re.data(), count);
+            for (int i = 0; i < n; ++i) {
+                ASSERT_EQ(re[i], i < count ? expected[i].re : 7.0) << "real parts, n " << n << " bin " << bin << " index " << i;
+            }
             for (int i = 0; i < n; ++i) {
                 ASSERT_TRUE(out[i].re == expected[i].re && out[i].im == expected[i].im)
                     << "n " << n << " bin " << bin << " index " << i << ": " << out[i].re << ", " << out[i].im

@@ -296,5 +296,29 @@ TEST(PitchSteps, ScoresCountLightCoreRowsAndInkOnInnerCuts) {
     EXPECT_NEAR(CutInkScore(t.data(), 40, cuts.data(), 3, 8), 1.0, 1e-12);
 }
 
+// The bin chosen keeps its own filtered profile, whichever of the four
+// passes won: value for value what the band-pass inverse gives at that bin.
+TEST(PitchSteps, SelectPitchBinHandsOutTheFilteredProfileOfTheBinItChose) {
+    for (const TextPageShape& shape : {TextPageShape{20, 30, 22, 1, 20, 11}, TextPageShape{15, 60, 48, 1, 30, 2},
+                                       TextPageShape{40, 20, 16, 0, 20, 8}, TextPageShape{18, 40, 12, 1, 60, 5}}) {
+        const GeneratedProfile page = GenerateTextProfile(shape);
+        const int n = page.size();
+        int fftLength = 1;
+        while (fftLength < n) fftLength *= 2;
+        std::vector<double> s(n);
+        std::vector<Complex> spectrum(fftLength, Complex{0, 0});
+        for (int i = 0; i < n; ++i) s[i] = spectrum[i].re = page.entries[i].inkCount;
+        ASSERT_TRUE(ForwardFft(spectrum.data(), spectrum.data(), fftLength));
+        std::vector<double> magnitudes(n / 2);
+        for (int k = 0; k < n / 2; ++k) magnitudes[k] = std::fabs(spectrum[k].re) + std::fabs(spectrum[k].im);
+        std::vector<double> kept(n, -1.0);
+        const int bin = SelectPitchBin(s.data(), n, magnitudes.data(), n / 2, spectrum.data(), fftLength, kept.data());
+        ASSERT_GT(bin, 0) << shape.period;
+        std::vector<Complex> expected(fftLength);
+        BandPassInverse(spectrum.data(), fftLength, bin, expected.data());
+        for (int i = 0; i < n; ++i) ASSERT_EQ(kept[i], expected[i].re) << "period " << shape.period << " entry " << i;
+    }
+}
+
 }  // namespace
 }  // namespace vorudizo

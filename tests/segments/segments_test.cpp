@@ -118,6 +118,22 @@ TEST_P(StraightBuilders, RunsAtWordAndChunkEdgesAreWholeBoxes) {
                              GetParam()));
 }
 
+// Ink running on past both ends of the rectangle, whose edges fall inside
+// bytes and words of the page: the runs are cut at the rectangle, and a
+// one-column run at its last column is a box.
+TEST_P(StraightBuilders, RunsCrossingTheRectanglesEdgesAreCutThere) {
+    std::vector<std::string> picture(3, std::string(140, '.'));
+    for (auto& row : picture) {
+        row.replace(0, 13, 13, '#');
+        row.replace(62, 4, 4, '#');
+        row[124] = '#';
+        row.replace(126, 14, 14, '#');
+    }
+    picture[1][125] = '#';
+    EXPECT_EQ(BuildStraight(picture, GetParam(), Rect{11, 0, 125, 3}),
+              InReadingOrder({"[11,0,13,3]+0", "[62,0,66,3]+49", "[124,0,125,3]+58"}, GetParam()));
+}
+
 // A line much thicker than a word of the page: the ink is tested across the
 // whole band, which is read in words when the row holds them and byte by
 // byte when it ends too soon; ink just past the band is not the line's.
