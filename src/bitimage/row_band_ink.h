@@ -104,17 +104,26 @@ private:
 #endif
     }
 
+    // The rows ORed four to a turn of the loop.
     template <int kWords>
     bool InkExtentOf(int y0, int y1, int* lo, int* hi) const {
         std::uint64_t any[kWords] = {};
-        for (int y = y0; y < y1; ++y) {
+        const auto orRow = [&](int y) {
             const std::uint8_t* row = rows_[y] + base_;
             for (int i = 0; i < kWords; ++i) {
                 std::uint64_t w;
                 std::memcpy(&w, row + 8 * i, sizeof w);
                 any[i] |= w;
             }
+        };
+        int y = y0;
+        for (; y + 4 <= y1; y += 4) {
+            orRow(y);
+            orRow(y + 1);
+            orRow(y + 2);
+            orRow(y + 3);
         }
+        for (; y < y1; ++y) orRow(y);
         *lo = -1;
         *hi = -1;
         for (int i = 0; i < kWords; ++i) {
@@ -127,28 +136,38 @@ private:
         return true;
     }
 
+    // Each word of marks is filled from its last row up, shifting the mark
+    // in at the bottom (one add per row where a shift by the row's bit
+    // number would take three), four rows to a turn of the loop.
     template <int kWords>
     void MarkRowsOf(int y0, int y1, std::uint64_t* marks) const {
+        const auto inkAt = [&](int r) -> std::uint64_t {
+            if constexpr (kWords == 0) {
+                return RowHasInk(rows_, left_, right_, r) != 0;
+            } else {
+                const std::uint8_t* row = rows_[r] + base_;
+                std::uint64_t any = 0;
+                for (int i = 0; i < kWords; ++i) {
+                    std::uint64_t w;
+                    std::memcpy(&w, row + 8 * i, sizeof w);
+                    any |= w & masks_[i];
+                }
+                return any != 0;
+            }
+        };
         for (int y = y0; y < y1; ++marks) {
             const int end = y1 - y < 64 ? y1 : y + 64;
             std::uint64_t word = 0;
-            for (int bit = 0; y < end; ++y, ++bit) {
-                bool ink;
-                if constexpr (kWords == 0) {
-                    ink = RowHasInk(rows_, left_, right_, y) != 0;
-                } else {
-                    const std::uint8_t* row = rows_[y] + base_;
-                    std::uint64_t any = 0;
-                    for (int i = 0; i < kWords; ++i) {
-                        std::uint64_t w;
-                        std::memcpy(&w, row + 8 * i, sizeof w);
-                        any |= w & masks_[i];
-                    }
-                    ink = any != 0;
-                }
-                word |= static_cast<std::uint64_t>(ink) << bit;
+            int r = end - 1;
+            for (; r - 3 >= y; r -= 4) {
+                word = 2 * word + inkAt(r);
+                word = 2 * word + inkAt(r - 1);
+                word = 2 * word + inkAt(r - 2);
+                word = 2 * word + inkAt(r - 3);
             }
+            for (; r >= y; --r) word = 2 * word + inkAt(r);
             *marks = word;
+            y = end;
         }
     }
 

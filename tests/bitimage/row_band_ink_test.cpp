@@ -1,0 +1,112 @@
+// The band tests of a vertical line: row marks, runs of inked rows and the
+// band's inked columns must answer as the pixel tests do, for bands cut
+// inside words, bands moved back from the row's end, the widest band read
+// by words and one too wide for them, and row spans that end off a word of
+// marks, off a turn of the unrolled loops and across a chunk of marks.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "bitimage/pixel_tests.h"
+#include "bitimage/row_band_ink.h"
+#include "drawn_image.h"
+
+namespace vorudizo {
+namespace {
+
+using test::DrawnImage;
+
+constexpr int kWidth = 300;  // 38 bytes a row
+constexpr int kHeight = 4300;
+
+// Sparse ink, denser in some stretches of rows, with blank stretches: a
+// band of a few columns has blank and inked rows alike.
+DrawnImage BandPage() {
+    std::mt19937 random(13);
+    DrawnImage page(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        const int in = (y / 50) % 3 == 0 ? 4 : (y / 50) % 3 == 1 ? 60 : 0;
+        for (int x = 0; x < kWidth && in > 0; ++x)
+            if (static_cast<int>(random() % 1000) < in) page.set(x, y);
+    }
+    page.set(0, 4095);  // a run across the chunk of marks
+    page.set(0, 4096);
+    page.set(299, 7);   // the last column of the row
+    return page;
+}
+
+struct Band {
+    int left, right;
+};
+// Cut inside words and bytes, on word edges, single columns, near the
+// row's end (the words read from an earlier byte), four words, five.
+const Band kBands[] = {{0, 1},     {63, 65},  {64, 128}, {5, 70},   {1, 256},
+                       {0, 257},   {290, 300}, {299, 300}, {250, 300}, {200, 300}};
+const std::pair<int, int> kSpans[] = {{0, kHeight}, {3, 4}, {5, 68}, {64, 128}, {1, 4298}, {7, 7}, {4090, 4101}};
+
+TEST(RowBandInk, MarksAndRunsMatchTheRowTest) {
+    DrawnImage page = BandPage();
+    const int rowBytes = (kWidth + 7) / 8;
+    for (const Band& b : kBands) {
+        const RowBandInk band(page.rows(), rowBytes, b.left, b.right);
+        for (const auto& [y0, y1] : kSpans) {
+            SCOPED_TRACE(testing::Message() << "band [" << b.left << ", " << b.right << ") rows [" << y0 << ", " << y1 << ")");
+            if (y1 - y0 <= 4096) {
+                std::vector<std::uint64_t> marks((y1 - y0 + 63) / 64 + 1, ~std::uint64_t{0});
+                band.MarkRows(y0, y1, marks.data());
+                for (int i = 0; i < 64 * ((y1 - y0 + 63) / 64); ++i) {
+                    const bool want = y0 + i < y1 && RowHasInk(page.rows(), b.left, b.right, y0 + i) != 0;
+                    ASSERT_EQ(((marks[i / 64] >> (i % 64)) & 1) != 0, want) << "row " << y0 + i;
+                }
+            }
+            std::vector<std::pair<int, int>> want;
+            for (int y = y0; y < y1; ++y) {
+                if (RowHasInk(page.rows(), b.left, b.right, y) == 0) continue;
+                if (!want.empty() && want.back().second == y) {
+                    ++want.back().second;
+                } else {
+                    want.emplace_back(y, y + 1);
+                }
+            }
+            std::vector<std::pair<int, int>> runs;
+            band.ForEachInkRun(y0, y1, [&](int s, int e) {
+                runs.emplace_back(s, e);
+                return true;
+            });
+            ASSERT_EQ(runs, want);
+        }
+    }
+}
+
+TEST(RowBandInk, InkExtentMatchesTheColumnTest) {
+    DrawnImage page = BandPage();
+    const int rowBytes = (kWidth + 7) / 8;
+    for (const Band& b : kBands) {
+        const RowBandInk band(page.rows(), rowBytes, b.left, b.right);
+        for (const auto& [y0, y1] : kSpans) {
+            SCOPED_TRACE(testing::Message() << "band [" << b.left << ", " << b.right << ") rows [" << y0 << ", " << y1 << ")");
+            int lo = -2;
+            int hi = -2;
+            const bool words = band.InkExtent(y0, y1, &lo, &hi);
+            if (b.right - b.left > 256) {
+                EXPECT_FALSE(words);  // five words: the caller tests pixel by pixel
+                continue;
+            }
+            ASSERT_TRUE(words);
+            int wantLo = -1;
+            int wantHi = -1;
+            for (int x = b.left; x < b.right; ++x) {
+                if (ColumnHasInk(page.rows(), y0, y1, x) == 0) continue;
+                if (wantLo < 0) wantLo = x;
+                wantHi = x + 1;
+            }
+            EXPECT_EQ(lo, wantLo);
+            EXPECT_EQ(hi, wantHi);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vorudizo
