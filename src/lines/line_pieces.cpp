@@ -192,8 +192,8 @@ constexpr int kLineWindowSizes = 4;     // character sizes of the line compared 
 constexpr int kLineMaxTenths = 12;       // tenths of a character size across the line beside a label
 
 // The extent across of the ink of r's stretch [from, to) along (clipped to
-// r); lo >= hi when it holds none. Page rows are rowBytes long.
-void AcrossExtent(Rows rows, int rowBytes, bool vertical, const Rect& r, int from, int to, int* lo, int* hi) {
+// r); lo >= hi when it holds none.
+void AcrossExtent(Rows rows, bool vertical, const Rect& r, int from, int to, int* lo, int* hi) {
     Rect w = r;
     (vertical ? w.top : w.left) = std::max(from, vertical ? r.top : r.left);
     (vertical ? w.bottom : w.right) = std::min(to, vertical ? r.bottom : r.right);
@@ -201,17 +201,18 @@ void AcrossExtent(Rows rows, int rowBytes, bool vertical, const Rect& r, int fro
     const int a1 = vertical ? w.right : w.bottom;
     *lo = a1;
     *hi = a0;
-    // A vertical line's columns are read together, a few words of each row.
-    if (vertical && a0 < a1) {
-        int l = 0;
-        int h = 0;
-        if (RowBandInk(rows, rowBytes, a0, a1).InkExtent(w.top, w.bottom, &l, &h)) {
-            if (l >= 0) {
-                *lo = l;
-                *hi = h;
-            }
-            return;
-        }
+    // A vertical line's columns are tested from either side inwards, each
+    // test ending at the column's first ink: the columns between the first
+    // and the last inked one are never read.
+    if (vertical) {
+        int c = a0;
+        while (c < a1 && ColumnHasInk(rows, w.top, w.bottom, c) == 0) ++c;
+        if (c == a1) return;
+        *lo = c;
+        int d = a1 - 1;
+        while (d > c && ColumnHasInk(rows, w.top, w.bottom, d) == 0) --d;
+        *hi = d + 1;
+        return;
     }
     for (int c = a0; c < a1; ++c) {
         const bool ink = vertical ? ColumnHasInk(rows, w.top, w.bottom, c) != 0 : RowHasInk(rows, w.left, w.right, c) != 0;
@@ -226,11 +227,11 @@ void AcrossExtent(Rows rows, int rowBytes, bool vertical, const Rect& r, int fro
 // characters: it is thinner across than as long a stretch of the line just
 // before it (kLineWindowSizes at least, which hold a line's full height), and its middle lies off that stretch's middle; the stretch
 // must be as thick as one straight line of text.
-bool IsEndLabel(Rows rows, int rowBytes, bool vertical, const Rect& r, int lineEnd, int from, int to, int size) {
+bool IsEndLabel(Rows rows, bool vertical, const Rect& r, int lineEnd, int from, int to, int size) {
     const int length = std::max(to - from, kLineWindowSizes * size);
     int lo0 = 0, hi0 = 0, lo1 = 0, hi1 = 0;
-    AcrossExtent(rows, rowBytes, vertical, r, lineEnd - length, lineEnd, &lo0, &hi0);
-    AcrossExtent(rows, rowBytes, vertical, r, from, to, &lo1, &hi1);
+    AcrossExtent(rows, vertical, r, lineEnd - length, lineEnd, &lo0, &hi0);
+    AcrossExtent(rows, vertical, r, from, to, &lo1, &hi1);
     const int line = hi0 - lo0;
     const int label = hi1 - lo1;
     // A stretch thicker than one straight line of text (a tall head beside
@@ -261,7 +262,7 @@ int AlongGroups(Rows rows, int rowBytes, bool vertical, const Rect& r, int gap, 
         // tall head before the rest of its line is no such line).
         const bool longLine = runTo[k - 1] - runFrom[0] >= kLineWindowSizes * size;
         if (length >= kLabelMinSizes * size && apart && longLine &&
-            IsEndLabel(rows, rowBytes, vertical, r, runTo[k - 1], runFrom[k], runTo[n - 1], size)) {
+            IsEndLabel(rows, vertical, r, runTo[k - 1], runFrom[k], runTo[n - 1], size)) {
             label = k;
         }
     }
@@ -291,7 +292,7 @@ bool HasSeparatePieces(Rows rows, int rowBytes, bool vertical, const Rect& r, in
         if (2 * (to[k] - from[k]) < characterSize) continue;
         int lo = 0;
         int hi = 0;
-        AcrossExtent(rows, rowBytes, vertical, r, from[k], to[k], &lo, &hi);
+        AcrossExtent(rows, vertical, r, from[k], to[k], &lo, &hi);
         if (10 * (hi - lo) > kPieceMaxTenths * characterSize) return false;
         ++substantial;
     }

@@ -195,6 +195,45 @@ TEST(LinePieces, AVerticalLineIsPartedAtAGapOfThreeSizes) {
     }
 }
 
+// A vertical line's pieces are measured across from the columns at either
+// side inwards: a piece 26 columns wide (1.3 sizes) beside blank columns of
+// the line's box still counts as one line's width and the line parts at its
+// wide gap; 27 columns is too thick and the line stays whole.
+TEST(LinePieces, AVerticalPieceAsWideAsOneLineParts) {
+    for (const int width : {26, 27}) {
+        SCOPED_TRACE(width);
+        DrawnImage page(100, 400);
+        for (int k = 0; k < 6; ++k) page.fill(10, 10 + 24 * k, 10 + width, 30 + 24 * k);  // rows 10 .. 150
+        for (int k = 0; k < 4; ++k) page.fill(12, 250 + 24 * k, 32, 270 + 24 * k);      // rows 250 .. 342
+        LineBox line{};
+        line.left = 9;  // a blank column on either side
+        line.right = 11 + width;
+        line.top = 10;
+        line.bottom = 342;
+        line.thickness = line.right - line.left;
+        line.length = line.bottom - line.top;
+        RegionContext ctx = ContextFor(page);
+        auto* lines = GateAllocateZeroedArray<LineBox>(1);
+        lines[0] = line;
+        int count = 1;
+        ASSERT_EQ(CutLinesAtWideGaps(&ctx, true, kSize, &lines, &count), 0);
+        const std::vector<LineBox> out(lines, lines + count);
+        GateRelease(lines);
+        if (width > 26) {
+            ASSERT_EQ(out.size(), 1u);
+            EXPECT_EQ(out[0].left, 9);
+            continue;
+        }
+        ASSERT_EQ(out.size(), 2u);
+        EXPECT_EQ(out[0].left, 10);
+        EXPECT_EQ(out[0].right, 10 + width);
+        EXPECT_EQ(out[0].bottom, 150);
+        EXPECT_EQ(out[1].left, 12);
+        EXPECT_EQ(out[1].right, 32);
+        EXPECT_EQ(out[1].top, 250);
+    }
+}
+
 TEST(LinePieces, MemoryRunningOutLeavesTheListAsItWas) {
     DrawnImage page(700, 60);
     Characters(&page, 10, 20, 6);
