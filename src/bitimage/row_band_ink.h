@@ -11,6 +11,12 @@
 
 namespace vorudizo {
 
+// Row marks made before: bit j % 64 of words[j / 64] for row first + j.
+struct MarkedRows {
+    const std::uint64_t* words = nullptr;
+    int first = 0;
+};
+
 // The columns [left, right) of rows that are `rowBytes` long. The band's
 // bytes are read as up to kMaxWords words from a fixed byte of every row:
 // the band's first byte, or an earlier one where the words would pass the
@@ -48,6 +54,19 @@ public:
         }
     }
 
+    // Whether row y, whose bytes start at `row`, holds ink in the band, as
+    // RowHasInk answers: the test of one row for a caller that walks the
+    // page row by row over several bands.
+    bool RowInk(const std::uint8_t* row, int y) const {
+        switch (words_) {
+            case 1: return RowInkOf<1>(row);
+            case 2: return RowInkOf<2>(row);
+            case 3: return RowInkOf<3>(row);
+            case 4: return RowInkOf<4>(row);
+            default: return RowHasInk(rows_, left_, right_, y) != 0;
+        }
+    }
+
     // Calls visit(s, e) for each run [s, e) of rows of [y0, y1) that hold
     // ink in the band, in order, until visit returns false.
     template <typename Visit>
@@ -58,27 +77,16 @@ public:
         for (int c = y0; c < y1; c += kChunkRows) {
             const int e = y1 - c < kChunkRows ? y1 : c + kChunkRows;
             MarkRows(c, e, marks);
-            for (int base = c; base < e; base += 64) {
-                const std::uint64_t w = marks[(base - c) >> 6];
-                const int valid = e - base < 64 ? e - base : 64;
-                int i = 0;
-                while (i < valid) {
-                    // The next change of state from bit i on; bits past
-                    // `valid` are clear, so a run goes on past them.
-                    const std::uint64_t rest = (runStart < 0 ? w : ~w) >> i;
-                    if (rest == 0) break;
-                    const int j = i + __builtin_ctzll(rest);
-                    if (j >= valid) break;
-                    if (runStart < 0) {
-                        runStart = base + j;
-                    } else {
-                        if (!visit(runStart, base + j)) return;
-                        runStart = -1;
-                    }
-                    i = j;
-                }
-            }
+            if (!VisitMarkedRuns(MarkedRows{marks, c}, c, e, &runStart, visit)) return;
         }
+        if (runStart >= 0) visit(runStart, y1);
+    }
+
+    // ForEachInkRun from marks made before, which hold the rows [y0, y1).
+    template <typename Visit>
+    static void ForEachMarkedRun(const MarkedRows& marks, int y0, int y1, Visit visit) {
+        int runStart = -1;
+        if (!VisitMarkedRuns(marks, y0, y1, &runStart, visit)) return;
         if (runStart >= 0) visit(runStart, y1);
     }
 
@@ -96,12 +104,52 @@ public:
     }
 
 private:
+    // The runs of the marked rows [c, e) that end inside them, with the run
+    // left open by the rows before in *runStart (-1: none) and the one left
+    // open here put back there; false once visit has returned false.
+    template <typename Visit>
+    static bool VisitMarkedRuns(const MarkedRows& marks, int c, int e, int* runStart, Visit visit) {
+        for (int k = (c - marks.first) >> 6; marks.first + 64 * k < e; ++k) {
+            const int base = marks.first + 64 * k;
+            const int valid = e - base < 64 ? e - base : 64;
+            const std::uint64_t w = marks.words[k];
+            int i = c > base ? c - base : 0;
+            while (i < valid) {
+                // The next change of state from bit i on; one found past
+                // `valid` ends the word, and a run open then goes on.
+                const std::uint64_t rest = (*runStart < 0 ? w : ~w) >> i;
+                if (rest == 0) break;
+                const int j = i + __builtin_ctzll(rest);
+                if (j >= valid) break;
+                if (*runStart < 0) {
+                    *runStart = base + j;
+                } else {
+                    if (!visit(*runStart, base + j)) return false;
+                    *runStart = -1;
+                }
+                i = j;
+            }
+        }
+        return true;
+    }
+
     static std::uint64_t PixelOrder(std::uint64_t w) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
         return w;
 #else
         return __builtin_bswap64(w);
 #endif
+    }
+
+    template <int kWords>
+    bool RowInkOf(const std::uint8_t* row) const {
+        std::uint64_t any = 0;
+        for (int i = 0; i < kWords; ++i) {
+            std::uint64_t w;
+            std::memcpy(&w, row + base_ + 8 * i, sizeof w);
+            any |= w & masks_[i];
+        }
+        return any != 0;
     }
 
     // The rows ORed four to a turn of the loop.

@@ -2,7 +2,8 @@
 // band's inked columns must answer as the pixel tests do, for bands cut
 // inside words, bands moved back from the row's end, the widest band read
 // by words and one too wide for them, and row spans that end off a word of
-// marks, off a turn of the unrolled loops and across a chunk of marks.
+// marks, off a turn of the unrolled loops and across a chunk of marks; marks
+// made once over a frame of rows answer for the spans inside it.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -72,6 +73,36 @@ TEST(RowBandInk, MarksAndRunsMatchTheRowTest) {
             }
             std::vector<std::pair<int, int>> runs;
             band.ForEachInkRun(y0, y1, [&](int s, int e) {
+                runs.emplace_back(s, e);
+                return true;
+            });
+            ASSERT_EQ(runs, want);
+        }
+    }
+}
+
+// Marks made once over a frame of rows answer for any span inside it,
+// starting and ending off the frame's words, as a fresh scan of the span.
+TEST(RowBandInk, MarkedRunsOfASpanInsideTheFrameMatchAFreshScan) {
+    DrawnImage page = BandPage();
+    const int rowBytes = (kWidth + 7) / 8;
+    constexpr int kFirst = 9;  // the frame's first row
+    constexpr int kEnd = 4100;
+    const std::pair<int, int> spans[] = {{9, 4100}, {70, 73}, {200, 201}, {140, 1000}, {4000, 4100}, {73, 137}};
+    std::vector<std::uint64_t> marks((kEnd - kFirst + 63) / 64);
+    for (const Band& b : kBands) {
+        const RowBandInk band(page.rows(), rowBytes, b.left, b.right);
+        band.MarkRows(kFirst, kFirst + 4096, marks.data());
+        band.MarkRows(kFirst + 4096, kEnd, marks.data() + 64);
+        for (const auto& [y0, y1] : spans) {
+            SCOPED_TRACE(testing::Message() << "band [" << b.left << ", " << b.right << ") rows [" << y0 << ", " << y1 << ")");
+            std::vector<std::pair<int, int>> want;
+            band.ForEachInkRun(y0, y1, [&](int s, int e) {
+                want.emplace_back(s, e);
+                return true;
+            });
+            std::vector<std::pair<int, int>> runs;
+            RowBandInk::ForEachMarkedRun(MarkedRows{marks.data(), kFirst}, y0, y1, [&](int s, int e) {
                 runs.emplace_back(s, e);
                 return true;
             });

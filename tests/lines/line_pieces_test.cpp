@@ -234,6 +234,52 @@ TEST(LinePieces, AVerticalPieceAsWideAsOneLineParts) {
     }
 }
 
+// The rows of all vertical lines are marked in one pass over the rows from
+// the first line's top to the last one's bottom: lines that start and end
+// on different rows, off a word of marks, with ink in a band above and below
+// its own line, each part (or stay whole) as they would alone.
+TEST(LinePieces, VerticalLinesOfDifferentRowsPartAsEachWouldAlone) {
+    DrawnImage page(200, 700);
+    const auto column = [&](int left, int top, int characters) {
+        for (int k = 0; k < characters; ++k) page.fill(left, top + 24 * k, left + 20, top + 24 * k + 20);
+    };
+    column(10, 5, 6);     // line A: rows 5 .. 145, a gap of 100, rows 245 .. 337
+    column(10, 245, 4);
+    column(60, 37, 8);    // line B: rows 37 .. 225, whole
+    column(60, 0, 1);     // ink in B's band above and below its rows
+    column(60, 330, 3);
+    column(110, 100, 5);  // line C: rows 100 .. 216, a gap of 101, rows 317 .. 361
+    column(110, 317, 2);
+    const auto vertical = [](int left, int top, int bottom) {
+        LineBox b{};
+        b.left = left;
+        b.right = left + 20;
+        b.top = top;
+        b.bottom = bottom;
+        b.thickness = 20;
+        b.length = bottom - top;
+        return b;
+    };
+    const LineBox in[] = {vertical(10, 5, 337), vertical(60, 37, 225), vertical(110, 100, 361)};
+    RegionContext ctx = ContextFor(page);
+    auto* lines = GateAllocateZeroedArray<LineBox>(3);
+    for (int i = 0; i < 3; ++i) lines[i] = in[i];
+    int count = 3;
+    ASSERT_EQ(CutLinesAtWideGaps(&ctx, true, kSize, &lines, &count), 0);
+    const std::vector<LineBox> out(lines, lines + count);
+    GateRelease(lines);
+    const int want[][4] = {{10, 5, 30, 145},    {10, 245, 30, 337},  {60, 37, 80, 225},
+                           {110, 100, 130, 216}, {110, 317, 130, 361}};
+    ASSERT_EQ(out.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(out[i].left, want[i][0]);
+        EXPECT_EQ(out[i].top, want[i][1]);
+        EXPECT_EQ(out[i].right, want[i][2]);
+        EXPECT_EQ(out[i].bottom, want[i][3]);
+    }
+}
+
 TEST(LinePieces, MemoryRunningOutLeavesTheListAsItWas) {
     DrawnImage page(700, 60);
     Characters(&page, 10, 20, 6);
