@@ -54,16 +54,17 @@ public:
         }
     }
 
-    // Whether row y, whose bytes start at `row`, holds ink in the band, as
-    // RowHasInk answers: the test of one row for a caller that walks the
-    // page row by row over several bands.
-    bool RowInk(const std::uint8_t* row, int y) const {
+    // MarkRows for the n rows y .. y + n - 1 (n <= 64) whose bytes start at
+    // block[0 .. n - 1], into the bits 0 .. n - 1 of the answer: for a
+    // caller that goes down the page a few rows at a time over several
+    // bands.
+    std::uint64_t MarkBlock(const std::uint8_t* const* block, int n, int y) const {
         switch (words_) {
-            case 1: return RowInkOf<1>(row);
-            case 2: return RowInkOf<2>(row);
-            case 3: return RowInkOf<3>(row);
-            case 4: return RowInkOf<4>(row);
-            default: return RowHasInk(rows_, left_, right_, y) != 0;
+            case 1: return MarkBlockOf<1>(block, n, y);
+            case 2: return MarkBlockOf<2>(block, n, y);
+            case 3: return MarkBlockOf<3>(block, n, y);
+            case 4: return MarkBlockOf<4>(block, n, y);
+            default: return MarkBlockOf<0>(block, n, y);
         }
     }
 
@@ -142,14 +143,24 @@ private:
     }
 
     template <int kWords>
-    bool RowInkOf(const std::uint8_t* row) const {
-        std::uint64_t any = 0;
-        for (int i = 0; i < kWords; ++i) {
-            std::uint64_t w;
-            std::memcpy(&w, row + base_ + 8 * i, sizeof w);
-            any |= w & masks_[i];
+    std::uint64_t MarkBlockOf(const std::uint8_t* const* block, int n, int y) const {
+        std::uint64_t word = 0;
+        for (int r = n - 1; r >= 0; --r) {
+            bool ink;
+            if constexpr (kWords == 0) {
+                ink = RowHasInk(rows_, left_, right_, y + r) != 0;
+            } else {
+                std::uint64_t any = 0;
+                for (int i = 0; i < kWords; ++i) {
+                    std::uint64_t w;
+                    std::memcpy(&w, block[r] + base_ + 8 * i, sizeof w);
+                    any |= w & masks_[i];
+                }
+                ink = any != 0;
+            }
+            word = 2 * word + static_cast<std::uint64_t>(ink);
         }
-        return any != 0;
+        return word;
     }
 
     // The rows ORed four to a turn of the loop.

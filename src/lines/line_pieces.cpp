@@ -369,8 +369,10 @@ void Cut(Rows rows, int rowBytes, bool vertical, const Rect& r, int gap, int siz
 // page: a walk down each band on its own reads a word of every row per
 // line, an order of memory that costs several times as much once the page
 // is larger than the cache. Every band is marked over the same rows, from
-// the first line's top to the last line's bottom, so that a row's marks of
-// all bands go into one word apiece. Owns its two gate blocks.
+// the first line's top to the last line's bottom, eight rows at a time:
+// those rows' words stay in the first-level cache while every band takes
+// them, and a band's eight marks go into its word at once. Owns its two
+// gate blocks.
 class LineRowMarks {
 public:
     ~LineRowMarks() {
@@ -391,12 +393,14 @@ public:
         words_ = GateAllocateZeroedArray<std::uint64_t>(static_cast<std::size_t>(perBand_) * count);
         if (bands_ == nullptr || words_ == nullptr) return false;
         for (int i = 0; i < count; ++i) new (&bands_[i]) RowBandInk(rows, rowBytes, lines[i].left, lines[i].right);
-        for (int y = top_; y < bottom; ++y) {
-            const std::uint8_t* row = rows[y];
+        constexpr int kBlockRows = 8;  // divides the 64 rows of a word of marks
+        for (int y = top_; y < bottom; y += kBlockRows) {
+            const int n = std::min(kBlockRows, bottom - y);
+            const std::uint8_t* block[kBlockRows];
+            for (int r = 0; r < n; ++r) block[r] = rows[y + r];
             std::uint64_t* word = words_ + ((y - top_) >> 6);
-            const std::uint64_t bit = std::uint64_t{1} << ((y - top_) & 63);
-            for (int i = 0; i < count; ++i, word += perBand_)
-                if (bands_[i].RowInk(row, y)) *word |= bit;
+            const int shift = (y - top_) & 63;
+            for (int i = 0; i < count; ++i, word += perBand_) *word |= bands_[i].MarkBlock(block, n, y) << shift;
         }
         return true;
     }
