@@ -91,17 +91,28 @@ public:
         if (runStart >= 0) visit(runStart, y1);
     }
 
-    // The band's columns that hold ink in the rows [y0, y1): [*lo, *hi),
-    // each answering as ColumnHasInk, or *lo = *hi = -1 when there are none;
-    // false, with nothing set, when the band is answered pixel by pixel.
-    bool InkExtent(int y0, int y1, int* lo, int* hi) const {
+    // ForEachInkRun that also gives each run's inked columns: visit(s, e,
+    // lo, hi) with [lo, hi) the band's columns holding ink in the rows
+    // [s, e), each answering as ColumnHasInk (lo = hi = -1: none). One walk
+    // down the band, where runs and their columns apart take a second read
+    // of every inked row.
+    template <typename Visit>
+    void ForEachInkRunWithColumns(int y0, int y1, Visit visit) const {
         switch (words_) {
-            case 1: return InkExtentOf<1>(y0, y1, lo, hi);
-            case 2: return InkExtentOf<2>(y0, y1, lo, hi);
-            case 3: return InkExtentOf<3>(y0, y1, lo, hi);
-            case 4: return InkExtentOf<4>(y0, y1, lo, hi);
-            default: return false;
+            case 1: return RunsWithColumnsOf<1>(y0, y1, visit);
+            case 2: return RunsWithColumnsOf<2>(y0, y1, visit);
+            case 3: return RunsWithColumnsOf<3>(y0, y1, visit);
+            case 4: return RunsWithColumnsOf<4>(y0, y1, visit);
+            default: break;
         }
+        ForEachInkRun(y0, y1, [&](int s, int e) {
+            int lo = left_;
+            while (lo < right_ && ColumnHasInk(rows_, s, e, lo) == 0) ++lo;
+            if (lo == right_) return visit(s, e, -1, -1);
+            int hi = right_;
+            while (ColumnHasInk(rows_, s, e, hi - 1) == 0) --hi;
+            return visit(s, e, lo, hi);
+        });
     }
 
 private:
@@ -163,26 +174,39 @@ private:
         return word;
     }
 
-    // The rows ORed four to a turn of the loop.
-    template <int kWords>
-    bool InkExtentOf(int y0, int y1, int* lo, int* hi) const {
-        std::uint64_t any[kWords] = {};
-        const auto orRow = [&](int y) {
+    // Blank rows and the rows of a run are passed in loops of their own.
+    template <int kWords, typename Visit>
+    void RunsWithColumnsOf(int y0, int y1, Visit visit) const {
+        std::uint64_t w[kWords];
+        // Row y's words into w; whether they hold ink in the band.
+        const auto load = [&](int y) {
             const std::uint8_t* row = rows_[y] + base_;
+            std::uint64_t ink = 0;
             for (int i = 0; i < kWords; ++i) {
-                std::uint64_t w;
-                std::memcpy(&w, row + 8 * i, sizeof w);
-                any[i] |= w;
+                std::memcpy(&w[i], row + 8 * i, sizeof w[i]);
+                ink |= w[i] & masks_[i];
             }
+            return ink != 0;
         };
         int y = y0;
-        for (; y + 4 <= y1; y += 4) {
-            orRow(y);
-            orRow(y + 1);
-            orRow(y + 2);
-            orRow(y + 3);
+        for (;;) {
+            while (y < y1 && !load(y)) ++y;
+            if (y >= y1) return;
+            const int start = y;
+            std::uint64_t any[kWords];  // the run's rows ORed, unmasked
+            for (int i = 0; i < kWords; ++i) any[i] = w[i];
+            for (++y; y < y1 && load(y); ++y)
+                for (int i = 0; i < kWords; ++i) any[i] |= w[i];
+            int lo = -1;
+            int hi = -1;
+            ColumnsOf<kWords>(any, &lo, &hi);
+            if (!visit(start, y, lo, hi)) return;
         }
-        for (; y < y1; ++y) orRow(y);
+    }
+
+    // The band's columns [*lo, *hi) set in the rows ORed, or -1, -1.
+    template <int kWords>
+    void ColumnsOf(const std::uint64_t* any, int* lo, int* hi) const {
         *lo = -1;
         *hi = -1;
         for (int i = 0; i < kWords; ++i) {
@@ -192,12 +216,8 @@ private:
             if (*lo < 0) *lo = x0 + __builtin_clzll(ink);
             *hi = x0 + 64 - __builtin_ctzll(ink);
         }
-        return true;
     }
 
-    // Each word of marks is filled from its last row up, shifting the mark
-    // in at the bottom (one add per row where a shift by the row's bit
-    // number would take three), four rows to a turn of the loop.
     template <int kWords>
     void MarkRowsOf(int y0, int y1, std::uint64_t* marks) const {
         const auto inkAt = [&](int r) -> std::uint64_t {

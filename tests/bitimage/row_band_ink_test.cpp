@@ -1,5 +1,5 @@
-// The band tests of a vertical line: row marks, runs of inked rows and the
-// band's inked columns must answer as the pixel tests do, for bands cut
+// The band tests of a vertical line: row marks, runs of inked rows and each
+// run's inked columns must answer as the pixel tests do, for bands cut
 // inside words, bands moved back from the row's end, the widest band read
 // by words and one too wide for them, and row spans that end off a word of
 // marks, off a turn of the unrolled loops and across a chunk of marks; marks
@@ -111,30 +111,45 @@ TEST(RowBandInk, MarkedRunsOfASpanInsideTheFrameMatchAFreshScan) {
     }
 }
 
-TEST(RowBandInk, InkExtentMatchesTheColumnTest) {
+// Each run comes with the band's columns that hold ink in its rows: the
+// runs and their columns match the row and column tests, also for the band
+// too wide for the words, and the walk stops when told to.
+TEST(RowBandInk, RunsCarryTheColumnsTheColumnTestFinds) {
     DrawnImage page = BandPage();
     const int rowBytes = (kWidth + 7) / 8;
     for (const Band& b : kBands) {
         const RowBandInk band(page.rows(), rowBytes, b.left, b.right);
         for (const auto& [y0, y1] : kSpans) {
             SCOPED_TRACE(testing::Message() << "band [" << b.left << ", " << b.right << ") rows [" << y0 << ", " << y1 << ")");
-            int lo = -2;
-            int hi = -2;
-            const bool words = band.InkExtent(y0, y1, &lo, &hi);
-            if (b.right - b.left > 256) {
-                EXPECT_FALSE(words);  // five words: the caller tests pixel by pixel
-                continue;
+            std::vector<std::pair<int, int>> runs;
+            band.ForEachInkRun(y0, y1, [&](int s, int e) {
+                runs.emplace_back(s, e);
+                return true;
+            });
+            std::vector<std::vector<int>> want;
+            for (const auto& [s, e] : runs) {
+                int lo = -1;
+                int hi = -1;
+                for (int x = b.left; x < b.right; ++x) {
+                    if (ColumnHasInk(page.rows(), s, e, x) == 0) continue;
+                    if (lo < 0) lo = x;
+                    hi = x + 1;
+                }
+                want.push_back({s, e, lo, hi});
             }
-            ASSERT_TRUE(words);
-            int wantLo = -1;
-            int wantHi = -1;
-            for (int x = b.left; x < b.right; ++x) {
-                if (ColumnHasInk(page.rows(), y0, y1, x) == 0) continue;
-                if (wantLo < 0) wantLo = x;
-                wantHi = x + 1;
-            }
-            EXPECT_EQ(lo, wantLo);
-            EXPECT_EQ(hi, wantHi);
+            std::vector<std::vector<int>> got;
+            band.ForEachInkRunWithColumns(y0, y1, [&](int s, int e, int lo, int hi) {
+                got.push_back({s, e, lo, hi});
+                return true;
+            });
+            ASSERT_EQ(got, want);
+            if (want.size() < 2) continue;
+            got.clear();
+            band.ForEachInkRunWithColumns(y0, y1, [&](int s, int e, int lo, int hi) {
+                got.push_back({s, e, lo, hi});
+                return got.size() < 2;
+            });
+            EXPECT_EQ(got, std::vector<std::vector<int>>(want.begin(), want.begin() + 2));
         }
     }
 }
