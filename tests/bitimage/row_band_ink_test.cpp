@@ -38,6 +38,18 @@ DrawnImage BandPage() {
     return page;
 }
 
+using Runs = std::vector<std::pair<int, int>>;
+
+// The runs a fresh scan of the band gives.
+Runs ScannedRuns(const RowBandInk& band, int y0, int y1) {
+    Runs runs;
+    band.ForEachInkRun(y0, y1, [&](int s, int e) {
+        runs.emplace_back(s, e);
+        return true;
+    });
+    return runs;
+}
+
 struct Band {
     int left, right;
 };
@@ -47,38 +59,41 @@ const Band kBands[] = {{0, 1},     {63, 65},  {64, 128}, {5, 70},   {1, 256},
                        {0, 257},   {290, 300}, {299, 300}, {250, 300}, {200, 300}};
 const std::pair<int, int> kSpans[] = {{0, kHeight}, {3, 4}, {5, 68}, {64, 128}, {1, 4298}, {7, 7}, {4090, 4101}};
 
-TEST(RowBandInk, MarksAndRunsMatchTheRowTest) {
-    DrawnImage page = BandPage();
+// check(b, band, y0, y1) for every band of kBands and span of kSpans.
+template <typename Check>
+void ForEveryBandAndSpan(DrawnImage& page, Check check) {
     const int rowBytes = (kWidth + 7) / 8;
     for (const Band& b : kBands) {
         const RowBandInk band(page.rows(), rowBytes, b.left, b.right);
         for (const auto& [y0, y1] : kSpans) {
             SCOPED_TRACE(testing::Message() << "band [" << b.left << ", " << b.right << ") rows [" << y0 << ", " << y1 << ")");
-            if (y1 - y0 <= 4096) {
-                std::vector<std::uint64_t> marks((y1 - y0 + 63) / 64 + 1, ~std::uint64_t{0});
-                band.MarkRows(y0, y1, marks.data());
-                for (int i = 0; i < 64 * ((y1 - y0 + 63) / 64); ++i) {
-                    const bool want = y0 + i < y1 && RowHasInk(page.rows(), b.left, b.right, y0 + i) != 0;
-                    ASSERT_EQ(((marks[i / 64] >> (i % 64)) & 1) != 0, want) << "row " << y0 + i;
-                }
-            }
-            std::vector<std::pair<int, int>> want;
-            for (int y = y0; y < y1; ++y) {
-                if (RowHasInk(page.rows(), b.left, b.right, y) == 0) continue;
-                if (!want.empty() && want.back().second == y) {
-                    ++want.back().second;
-                } else {
-                    want.emplace_back(y, y + 1);
-                }
-            }
-            std::vector<std::pair<int, int>> runs;
-            band.ForEachInkRun(y0, y1, [&](int s, int e) {
-                runs.emplace_back(s, e);
-                return true;
-            });
-            ASSERT_EQ(runs, want);
+            check(b, band, y0, y1);
         }
     }
+}
+
+TEST(RowBandInk, MarksAndRunsMatchTheRowTest) {
+    DrawnImage page = BandPage();
+    ForEveryBandAndSpan(page, [&](const Band& b, const RowBandInk& band, int y0, int y1) {
+        if (y1 - y0 <= 4096) {
+            std::vector<std::uint64_t> marks((y1 - y0 + 63) / 64 + 1, ~std::uint64_t{0});
+            band.MarkRows(y0, y1, marks.data());
+            for (int i = 0; i < 64 * ((y1 - y0 + 63) / 64); ++i) {
+                const bool want = y0 + i < y1 && RowHasInk(page.rows(), b.left, b.right, y0 + i) != 0;
+                ASSERT_EQ(((marks[i / 64] >> (i % 64)) & 1) != 0, want) << "row " << y0 + i;
+            }
+        }
+        Runs want;
+        for (int y = y0; y < y1; ++y) {
+            if (RowHasInk(page.rows(), b.left, b.right, y) == 0) continue;
+            if (!want.empty() && want.back().second == y) {
+                ++want.back().second;
+            } else {
+                want.emplace_back(y, y + 1);
+            }
+        }
+        ASSERT_EQ(ScannedRuns(band, y0, y1), want);
+    });
 }
 
 // Marks made once over a frame of rows answer for any span inside it,
@@ -96,17 +111,12 @@ TEST(RowBandInk, MarkedRunsOfASpanInsideTheFrameMatchAFreshScan) {
         band.MarkRows(kFirst + 4096, kEnd, marks.data() + 64);
         for (const auto& [y0, y1] : spans) {
             SCOPED_TRACE(testing::Message() << "band [" << b.left << ", " << b.right << ") rows [" << y0 << ", " << y1 << ")");
-            std::vector<std::pair<int, int>> want;
-            band.ForEachInkRun(y0, y1, [&](int s, int e) {
-                want.emplace_back(s, e);
-                return true;
-            });
-            std::vector<std::pair<int, int>> runs;
+            Runs runs;
             RowBandInk::ForEachMarkedRun(MarkedRows{marks.data(), kFirst}, y0, y1, [&](int s, int e) {
                 runs.emplace_back(s, e);
                 return true;
             });
-            ASSERT_EQ(runs, want);
+            ASSERT_EQ(runs, ScannedRuns(band, y0, y1));
         }
     }
 }
@@ -116,42 +126,32 @@ TEST(RowBandInk, MarkedRunsOfASpanInsideTheFrameMatchAFreshScan) {
 // too wide for the words, and the walk stops when told to.
 TEST(RowBandInk, RunsCarryTheColumnsTheColumnTestFinds) {
     DrawnImage page = BandPage();
-    const int rowBytes = (kWidth + 7) / 8;
-    for (const Band& b : kBands) {
-        const RowBandInk band(page.rows(), rowBytes, b.left, b.right);
-        for (const auto& [y0, y1] : kSpans) {
-            SCOPED_TRACE(testing::Message() << "band [" << b.left << ", " << b.right << ") rows [" << y0 << ", " << y1 << ")");
-            std::vector<std::pair<int, int>> runs;
-            band.ForEachInkRun(y0, y1, [&](int s, int e) {
-                runs.emplace_back(s, e);
-                return true;
-            });
-            std::vector<std::vector<int>> want;
-            for (const auto& [s, e] : runs) {
-                int lo = -1;
-                int hi = -1;
-                for (int x = b.left; x < b.right; ++x) {
-                    if (ColumnHasInk(page.rows(), s, e, x) == 0) continue;
-                    if (lo < 0) lo = x;
-                    hi = x + 1;
-                }
-                want.push_back({s, e, lo, hi});
+    ForEveryBandAndSpan(page, [&](const Band& b, const RowBandInk& band, int y0, int y1) {
+        std::vector<std::vector<int>> want;
+        for (const auto& [s, e] : ScannedRuns(band, y0, y1)) {
+            int lo = -1;
+            int hi = -1;
+            for (int x = b.left; x < b.right; ++x) {
+                if (ColumnHasInk(page.rows(), s, e, x) == 0) continue;
+                if (lo < 0) lo = x;
+                hi = x + 1;
             }
-            std::vector<std::vector<int>> got;
-            band.ForEachInkRunWithColumns(y0, y1, [&](int s, int e, int lo, int hi) {
-                got.push_back({s, e, lo, hi});
-                return true;
-            });
-            ASSERT_EQ(got, want);
-            if (want.size() < 2) continue;
-            got.clear();
-            band.ForEachInkRunWithColumns(y0, y1, [&](int s, int e, int lo, int hi) {
-                got.push_back({s, e, lo, hi});
-                return got.size() < 2;
-            });
-            EXPECT_EQ(got, std::vector<std::vector<int>>(want.begin(), want.begin() + 2));
+            want.push_back({s, e, lo, hi});
         }
-    }
+        std::vector<std::vector<int>> got;
+        band.ForEachInkRunWithColumns(y0, y1, [&](int s, int e, int lo, int hi) {
+            got.push_back({s, e, lo, hi});
+            return true;
+        });
+        ASSERT_EQ(got, want);
+        if (want.size() < 2) return;
+        got.clear();
+        band.ForEachInkRunWithColumns(y0, y1, [&](int s, int e, int lo, int hi) {
+            got.push_back({s, e, lo, hi});
+            return got.size() < 2;
+        });
+        EXPECT_EQ(got, std::vector<std::vector<int>>(want.begin(), want.begin() + 2));
+    });
 }
 
 }  // namespace

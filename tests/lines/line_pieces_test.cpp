@@ -2,6 +2,7 @@
 // the records of the pieces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "drawn_image.h"
@@ -35,6 +36,18 @@ struct Cut {
     std::vector<LineBox> lines;
     int status;
 };
+
+// The vertical lines cut together, as the region driver hands them over.
+std::vector<LineBox> CutVerticalLines(DrawnImage& page, const std::vector<LineBox>& in) {
+    RegionContext ctx = ContextFor(page);
+    auto* lines = GateAllocateZeroedArray<LineBox>(in.size());
+    std::copy(in.begin(), in.end(), lines);
+    int count = static_cast<int>(in.size());
+    EXPECT_EQ(CutLinesAtWideGaps(&ctx, true, kSize, &lines, &count), 0);
+    const std::vector<LineBox> out(lines, lines + count);
+    GateRelease(lines);
+    return out;
+}
 
 Cut CutLine(DrawnImage& page, const LineBox& line) {
     RegionContext ctx = ContextFor(page);
@@ -170,13 +183,7 @@ TEST(LinePieces, AVerticalLineIsPartedAtAGapOfThreeSizes) {
         line.bottom = bottom;
         line.thickness = 20;
         line.length = bottom - kTop;
-        RegionContext ctx = ContextFor(page);
-        auto* lines = GateAllocateZeroedArray<LineBox>(1);
-        lines[0] = line;
-        int count = 1;
-        ASSERT_EQ(CutLinesAtWideGaps(&ctx, true, kSize, &lines, &count), 0);
-        const std::vector<LineBox> out(lines, lines + count);
-        GateRelease(lines);
+        const std::vector<LineBox> out = CutVerticalLines(page, {line});
         if (!c.parted) {
             ASSERT_EQ(out.size(), 1u);
             EXPECT_EQ(out[0].top, kTop);
@@ -212,13 +219,7 @@ TEST(LinePieces, AVerticalPieceAsWideAsOneLineParts) {
         line.bottom = 342;
         line.thickness = line.right - line.left;
         line.length = line.bottom - line.top;
-        RegionContext ctx = ContextFor(page);
-        auto* lines = GateAllocateZeroedArray<LineBox>(1);
-        lines[0] = line;
-        int count = 1;
-        ASSERT_EQ(CutLinesAtWideGaps(&ctx, true, kSize, &lines, &count), 0);
-        const std::vector<LineBox> out(lines, lines + count);
-        GateRelease(lines);
+        const std::vector<LineBox> out = CutVerticalLines(page, {line});
         if (width > 26) {
             ASSERT_EQ(out.size(), 1u);
             EXPECT_EQ(out[0].left, 9);
@@ -260,14 +261,8 @@ TEST(LinePieces, VerticalLinesOfDifferentRowsPartAsEachWouldAlone) {
         b.length = bottom - top;
         return b;
     };
-    const LineBox in[] = {vertical(10, 5, 337), vertical(60, 37, 225), vertical(110, 100, 361)};
-    RegionContext ctx = ContextFor(page);
-    auto* lines = GateAllocateZeroedArray<LineBox>(3);
-    for (int i = 0; i < 3; ++i) lines[i] = in[i];
-    int count = 3;
-    ASSERT_EQ(CutLinesAtWideGaps(&ctx, true, kSize, &lines, &count), 0);
-    const std::vector<LineBox> out(lines, lines + count);
-    GateRelease(lines);
+    const std::vector<LineBox> out =
+        CutVerticalLines(page, {vertical(10, 5, 337), vertical(60, 37, 225), vertical(110, 100, 361)});
     const int want[][4] = {{10, 5, 30, 145},    {10, 245, 30, 337},  {60, 37, 80, 225},
                            {110, 100, 130, 216}, {110, 317, 130, 361}};
     ASSERT_EQ(out.size(), 5u);
