@@ -392,7 +392,9 @@ public:
         bands_ = static_cast<RowBandInk*>(GateAllocate(sizeof(RowBandInk) * static_cast<std::size_t>(count)));
         words_ = GateAllocateZeroedArray<std::uint64_t>(static_cast<std::size_t>(perBand_) * count);
         if (bands_ == nullptr || words_ == nullptr) return false;
-        for (int i = 0; i < count; ++i) new (&bands_[i]) RowBandInk(rows, rowBytes, lines[i].left, lines[i].right);
+        // A box with no columns gets an empty band, which marks nothing.
+        for (int i = 0; i < count; ++i)
+            new (&bands_[i]) RowBandInk(rows, rowBytes, lines[i].left, std::max(lines[i].left, lines[i].right));
         constexpr int kBlockRows = 8;  // divides the 64 rows of a word of marks
         for (int y = top_; y < bottom; y += kBlockRows) {
             const int n = std::min(kBlockRows, bottom - y);
