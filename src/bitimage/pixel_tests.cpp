@@ -115,10 +115,16 @@ void CountInkInColumnWord(Rows rows, int y0, int y1, int x0, int x1, int* counts
     }
 }
 
+// Four rows to a test: a blank column is read whole, so the cost per row is
+// most of what the test costs. Reads no row outside [y0, y1).
 int ColumnHasInk(Rows rows, int y0, int y1, int x) {
     const std::uint8_t mask = PixelMask[x & 7];
     const int byte = x >> 3;
-    for (int y = y0 < 0 ? 0 : y0; y < y1; ++y) {
+    int y = y0 < 0 ? 0 : y0;
+    for (; y + 4 <= y1; y += 4) {
+        if (((rows[y][byte] | rows[y + 1][byte] | rows[y + 2][byte] | rows[y + 3][byte]) & mask) != 0) return 1;
+    }
+    for (; y < y1; ++y) {
         if (rows[y][byte] & mask) return 1;
     }
     return 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "base/memory.h"
 #include "bitimage/column_ink.h"
@@ -67,8 +68,10 @@ bool OrRowsOfRect(Rows rows, const Rect& r, std::uint8_t* bytes) {
 // The stretches [from, to) along r (columns; vertical text: rows) that hold
 // ink, split at blank stretches of at least `gap`, in reading order; once
 // there are `max` of them the last one runs on to the end. Returns their
-// number (0: r holds no ink). Page rows are rowBytes long.
-int AlongPieces(Rows rows, int rowBytes, bool vertical, const Rect& r, int gap, int* from, int* to, int max) {
+// number (0: r holds no ink). Page rows are rowBytes long. `marks`, when
+// given (vertical text), are the row marks of r's band over its rows.
+int AlongPieces(Rows rows, int rowBytes, bool vertical, const Rect& r, int gap, int* from, int* to, int max,
+                const MarkedRows* marks = nullptr) {
     const int a0 = vertical ? r.top : r.left;
     const int a1 = vertical ? r.bottom : r.right;
     int n = 0;
@@ -89,12 +92,17 @@ int AlongPieces(Rows rows, int rowBytes, bool vertical, const Rect& r, int gap, 
     };
     if (vertical && r.right > r.left) {
         int lastEnd = a0;  // end of the last run of inked rows
-        RowBandInk(rows, rowBytes, r.left, r.right).ForEachInkRun(a0, a1, [&](int s, int e) {
+        const auto visit = [&](int s, int e) {
             blank = s - lastEnd;
             inkRun(s, e);
             lastEnd = e;
             return true;
-        });
+        };
+        if (marks != nullptr) {
+            RowBandInk::ForEachMarkedRun(*marks, a0, a1, visit);
+        } else {
+            RowBandInk(rows, rowBytes, r.left, r.right).ForEachInkRun(a0, a1, visit);
+        }
         return n;
     }
     std::uint8_t columns[kColumnInkBytes + 8];  // eight more for whole-word reads
@@ -169,6 +177,19 @@ void AcrossExtent(Rows rows, bool vertical, const Rect& r, int from, int to, int
     const int a1 = vertical ? w.right : w.bottom;
     *lo = a1;
     *hi = a0;
+    // A vertical line's columns are tested from either side inwards, each
+    // test ending at the column's first ink: the columns between the first
+    // and the last inked one are never read.
+    if (vertical) {
+        int c = a0;
+        while (c < a1 && ColumnHasInk(rows, w.top, w.bottom, c) == 0) ++c;
+        if (c == a1) return;
+        *lo = c;
+        int d = a1 - 1;
+        while (d > c && ColumnHasInk(rows, w.top, w.bottom, d) == 0) --d;
+        *hi = d + 1;
+        return;
+    }
     for (int c = a0; c < a1; ++c) {
         const bool ink = vertical ? ColumnHasInk(rows, w.top, w.bottom, c) != 0 : RowHasInk(rows, w.left, w.right, c) != 0;
         if (!ink) continue;
@@ -200,12 +221,13 @@ bool IsEndLabel(Rows rows, bool vertical, const Rect& r, int lineEnd, int from, 
 // The groups of r along: its runs of glyphs, parted where a blank of `gap`
 // or more lies between two runs, and before a label at the line's end (the
 // longest end stretch within the label lengths that is one). Returns the
-// number of groups in from/to (at most kMaxPieces).
-int AlongGroups(Rows rows, int rowBytes, bool vertical, const Rect& r, int gap, int size, int* from, int* to) {
+// number of groups in from/to (at most kMaxPieces). `marks` as for AlongPieces.
+int AlongGroups(Rows rows, int rowBytes, bool vertical, const Rect& r, int gap, int size, int* from, int* to,
+                const MarkedRows* marks = nullptr) {
     int runFrom[kMaxPieces];
     int runTo[kMaxPieces];
     const int glyphGap = std::max((kGlyphGapQuarters * size) / 4, 1);
-    const int n = AlongPieces(rows, rowBytes, vertical, r, glyphGap, runFrom, runTo, kMaxPieces);
+    const int n = AlongPieces(rows, rowBytes, vertical, r, glyphGap, runFrom, runTo, kMaxPieces, marks);
     int label = n;  // first run of the end label; n: none
     for (int k = n - 1; k > 0; --k) {
         const int length = runTo[n - 1] - runFrom[k];
@@ -238,10 +260,12 @@ int AlongGroups(Rows rows, int rowBytes, bool vertical, const Rect& r, int gap, 
 // pixels long, are no pieces of text), each as thin across as one straight
 // line: the straight band of a slanted line holds the parts of neighbouring
 // lines, thicker than that, with gaps between them that part nothing.
-bool HasSeparatePieces(Rows rows, int rowBytes, bool vertical, const Rect& r, int gap, int characterSize) {
+// `marks` as for AlongPieces.
+bool HasSeparatePieces(Rows rows, int rowBytes, bool vertical, const Rect& r, int gap, int characterSize,
+                       const MarkedRows* marks) {
     int from[kMaxPieces];
     int to[kMaxPieces];
-    const int n = AlongGroups(rows, rowBytes, vertical, r, gap, characterSize, from, to);
+    const int n = AlongGroups(rows, rowBytes, vertical, r, gap, characterSize, from, to, marks);
     int substantial = 0;
     for (int k = 0; k < n; ++k) {
         if (2 * (to[k] - from[k]) < characterSize) continue;
@@ -309,18 +333,72 @@ void Cut(Rows rows, int rowBytes, bool vertical, const Rect& r, int gap, int siz
     }
 }
 
+// The row marks of every vertical line's band, made in one pass down the
+// page: a walk down each band on its own reads a word of every row per
+// line, an order of memory that costs several times as much once the page
+// is larger than the cache. Every band is marked over the same rows, from
+// the first line's top to the last line's bottom, eight rows at a time:
+// those rows' words stay in the first-level cache while every band takes
+// them, and a band's eight marks go into its word at once. Owns its two
+// gate blocks.
+class LineRowMarks {
+public:
+    ~LineRowMarks() {
+        GateRelease(bands_);
+        GateRelease(words_);
+    }
+
+    // False when memory cannot be had.
+    bool Make(Rows rows, int rowBytes, const LineBox* lines, int count) {
+        top_ = lines[0].top;
+        int bottom = lines[0].bottom;
+        for (int i = 0; i < count; ++i) {
+            top_ = std::min(top_, lines[i].top);
+            bottom = std::max(bottom, lines[i].bottom);
+        }
+        perBand_ = bottom > top_ ? (bottom - top_ + 63) / 64 : 1;
+        bands_ = static_cast<RowBandInk*>(GateAllocate(sizeof(RowBandInk) * static_cast<std::size_t>(count)));
+        words_ = GateAllocateZeroedArray<std::uint64_t>(static_cast<std::size_t>(perBand_) * count);
+        if (bands_ == nullptr || words_ == nullptr) return false;
+        // A box with no columns gets an empty band, which marks nothing.
+        for (int i = 0; i < count; ++i)
+            new (&bands_[i]) RowBandInk(rows, rowBytes, lines[i].left, std::max(lines[i].left, lines[i].right));
+        constexpr int kBlockRows = 8;  // divides the 64 rows of a word of marks
+        for (int y = top_; y < bottom; y += kBlockRows) {
+            const int n = std::min(kBlockRows, bottom - y);
+            const std::uint8_t* block[kBlockRows];
+            for (int r = 0; r < n; ++r) block[r] = rows[y + r];
+            std::uint64_t* word = words_ + ((y - top_) >> 6);
+            const int shift = (y - top_) & 63;
+            for (int i = 0; i < count; ++i, word += perBand_) *word |= bands_[i].MarkBlock(block, n, y) << shift;
+        }
+        return true;
+    }
+
+    MarkedRows Of(int i) const { return MarkedRows{words_ + static_cast<std::size_t>(perBand_) * i, top_}; }
+
+private:
+    RowBandInk* bands_ = nullptr;
+    std::uint64_t* words_ = nullptr;
+    int top_ = 0;
+    int perBand_ = 0;  // words of each band's marks
+};
+
 }  // namespace
 
 int CutLinesAtWideGaps(const RegionContext* ctx, bool vertical, int characterSize, LineBox** lines, int* count) {
     if (characterSize <= 0 || *count == 0) return RECOG_OK;
     const int gap = kWideGapSizes * characterSize;
     const int rowBytes = (ctx->imageWidth + 7) / 8;
+    LineRowMarks marks;
+    if (vertical && !marks.Make(ctx->rows, rowBytes, *lines, *count)) return RECOG_NO_MEMORY;
     Pieces all;
     bool cut = false;
     for (int i = 0; i < *count && !all.failed; ++i) {
         const LineBox& line = (*lines)[i];
         const Rect r{line.left, line.top, line.right, line.bottom};
-        if (!HasSeparatePieces(ctx->rows, rowBytes, vertical, r, gap, characterSize)) {
+        const MarkedRows lineMarks = vertical ? marks.Of(i) : MarkedRows{};
+        if (!HasSeparatePieces(ctx->rows, rowBytes, vertical, r, gap, characterSize, vertical ? &lineMarks : nullptr)) {
             all.Add(line);
             continue;
         }

@@ -173,17 +173,67 @@ ColumnInk ScanColumnSpan(Rows rows, int x, int y0, int y1) {
     return ink;
 }
 
-// Sixteen bytes of a row as eight 16-bit lanes; GCC and Clang map the
-// lanes onto vector registers where the machine has them.
+// Sixteen bytes of a row, as two 64-bit lanes for the bit-plane adders and
+// as eight 16-bit lanes for the widening counters; GCC and Clang map both
+// onto vector registers where the machine has them.
+typedef std::uint64_t BlockBits __attribute__((vector_size(16)));
 typedef std::uint16_t BlockLanes __attribute__((vector_size(16)));
 constexpr int kBlockBytes = 16;
+constexpr int kGroupRows = 16;  // rows taken into the bit-plane counters at once
+
+// Carry-save adder of three bit planes: for every bit, 2 * high + low is
+// the sum of the three.
+inline void AddPlanes(BlockBits a, BlockBits b, BlockBits c, BlockBits* high, BlockBits* low) {
+    const BlockBits u = a ^ b;
+    *high = (a & b) | (u & c);
+    *low = u ^ c;
+}
+
+// The first n bytes of p (0 < n < 16) in the block's first n bytes, the
+// rest zero, reading no byte past p + n: overlapping loads shifted into
+// place, so that a block cut by the rectangle's edge costs a few
+// instructions rather than a copy of variable length.
+inline BlockBits LoadPartialBlock(const std::uint8_t* p, int n) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::uint64_t lo = 0;
+    std::uint64_t hi = 0;
+    if (n >= 8) {
+        std::memcpy(&lo, p, sizeof lo);
+        if (n > 8) {
+            std::memcpy(&hi, p + n - 8, sizeof hi);
+            hi >>= 8 * (16 - n);  // drops the bytes below p + 8
+        }
+    } else if (n >= 4) {
+        std::uint32_t a;
+        std::uint32_t b;
+        std::memcpy(&a, p, sizeof a);
+        std::memcpy(&b, p + n - 4, sizeof b);
+        lo = a | ((std::uint64_t{b} >> (8 * (8 - n))) << 32);
+    } else {
+        for (int j = 0; j < n; ++j) lo |= std::uint64_t{p[j]} << (8 * j);
+    }
+    return BlockBits{lo, hi};
+#else
+    std::uint8_t bytes[kBlockBytes] = {};
+    for (int j = 0; j < n; ++j) bytes[j] = p[j];
+    BlockBits v;
+    std::memcpy(&v, bytes, sizeof v);
+    return v;
+#endif
+}
 
 // Column profile entries built a row at a time, which reads the page in
 // memory order rather than down each column. The columns go in chunks of
-// kChunkBytes bytes, whose counters live on the stack and are emptied into
-// the entries every 255 rows; that pass also ORs the rows, which tells the
-// inked columns. Their first and last ink rows come from a top-down and a
-// bottom-up pass after it, each ending once it has met every inked column.
+// kChunkBytes bytes. In each block of 16 bytes, groups of 16 rows go
+// through a tree of carry-save adders into four bit planes (ones, twos,
+// fours, eights); the tree's carry out, one bit for 16 ink pixels of a
+// column, goes into counters that widen as they fill: 2-bit fields (even
+// and odd bits apart) take 3 carries, 4-bit fields 5 of those sums, 8-bit
+// fields 17 of these (255 carries), and then the entries take them,
+// times 16. The four planes are added last. Bits of the edge bytes outside
+// the rectangle are counted but never written. The first and last ink rows
+// come from a top-down and a bottom-up pass after it, each ending once it
+// has met every inked column.
 void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool reversed) {
     assert(rect.left <= rect.right && rect.top <= rect.bottom);
     const int width = rect.right - rect.left;
@@ -192,13 +242,14 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
     const auto entry = [&](int x) -> ProfileEntry& { return profile[reversed ? rect.right - 1 - x : x - rect.left]; };
 
     constexpr int kChunkBytes = 256;
-        const int firstByte = rect.left >> 3;
+    // Stands in for the rows past the rectangle's bottom in its last group.
+    static const std::uint8_t kBlankRow[kChunkBytes] = {};
+    const int firstByte = rect.left >> 3;
     const int lastByte = (rect.right - 1) >> 3;
     const std::uint8_t firstMask = HeadMask[rect.left & 7];
     const std::uint8_t lastMask = (rect.right & 7) != 0 ? TailMask[rect.right & 7] : 0xFF;
     for (int chunk = firstByte; chunk <= lastByte; chunk += kChunkBytes) {
         const int n = std::min(kChunkBytes, lastByte + 1 - chunk);
-        std::uint8_t seen[kChunkBytes] = {};
         // The row's byte j of the chunk, masked to the rectangle.
         const auto inkByte = [&](const std::uint8_t* row, int j) -> std::uint8_t {
             std::uint8_t b = row[chunk + j];
@@ -224,29 +275,26 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
                 if (b != 0) visit(j, b);
             }
         };
+        // Adds c ink pixels to column x, which counts only inside the rectangle.
+        const auto addInk = [&](int x, int c) {
+            if (c != 0 && x >= rect.left && x < rect.right) entry(x).inkCount += c;
+        };
 
-        // The counts, a block of 16 bytes at a time. The counts of bit k of
-        // every byte are carried in fields that widen as they fill: 2-bit
-        // fields (even and odd bits apart) take 3 rows, 4-bit fields 5 of
-        // those sums (15 rows), 8-bit fields 17 of these (255 rows), and
-        // then the entries take them.
-        const int blocks = (n + kBlockBytes - 1) / kBlockBytes;
+        const int fullBlocks = n / kBlockBytes;
+        const int tailBytes = n % kBlockBytes;  // of a last, partial block
+        const int blocks = fullBlocks + (tailBytes != 0);
         constexpr int kBlocks = kChunkBytes / kBlockBytes;
-        BlockLanes pairs[2][kBlocks] = {};       // [k & 1]: 2-bit fields, bits k and k + 2 ...
-        BlockLanes nibbles[4][kBlocks] = {};     // [k & 3]: 4-bit fields, bits k and k + 4
+        BlockBits ones[kBlocks] = {};
+        BlockBits twos[kBlocks] = {};
+        BlockBits fours[kBlocks] = {};
+        BlockBits eights[kBlocks] = {};
+        BlockLanes pairs[2][kBlocks] = {};              // [k & 1]: 2-bit fields, bits k and k + 2 ...
+        BlockLanes nibbles[4][kBlocks] = {};            // [k & 3]: 4-bit fields, bits k and k + 4
         BlockLanes planes[kBitsPerByte][kBlocks] = {};  // [k]: 8-bit fields, bit k
-        BlockLanes seenLanes[kBlocks] = {};
-        BlockLanes keep[kBlocks];
-        {
-            std::uint8_t bytes[kChunkBytes];
-            for (int j = 0; j < kChunkBytes; ++j) bytes[j] = j < n ? 0xFF : 0;
-            if (chunk == firstByte) bytes[0] &= firstMask;
-            if (chunk + n - 1 == lastByte) bytes[n - 1] &= lastMask;
-            std::memcpy(keep, bytes, sizeof keep);
-        }
         const BlockLanes m1 = {0x5555, 0x5555, 0x5555, 0x5555, 0x5555, 0x5555, 0x5555, 0x5555};
         const BlockLanes m2 = {0x3333, 0x3333, 0x3333, 0x3333, 0x3333, 0x3333, 0x3333, 0x3333};
         const BlockLanes m4 = {0x0F0F, 0x0F0F, 0x0F0F, 0x0F0F, 0x0F0F, 0x0F0F, 0x0F0F, 0x0F0F};
+        const BlockLanes m8 = {0x0101, 0x0101, 0x0101, 0x0101, 0x0101, 0x0101, 0x0101, 0x0101};
         const auto foldPairs = [&]() {
             for (int b = 0; b < blocks; ++b) {
                 for (int odd = 0; odd < 2; ++odd) {
@@ -265,46 +313,99 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
                 }
             }
         };
-        const auto flush = [&]() {
+        // The 8-bit fields, each carry worth 16 pixels, into the entries;
+        // with `planesToo` the four bit planes as well.
+        const auto flush = [&](bool planesToo) {
             for (int b = 0; b < blocks; ++b) {
                 for (int k = 0; k < kBitsPerByte; ++k) {
-                    std::uint8_t counts[kBlockBytes];
-                    std::memcpy(counts, &planes[k][b], sizeof counts);
+                    std::uint8_t carries[kBlockBytes];
+                    std::memcpy(carries, &planes[k][b], sizeof carries);
                     planes[k][b] = BlockLanes{};
-                    for (int j = 0; j < kBlockBytes; ++j)
-                        if (counts[j] != 0) entry(8 * (chunk + kBlockBytes * b + j) + 7 - k).inkCount += counts[j];
+                    std::uint8_t rest[kBlockBytes] = {};
+                    if (planesToo) {
+                        // Bit k of each byte of the four planes, weighted 1, 2, 4, 8.
+                        const auto bitK = [&](const BlockBits& plane) { return (BlockLanes(plane) >> k) & m8; };
+                        const BlockLanes sum =
+                            bitK(ones[b]) | (bitK(twos[b]) << 1) | (bitK(fours[b]) << 2) | (bitK(eights[b]) << 3);
+                        std::memcpy(rest, &sum, sizeof rest);
+                    }
+                    const int x0 = 8 * (chunk + kBlockBytes * b) + 7 - k;
+                    for (int j = 0; j < kBlockBytes; ++j) addInk(x0 + 8 * j, 16 * carries[j] + rest[j]);
                 }
             }
         };
-        int pairRows = 0;
+
+        // One group of rows through block b, whose bytes group[i] + 16 * b
+        // on start; `load` reads one row's block. A column whose ink the
+        // group adds to changes its four planes or carries out (16 pixels
+        // leave the planes as they were), which groupInk collects: the rows
+        // before the first and after the last group with ink are blank in
+        // the chunk, and the passes for the first and last ink rows skip them.
+        const std::uint8_t* group[kGroupRows];
+        BlockBits groupInk = {};
+        int inkTop = -1;              // first row of the first group with ink
+        int inkBottom = rect.top;     // end of the last one
+        const auto addGroup = [&](int b, auto load) {
+            const int at = kBlockBytes * b;
+            BlockBits one = ones[b];
+            BlockBits two = twos[b];
+            BlockBits four = fours[b];
+            BlockBits eight = eights[b];
+            BlockBits twoA, twoB, fourA, fourB, eightA, eightB, sixteen;
+            AddPlanes(one, load(group[0] + at), load(group[1] + at), &twoA, &one);
+            AddPlanes(one, load(group[2] + at), load(group[3] + at), &twoB, &one);
+            AddPlanes(two, twoA, twoB, &fourA, &two);
+            AddPlanes(one, load(group[4] + at), load(group[5] + at), &twoA, &one);
+            AddPlanes(one, load(group[6] + at), load(group[7] + at), &twoB, &one);
+            AddPlanes(two, twoA, twoB, &fourB, &two);
+            AddPlanes(four, fourA, fourB, &eightA, &four);
+            AddPlanes(one, load(group[8] + at), load(group[9] + at), &twoA, &one);
+            AddPlanes(one, load(group[10] + at), load(group[11] + at), &twoB, &one);
+            AddPlanes(two, twoA, twoB, &fourA, &two);
+            AddPlanes(one, load(group[12] + at), load(group[13] + at), &twoA, &one);
+            AddPlanes(one, load(group[14] + at), load(group[15] + at), &twoB, &one);
+            AddPlanes(two, twoA, twoB, &fourB, &two);
+            AddPlanes(four, fourA, fourB, &eightB, &four);
+            AddPlanes(eight, eightA, eightB, &sixteen, &eight);
+            groupInk |= (one ^ ones[b]) | (two ^ twos[b]) | (four ^ fours[b]) | (eight ^ eights[b]) | sixteen;
+            ones[b] = one;
+            twos[b] = two;
+            fours[b] = four;
+            eights[b] = eight;
+            const BlockLanes carry = BlockLanes(sixteen);
+            pairs[0][b] += carry & m1;
+            pairs[1][b] += (carry >> 1) & m1;
+        };
+        const auto loadFull = [](const std::uint8_t* p) {
+            BlockBits v;
+            std::memcpy(&v, p, sizeof v);
+            return v;
+        };
+        const auto loadTail = [&](const std::uint8_t* p) { return LoadPartialBlock(p, tailBytes); };
+        int carryGroups = 0;
         int nibbleFolds = 0;
         int planeFolds = 0;
-        for (int y = rect.top; y < rect.bottom; ++y) {
-            const std::uint8_t* row = rows[y] + chunk;
-            for (int b = 0; b < blocks; ++b) {
-                const int avail = n - kBlockBytes * b;  // bytes of the block inside the chunk
-                BlockLanes v = {};
-                if (avail >= kBlockBytes) {
-                    std::memcpy(&v, row + kBlockBytes * b, kBlockBytes);
-                } else {
-                    std::memcpy(&v, row + kBlockBytes * b, static_cast<std::size_t>(avail));
-                }
-                v &= keep[b];
-                std::uint64_t halves[2];
-                std::memcpy(halves, &v, sizeof halves);
-                if ((halves[0] | halves[1]) == 0) continue;
-                seenLanes[b] |= v;
-                pairs[0][b] += v & m1;
-                pairs[1][b] += (v >> 1) & m1;
+        for (int y = rect.top; y < rect.bottom; y += kGroupRows) {
+            if (y + kGroupRows <= rect.bottom) {
+                for (int i = 0; i < kGroupRows; ++i) group[i] = rows[y + i] + chunk;
+            } else {
+                for (int i = 0; i < kGroupRows; ++i) group[i] = y + i < rect.bottom ? rows[y + i] + chunk : kBlankRow;
             }
-            if (++pairRows == 3) {
+            groupInk = BlockBits{};
+            for (int b = 0; b < fullBlocks; ++b) addGroup(b, loadFull);
+            if (tailBytes != 0) addGroup(fullBlocks, loadTail);
+            if ((groupInk[0] | groupInk[1]) != 0) {
+                if (inkTop < 0) inkTop = y;
+                inkBottom = std::min(y + kGroupRows, rect.bottom);
+            }
+            if (++carryGroups == 3) {
                 foldPairs();
-                pairRows = 0;
+                carryGroups = 0;
                 if (++nibbleFolds == 5) {
                     foldNibbles();
                     nibbleFolds = 0;
                     if (++planeFolds == 17) {
-                        flush();
+                        flush(false);
                         planeFolds = 0;
                     }
                 }
@@ -312,12 +413,18 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
         }
         foldPairs();
         foldNibbles();
-        flush();
+        flush(true);
         // Every inked column gets its first ink row from a top-down pass and
-        // its last from a bottom-up one, each ending once it has met every
-        // inked column of the chunk.
-        std::uint8_t inked[kChunkBytes];
-        std::memcpy(inked, seenLanes, static_cast<std::size_t>(n));
+        // its last from a bottom-up one, each from the chunk's first (last)
+        // group with ink and ending once it has met every inked column.
+        std::uint8_t inked[kChunkBytes] = {};
+        for (int j = 0; j < n; ++j) {
+            for (int bit = 0; bit < kBitsPerByte; ++bit) {
+                const int x = 8 * (chunk + j) + bit;
+                if (x >= rect.left && x < rect.right && entry(x).inkCount != 0) inked[j] |= PixelMask[bit];
+            }
+        }
+        std::uint8_t seen[kChunkBytes];
         const auto meetColumns = [&](int from, int step, bool firstRow) {
             int open = 0;  // bytes with an inked column not yet met
             for (int j = 0; j < n; ++j) {
@@ -341,8 +448,9 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
                 });
             }
         };
-        meetColumns(rect.top, 1, true);
-        meetColumns(rect.bottom - 1, -1, false);
+        if (inkTop < 0) continue;
+        meetColumns(inkTop, 1, true);
+        meetColumns(inkBottom - 1, -1, false);
     }
 }
 

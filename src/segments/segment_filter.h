@@ -137,26 +137,25 @@ int ScanRuns(SegmentBox* boxes, const SegmentAxis& axis, int begin, int end, Ban
 }
 
 // ScanRuns for a line whose band stays the same all along, from the runs of
-// inked positions: forEachRun(visit) calls visit(s, e) for each run [s, e)
-// of [begin, end) in order until visit returns false, and tighten(s, e,
-// first, end) narrows the band [*first, *end) of a run as TightenSpan does.
-// Gives the boxes ScanRuns gives: each run is a box, its gapBefore the blank
+// inked positions: forEachRun(visit) calls visit(s, e, lo, hi) for each
+// run [s, e) of [begin, end) in order until visit returns false, with
+// [lo, hi) the band's positions across that hold ink in the run (lo < 0:
+// none, and the band stays whole, as TightenSpan leaves it). Gives the
+// boxes ScanRuns gives: each run is a box, its gapBefore the blank
 // positions since the last box (or begin), and the scan ends with the
 // kSegmentCapacity-th.
-template <typename ForEachRun, typename Tighten>
-int ScanBandRuns(SegmentBox* boxes, const SegmentAxis& axis, int begin, const AcrossBand& band, ForEachRun forEachRun,
-                 Tighten tighten) {
+template <typename ForEachRun>
+int ScanBandRuns(SegmentBox* boxes, const SegmentAxis& axis, int begin, const AcrossBand& band, ForEachRun forEachRun) {
     int count = 0;
     int lastEnd = begin;
-    forEachRun([&](int s, int e) {
+    forEachRun([&](int s, int e, int lo, int hi) {
         SegmentBox& box = boxes[count++];
         box.*axis.alongStart = s;
         box.*axis.alongEnd = e;
         box.*axis.alongSize = e - s;
-        box.*axis.acrossStart = band.first;
-        box.*axis.acrossEnd = band.end;
+        box.*axis.acrossStart = lo >= 0 ? lo : band.first;
+        box.*axis.acrossEnd = lo >= 0 ? hi : band.end;
         box.gapBefore = s - lastEnd;
-        tighten(s, e, &(box.*axis.acrossStart), &(box.*axis.acrossEnd));
         box.*axis.acrossSize = box.*axis.acrossEnd - box.*axis.acrossStart;
         lastEnd = e;
         return count < kSegmentCapacity;

@@ -189,21 +189,11 @@ int BuildStraightSegments(RegionContext* ctx, const Rect& rect) {
     const int end = rect.*Axis::kAlongEnd;
     int count;
     if constexpr (Axis::kVertical) {
+        // A run's span across is the whole band, whose inked columns come
+        // with the run.
         const RowBandInk rowInk(rows, (ctx->imageWidth + 7) / 8, band.first, band.end);
-        // A run's span across is the whole band, which InkExtent covers.
-        const auto tighten = [&](int p0, int p1, std::int32_t* first, std::int32_t* last) {
-            int lo = 0;
-            int hi = 0;
-            if (!rowInk.InkExtent(p0, p1, &lo, &hi)) {
-                TightenSpan(first, last, [&](int q) { return acrossInk(p0, p1, q); });
-            } else if (lo >= 0) {
-                *first = lo;
-                *last = hi;
-            }
-        };
-        count = ScanBandRuns(
-            scratch, BoxAxisOf<Axis>(), begin, band, [&](auto visit) { rowInk.ForEachInkRun(begin, end, visit); },
-            tighten);
+        count = ScanBandRuns(scratch, BoxAxisOf<Axis>(), begin, band,
+                             [&](auto visit) { rowInk.ForEachInkRunWithColumns(begin, end, visit); });
     } else {
         ColumnInkChunks columnInk(rows, band.first, band.end, rect.right);
         const auto forEachRun = [&](auto visit) {

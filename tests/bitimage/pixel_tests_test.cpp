@@ -66,6 +66,23 @@ TEST(ColumnSpans, ColumnHasInkRaisesANegativeStartAndCountDoesNot) {
     EXPECT_EQ(CountInkInColumn(page.rows(), 2, 2, 1), 0);
 }
 
+// The column test reads rows four at a time: one ink pixel at every row of
+// an 11-row column, beside solid columns in the same byte, against every
+// span of rows, finds ink exactly when the span holds that row.
+TEST(ColumnSpans, ColumnHasInkFindsALonePixelInEverySpan) {
+    constexpr int kRows = 11;
+    for (int k = 0; k < kRows; ++k) {
+        DrawnImage page(8, kRows);
+        page.fill(2, 0, 3, kRows);
+        page.fill(4, 0, 5, kRows);
+        page.set(3, k);
+        for (int y0 = 0; y0 <= kRows; ++y0)
+            for (int y1 = y0; y1 <= kRows; ++y1)
+                ASSERT_EQ(ColumnHasInk(page.rows(), y0, y1, 3), y0 <= k && k < y1 ? 1 : 0)
+                    << "pixel at row " << k << ", rows [" << y0 << ", " << y1 << ")";
+    }
+}
+
 TEST(ColumnSpans, WordOfColumnsCountsEachColumnLikeTheColumnCount) {
     //           0       8       16      24      32      40      48      56      64
     DrawnImage page({"#..#....########.#.#.#.#........#.......##....#.........#.####.#.#......#",

@@ -2,6 +2,7 @@
 // the records of the pieces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "drawn_image.h"
@@ -35,6 +36,18 @@ struct Cut {
     std::vector<LineBox> lines;
     int status;
 };
+
+// The vertical lines cut together, as the region driver hands them over.
+std::vector<LineBox> CutVerticalLines(DrawnImage& page, const std::vector<LineBox>& in) {
+    RegionContext ctx = ContextFor(page);
+    auto* lines = GateAllocateZeroedArray<LineBox>(in.size());
+    std::copy(in.begin(), in.end(), lines);
+    int count = static_cast<int>(in.size());
+    EXPECT_EQ(CutLinesAtWideGaps(&ctx, true, kSize, &lines, &count), 0);
+    const std::vector<LineBox> out(lines, lines + count);
+    GateRelease(lines);
+    return out;
+}
 
 Cut CutLine(DrawnImage& page, const LineBox& line) {
     RegionContext ctx = ContextFor(page);
@@ -170,13 +183,7 @@ TEST(LinePieces, AVerticalLineIsPartedAtAGapOfThreeSizes) {
         line.bottom = bottom;
         line.thickness = 20;
         line.length = bottom - kTop;
-        RegionContext ctx = ContextFor(page);
-        auto* lines = GateAllocateZeroedArray<LineBox>(1);
-        lines[0] = line;
-        int count = 1;
-        ASSERT_EQ(CutLinesAtWideGaps(&ctx, true, kSize, &lines, &count), 0);
-        const std::vector<LineBox> out(lines, lines + count);
-        GateRelease(lines);
+        const std::vector<LineBox> out = CutVerticalLines(page, {line});
         if (!c.parted) {
             ASSERT_EQ(out.size(), 1u);
             EXPECT_EQ(out[0].top, kTop);
@@ -192,6 +199,79 @@ TEST(LinePieces, AVerticalLineIsPartedAtAGapOfThreeSizes) {
             EXPECT_EQ(b.left, c.left);
             EXPECT_EQ(b.right, c.left + 20);
         }
+    }
+}
+
+// A vertical line's pieces are measured across from the columns at either
+// side inwards: a piece 26 columns wide (1.3 sizes) beside blank columns of
+// the line's box still counts as one line's width and the line parts at its
+// wide gap; 27 columns is too thick and the line stays whole.
+TEST(LinePieces, AVerticalPieceAsWideAsOneLineParts) {
+    for (const int width : {26, 27}) {
+        SCOPED_TRACE(width);
+        DrawnImage page(100, 400);
+        for (int k = 0; k < 6; ++k) page.fill(10, 10 + 24 * k, 10 + width, 30 + 24 * k);  // rows 10 .. 150
+        for (int k = 0; k < 4; ++k) page.fill(12, 250 + 24 * k, 32, 270 + 24 * k);      // rows 250 .. 342
+        LineBox line{};
+        line.left = 9;  // a blank column on either side
+        line.right = 11 + width;
+        line.top = 10;
+        line.bottom = 342;
+        line.thickness = line.right - line.left;
+        line.length = line.bottom - line.top;
+        const std::vector<LineBox> out = CutVerticalLines(page, {line});
+        if (width > 26) {
+            ASSERT_EQ(out.size(), 1u);
+            EXPECT_EQ(out[0].left, 9);
+            continue;
+        }
+        ASSERT_EQ(out.size(), 2u);
+        EXPECT_EQ(out[0].left, 10);
+        EXPECT_EQ(out[0].right, 10 + width);
+        EXPECT_EQ(out[0].bottom, 150);
+        EXPECT_EQ(out[1].left, 12);
+        EXPECT_EQ(out[1].right, 32);
+        EXPECT_EQ(out[1].top, 250);
+    }
+}
+
+// The rows of all vertical lines are marked in one pass over the rows from
+// the first line's top to the last one's bottom: lines that start and end
+// on different rows, off a word of marks, with ink in a band above and below
+// its own line, each part (or stay whole) as they would alone.
+TEST(LinePieces, VerticalLinesOfDifferentRowsPartAsEachWouldAlone) {
+    DrawnImage page(200, 700);
+    const auto column = [&](int left, int top, int characters) {
+        for (int k = 0; k < characters; ++k) page.fill(left, top + 24 * k, left + 20, top + 24 * k + 20);
+    };
+    column(10, 5, 6);     // line A: rows 5 .. 145, a gap of 100, rows 245 .. 337
+    column(10, 245, 4);
+    column(60, 37, 8);    // line B: rows 37 .. 225, whole
+    column(60, 0, 1);     // ink in B's band above and below its rows
+    column(60, 330, 3);
+    column(110, 100, 5);  // line C: rows 100 .. 216, a gap of 101, rows 317 .. 361
+    column(110, 317, 2);
+    const auto vertical = [](int left, int top, int bottom) {
+        LineBox b{};
+        b.left = left;
+        b.right = left + 20;
+        b.top = top;
+        b.bottom = bottom;
+        b.thickness = 20;
+        b.length = bottom - top;
+        return b;
+    };
+    const std::vector<LineBox> out =
+        CutVerticalLines(page, {vertical(10, 5, 337), vertical(60, 37, 225), vertical(110, 100, 361)});
+    const int want[][4] = {{10, 5, 30, 145},    {10, 245, 30, 337},  {60, 37, 80, 225},
+                           {110, 100, 130, 216}, {110, 317, 130, 361}};
+    ASSERT_EQ(out.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(out[i].left, want[i][0]);
+        EXPECT_EQ(out[i].top, want[i][1]);
+        EXPECT_EQ(out[i].right, want[i][2]);
+        EXPECT_EQ(out[i].bottom, want[i][3]);
     }
 }
 

@@ -154,6 +154,31 @@ TEST(ColumnProfile, BothOrdersStayInsideTheRowsOfTheRect) {
     EXPECT_EQ(profile, Profile(leftToRight.rbegin(), leftToRight.rend()));
 }
 
+// The column profile of rect by a pixel count down every column.
+Profile CountedColumnProfile(const DrawnImage& page, const Rect& rect) {
+    Profile want;
+    for (int x = rect.left; x < rect.right; ++x) {
+        ProfileEntry e{0, rect.top, rect.top};
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            if (!page.ink(x, y)) continue;
+            if (e.inkCount++ == 0) e.inkFirst = y;
+            e.inkEnd = y + 1;
+        }
+        want.push_back(e);
+    }
+    return want;
+}
+
+void ExpectBothOrdersMatchACount(DrawnImage& page, const Rect& rect) {
+    SCOPED_TRACE(testing::Message() << "[" << rect.left << ", " << rect.top << ", " << rect.right << ", " << rect.bottom << ")");
+    const Profile want = CountedColumnProfile(page, rect);
+    Profile profile(want.size());
+    BuildColumnProfile(page.rows(), profile.data(), rect);
+    ASSERT_EQ(profile, want);
+    BuildColumnProfileReversed(page.rows(), profile.data(), rect);
+    ASSERT_EQ(profile, Profile(want.rbegin(), want.rend()));
+}
+
 // Rectangles over two chunks of columns (2,048 pixels each) and more than
 // 255 rows, cut inside bytes, on a page of sparse ink with a band of blank
 // columns, columns whose only ink is in the rectangle's first or last row,
@@ -167,25 +192,29 @@ TEST(ColumnProfile, WideAndTallRectanglesMatchAPixelCount) {
     page.fill(1500, 200, 1540, 500);
     const Rect rects[] = {{0, 0, 2200, 600}, {3, 17, 2197, 583}, {2047, 300, 2050, 301}, {5, 0, 13, 600}};
     for (const Rect& rect : rects) {
-        SCOPED_TRACE(testing::Message() << "[" << rect.left << ", " << rect.top << ", " << rect.right << ", " << rect.bottom << ")");
         page.set(rect.left + 1, rect.top);        // alone in its column
         page.set(rect.right - 2, rect.bottom - 1);
-        Profile want;
-        for (int x = rect.left; x < rect.right; ++x) {
-            ProfileEntry e{0, rect.top, rect.top};
-            for (int y = rect.top; y < rect.bottom; ++y) {
-                if (!page.ink(x, y)) continue;
-                if (e.inkCount++ == 0) e.inkFirst = y;
-                e.inkEnd = y + 1;
-            }
-            want.push_back(e);
-        }
-        Profile profile(want.size());
-        BuildColumnProfile(page.rows(), profile.data(), rect);
-        ASSERT_EQ(profile, want);
-        BuildColumnProfileReversed(page.rows(), profile.data(), rect);
-        ASSERT_EQ(profile, Profile(want.rbegin(), want.rend()));
+        ExpectBothOrdersMatchACount(page, rect);
     }
+}
+
+// Rows are counted 16 at a time and carried into counters emptied every
+// 4,080 rows; a block of 16 bytes cut by the rectangle's right edge is read
+// in pieces. Dense ink and solid columns taller than 4,080 rows, heights
+// off a multiple of 16 and every width of a cut block: both orders match.
+TEST(ColumnProfile, TallDenseRectanglesOfEveryBlockWidthMatchAPixelCount) {
+    std::mt19937 random(21);
+    DrawnImage page(300, 4200);
+    for (int y = 0; y < 4200; ++y)
+        for (int x = 0; x < 300; ++x)
+            if (random() % 3 != 0) page.set(x, y);
+    page.fill(9, 0, 11, 4200);      // solid columns 9 and 10
+    page.fill(130, 0, 131, 4200);   // a solid column in the second block
+    const Rect tall[] = {{0, 0, 300, 4200}, {9, 1, 290, 4198}, {3, 4079, 140, 4097}, {100, 7, 101, 8}};
+    for (const Rect& rect : tall) ExpectBothOrdersMatchACount(page, rect);
+    // Widths of 1 to 17 bytes from a cut first byte: tails of 1..15 bytes,
+    // one whole block, and a whole block with one byte more.
+    for (int bytes = 1; bytes <= 17; ++bytes) ExpectBothOrdersMatchACount(page, Rect{5, 0, 8 * bytes - 2, 4131});
 }
 
 // A 10-pixel page in which a path of two 4-pixel slices from x = 1 picks
