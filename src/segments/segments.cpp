@@ -196,18 +196,19 @@ int BuildStraightSegments(RegionContext* ctx, const Rect& rect) {
                              [&](auto visit) { rowInk.ForEachInkRunWithColumns(begin, end, visit); });
     } else {
         ColumnInkChunks columnInk(rows, band.first, band.end, rect.right);
+        // Each run's band is narrowed to its inked rows as TightenSpan does.
         const auto forEachRun = [&](auto visit) {
             int s = columnInk.Next(begin, end, true);
             while (s < end) {
                 const int e = columnInk.Next(s, end, false);
-                if (!visit(s, e)) return;
+                std::int32_t first = band.first;
+                std::int32_t last = band.end;
+                TightenSpan(&first, &last, [&](int q) { return acrossInk(s, e, q); });
+                if (!visit(s, e, first, last)) return;
                 s = columnInk.Next(e, end, true);
             }
         };
-        const auto tighten = [&](int p0, int p1, std::int32_t* first, std::int32_t* last) {
-            TightenSpan(first, last, [&](int q) { return acrossInk(p0, p1, q); });
-        };
-        count = ScanBandRuns(scratch, BoxAxisOf<Axis>(), begin, band, forEachRun, tighten);
+        count = ScanBandRuns(scratch, BoxAxisOf<Axis>(), begin, band, forEachRun);
     }
     const int c = std::min(ctx->charSize, band.end - band.first);
     return StoreSegments(ctx, scratch, count, NoiseLimits{c, Axis::kVertical ? c / 3 : c >> 1}, BoxAxisOf<Axis>());
