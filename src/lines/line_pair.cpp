@@ -80,17 +80,20 @@ int AcrossStart(const SplitAxis& axis, const SegmentBox& b) { return axis.vertic
 int AcrossEnd(const SplitAxis& axis, const SegmentBox& b) { return axis.vertical ? b.right : b.bottom; }
 
 // Whether segment `mark` holds a stroke across the gap between the lines
-// `near` and `far` (vertical text: near is the right one), from inside one
-// into the other, with ink in every entry across. Other ink in its rows
-// (columns), such as the end of the longer line or a comma of it, may
-// stand apart from the stroke.
+// `near` and `far` (vertical text: near is the right one), from a quarter
+// of a line inside one to a quarter inside the other, with ink in every
+// entry across. Other ink in its rows (columns), such as the end of the
+// longer line or a comma of it, may stand apart from the stroke.
 bool StrokeCrossesGap(Rows rows, const SplitAxis& axis, const SegmentBox& mark, const LineBox& near,
                       const LineBox& far) {
     const LineBox& before = axis.vertical ? far : near;  // the line nearer coordinate 0
     const LineBox& after = axis.vertical ? near : far;
-    const int from = AcrossEnd(axis, before) - 1;
-    const int to = AcrossStart(axis, after) + 1;
-    if (from + 1 >= to - 1) return false;
+    if (AcrossEnd(axis, before) >= AcrossStart(axis, after)) return false;
+    // The stroke reaches a quarter of a line into each: ink that only
+    // bridges a narrow gap may be the ends of two characters of slanted
+    // lines, one rising into the gap beside one that ends above it.
+    const int from = AcrossEnd(axis, before) - 1 - before.thickness / 4;
+    const int to = AcrossStart(axis, after) + 1 + after.thickness / 4;
     if (from < AcrossStart(axis, mark) || to > AcrossEnd(axis, mark)) return false;
     const int start = mark.*axis.segment.alongStart;
     const int end = mark.*axis.segment.alongEnd;

@@ -346,6 +346,47 @@ TEST_P(FirstCharacters, OfTwoLinesSideBySideAreNoHead) {
     }
 }
 
+// Lines of horizontal text 4 rows apart, as slanted lines stand near their
+// start; the second line's first character sits 6 rows higher than its
+// line, into the gap, and the first line's first character, beside it,
+// ends well above the gap: together they are one segment across both
+// lines, narrow enough for a bracket and inked over the gap's few rows. No
+// stroke runs from inside one line into the other, so it is no head: there
+// are as many lines as drawn, every character is delivered, and no line
+// lies across two.
+class NarrowGap : public ::testing::TestWithParam<TallCase> {};
+
+TEST_P(NarrowGap, FirstCharactersThatMeetInOneSegmentAreNoHead) {
+    const TallCase& c = GetParam();
+    const bool vertical = c.direction == RECOG_VERTICAL;
+    const int size = c.size;
+    const int advance = size * 6 / 5;
+    const int pitch = size + 4;
+    const int textStart = kMargin + 2 * size;
+    Drawer d(textStart + 8 * advance + kMargin, 2 * kMargin + c.lines * pitch, vertical);
+    int drawn = 0;
+    for (int l = 0; l < c.lines; ++l) {
+        for (int i = 0; i < 8; ++i) d.Character(textStart + i * advance, kMargin + l * pitch, size, size);
+        drawn += 8;
+    }
+    d.Fill(kMargin + size / 2 - 1, kMargin, kMargin + size, kMargin + 2 * size / 3);
+    d.Fill(kMargin, kMargin + pitch - 6, kMargin + size / 2 + 1, kMargin + pitch + size);
+    drawn += 2;
+
+    cli::PackedPage page = d.page;
+    const cli::RegionResult result =
+        cli::RecogniseRegion(&page, Rect{0, 0, page.width(), page.height()}, c.direction, cli::CallMode::Region);
+    ASSERT_EQ(result.status, RECOG_OK);
+    int delivered = 0;
+    for (const cli::LineResult& line : result.lines) delivered += static_cast<int>(line.chars.size());
+    EXPECT_EQ(delivered, drawn) << "no character is lost or cut";
+    ASSERT_EQ(result.lines.size(), static_cast<std::size_t>(c.lines));
+    const Rect first = d.Box(textStart, kMargin + size / 2, textStart + 1, kMargin + size / 2 + 1);
+    const Rect second = d.Box(textStart, kMargin + pitch + size / 2, textStart + 1, kMargin + pitch + size / 2 + 1);
+    for (const cli::LineResult& line : result.lines)
+        EXPECT_FALSE(Overlaps(line.box, first) && Overlaps(line.box, second)) << Show(line.box) << " lies across two lines";
+}
+
 const TallCase kSideBySide[] = {
     {"h_runs", RECOG_HORIZONTAL, 5, Head::DropCap},
     {"h_pitch", RECOG_HORIZONTAL, 12, Head::DropCap},
@@ -354,6 +395,14 @@ const TallCase kSideBySide[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Regions, FirstCharacters, ::testing::ValuesIn(kSideBySide),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+const TallCase kNarrowGap[] = {
+    {"h_runs", RECOG_HORIZONTAL, 5, Head::DropCap},
+    {"h_pitch", RECOG_HORIZONTAL, 12, Head::DropCap},
+};
+
+INSTANTIATE_TEST_SUITE_P(Regions, NarrowGap, ::testing::ValuesIn(kNarrowGap),
                          [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
