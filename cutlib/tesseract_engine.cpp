@@ -303,8 +303,15 @@ int ThreadRecogniser::ReadLine(const LineImage& image, LineShape shape, int way,
         return 0;
     }
     const bool turn = shape == LineShape::Column;
+    // Tesseract 5.3's single-line row maker keeps memory it allocates for
+    // some large grey images (a whole region read as one line or as one
+    // character, its "character" hundreds of pixels thick); a host that
+    // reads many would grow with every call. Lines thicker than any print
+    // line at 300 dpi are read 1-bit in this way too.
+    constexpr int kMaxGreyCharSize = 128;  // pixels
+    const double blur = image.charSize <= kMaxGreyCharSize ? LineBlur(image.charSize) : 0;
     switch (way) {
-    case 0: Recognise(api, image, tesseract::PSM_SINGLE_LINE, turn, symbols, 0, LineBlur(image.charSize)); break;
+    case 0: Recognise(api, image, tesseract::PSM_SINGLE_LINE, turn, symbols, 0, blur); break;
     case 1: Recognise(api, image, tesseract::PSM_RAW_LINE, turn, symbols); break;
     case 2: Recognise(api, image, tesseract::PSM_SINGLE_LINE, turn, symbols, image.margin); break;
     default: Recognise(api, image, tesseract::PSM_SINGLE_LINE, turn, symbols); break;

@@ -238,7 +238,7 @@ int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer);
  * a bar. A line read as one text line (a row, or a single column) is read
  * up to four times, in this order: in Tesseract's single-line mode as grey
  * (ink 0, blank 255) blurred by a Gaussian of 0.045 * s pixels (s the line's
- * character size), as a raw line, in single-line mode with the margin
+ * character size; in 1 bit when s exceeds 128 pixels), as a raw line, in single-line mode with the margin
  * doubled (max(4, s / 4) more blank pixels on every side), and in
  * single-line mode; the last three in 1 bit. Each reading is aligned with
  * the boxes as below; the reading written is the one of least doubt, its

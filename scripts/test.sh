@@ -10,8 +10,6 @@ cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if [[ "${1:-}" == "--sanitize" ]]; then
   build_dir=build-sanitize
   cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DVORUDIZO_SANITIZE=ON -DVORUDIZO_BUILD_BENCH=OFF)
-  # Tesseract's own leaks are not the project's to fix (the file names each).
-  export LSAN_OPTIONS="suppressions=$PWD/tests/support/tesseract.lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 fi
 
 ensure_packages cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libleptonica-dev libcli11-dev libxml2-dev \
