@@ -64,17 +64,19 @@ struct TallLineSplit : tall::SplitWork {
         return status == RECOG_OK;
     }
 
-    // A found line thinner than a fifth of the examined line whose ink runs
+    // A found line thinner than a fifth of the examined line, no longer
+    // than the examined line is thick (one character), whose ink runs
     // unbroken along all of it (its fullest row or column holds ink over
     // nine tenths of its length, where a line of characters has gaps) is
     // one stroke of one glyph that a blank lane parts from the rest of its
-    // character (the right stroke of 川), not a line beside a tall mark.
+    // character (the right stroke of 川), not a line beside a tall mark. A
+    // rule runs on far longer and stays a line of its own.
     void DropStrokes() {
         const int across = line.*axis.lineAcrossEnd - line.*axis.lineAcrossStart;
         int kept = 0;
         for (int k = 0; k < foundCount; ++k) {
             const LineBox& f = found[k];
-            if (5 * f.thickness < across && 10 * f.peakInk >= 9 * f.length) continue;
+            if (5 * f.thickness < across && f.length <= across && 10 * f.peakInk >= 9 * f.length) continue;
             found[kept++] = f;
         }
         foundCount = kept;
