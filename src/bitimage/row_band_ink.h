@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "bitimage/bit_tables.h"
 #include "bitimage/pixel_tests.h"
 
 namespace vorudizo {
@@ -143,14 +144,6 @@ private:
             }
         }
         return true;
-    }
-
-    static std::uint64_t PixelOrder(std::uint64_t w) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-        return w;
-#else
-        return __builtin_bswap64(w);
-#endif
     }
 
     template <int kWords>
