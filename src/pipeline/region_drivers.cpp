@@ -235,8 +235,12 @@ bool BandHoldsTwoLinesAlong(const RegionContext* ctx, const DriverState& st, int
     const LineBox& t = st.lines[ThickestLine(st.lines, st.count)];
     const int character = st.drawings.characterSize > 0 ? st.drawings.characterSize : ctx->charSize;
     if (character <= 0) return true;
+    // A slant that moves the band by less than a quarter of a character
+    // along its length parts no glyph and moves little when followed.
+    const long long drift = t.length / step;
+    if (4 * drift < character) return true;
     constexpr int kQuartersOfTwoLines = 6;  // two lines of three quarters of a character
-    const long long left = static_cast<long long>(t.thickness) - t.length / step;
+    const long long left = static_cast<long long>(t.thickness) - drift;
     return 4 * left >= static_cast<long long>(kQuartersOfTwoLines) * character;
 }
 

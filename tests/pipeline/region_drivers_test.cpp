@@ -443,8 +443,8 @@ TEST_F(RegionDriverTest, SlantedRegionIsStraightenedOnceAndAnalysedAgain) {
 // into two lines along it. The search is scripted to answer a steep slant
 // (one column every 9 rows): a short column of four 56-pixel characters of
 // two bars each loses 27 of its 56 columns to the drift and cannot hold
-// two columns: it stays as it is, one column in place. Three merged slanted
-// lines are straightened as before.
+// two columns: it stays as it is, one column in place. A gentle slant, and
+// three merged slanted lines, are straightened as before.
 TEST_F(RegionDriverTest, SearchedSlantIsFollowedOnlyWhereTheBandCanHoldTwoLines) {
     static int searchStep = 0;
     static int searchCalls = 0;
@@ -476,6 +476,16 @@ TEST_F(RegionDriverTest, SearchedSlantIsFollowedOnlyWhereTheBandCanHoldTwoLines)
     EXPECT_EQ(marks[0].b, 800);
     EXPECT_EQ(marks[0].c, 671);
     EXPECT_EQ(marks[0].d, 800 + 64 * 3 + 56);
+
+    // A gentle slant (one column in 100 rows) moves the line by 10 columns
+    // along its 1,048 rows, under a quarter of a character: it parts no
+    // glyph and is followed as the search answered.
+    searchStep = 100;
+    searchCalls = 0;
+    DrawnImage gentle = drawn;
+    RecordingHost gentleHost;
+    ASSERT_EQ(Run(gentle, RECOG_VERTICAL, gentleHost), 0);
+    EXPECT_FALSE(gentle == drawn) << "a gentle slant is followed";
 
     searchStep = 20;
     searchCalls = 0;
