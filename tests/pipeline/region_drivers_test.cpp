@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -620,21 +621,29 @@ DrawnImage MergedSlantedGroups(int step, bool vertical, bool staggered = true, i
     return page;
 }
 
+// Runs MergedSlantedGroups for each step in both directions and expects
+// `lines` lines found.
+void ExpectLinesOfMergedGroups(std::initializer_list<int> steps, bool staggered, int perGroup, std::size_t lines) {
+    for (const bool vertical : {false, true}) {
+        for (const int step : steps) {
+            SCOPED_TRACE(::testing::Message() << (vertical ? "vertical" : "horizontal") << ", step " << step);
+            test::ResetFakeCut();
+            DrawnImage page = MergedSlantedGroups(step, vertical, staggered, perGroup);
+            RecordingHost host;
+            RegionRequest request = MakeRequest(page, vertical ? RECOG_VERTICAL : RECOG_HORIZONTAL);
+            request.callbacks = host.Callbacks();
+            ASSERT_EQ(RecogOneRegion(&request), 0);
+            EXPECT_EQ(host.Of(HostEvent::Mark).size(), lines) << host.Sequence();
+            EXPECT_EQ(gate::LiveBlocks(), 0);
+        }
+    }
+}
+
 TEST_F(RegionDriverTest, BandsTooMergedForASlopeFitAreStillSearchedForASlant) {
     // A band with too few segments to fit a slope to says nothing of
     // whether the text is straight: the region stays unsettled, and the
     // slant search parts the bands into their lines.
-    for (const bool vertical : {false, true}) {
-        for (const int step : {14, -14, 24, -24}) {
-            SCOPED_TRACE(::testing::Message() << (vertical ? "vertical" : "horizontal") << ", step " << step);
-            test::ResetFakeCut();
-            DrawnImage page = MergedSlantedGroups(step, vertical);
-            RecordingHost host;
-            ASSERT_EQ(Run(page, vertical ? RECOG_VERTICAL : RECOG_HORIZONTAL, host), 0);
-            EXPECT_EQ(host.Of(HostEvent::Mark).size(), 6u) << host.Sequence();
-            EXPECT_EQ(gate::LiveBlocks(), 0);
-        }
-    }
+    ExpectLinesOfMergedGroups({14, -14, 24, -24}, true, 3, 6);
 }
 
 TEST_F(RegionDriverTest, BandsSeveralCharactersThickAreSearchedForASlant) {
@@ -642,17 +651,7 @@ TEST_F(RegionDriverTest, BandsSeveralCharactersThickAreSearchedForASlant) {
     // their few segments do not call for the search, and a slope fitted
     // over a band leans with the band, not with its lines. Each band is ten
     // blocks thick: several lines merged.
-    for (const bool vertical : {false, true}) {
-        for (const int step : {14, -14}) {
-            SCOPED_TRACE(::testing::Message() << (vertical ? "vertical" : "horizontal") << ", step " << step);
-            test::ResetFakeCut();
-            DrawnImage page = MergedSlantedGroups(step, vertical, true, 6);
-            RecordingHost host;
-            ASSERT_EQ(Run(page, vertical ? RECOG_VERTICAL : RECOG_HORIZONTAL, host), 0);
-            EXPECT_EQ(host.Of(HostEvent::Mark).size(), 12u) << host.Sequence();
-            EXPECT_EQ(gate::LiveBlocks(), 0);
-        }
-    }
+    ExpectLinesOfMergedGroups({14, -14}, true, 6, 12);
 }
 
 TEST_F(RegionDriverTest, AGentleSlopeOverBandsOfThreeLinesIsSearchedForASlant) {
@@ -660,17 +659,7 @@ TEST_F(RegionDriverTest, AGentleSlopeOverBandsOfThreeLinesIsSearchedForASlant) {
     // bands of three; the slope fitted over a band drifts by less than an
     // eighth of the band's thickness, which refinement takes for the
     // character size, but by far more than an eighth of the blocks' own.
-    for (const bool vertical : {false, true}) {
-        for (const int step : {68, -68}) {
-            SCOPED_TRACE(::testing::Message() << (vertical ? "vertical" : "horizontal") << ", step " << step);
-            test::ResetFakeCut();
-            DrawnImage page = MergedSlantedGroups(step, vertical, false);
-            RecordingHost host;
-            ASSERT_EQ(Run(page, vertical ? RECOG_VERTICAL : RECOG_HORIZONTAL, host), 0);
-            EXPECT_EQ(host.Of(HostEvent::Mark).size(), 6u) << host.Sequence();
-            EXPECT_EQ(gate::LiveBlocks(), 0);
-        }
-    }
+    ExpectLinesOfMergedGroups({68, -68}, false, 3, 6);
 }
 
 TEST_F(RegionDriverTest, ConfirmedSlantOnAShortLineIsAdoptedNotStraightened) {
