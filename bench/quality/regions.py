@@ -5,10 +5,14 @@ import numpy as np
 
 import corpus
 import layout
+import scan
 from render import BODY_FONTS, Page, TextSource
 
 CASES = ["clean", "sparse", "blank", "rule_beside", "rules_between", "frame", "specks", "dropcap",
          "brackets", "slant", "small_last", "line_art", "ruby", "a4_page", "combo"]
+# What scanning and binarisation leave on a page (scan.py).
+SCAN_CASES = ["scan_edges", "scan_light", "scan_dark", "bleed", "low_dpi"]
+CASES += SCAN_CASES
 
 # Knobs that combine freely in the "combo" case.
 COMBINABLE = ["rule_beside", "frame", "specks", "slant", "small_last", "dropcap", "line_art", "a4_page"]
@@ -59,6 +63,22 @@ def knobs_for(case, rng):
         k["lines"] = max(k["lines"], 2)
         # The region ends less than half a pitch after the small line starts.
         k["end_margin"] = int(rng.integers(1, max(2, (em + k["gap"]) // 2 - int(em * 0.75) // 2)))
+    if case in SCAN_CASES:
+        if case == "low_dpi":
+            # 150-200 dpi: the same type sizes come out at 12-20 px.
+            k["em"] = em = int(rng.integers(12, 21))
+            k["gap"] = int(round(em * rng.uniform(0.3, 0.9)))
+            k["length"] = int(rng.integers(6, max(7, min(40, 1000 // em))))
+            if rng.random() < 0.3:
+                # A whole A4 page at 150-200 dpi.
+                dpi = int(rng.integers(150, 201))
+                across, along = (3508, 2480) if direction == "horizontal" else (2480, 3508)
+                k["lines"] = max(3, (across * dpi // 300 - 200 + k["gap"]) // (em + k["gap"]))
+                k["length"] = max(6, (along * dpi // 300 - 200) // em)
+        elif rng.random() < 0.3:
+            on.add("a4_page")
+            k["on"] = sorted(on)
+        k["scan"] = scan.knobs(case, rng, em, direction)
     if "a4_page" in on:
         # Text over a whole A4 page at 300 dpi (2480 x 3508 with its margins).
         k["em"] = em = int(rng.integers(24, 45))
@@ -121,6 +141,8 @@ def build(knobs, rng, glyphs):
         room["r" if horizontal else "b"] += a["gap"] + along
         if a["label"]:
             room["b" if horizontal else "l"] += 2 * em
+    for side, extra in scan.margins(knobs.get("scan", {})).items():
+        room[side] += extra
     if knobs["case"] == "sparse":
         extent = knobs["sparse_extent"]
         if horizontal:
@@ -177,6 +199,9 @@ def build(knobs, rng, glyphs):
             blocks.append(label.commit(page, dx, dy))
     if "specks" in knobs:
         layout.specks(page, rng, knobs["specks"])
+    if "scan" in knobs:
+        scan.draw_marks(page, rng, knobs["scan"], truth["rect"])
+        blocks = scan.apply(page, rng, knobs["scan"], blocks, direction)
     return page, {"width": width, "height": height, "blocks": blocks,
                   "regions": [{"rect": [0, 0, width, height], "direction": direction}]}
 
