@@ -27,6 +27,7 @@ constexpr int kSolidPillarSpan = 4;        // character sizes along a solid shap
 constexpr int kFrameTextComponents = 10;   // character-sized components inside a frame around text
 constexpr int kTextSideHalves = 3;         // half character sizes: the largest side of a text component
 constexpr int kHeadSpan = 4;               // character sizes: the most a head two lines tall spans each way
+constexpr int kClosedSidePercent = 50;     // of each side of its box that a frame's own ink runs along
 
 // Boxes with right and bottom exclusive.
 Rect BoxOf(const InkComponent& c) { return Rect{c.left, c.top, c.right + 1, c.bottom + 1}; }
@@ -119,6 +120,44 @@ bool LiftLabelled(LiftedInk* lifted, const Rect& r, const Rect& want, bool* fail
         PutBack(lifted, first);
     }
     return false;
+}
+
+// Whether the component whose runs are runs[first, count) closes around
+// what its box holds: along each of the box's four sides its own ink lies
+// within half a character of that side over most of the side's length, as
+// a frame's or a table's does. The dark band a scan leaves along two edges
+// of a page (the book's edge, a gutter shadow) meets at the corner and
+// boxes the whole text too, but runs along two sides only. False with
+// *failed set when memory is short.
+bool ClosesAround(const LiftedInk& lifted, int first, const Rect& b, int size, bool* failed) {
+    const int depth = std::max(1, size / 2);
+    const int width = b.right - b.left;
+    const int height = b.bottom - b.top;
+    // Per position along each side (top, bottom: columns; left, right: rows),
+    // whether the component has ink there within the side's strip.
+    auto* seen = GateAllocateArray<std::uint8_t>(2 * static_cast<std::size_t>(width) + 2 * height);
+    if (seen == nullptr) {
+        *failed = true;
+        return false;
+    }
+    std::fill(seen, seen + 2 * width + 2 * height, std::uint8_t{0});
+    std::uint8_t* top = seen;
+    std::uint8_t* bottom = top + width;
+    std::uint8_t* left = bottom + width;
+    std::uint8_t* right = left + height;
+    for (int k = first; k < lifted.count; ++k) {
+        const InkRun& run = lifted.runs[k];
+        if (run.y < b.top + depth) std::fill(top + (run.x0 - b.left), top + (run.x1 - b.left), std::uint8_t{1});
+        if (run.y >= b.bottom - depth) std::fill(bottom + (run.x0 - b.left), bottom + (run.x1 - b.left), std::uint8_t{1});
+        if (run.x0 < b.left + depth) left[run.y - b.top] = 1;
+        if (run.x1 > b.right - depth) right[run.y - b.top] = 1;
+    }
+    auto mostly = [](const std::uint8_t* side, int n) {
+        return std::count(side, side + n, std::uint8_t{1}) * 100 >= static_cast<std::ptrdiff_t>(kClosedSidePercent) * n;
+    };
+    const bool closed = mostly(top, width) && mostly(bottom, width) && mostly(left, height) && mostly(right, height);
+    GateRelease(seen);
+    return closed;
 }
 
 // Whether the component boxed `b` may be a character set two lines tall
@@ -219,11 +258,22 @@ int LiftRegionDrawings(RegionContext* ctx, LiftedInk* lifted) {
             const Rect inner = BoxOf(components[j]);
             if (j != i && Encloses(b, inner) && 2 * LongerSide(inner) <= kTextSideHalves * size) ++textInside;
         }
-        if (textInside >= kFrameTextComponents) continue;
+        const bool holdsText = textInside >= kFrameTextComponents;
+        if (holdsText && !large) continue;
         const int first = lifted->count;
         bool failed = false;
         if (!LiftLabelled(lifted, r, b, &failed)) {
             if (failed) status = RECOG_NO_MEMORY;
+            continue;
+        }
+        if (holdsText) {
+            // A frame or a table around the text stays for the rule steps;
+            // ink that boxes the text without closing around it is lifted
+            // alone, the text it boxes left in place.
+            if (ClosesAround(*lifted, first, b, size, &failed) || failed) {
+                PutBack(lifted, first);
+                if (failed) status = RECOG_NO_MEMORY;
+            }
             continue;
         }
         // The component as traced; a solid shape must be mostly ink.

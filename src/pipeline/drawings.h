@@ -39,7 +39,9 @@ struct LiftedInk {
 // and half a size across them, or four sizes across the lines and half a
 // size along them, together with all ink lying inside such a box. A component whose box encloses ten character-sized components
 // or more is a frame or a table around the text and stays (the rule steps
-// deal with it). The character size is measured from the region's
+// deal with it) when its own ink runs along all four sides of its box;
+// one that does not close around them (the dark bands a scan leaves along
+// two edges of a page) is lifted alone, the ink inside its box left. The character size is measured from the region's
 // components: nine in ten of a text's components are no larger than nine
 // tenths of its em. Regions with fewer than eight components of 4 pixels
 // or more are left alone. Only pixels inside the region are read or

@@ -236,6 +236,38 @@ TEST_F(RegionDriverTest, FilledShapesLargerThanACharacterAreNoPartOfTheLines) {
     EXPECT_EQ(gate::LiveBlocks(), 0);
 }
 
+// The dark band a scan leaves along the top and the right edge of a page
+// (the book's edge), its inner border ragged: one component whose box holds
+// all the text, as a frame's does, but it closes around nothing.
+void DrawEdgeBands(DrawnImage* page) {
+    page->fill(0, 0, page->width(), 12);
+    for (int y = 0; y < page->height(); ++y) {
+        const int depth = 30 + (y * 7) % 11;  // 30-40 pixels, changing from row to row
+        page->fill(page->width() - depth, y, page->width(), y + 1);
+    }
+}
+
+// Lines boxed by such a band end at their text (they used to run out to the
+// band, the first one joined to the top band), and the page keeps the band.
+TEST_F(RegionDriverTest, BandsAlongTwoEdgesOfAScanAreNoPartOfTheLines) {
+    DrawnImage page(420, 200);
+    DrawLines(&page, false, 4, 10, 40);  // lines at rows 40, 74, 108, 142; text ends at column 292
+    DrawEdgeBands(&page);
+    const DrawnImage before = page;
+    RecordingHost host;
+    ASSERT_EQ(Run(page, RECOG_HORIZONTAL, host), 0);
+    const auto marks = host.Of(HostEvent::Mark);
+    ASSERT_EQ(marks.size(), 4u) << host.Sequence();
+    for (int l = 0; l < 4; ++l) {
+        EXPECT_EQ(marks[l].a, 20) << "line " << l;
+        EXPECT_EQ(marks[l].b, 40 + 34 * l) << "line " << l;
+        EXPECT_EQ(marks[l].c, 292) << "line " << l;
+        EXPECT_EQ(marks[l].d, 60 + 34 * l) << "line " << l;
+    }
+    EXPECT_TRUE(page == before);
+    EXPECT_EQ(gate::LiveBlocks(), 0);
+}
+
 TEST_F(RegionDriverTest, DrawingsUnderColumnsAndTheirLabelsAreNoPartOfTheColumns) {
     DrawnImage page(400, 520);
     DrawLines(&page, true, 3, 10, 340);  // columns at 340, 306, 272; text ends at row 292
@@ -841,19 +873,24 @@ TEST_F(RegionDriverTest, AllocationFailuresLeaveTheDrawingsOnThePage) {
     DriverSteps steps = DefaultDriverSteps();
     steps.findPunctuationMarks = [](MarkArray*, RegionContext*, LineBox*, int, const KeptLabelling*) { return 0; };
     OverrideDriverStepsForTesting(&steps);
-    DrawnImage original(520, 200);
-    DrawLines(&original, false, 4, 10, 20);
-    DrawDrawing(&original, 330, 20, 470, 120);
-    DrawnImage page = original;
-    SweepAllocations(
-        [&] {
-            page = original;
-            RecordingHost host;
-            const int status = Run(page, RECOG_HORIZONTAL, host);
-            EXPECT_TRUE(page == original) << "status " << status;
-            return status;
-        },
-        "drawing");
+    DrawnImage drawing(520, 200);
+    DrawLines(&drawing, false, 4, 10, 20);
+    DrawDrawing(&drawing, 330, 20, 470, 120);
+    DrawnImage bands(420, 200);
+    DrawLines(&bands, false, 4, 10, 40);
+    DrawEdgeBands(&bands);
+    for (const DrawnImage* original : {&drawing, &bands}) {
+        DrawnImage page = *original;
+        SweepAllocations(
+            [&] {
+                page = *original;
+                RecordingHost host;
+                const int status = Run(page, RECOG_HORIZONTAL, host);
+                EXPECT_TRUE(page == *original) << "status " << status;
+                return status;
+            },
+            original == &drawing ? "drawing" : "edge bands");
+    }
 }
 
 TEST_F(RegionDriverTest, AllocationFailuresWithPunctuationLoseMarksOrEndWith4AndRestoreThePage) {
