@@ -89,7 +89,7 @@ def draw_marks(page, rng, k, text_rect):
             # Darkness falls from the edge inwards; the threshold leaves a solid
             # band fading into speckle.
             x = np.arange(depth)[None, :] / np.maximum(edge[:, None], 1)
-            dark = np.clip(1.0 - x, 0.0, None) ** 0.7 + rng.normal(0, 0.25, (along, depth))
+            dark = np.clip(1.0 - x, 0.0, None) ** 0.7 + rng.normal(0, 0.1, (along, depth))
             mask = dark > 0.5
         if side == "l":
             page.add_nontext(mask, 0, 0, "border")
