@@ -55,6 +55,14 @@ FLOORS = {
     ('regions', 'small_last'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.96},
     ('regions', 'sparse'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},
     ('regions', 'specks'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},
+    # Scanned pages. Light scans and 150-200 dpi pages break glyphs into
+    # pieces the cut library boxes apart; a gutter shadow's speckle still
+    # stretches and makes lines (edge bands).
+    ('regions', 'bleed'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},
+    ('regions', 'low_dpi'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.84},
+    ('regions', 'scan_dark'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},
+    ('regions', 'scan_edges'): {'F50': 0.75, 'F75': 0.2, 'charF1': 0.96},
+    ('regions', 'scan_light'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.86},
 }
 
 
