@@ -494,47 +494,38 @@ void Trace(TableRuns* runs, int p0, int seedBegin, int seedEnd, TracedLine* out)
     append(span.begin, span.end, span.alone);
     size_t lastInk = 0;
     int blank = 0;
-    // The sideways play is kBaseSlack + (positions since the last span
-    // alone) / kRunPerPixel, kept as a count and its remainder.
-    int slack = kBaseSlack;
-    int sinceStep = 0;
+    int sinceAlone = 0;
     int aloneCount = 1;
     int aloneSum = seedEnd - seedBegin;
+    int meanThickness = aloneSum;  // (aloneSum + aloneCount / 2) / aloneCount
     int crossed = 0;
     int acrossMin = seedBegin;
     int acrossMax = seedEnd;
     const int alongEnd = runs->AlongEnd();
     for (int p = p0 + 1; p < alongEnd; ++p) {
+        const int slack = kBaseSlack + sinceAlone / kRunPerPixel;
         int unionBegin = 0;
         int unionEnd = 0;
         // The runs met belong to this line whether it stands alone there or a
         // stroke crosses it (a crossing stroke's run holds the line's pixels),
         // and start no other.
         const bool met = runs->Meet(p, span.begin - slack, span.end + slack, &unionBegin, &unionEnd);
-        if (++sinceStep == kRunPerPixel) {
-            sinceStep = 0;
-            ++slack;
-        }
+        ++sinceAlone;
         if (!met) {
             if (++blank > kMaxBreak) break;
             append(0, 0, false);
             continue;
         }
         blank = 0;
-        // A sudden swell is a stroke that merely touches the line: thicker
-        // than the mean so far, (aloneSum + aloneCount / 2) / aloneCount
-        // rounded down, by more than the play. For whole numbers,
-        // floor(q) >= t - play exactly when q >= t - play, which compares
-        // without a division.
+        // A sudden swell is a stroke that merely touches the line.
         const int thickness = unionEnd - unionBegin;
-        span.alone = thickness <= kMaxThickness &&
-                     (thickness - kThicknessPlay) * aloneCount <= aloneSum + aloneCount / 2;
+        span.alone = thickness <= kMaxThickness && thickness <= meanThickness + kThicknessPlay;
         if (span.alone) {
             span = {unionBegin, unionEnd, true};
-            slack = kBaseSlack;
-            sinceStep = 0;
+            sinceAlone = 0;
             ++aloneCount;
             aloneSum += thickness;
+            meanThickness = (aloneSum + aloneCount / 2) / aloneCount;
             acrossMin = std::min(acrossMin, unionBegin);
             acrossMax = std::max(acrossMax, unionEnd);
         } else {
