@@ -80,24 +80,39 @@ bool IsRuleAlongLines(Rows rows, const Rect& region, const LineBox& box, bool ve
     line.top = std::max(line.top, region.top);
     line.right = std::min(line.right, region.right - 1);
     line.bottom = std::min(line.bottom, region.bottom - 1);
-    const int along = vertical ? line.bottom - line.top + 1 : line.right - line.left + 1;
+    const int entries = vertical ? line.bottom - line.top + 1 : line.right - line.left + 1;
     const int across = vertical ? line.right - line.left + 1 : line.bottom - line.top + 1;
-    if (along <= 0 || across <= 0 || along < kRuleLengthPerThickness * across) return false;
-    const int allowed = along - along * kRuleEntryTenths / 10;  // entries that may differ
-    int other = 0;
-    for (int k = 0; k < along && other <= allowed; ++k) {
-        int runs = 0, first = -1, last = -1;
+    if (entries <= 0 || across <= 0) return false;
+    // The ink across entry k: its number of runs and their extent.
+    auto shape = [&](int k, int* first, int* last) {
+        int runs = 0;
         bool previous = false;
+        *first = -1;
         for (int j = 0; j < across; ++j) {
             const bool ink = vertical ? PixelIsInk(rows, line.left + j, line.top + k)
                                       : PixelIsInk(rows, line.left + k, line.top + j);
             if (ink && !previous) ++runs;
             if (ink) {
-                if (first < 0) first = j;
-                last = j;
+                if (*first < 0) *first = j;
+                *last = j;
             }
             previous = ink;
         }
+        return runs;
+    };
+    int first = 0, last = 0;
+    // A box may run on past its ink along (horizontal lines span the region
+    // here): the blank entries before the first ink and after the last say
+    // nothing; those between count against a rule.
+    int from = 0, to = entries - 1;
+    while (from <= to && shape(from, &first, &last) == 0) ++from;
+    while (to > from && shape(to, &first, &last) == 0) --to;
+    const int along = to - from + 1;
+    if (along < kRuleLengthPerThickness * across) return false;
+    const int allowed = along - along * kRuleEntryTenths / 10;  // entries that may differ
+    int other = 0;
+    for (int k = from; k <= to && other <= allowed; ++k) {
+        const int runs = shape(k, &first, &last);
         other += runs != 1 || last - first + 1 > ZUZEZI_MAX_THICKNESS;
     }
     return other <= allowed;
