@@ -46,6 +46,8 @@ def knobs(k, case, rng):
     elif case == "emphasis":
         # The marks sit in the gap beside the line: leave them room.
         k["gap"] = max(k["gap"], int(round(em * 0.5)))
+        # Horizontal lines carry them over the text (the common setting) or under it.
+        k["dots"] = "over" if rng.random() < 0.5 else "under"
     elif case == "heading":
         k["heading_scale"] = float(rng.uniform(1.5, 2.5))
         k["heading_gap"] = float(rng.uniform(0.4, 1.2))  # in body em
@@ -259,10 +261,14 @@ def place(block, glyphs, rng, lines, k, font, em, gap, slant=0.0, v0=0.0):
                     if marks is None:
                         marks = block.new_line("emphasis")
                     dsz = max(3, int(round(em * 0.22)))
-                    # Beside the column to its right; under the horizontal line.
+                    # Beside the column to its right; over or under the horizontal line.
                     off = thick / 2.0 + max(1, em * 0.06) + dsz / 2.0
-                    fx, fy = (centre, v + thick + max(1, em * 0.08) + dsz / 2.0) if not vertical else \
-                        (-(v + thick / 2.0) + off, centre)
+                    if vertical:
+                        fx, fy = -(v + thick / 2.0) + off, centre
+                    elif k.get("dots") == "over":
+                        fx, fy = centre, v - max(1, em * 0.08) - dsz / 2.0
+                    else:
+                        fx, fy = centre, v + thick + max(1, em * 0.08) + dsz / 2.0
                     m = _dot_mask(dsz, vertical)
                     cx, cy = rotate(fx, fy, slant)
                     c = Char("﹅" if vertical else "・")
