@@ -349,6 +349,12 @@ bool MarkCrossesGap(Rows rows, bool vertical, const SegmentBox& mark, const Line
     return true;
 }
 
+bool PartedByLineGap(bool vertical, const LineBox& near, const LineBox& far) {
+    constexpr int kThicknessPerGap = 8;
+    const int gap = vertical ? near.left - far.right : far.top - near.bottom;
+    return gap * kThicknessPerGap >= std::min(near.thickness, far.thickness);
+}
+
 bool IsBar(Rows rows, const SegmentBox& mark) {
     constexpr std::int64_t kBarShareNum = 4;  // of the box's area
     constexpr std::int64_t kBarShareDen = 5;
@@ -428,12 +434,24 @@ SplitOutcome ResplitBoxOf(RegionContext* ctx, LineBox** boxes, int index, int* c
         ReleaseSegments(ctx);
         return kResplitFailed;
     }
-    if (k < 2) {
+    if (k < 2 || !PartedByLineGap(axis.vertical, found[0], found[1])) {
         GateRelease(found);
         ReleaseSegments(ctx);
         return kResplitUnchanged;
     }
     const SegmentBox tall = ctx->segments[head];
+    // The two lines beside a tall head are parted by a line gap, not by the
+    // gap between two strokes of one character: a short heading of large
+    // characters whose second character has a blank entry across it (論,
+    // 言) is no head and two lines. A line gap is at least an eighth of the
+    // thinner line even under tight leading; a stroke gap is narrower.
+    constexpr int kMinGapEighths = 1;
+    const int lineGap = axis.vertical ? found[0].left - found[1].right : found[1].top - found[0].bottom;
+    if (lineGap * 8 < kMinGapEighths * std::min(found[0].thickness, found[1].thickness)) {
+        GateRelease(found);
+        ReleaseSegments(ctx);
+        return kResplitUnchanged;
+    }
     // A mark about twice as tall as wide, or taller, is a bracket rather
     // than a character; it is not put to the cut library.
     const bool narrow = (tall.*axis.segment.acrossSize >> 1) >= tall.*axis.segment.alongSize;

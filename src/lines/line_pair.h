@@ -21,6 +21,15 @@ namespace vorudizo {
 // has, is not taken for a piece either.)
 bool MarkCrossesGap(Rows rows, bool vertical, const SegmentBox& mark, const LineBox& near, const LineBox& far);
 
+// Whether two lines found beside a tall mark (near: the upper one; vertical
+// text: the right one) are parted by a line gap rather than by the gap
+// between two strokes of one character: blank entries between them of at
+// least an eighth of the thinner one. A short heading of large characters
+// whose second character has a blank entry across it (論, 言) gives two
+// "lines" a stroke gap apart; a line gap stays wider than that even under
+// tight leading.
+bool PartedByLineGap(bool vertical, const LineBox& near, const LineBox& far);
+
 // Whether a mark at least twice as tall as wide (across the line, against
 // its extent along it) is a bar: its ink fills 4/5 of its box or more. A
 // stretched bracket is a stroke and fills far less.

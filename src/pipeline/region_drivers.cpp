@@ -16,6 +16,7 @@
 #include "lines/profile.h"
 #include "lines/refine.h"
 #include "lines/rules.h"
+#include "zuzezi.h"
 #include "pipeline/deskew.h"
 #include "pipeline/drawings.h"
 #include "pipeline/driver_steps.h"
@@ -60,6 +61,75 @@ int CountThickLines(const LineBox* lines, int count) {
     int n = 0;
     for (int i = 0; i < count; ++i) n += lines[i].thickness >= kMinLineThickness;
     return n;
+}
+
+// Whether a found line is a rule drawn along the lines rather than text: in
+// nine tenths of its entries along or more it holds one run of ink across,
+// no thicker than a rule alone (the form library's limit), and it is at
+// least kRuleLengthPerThickness times as long as it is thick. A rule turned
+// with slanted text is several pixels thicker in the profile than its own
+// width, enough to pass for a thin line; text never holds one thin run in
+// nearly every entry, since the blank entries between its characters count
+// against it. Boxes are inclusive.
+bool IsRuleAlongLines(Rows rows, const Rect& region, const LineBox& box, bool vertical) {
+    constexpr int kRuleLengthPerThickness = 8;
+    constexpr int kRuleEntryTenths = 9;
+    // Only the region's pixels are read, whatever the box says.
+    LineBox line = box;
+    line.left = std::max(line.left, region.left);
+    line.top = std::max(line.top, region.top);
+    line.right = std::min(line.right, region.right - 1);
+    line.bottom = std::min(line.bottom, region.bottom - 1);
+    const int entries = vertical ? line.bottom - line.top + 1 : line.right - line.left + 1;
+    const int across = vertical ? line.right - line.left + 1 : line.bottom - line.top + 1;
+    if (entries <= 0 || across <= 0) return false;
+    // The ink across entry k: its number of runs and their extent.
+    auto shape = [&](int k, int* first, int* last) {
+        int runs = 0;
+        bool previous = false;
+        *first = -1;
+        for (int j = 0; j < across; ++j) {
+            const bool ink = vertical ? PixelIsInk(rows, line.left + j, line.top + k)
+                                      : PixelIsInk(rows, line.left + k, line.top + j);
+            if (ink && !previous) ++runs;
+            if (ink) {
+                if (*first < 0) *first = j;
+                *last = j;
+            }
+            previous = ink;
+        }
+        return runs;
+    };
+    int first = 0, last = 0;
+    // A box may run on past its ink along (horizontal lines span the region
+    // here): the blank entries before the first ink and after the last say
+    // nothing; those between count against a rule.
+    int from = 0, to = entries - 1;
+    while (from <= to && shape(from, &first, &last) == 0) ++from;
+    while (to > from && shape(to, &first, &last) == 0) --to;
+    const int along = to - from + 1;
+    if (along < kRuleLengthPerThickness * across) return false;
+    const int allowed = along - along * kRuleEntryTenths / 10;  // entries that may differ
+    int other = 0;
+    for (int k = from; k <= to && other <= allowed; ++k) {
+        const int runs = shape(k, &first, &last);
+        other += runs != 1 || last - first + 1 > ZUZEZI_MAX_THICKNESS;
+    }
+    return other <= allowed;
+}
+
+// Drops the found lines that are rules along the lines (see above); a rule
+// is never a line, and its profile run would count as one everywhere after.
+void DropRulesAlongLines(const RegionContext* ctx, LineBox* lines, int* count, Axis axis) {
+    int kept = 0;
+    for (int i = 0; i < *count; ++i) {
+        if (IsRuleAlongLines(ctx->rows, ctx->region, lines[i], axis == Vertical)) {
+            if ((lines[i].flags & LineHasCuts) != 0) GateRelease(lines[i].cutList);
+            continue;
+        }
+        lines[kept++] = lines[i];
+    }
+    *count = kept;
 }
 
 int ThickestLine(const LineBox* lines, int count) {
@@ -378,6 +448,7 @@ int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
             status = CutLinesAtWideGaps(ctx, axis == Vertical, st.drawings.characterSize, &st.lines, &st.count);
         }
         if (status != RECOG_OK) return status;
+        DropRulesAlongLines(ctx, st.lines, &st.count, axis);
         if (CountThickLines(st.lines, st.count) == 0) {
             // A region with no line at all (a blank back of a page) reports
             // its progress stages like any other; one whose lines are all

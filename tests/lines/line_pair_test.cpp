@@ -146,6 +146,9 @@ TEST_F(LinePairTest, PairStaysUnlessEveryConditionHolds) {
         // 30 rows tall, 15 wide: 30 >> 1 >= 15.
         {"narrow tall first segment", PairPage(2, 17, 26, kTwoLines), 15, 5, 1, false},
         {"one line of text beside the head", PairPage(2, 22, 26, {{3, 26}}), 15, 5, 1, false},
+        // Lines an eighth of the thinner one apart are parted by a line
+        // gap, not by a blank row across one large character.
+        {"two lines an eighth of their thickness apart", PairPage(2, 22, 26, {{3, 13}, {15, 26}}), 15, 5, 1, true},
         {"no tall segment", PairPage(0, 0, 2, kTwoLines), 15, 5, 1, false},
     };
     for (const Case& c : cases) {
