@@ -9,6 +9,8 @@ from render import BODY_FONTS, Page, TextSource
 
 CASES = ["clean", "sparse", "blank", "rule_beside", "rules_between", "frame", "specks", "dropcap",
          "brackets", "slant", "small_last", "line_art", "ruby", "a4_page", "combo"]
+# Two or three short lines of small type set close together on a sparse page.
+CASES += ["sparse_close"]
 
 # Knobs that combine freely in the "combo" case.
 COMBINABLE = ["rule_beside", "frame", "specks", "slant", "small_last", "dropcap", "line_art", "a4_page"]
@@ -31,6 +33,13 @@ def knobs_for(case, rng):
     if case == "sparse":
         k["lines"] = int(rng.integers(1, 4))
         k["length"] = int(rng.integers(3, max(4, min(30, 1300 // em))))
+        k["sparse_extent"] = int(rng.integers(300, 7001))
+    if case == "sparse_close":
+        # Small enough that the lines' whole box may be under 76 px each way.
+        k["em"] = em = int(rng.integers(20, 33))
+        k["gap"] = int(round(em * rng.uniform(0.3, 0.9)))
+        k["lines"] = int(rng.integers(2, 4))
+        k["length"] = int(rng.integers(2, 5))
         k["sparse_extent"] = int(rng.integers(300, 7001))
     if case == "blank":
         k["lines"] = 0
@@ -121,7 +130,7 @@ def build(knobs, rng, glyphs):
         room["r" if horizontal else "b"] += a["gap"] + along
         if a["label"]:
             room["b" if horizontal else "l"] += 2 * em
-    if knobs["case"] == "sparse":
+    if knobs["case"] in ("sparse", "sparse_close"):
         extent = knobs["sparse_extent"]
         if horizontal:
             need = bh + 2

@@ -75,16 +75,18 @@ void RestartRun(RegionContext* ctx) {
     ctx->lineGap = kStartLineGap;
 }
 
-// Whether a line parts along its length, at blanks across its whole
-// thickness, into two or more runs of ink each at least 3/4 of its thickness
-// long: two characters side by side rather than one stroke or one piece of a
-// character.
+// Whether a line is a short line of text rather than a stroke or one piece
+// of a character: at least half again as long as it is thick, and parted
+// along its length, at blanks across its whole thickness, into two or more
+// runs of ink a quarter of its thickness long or more (specks are shorter).
+// A kana may itself part into runs; a solid bar parts into none.
 bool HoldsTwoCharacters(Rows rows, const LineBox& line, Axis axis) {
     if (line.thickness < kMinLineThickness) return false;
     const bool vertical = axis == Vertical;
     const int from = vertical ? line.top : line.left;
     const int to = vertical ? line.bottom : line.right;
-    const int minRun = (3 * line.thickness + 3) / 4;
+    if (2 * (to - from) < 3 * line.thickness) return false;
+    const int minRun = (line.thickness + 3) / 4;
     int runs = 0;
     int run = 0;
     for (int p = from; p <= to; ++p) {
