@@ -15,6 +15,8 @@ CASES = ["clean", "sparse", "blank", "rule_beside", "rules_between", "frame", "s
 SCAN_CASES = ["scan_edges", "scan_light", "scan_dark", "bleed", "low_dpi"]
 CASES += SCAN_CASES
 CASES += typeset.CASES  # typesetting inside the region (typeset.py)
+# Two or three short lines of small type set close together on a sparse page.
+CASES += ["sparse_close"]
 
 # Knobs that combine freely in the "combo" case.
 COMBINABLE = ["rule_beside", "frame", "specks", "slant", "small_last", "dropcap", "line_art", "a4_page"]
@@ -37,6 +39,13 @@ def knobs_for(case, rng):
     if case == "sparse":
         k["lines"] = int(rng.integers(1, 4))
         k["length"] = int(rng.integers(3, max(4, min(30, 1300 // em))))
+        k["sparse_extent"] = int(rng.integers(300, 7001))
+    if case == "sparse_close":
+        # Small enough that the lines' whole box may be under 76 px each way.
+        k["em"] = em = int(rng.integers(20, 33))
+        k["gap"] = int(round(em * rng.uniform(0.3, 0.9)))
+        k["lines"] = int(rng.integers(2, 4))
+        k["length"] = int(rng.integers(2, 5))
         k["sparse_extent"] = int(rng.integers(300, 7001))
     if case == "blank":
         k["lines"] = 0
@@ -156,7 +165,7 @@ def build(knobs, rng, glyphs):
             room["b" if horizontal else "l"] += 2 * em
     for side, extra in scan.margins(knobs.get("scan", {})).items():
         room[side] += extra
-    if knobs["case"] == "sparse":
+    if knobs["case"] in ("sparse", "sparse_close"):
         extent = knobs["sparse_extent"]
         if horizontal:
             need = bh + 2

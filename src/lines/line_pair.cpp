@@ -631,6 +631,22 @@ bool ReplaceLines(LineBox** lines, int* count, int k, int replaced, const LineBo
 
 }  // namespace
 
+int LinesGivenBackFor(const LineBox* lines, int count, int k, int replaced) {
+    Rect seen{lines[k].left, lines[k].top, lines[k].right, lines[k].bottom};
+    for (int i = k + 1; i < k + replaced; ++i) {
+        seen.left = std::min(seen.left, lines[i].left);
+        seen.top = std::min(seen.top, lines[i].top);
+        seen.right = std::max(seen.right, lines[i].right);
+        seen.bottom = std::max(seen.bottom, lines[i].bottom);
+    }
+    while (k + replaced < count) {
+        const LineBox& next = lines[k + replaced];
+        if (next.left < seen.left || next.top < seen.top || next.right > seen.right || next.bottom > seen.bottom) break;
+        ++replaced;
+    }
+    return replaced;
+}
+
 int ResplitRunPairs(RegionContext* ctx, LineBox** lines, int* count) {
     const bool vertical = TextDirection(ctx) == RECOG_VERTICAL;
     for (int k = 0; k + 1 < *count; ++k) {
@@ -649,7 +665,8 @@ int ResplitRunPairs(RegionContext* ctx, LineBox** lines, int* count) {
             const int n = ResplitJoinedLine(ctx, at[0], joined);
             if (GateRefusals() != before) return RECOG_NO_MEMORY;
             if (n >= kPairLines) {
-                if (!ReplaceLines(lines, count, k, 1, joined, n)) return RECOG_NO_MEMORY;
+                const int replaced = LinesGivenBackFor(*lines, *count, k, 1);
+                if (!ReplaceLines(lines, count, k, replaced, joined, n)) return RECOG_NO_MEMORY;
                 k += n - 1;
                 continue;
             }
@@ -695,6 +712,7 @@ int ResplitRunPairs(RegionContext* ctx, LineBox** lines, int* count) {
         const int n = ResplitLinePair(ctx, period, pair, out);
         if (GateRefusals() != refusals) return RECOG_NO_MEMORY;
         if (n < kPairLines) continue;
+        replaced = LinesGivenBackFor(*lines, *count, k, replaced);
         if (!ReplaceLines(lines, count, k, replaced, out, n)) return RECOG_NO_MEMORY;
         k += n - 1;
     }

@@ -39,6 +39,13 @@ bool IsBar(Rows rows, const SegmentBox& mark);
 // mark after them.
 inline constexpr int kPairResplitMax = 4;
 
+// How many lines from k on the lines given back for `replaced` lines at k
+// stand in for: those, and every line after them whose box lies within
+// theirs. The box of a line that a head joins to its neighbour may take in
+// that neighbour too; the box step then gives it back among its own lines,
+// and kept as well its text would come out twice.
+int LinesGivenBackFor(const LineBox* lines, int count, int k, int replaced);
+
 // pair points at two consecutive lines; the number of lines written to
 // `out` (room for kPairResplitMax): 3 or 4, or 0 when the pair stays as it
 // is.

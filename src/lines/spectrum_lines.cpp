@@ -361,7 +361,7 @@ int OfferLinePairs(RegionContext* ctx, int period, LineBox* lines, int* count, i
             LineBox out[kPairResplitMax] = {};
             const int n = joined(ctx, lines[k], out);
             if (n >= 3) {
-                if (!replace(k, 1, out, n)) return kFindTooManyLines;
+                if (!replace(k, LinesGivenBackFor(lines, *count, k, 1), out, n)) return kFindTooManyLines;
                 k += n - 1;
                 continue;
             }
@@ -402,7 +402,7 @@ int OfferLinePairs(RegionContext* ctx, int period, LineBox* lines, int* count, i
         LineBox out[kPairResplitMax] = {};
         const int n = resplit(ctx, period, pair, out);
         if (n < 3) continue;
-        if (!replace(k, replaced, out, n)) return kFindTooManyLines;
+        if (!replace(k, LinesGivenBackFor(lines, *count, k, replaced), out, n)) return kFindTooManyLines;
     }
     return RECOG_OK;
 }

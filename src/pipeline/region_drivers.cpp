@@ -145,9 +145,38 @@ void RestartRun(RegionContext* ctx) {
     ctx->lineGap = kStartLineGap;
 }
 
+// Whether a line is a short line of text rather than a stroke or one piece
+// of a character: at least half again as long as it is thick, and parted
+// along its length, at blanks across its whole thickness, into two or more
+// runs of ink a quarter of its thickness long or more (specks are shorter).
+// A kana may itself part into runs; a solid bar parts into none.
+bool HoldsTwoCharacters(Rows rows, const LineBox& line, Axis axis) {
+    if (line.thickness < kMinLineThickness) return false;
+    const bool vertical = axis == Vertical;
+    const int from = vertical ? line.top : line.left;
+    const int to = vertical ? line.bottom : line.right;
+    if (2 * (to - from) < 3 * line.thickness) return false;
+    const int minRun = (line.thickness + 3) / 4;
+    int runs = 0;
+    int run = 0;
+    for (int p = from; p <= to; ++p) {
+        const bool ink = p < to && (vertical ? RowHasInk(rows, line.left, line.right, p)
+                                             : ColumnHasInk(rows, line.top, line.bottom, p));
+        if (ink) {
+            ++run;
+            continue;
+        }
+        runs += run >= minRun;
+        if (runs >= 2) return true;
+        run = 0;
+    }
+    return false;
+}
+
 // Lines lying within kSingleLineSpan in both directions are one line: the
-// first absorbs the rest.
-void MergeSingleLine(LineBox* lines, int* count, Axis axis) {
+// first absorbs the rest, unless two of them each hold two characters side
+// by side (two short lines of small text, not the pieces of one character).
+void MergeSingleLine(Rows rows, LineBox* lines, int* count, Axis axis) {
     if (*count < 2) return;
     const LineBox& first = lines[0];
     const LineBox& last = lines[*count - 1];
@@ -161,6 +190,9 @@ void MergeSingleLine(LineBox* lines, int* count, Axis axis) {
         hi = std::max(hi, vertical ? lines[i].bottom : lines[i].right);
     }
     if (hi - lo >= kSingleLineSpan) return;
+    int textLines = 0;
+    for (int i = 0; i < *count && textLines < 2; ++i) textLines += HoldsTwoCharacters(rows, lines[i], axis);
+    if (textLines >= 2) return;
     AbsorbLines(lines, *count, vertical);
     *count = 1;
 }
@@ -456,7 +488,7 @@ int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
             if (st.count == 0) return RunLineLevel(ctx, &st.lines, &st.count, cb, &st.drawings.labelling);
             return RECOG_OK;
         }
-        MergeSingleLine(st.lines, &st.count, axis);
+        MergeSingleLine(ctx->rows, st.lines, &st.count, axis);
 
         status = GroupAndRefineLines(ctx, st.lines, &st.count, factor);
         if (status != RECOG_OK) return status;

@@ -54,6 +54,8 @@ FLOORS = {
     ('regions', 'slant'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.95},
     ('regions', 'small_last'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.96},
     ('regions', 'sparse'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},
+    # 0.97-0.99 over 40 pages of several seeds (0.88 under the old single-line merge).
+    ('regions', 'sparse_close'): {'F50': 0.95, 'F75': 0.95, 'charF1': 0.95},
     ('regions', 'specks'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},
     # Scanned pages. Light scans and 150-200 dpi pages break glyphs into
     # pieces the cut library boxes apart; a gutter shadow's speckle still
