@@ -26,20 +26,24 @@ std::size_t MaxRuns(int width) { return static_cast<std::size_t>(width) / 2 + 1;
 // firstWord to lastWord (64 pixels each, pixel 64 * k + i in bit 63 - i)
 // hold its columns, the first and last cut by the masks; words before
 // wholeEnd are read as one load (the row holds all eight bytes: rowBytes
-// is known and reaches past them, or the word lies inside the span),
-// the others byte by byte, only the bytes of pixels in the span.
+// is known and reaches past them, or the word lies inside the span). A
+// later word, the last of the span, is read from the row's last eight
+// bytes when rowBytes is known and at least 8, otherwise byte by byte,
+// only the bytes of pixels in the span.
 struct RowWords {
     int left;
     int right;
     int firstWord;
     int lastWord;
     int wholeEnd;
+    int rowBytes;  // 0 when not known
     std::uint64_t firstMask;
     std::uint64_t lastMask;
 };
 
 RowWords RowWordsOf(int left, int right, int rowBytes) {
-    RowWords words{left, right, left >> 6, (right - 1) >> 6, 0, ~std::uint64_t{0} >> (left & 63), ~std::uint64_t{0}};
+    RowWords words{left,     right, left >> 6, (right - 1) >> 6, 0, rowBytes, ~std::uint64_t{0} >> (left & 63),
+                   ~std::uint64_t{0}};
     if ((right & 63) != 0) words.lastMask = ~(~std::uint64_t{0} >> (right & 63));
     // Word k's bytes are 8k to 8k + 7.
     const int byRow = rowBytes >= 8 ? (rowBytes - 8) / 8 + 1 : 0;  // words the row holds whole
@@ -48,17 +52,32 @@ RowWords RowWordsOf(int left, int right, int rowBytes) {
     return words;
 }
 
-std::uint64_t LoadWhole(const std::uint8_t* row, int k) {
+// Word k of a row as it lies in memory: no byte order, so only good for
+// telling a blank word.
+std::uint64_t LoadRaw(const std::uint8_t* row, int k) {
     std::uint64_t w;
-    std::memcpy(&w, row + 8 * k, sizeof w);
+    std::memcpy(&w, row + 8 * static_cast<std::size_t>(k), sizeof w);
+    return w;
+}
+
+std::uint64_t InPixelOrder(std::uint64_t w) {
 #if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
     w = __builtin_bswap64(w);
 #endif
     return w;
 }
 
+std::uint64_t LoadWhole(const std::uint8_t* row, int k) { return InPixelOrder(LoadRaw(row, k)); }
+
 std::uint64_t LoadPixels(const std::uint8_t* row, const RowWords& words, int k) {
     if (k < words.wholeEnd) return LoadWhole(row, k);
+    if (words.rowBytes >= 8) {
+        // Word k holds the row's last 1 to 7 bytes (8k < rowBytes < 8k + 8):
+        // the row's last eight bytes, moved up to their place in the word.
+        std::uint64_t w;
+        std::memcpy(&w, row + words.rowBytes - 8, sizeof w);
+        return InPixelOrder(w) << (8 * (8 * k + 8 - words.rowBytes));
+    }
     std::uint64_t w = 0;
     const int xs = 64 * k;
     const int from = std::max(xs, words.left) >> 3;
@@ -77,12 +96,23 @@ inline std::int32_t* PrependEdges(std::uint64_t w, int xs, std::uint64_t* carry,
     // Bit 63 - i: pixel i differs from pixel i + 1, a change at column xs + i + 1.
     std::uint64_t t = w ^ ((w << 1) | *carry);
     *carry = w >> 63;
+    if (t == 0) return out;
     const int past = xs + 64;  // the column of a change in bit 0
-    while (t != 0) {
+    do {
         *--out = past - __builtin_ctzll(t);
         t &= t - 1;
-    }
+    } while (t != 0);
     return out;
+}
+
+// Words of `Key` pixels only, k to k + 3 of a row, all inside the span and
+// the row.
+template <int Key>
+bool BlockBlank(const std::uint8_t* row, int k) {
+    constexpr std::uint64_t flip = Key == 0 ? ~std::uint64_t{0} : 0;
+    const std::uint64_t any = (LoadRaw(row, k) ^ flip) | (LoadRaw(row, k + 1) ^ flip) | (LoadRaw(row, k + 2) ^ flip) |
+                              (LoadRaw(row, k + 3) ^ flip);
+    return any == 0;
 }
 
 // The runs of `Key` pixels of row y of the span, found a word at a time
@@ -92,7 +122,7 @@ inline std::int32_t* PrependEdges(std::uint64_t w, int xs, std::uint64_t* carry,
 template <int Key>
 std::int32_t* CutRowIntoRuns(Rows rows, const RowWords& words, int y, std::int32_t* end) {
     const std::uint8_t* row = rows[y];
-    const std::uint64_t flip = Key == 0 ? ~std::uint64_t{0} : 0;
+    constexpr std::uint64_t flip = Key == 0 ? ~std::uint64_t{0} : 0;
     std::uint64_t carry = 0;  // the pixel after the span counts as not `Key`
     std::int32_t* out = end;
     const int first = words.firstWord;
@@ -102,7 +132,18 @@ std::int32_t* CutRowIntoRuns(Rows rows, const RowWords& words, int y, std::int32
         out = PrependEdges(w & words.firstMask, 64 * first, &carry, out);
     } else {
         out = PrependEdges(w, 64 * last, &carry, out);
-        for (int k = last - 1; k > first; --k) out = PrependEdges(LoadWhole(row, k) ^ flip, 64 * k, &carry, out);
+        for (int k = last - 1; k > first;) {
+            const std::uint64_t raw = LoadRaw(row, k) ^ flip;
+            if ((raw | carry) == 0) {
+                // A blank word with a blank pixel after it changes nothing,
+                // and leaves the carry blank: so do the blank blocks before it.
+                --k;
+                while (k - 3 > first && BlockBlank<Key>(row, k - 3)) k -= 4;
+                continue;
+            }
+            out = PrependEdges(InPixelOrder(raw), 64 * k, &carry, out);
+            --k;
+        }
         out = PrependEdges((LoadPixels(row, words, first) ^ flip) & words.firstMask, 64 * first, &carry, out);
     }
     // A run that holds the span's first pixel starts with the span; the mask
@@ -197,6 +238,16 @@ struct RowRuns {
 
 constexpr std::int32_t kPastEveryColumn = INT_MAX;
 
+// Whether the runs at a and b, each a start and an end, have the same
+// columns: both edges compared in one step.
+inline bool SameColumns(const std::int32_t* a, const std::int32_t* b) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    return x == y;
+}
+
 // Labels rect into the store, stopping once `limit` components are open.
 // 0 and the number kept in *count, or 4. With `allRecords` every record
 // opened stays, each linked straight to the one standing for it.
@@ -248,23 +299,32 @@ int LabelRuns(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, i
         std::int32_t* __restrict at = above.labels;
         std::int32_t* __restrict labels = current.labels;
         for (int r = 0; r < runs; ++r) {
+            int n;
+            if (SameColumns(a, edges + 2 * r)) {
+                // Most runs: the same columns as the run above, taken as
+                // below. Nothing later reads that run's label again.
+                n = *at;
+                if (components[n].parent != n) n = ResolveComponent(components, n);
+                InkComponent& c = components[n];
+                c.bottom = y;
+                ++c.runCount;
+                a += 2;
+                ++at;
+                labels[r] = n;
+                continue;
+            }
             const int start = edges[2 * r];
             const int end = edges[2 * r + 1];
-            int n;
-            // A run above with the same columns is never skipped.
-            if (a[0] != start || a[1] != end) {
-                const int reachFrom = start - reach;  // a run above ending at or before it cannot touch
-                while (a[1] <= reachFrom) {
-                    a += 2;
-                    ++at;
-                }
+            const int reachFrom = start - reach;  // a run above ending at or before it cannot touch
+            while (a[1] <= reachFrom) {
+                a += 2;
+                ++at;
             }
             if (a[0] == start && a[1] == end) {
                 // The same columns as a run above: its component's box
                 // holds them already, the next run above starts past the
                 // end, and no later run of this row reaches this one above.
                 n = ResolveComponent(components, *at);
-                *at = n;
                 InkComponent& c = components[n];
                 c.bottom = y;
                 ++c.runCount;

@@ -234,19 +234,31 @@ std::vector<std::string> Fields(const std::vector<InkComponent>& c) {
 // Random ink of every density, with long runs over word edges, labelled over
 // rectangles whose sides fall anywhere in a word (and on its edges): every
 // record and every component, each field, as the pixel-by-pixel labelling
-// gives them, in every mode the callers use.
+// gives them, in every mode the callers use. Every fifth page is wide and
+// nearly blank, so that rows hold stretches of blank words several words
+// long between inked ones, and words repeat the row above.
 TEST(LabelComponents, EveryModeGivesThePixelByPixelRecordsOnRandomPages) {
     std::mt19937 random(20261225);
-    for (int round = 0; round < 400; ++round) {
-        const int width = 1 + static_cast<int>(random() % 260);
+    for (int round = 0; round < 500; ++round) {
+        const bool wide = round % 5 == 4;
+        const int width = 1 + static_cast<int>(random() % (wide ? 1100 : 260));
         const int height = 1 + static_cast<int>(random() % 14);
         DrawnImage page(width, height);
-        const int density = static_cast<int>(random() % 90);
+        const int density = static_cast<int>(random() % (wide ? 3 : 90));
         for (int y = 0; y < height; ++y) {
+            if (wide && y > 0 && random() % 2 == 0) {
+                // The row above again, but for a pixel or two.
+                for (int x = 0; x < width; ++x) page.set(x, y, page.ink(x, y - 1));
+                for (int k = static_cast<int>(random() % 3); k > 0; --k) {
+                    const int x = static_cast<int>(random() % static_cast<unsigned>(width));
+                    page.set(x, y, !page.ink(x, y));
+                }
+                continue;
+            }
             for (int x = 0; x < width; ++x) page.set(x, y, static_cast<int>(random() % 100) < density);
             if (random() % 3 == 0) {
                 const int from = static_cast<int>(random() % static_cast<unsigned>(width));
-                const int to = std::min(width, from + static_cast<int>(random() % 140));
+                const int to = std::min(width, from + static_cast<int>(random() % (wide ? 600 : 140)));
                 page.fill(from, y, to, y + 1, random() % 4 != 0);
             }
         }
