@@ -135,6 +135,26 @@ TEST(LabelComponents, RunsAcrossAndAtTheEdgesOfSixtyFourColumnWordsKeepTheirColu
         << page.picture();
 }
 
+// Rows 1 and 3 repeat the inner word of the row above (columns 64-127) but
+// not the pixel after it, so the run that ends on the word's last column
+// there ends one column further on, or goes on into the next word.
+TEST(LabelComponents, AWordThatRepeatsTheRowAboveButNotTheNextPixelKeepsItsOwnRunEnds) {
+    constexpr int kWidth = 260;
+    DrawnImage page({
+        InkedRow(kWidth, {{120, 140}}),
+        InkedRow(kWidth, {{120, 128}}),
+        InkedRow(kWidth, {{120, 140}, {200, 210}}),
+        InkedRow(kWidth, {{70, 72}, {120, 128}, {200, 210}}),
+        InkedRow(kWidth, {{70, 72}, {120, 128}}),
+    });
+    std::vector<InkComponent> out;
+    EXPECT_EQ(Label(page, Rect{}, 64, nullptr, &out),
+              (std::vector<Box>{{120, 0, 139, 4}, {200, 2, 209, 3}, {70, 3, 71, 4}}))
+        << page.picture();
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].runCount, 5);
+}
+
 // The labelling spelled out pixel by pixel: runs found column by column, and
 // each run compared with every run of the row above. Records in the order
 // opened, links as left by the merges (not flattened); stops once `limit`
