@@ -118,8 +118,7 @@ bool BlockBlank(const std::uint8_t* row, int k) {
 // Copies the edges [srcStart, srcEnd) to end just before dstEnd and answers
 // the first copied, eight at a time from the end down: up to seven entries
 // below the first are read and written as well, which the rows' slack
-// allows. Nearly every word holds eight edges or fewer, which one copy
-// takes.
+// allows.
 constexpr int kEdgeSlack = 8;
 inline std::int32_t* CopyEdgesDown(std::int32_t* dstEnd, const std::int32_t* srcStart, const std::int32_t* srcEnd) {
     std::int32_t* const dstStart = dstEnd - (srcEnd - srcStart);
@@ -134,15 +133,17 @@ inline std::int32_t* CopyEdgesDown(std::int32_t* dstEnd, const std::int32_t* src
 // The runs of `Key` pixels of a row of the span, found a word at a time
 // from the right, as edges ending just before `past`: run i is
 // [edges[2i], edges[2i + 1]) in page columns, left to right. Returns the
-// first edge; there are at most 2 MaxRuns of its width. starts[k - first],
-// for the words k after the first, is left pointing at the first edge of
+// first edge; there are at most 2 MaxRuns of its width. counts[k - first],
+// for the words k after the first, is left holding the number of edges of
 // words k to last. `up` is the row above cut the same way before (its
-// starts in upStarts), or null: an inner word whose pixels and next pixel
-// are those of the word above has the edges of that word, which are copied
-// rather than found again.
+// edges ending before upPast, its counts in upCounts), or null: a stretch
+// of inner words whose pixels, and the pixel after them, are those of the
+// row above has the edges of those words above, which are copied rather
+// than found again.
 template <int Key>
 std::int32_t* CutRowIntoRuns(const std::uint8_t* row, const RowWords& words, std::int32_t* past,
-                             std::int32_t** starts, const std::uint8_t* up, std::int32_t* const* upStarts) {
+                             std::int32_t* counts, const std::uint8_t* up, const std::int32_t* upPast,
+                             const std::int32_t* upCounts) {
     constexpr std::uint64_t flip = Key == 0 ? ~std::uint64_t{0} : 0;
     constexpr unsigned flipByte = Key == 0 ? 0xFF : 0;
     std::uint64_t carry = 0;  // the pixel after the span counts as not `Key`
@@ -153,29 +154,38 @@ std::int32_t* CutRowIntoRuns(const std::uint8_t* row, const RowWords& words, std
     if (first == last) {
         out = PrependEdges(w & words.firstMask, 64 * first, &carry, out);
     } else {
-        std::int32_t** e = starts - first;  // e[k] for word k
-        std::int32_t* const* upE = upStarts - first;
+        std::int32_t* c = counts - first;  // c[k] for word k
+        const std::int32_t* upC = upCounts - first;
+        const auto found = [past, &out]() { return static_cast<std::int32_t>(past - out); };
         out = PrependEdges(w, 64 * last, &carry, out);
-        e[last] = out;
+        c[last] = found();
         for (int k = last - 1; k > first; --k) {
             const std::uint64_t raw = LoadRaw(row, k) ^ flip;
             if ((raw | carry) == 0) {
                 // A blank word with a blank pixel after it changes nothing,
                 // and leaves the carry blank: so do the blank blocks before it.
-                e[k] = out;
+                const std::int32_t n = found();
+                c[k] = n;
                 while (k - 4 > first && BlockBlank<Key>(row, k - 4)) {
-                    e[k - 1] = e[k - 2] = e[k - 3] = e[k - 4] = out;
+                    c[k - 1] = c[k - 2] = c[k - 3] = c[k - 4] = n;
                     k -= 4;
                 }
                 continue;
             }
             if (up != nullptr && raw == (LoadRaw(up, k) ^ flip) && carry == ((up[8 * k + 8] ^ flipByte) >> 7)) {
-                out = CopyEdgesDown(out, upE[k], upE[k + 1]);
-                carry = InPixelOrder(raw) >> 63;
-            } else {
-                out = PrependEdges(InPixelOrder(raw), 64 * k, &carry, out);
+                // Words j + 1 to k repeat the row above, each with the word
+                // after it, and so do their edges.
+                int j = k - 1;
+                while (j > first && LoadRaw(row, j) == LoadRaw(up, j)) --j;
+                const std::int32_t shift = found() - upC[k + 1];
+                out = CopyEdgesDown(out, upPast - upC[j + 1], upPast - upC[k + 1]);
+                for (int i = k; i > j; --i) c[i] = upC[i] + shift;
+                carry = LoadWhole(row, j + 1) >> 63 ^ (flip & 1);
+                k = j + 1;
+                continue;
             }
-            e[k] = out;
+            out = PrependEdges(InPixelOrder(raw), 64 * k, &carry, out);
+            c[k] = found();
         }
         out = PrependEdges((LoadPixels(row, words, first) ^ flip) & words.firstMask, 64 * first, &carry, out);
     }
@@ -267,7 +277,7 @@ struct RowRuns {
     std::int32_t* edges;
     std::int32_t* past;  // the pair of kPastEveryColumn
     std::int32_t* labels;
-    std::int32_t** starts;  // the first edge of the words from each on, as CutRowIntoRuns leaves them
+    std::int32_t* counts;  // edges of the words from each on, as CutRowIntoRuns leaves them
 };
 
 constexpr std::int32_t kPastEveryColumn = INT_MAX;
@@ -302,23 +312,21 @@ int LabelRuns(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, i
         *count = 0;
         return 0;
     }
-    // Each row's block: the edge starts of its words, slack for the edge
-    // copies, its edges, the pair past them, then its labels.
+    // Each row's block: slack for the edge copies, its edges, the pair past
+    // them, its labels, then the edge counts of its words.
     const std::size_t maxRuns = MaxRuns(width) + 1;
     const std::size_t wordCount = static_cast<std::size_t>(((rect.right - 1) >> 6) - (rect.left >> 6) + 1);
-    const std::size_t blockBytes =
-        sizeof(std::int32_t*) * wordCount + sizeof(std::int32_t) * (kEdgeSlack + 3 * maxRuns);
-    void* aboveBlock = GateAllocate(blockBytes);
-    void* currentBlock = aboveBlock != nullptr ? GateAllocate(blockBytes) : nullptr;
+    const std::size_t blockSize = kEdgeSlack + 3 * maxRuns + wordCount;
+    auto* aboveBlock = GateAllocateArray<std::int32_t>(blockSize);
+    auto* currentBlock = aboveBlock != nullptr ? GateAllocateArray<std::int32_t>(blockSize) : nullptr;
     if (currentBlock == nullptr) {
         GateRelease(aboveBlock);
         return kNoMemory;
     }
-    const auto rowRuns = [maxRuns, wordCount](void* block) {
-        auto** starts = static_cast<std::int32_t**>(block);
-        std::int32_t* past = reinterpret_cast<std::int32_t*>(starts + wordCount) + kEdgeSlack + 2 * maxRuns - 2;
+    const auto rowRuns = [maxRuns](std::int32_t* block) {
+        std::int32_t* past = block + kEdgeSlack + 2 * maxRuns - 2;
         past[0] = past[1] = kPastEveryColumn;
-        return RowRuns{past, past, past + 2, starts};
+        return RowRuns{past, past, past + 2, past + 2 + maxRuns};
     };
     RowRuns above = rowRuns(aboveBlock);
     RowRuns current = rowRuns(currentBlock);
@@ -328,8 +336,8 @@ int LabelRuns(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, i
     bool full = false;
     bool failed = false;
     for (int y = rect.top; y < rect.bottom && !full && !failed; ++y) {
-        std::int32_t* edges = CutRowIntoRuns<Key>(rows[y], words, current.past, current.starts,
-                                                  y > rect.top ? rows[y - 1] : nullptr, above.starts);
+        std::int32_t* edges = CutRowIntoRuns<Key>(rows[y], words, current.past, current.counts,
+                                                  y > rect.top ? rows[y - 1] : nullptr, above.past, above.counts);
         current.edges = edges;
         const int runs = static_cast<int>(current.past - edges) / 2;
         InkComponent* components = *store.array;

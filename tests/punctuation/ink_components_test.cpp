@@ -137,8 +137,10 @@ TEST(LabelComponents, RunsAcrossAndAtTheEdgesOfSixtyFourColumnWordsKeepTheirColu
 
 // Rows 1 and 3 repeat the inner word of the row above (columns 64-127) but
 // not the pixel after it, so the run that ends on the word's last column
-// there ends one column further on, or goes on into the next word.
-TEST(LabelComponents, AWordThatRepeatsTheRowAboveButNotTheNextPixelKeepsItsOwnRunEnds) {
+// there ends one column further on, or goes on into the next word. Row 7
+// repeats the words at 128-255 only: its first run comes from the word
+// before, which starts it further left, and goes on over the word edge.
+TEST(LabelComponents, WordsThatRepeatTheRowAboveKeepTheirOwnRunEdges) {
     constexpr int kWidth = 260;
     DrawnImage page({
         InkedRow(kWidth, {{120, 140}}),
@@ -146,13 +148,17 @@ TEST(LabelComponents, AWordThatRepeatsTheRowAboveButNotTheNextPixelKeepsItsOwnRu
         InkedRow(kWidth, {{120, 140}, {200, 210}}),
         InkedRow(kWidth, {{70, 72}, {120, 128}, {200, 210}}),
         InkedRow(kWidth, {{70, 72}, {120, 128}}),
+        InkedRow(kWidth, {}),
+        InkedRow(kWidth, {{100, 140}, {200, 210}}),
+        InkedRow(kWidth, {{90, 140}, {200, 210}}),
     });
     std::vector<InkComponent> out;
     EXPECT_EQ(Label(page, Rect{}, 64, nullptr, &out),
-              (std::vector<Box>{{120, 0, 139, 4}, {200, 2, 209, 3}, {70, 3, 71, 4}}))
+              (std::vector<Box>{{120, 0, 139, 4}, {200, 2, 209, 3}, {70, 3, 71, 4}, {90, 6, 139, 7}, {200, 6, 209, 7}}))
         << page.picture();
-    ASSERT_EQ(out.size(), 3u);
+    ASSERT_EQ(out.size(), 5u);
     EXPECT_EQ(out[0].runCount, 5);
+    EXPECT_EQ(out[3].runCount, 2);
 }
 
 // The labelling spelled out pixel by pixel: runs found column by column, and
