@@ -134,13 +134,13 @@ inline std::int32_t* CopyEdgesDown(std::int32_t* dstEnd, const std::int32_t* src
 // from the right, as edges ending just before `past`: run i is
 // [edges[2i], edges[2i + 1]) in page columns, left to right. Returns the
 // first edge; there are at most 2 MaxRuns of its width. counts[k - first],
-// for the words k after the first, is left holding the number of edges of
-// words k to last. `up` is the row above cut the same way before (its
-// edges ending before upPast, its counts in upCounts), or null: a stretch
-// of inner words whose pixels, and the pixel after them, are those of the
-// row above has the edges of those words above, which are copied rather
-// than found again.
-template <int Key>
+// for the words k after the first, is left holding the bytes of the edges
+// of words k to last. With `Above`, `up` is the row above cut the same way
+// before (its edges ending before upPast, its counts in upCounts): a
+// stretch of inner words whose pixels, and the pixel after them, are those
+// of the row above has the edges of those words above, which are copied
+// rather than found again.
+template <int Key, bool Above>
 std::int32_t* CutRowIntoRuns(const std::uint8_t* row, const RowWords& words, std::int32_t* past,
                              std::int32_t* counts, const std::uint8_t* up, const std::int32_t* upPast,
                              const std::int32_t* upCounts) {
@@ -156,7 +156,13 @@ std::int32_t* CutRowIntoRuns(const std::uint8_t* row, const RowWords& words, std
     } else {
         std::int32_t* c = counts - first;  // c[k] for word k
         const std::int32_t* upC = upCounts - first;
-        const auto found = [past, &out]() { return static_cast<std::int32_t>(past - out); };
+        // Counts are kept in bytes of edges, which saves a division per word.
+        const auto found = [past, &out]() {
+            return static_cast<std::int32_t>(reinterpret_cast<char*>(past) - reinterpret_cast<char*>(out));
+        };
+        const auto upAt = [upPast](std::int32_t bytes) {
+            return reinterpret_cast<const std::int32_t*>(reinterpret_cast<const char*>(upPast) - bytes);
+        };
         out = PrependEdges(w, 64 * last, &carry, out);
         c[last] = found();
         for (int k = last - 1; k > first; --k) {
@@ -172,13 +178,13 @@ std::int32_t* CutRowIntoRuns(const std::uint8_t* row, const RowWords& words, std
                 }
                 continue;
             }
-            if (up != nullptr && raw == (LoadRaw(up, k) ^ flip) && carry == ((up[8 * k + 8] ^ flipByte) >> 7)) {
+            if (Above && raw == (LoadRaw(up, k) ^ flip) && carry == ((up[8 * k + 8] ^ flipByte) >> 7)) {
                 // Words j + 1 to k repeat the row above, each with the word
                 // after it, and so do their edges.
                 int j = k - 1;
                 while (j > first && LoadRaw(row, j) == LoadRaw(up, j)) --j;
                 const std::int32_t shift = found() - upC[k + 1];
-                out = CopyEdgesDown(out, upPast - upC[j + 1], upPast - upC[k + 1]);
+                out = CopyEdgesDown(out, upAt(upC[j + 1]), upAt(upC[k + 1]));
                 for (int i = k; i > j; --i) c[i] = upC[i] + shift;
                 carry = LoadWhole(row, j + 1) >> 63 ^ (flip & 1);
                 k = j + 1;
@@ -336,8 +342,11 @@ int LabelRuns(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, i
     bool full = false;
     bool failed = false;
     for (int y = rect.top; y < rect.bottom && !full && !failed; ++y) {
-        std::int32_t* edges = CutRowIntoRuns<Key>(rows[y], words, current.past, current.counts,
-                                                  y > rect.top ? rows[y - 1] : nullptr, above.past, above.counts);
+        std::int32_t* edges =
+            y > rect.top
+                ? CutRowIntoRuns<Key, true>(rows[y], words, current.past, current.counts, rows[y - 1], above.past,
+                                            above.counts)
+                : CutRowIntoRuns<Key, false>(rows[y], words, current.past, current.counts, nullptr, nullptr, nullptr);
         current.edges = edges;
         const int runs = static_cast<int>(current.past - edges) / 2;
         InkComponent* components = *store.array;
@@ -347,32 +356,24 @@ int LabelRuns(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, i
         std::int32_t* __restrict at = above.labels;
         std::int32_t* __restrict labels = current.labels;
         for (int r = 0; r < runs; ++r) {
-            int n;
-            if (SameColumns(a, edges + 2 * r)) {
-                // Most runs: the same columns as the run above, taken as
-                // below. Nothing later reads that run's label again.
-                n = *at;
-                if (components[n].parent != n) n = ResolveComponent(components, n);
-                InkComponent& c = components[n];
-                c.bottom = y;
-                ++c.runCount;
-                a += 2;
-                ++at;
-                labels[r] = n;
-                continue;
-            }
             const int start = edges[2 * r];
             const int end = edges[2 * r + 1];
-            const int reachFrom = start - reach;  // a run above ending at or before it cannot touch
-            while (a[1] <= reachFrom) {
-                a += 2;
-                ++at;
+            int n;
+            // A run above with the same columns is never skipped.
+            if (!SameColumns(a, edges + 2 * r)) {
+                const int reachFrom = start - reach;  // a run above ending at or before it cannot touch
+                while (a[1] <= reachFrom) {
+                    a += 2;
+                    ++at;
+                }
             }
-            if (a[0] == start && a[1] == end) {
+            if (SameColumns(a, edges + 2 * r)) {
                 // The same columns as a run above: its component's box
                 // holds them already, the next run above starts past the
-                // end, and no later run of this row reaches this one above.
-                n = ResolveComponent(components, *at);
+                // end, and no later run of this row reaches this one above,
+                // nor reads its label again.
+                n = *at;
+                if (components[n].parent != n) n = ResolveComponent(components, n);
                 InkComponent& c = components[n];
                 c.bottom = y;
                 ++c.runCount;
