@@ -383,8 +383,10 @@ int LabelRuns(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, i
                 n = ResolveComponent(components, *at);
                 *at = n;
                 InkComponent& c = components[n];
-                c.left = std::min(c.left, start);
-                c.right = std::max(c.right, end - 1);
+                // Mostly the box holds the run's columns already: written
+                // only when it grows.
+                if (start < c.left) c.left = start;
+                if (end - 1 > c.right) c.right = end - 1;
                 c.bottom = y;
                 ++c.runCount;
                 while (a[2] <= end) {
