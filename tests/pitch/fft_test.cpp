@@ -88,6 +88,76 @@ TEST(Fft, SinusoidEnergyLandsInItsBin) {
     }
 }
 
+// The transform written out one butterfly at a time in plain doubles: the
+// bit-reversal permutation, then per stage the twiddle recurrence from 1 and
+// a, b <- a + w b, a - w b. Whatever the processor runs the butterflies
+// with, every value must come out to the last bit as here.
+std::vector<Complex> ReferenceTransform(std::vector<Complex> x, double sign) {
+    const int n = static_cast<int>(x.size());
+    for (int i = 0, j = 0; i < n; ++i) {
+        if (i < j) std::swap(x[i], x[j]);
+        int bit = n >> 1;
+        while (bit > 0 && (j & bit) != 0) {
+            j ^= bit;
+            bit >>= 1;
+        }
+        j |= bit;
+    }
+    for (int half = 1; half < n; half <<= 1) {
+        const double theta = sign * kPi / half;
+        const double s = std::sin(0.5 * theta);
+        const double stepRe = -2.0 * s * s;
+        const double stepIm = std::sin(theta);
+        double wRe = 1.0;
+        double wIm = 0.0;
+        for (int m = 0; m < half; ++m) {
+            for (int block = 0; block < n; block += 2 * half) {
+                Complex& a = x[block + m];
+                Complex& b = x[block + m + half];
+                const double tRe = wRe * b.re - wIm * b.im;
+                const double tIm = wRe * b.im + wIm * b.re;
+                b = Complex{a.re - tRe, a.im - tIm};
+                a = Complex{a.re + tRe, a.im + tIm};
+            }
+            const double dRe = wRe * stepRe - wIm * stepIm;
+            const double dIm = wIm * stepRe + wRe * stepIm;
+            wRe += dRe;
+            wIm += dIm;
+        }
+    }
+    return x;
+}
+
+TEST(Fft, EveryValueIsTheOneButterflyAtATimeTransformsToTheLastBit) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> value(-1000, 1000);
+    for (int n = 1; n <= 1 << 14; n <<= 1) {
+        std::vector<Complex> x(n);
+        for (auto& v : x) v = {value(random), value(random)};
+        const std::vector<Complex> forward = ReferenceTransform(x, -1.0);
+        std::vector<Complex> spectrum(n);
+        ASSERT_TRUE(ForwardFft(x.data(), spectrum.data(), n));
+        std::vector<Complex> inverse = x;
+        ASSERT_TRUE(InverseFft(inverse.data(), n, false));
+        const std::vector<Complex> inverseExpected = ReferenceTransform(x, 1.0);
+        // A band of the spectrum, as the pitch estimate keeps one.
+        const double bin = n / 3.0;
+        std::vector<Complex> band(n);
+        BandPassInverse(spectrum.data(), n, bin, band.data());
+        std::vector<Complex> windowed = forward;
+        BandPassAtBin(windowed.data(), n, bin);
+        const std::vector<Complex> bandExpected = ReferenceTransform(windowed, 1.0);
+        for (int k = 0; k < n; ++k) {
+            ASSERT_EQ(spectrum[k].re, forward[k].re) << "n " << n << " bin " << k;
+            ASSERT_EQ(spectrum[k].im, forward[k].im) << "n " << n << " bin " << k;
+            ASSERT_EQ(inverse[k].re, inverseExpected[k].re) << "n " << n << " index " << k;
+            ASSERT_EQ(inverse[k].im, inverseExpected[k].im) << "n " << n << " index " << k;
+            ASSERT_EQ(band[k].re, bandExpected[k].re * (1.0 / n)) << "n " << n << " index " << k;
+            ASSERT_EQ(band[k].im, bandExpected[k].im * (1.0 / n)) << "n " << n << " index " << k;
+        }
+    }
+}
+
 TEST(Fft, RefusesLengthsThatAreNotPowersOfTwoAndLeavesTheOutputUntouched) {
     std::vector<Complex> source(8, Complex{1, 2});
     for (int n : {6, 0, -4, 3, 12}) {
