@@ -133,15 +133,15 @@ inline std::int32_t* CopyEdgesDown(std::int32_t* dstEnd, const std::int32_t* src
 // The runs of `Key` pixels of a row of the span, found a word at a time
 // from the right, as edges ending just before `past`: run i is
 // [edges[2i], edges[2i + 1]) in page columns, left to right. Returns the
-// first edge; there are at most 2 MaxRuns of its width. counts[k - first],
-// for the words k after the first, is left holding the bytes of the edges
+// first edge; there are at most 2 MaxRuns of its width. counts[k], for
+// the words k after the first, is left holding the bytes of the edges
 // of words k to last. With `Above`, `up` is the row above cut the same way
 // before (its edges ending before upPast, its counts in upCounts): a
 // stretch of inner words whose pixels, and the pixel after them, are those
 // of the row above has the edges of those words above, which are copied
 // rather than found again.
 template <int Key, bool Above>
-std::int32_t* CutRowIntoRuns(const std::uint8_t* row, const RowWords& words, std::int32_t* past,
+[[gnu::always_inline]] inline std::int32_t* CutRowIntoRuns(const std::uint8_t* row, const RowWords& words, std::int32_t* past,
                              std::int32_t* counts, const std::uint8_t* up, const std::int32_t* upPast,
                              const std::int32_t* upCounts) {
     constexpr std::uint64_t flip = Key == 0 ? ~std::uint64_t{0} : 0;
@@ -154,8 +154,9 @@ std::int32_t* CutRowIntoRuns(const std::uint8_t* row, const RowWords& words, std
     if (first == last) {
         out = PrependEdges(w & words.firstMask, 64 * first, &carry, out);
     } else {
-        std::int32_t* c = counts - first;  // c[k] for word k
-        const std::int32_t* upC = upCounts - first;
+        // Word k's counts, this row's and the row above's.
+        const auto c = [counts](int k) -> std::int32_t& { return counts[k]; };
+        const auto upC = [upCounts](int k) { return upCounts[k]; };
         // Counts are kept in bytes of edges, which saves a division per word.
         const auto found = [past, &out]() {
             return static_cast<std::int32_t>(reinterpret_cast<char*>(past) - reinterpret_cast<char*>(out));
@@ -164,16 +165,16 @@ std::int32_t* CutRowIntoRuns(const std::uint8_t* row, const RowWords& words, std
             return reinterpret_cast<const std::int32_t*>(reinterpret_cast<const char*>(upPast) - bytes);
         };
         out = PrependEdges(w, 64 * last, &carry, out);
-        c[last] = found();
+        c(last) = found();
         for (int k = last - 1; k > first; --k) {
             const std::uint64_t raw = LoadRaw(row, k) ^ flip;
             if ((raw | carry) == 0) {
                 // A blank word with a blank pixel after it changes nothing,
                 // and leaves the carry blank: so do the blank blocks before it.
                 const std::int32_t n = found();
-                c[k] = n;
+                c(k) = n;
                 while (k - 4 > first && BlockBlank<Key>(row, k - 4)) {
-                    c[k - 1] = c[k - 2] = c[k - 3] = c[k - 4] = n;
+                    c(k - 1) = c(k - 2) = c(k - 3) = c(k - 4) = n;
                     k -= 4;
                 }
                 continue;
@@ -183,15 +184,15 @@ std::int32_t* CutRowIntoRuns(const std::uint8_t* row, const RowWords& words, std
                 // after it, and so do their edges.
                 int j = k - 1;
                 while (j > first && LoadRaw(row, j) == LoadRaw(up, j)) --j;
-                const std::int32_t shift = found() - upC[k + 1];
-                out = CopyEdgesDown(out, upAt(upC[j + 1]), upAt(upC[k + 1]));
-                for (int i = k; i > j; --i) c[i] = upC[i] + shift;
+                const std::int32_t shift = found() - upC(k + 1);
+                out = CopyEdgesDown(out, upAt(upC(j + 1)), upAt(upC(k + 1)));
+                for (int i = k; i > j; --i) c(i) = upC(i) + shift;
                 carry = LoadWhole(row, j + 1) >> 63 ^ (flip & 1);
                 k = j + 1;
                 continue;
             }
             out = PrependEdges(InPixelOrder(raw), 64 * k, &carry, out);
-            c[k] = found();
+            c(k) = found();
         }
         out = PrependEdges((LoadPixels(row, words, first) ^ flip) & words.firstMask, 64 * first, &carry, out);
     }
@@ -321,7 +322,7 @@ int LabelRuns(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, i
     // Each row's block: slack for the edge copies, its edges, the pair past
     // them, its labels, then the edge counts of its words.
     const std::size_t maxRuns = MaxRuns(width) + 1;
-    const std::size_t wordCount = static_cast<std::size_t>(((rect.right - 1) >> 6) - (rect.left >> 6) + 1);
+    const std::size_t wordCount = static_cast<std::size_t>(((rect.right - 1) >> 6) + 1);  // counts by page word
     const std::size_t blockSize = kEdgeSlack + 3 * maxRuns + wordCount;
     auto* aboveBlock = GateAllocateArray<std::int32_t>(blockSize);
     auto* currentBlock = aboveBlock != nullptr ? GateAllocateArray<std::int32_t>(blockSize) : nullptr;
@@ -346,7 +347,8 @@ int LabelRuns(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, i
             y > rect.top
                 ? CutRowIntoRuns<Key, true>(rows[y], words, current.past, current.counts, rows[y - 1], above.past,
                                             above.counts)
-                : CutRowIntoRuns<Key, false>(rows[y], words, current.past, current.counts, nullptr, nullptr, nullptr);
+                : CutRowIntoRuns<Key, false>(rows[y], words, current.past, current.counts, nullptr, above.past,
+                                             above.counts);
         current.edges = edges;
         const int runs = static_cast<int>(current.past - edges) / 2;
         InkComponent* components = *store.array;
