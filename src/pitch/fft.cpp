@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -93,8 +94,8 @@ void Butterfly(Complex& a, Complex& b, const double* wRe, const double* wIm) {
 typedef double TwoComplex __attribute__((vector_size(32)));
 typedef long long TwoComplexLanes __attribute__((vector_size(32)));
 
-__attribute__((target("avx"))) void RunWideButterflies(Complex* low, Complex* high, const double* wRe,
-                                                       const double* wIm, int count) {
+__attribute__((target("avx"))) inline void WideButterflies(Complex* low, Complex* high, const double* wRe,
+                                                           const double* wIm, int count) {
     for (int m = 0; m < count; m += 2) {
         TwoComplex va;
         TwoComplex vb;
@@ -114,6 +115,16 @@ __attribute__((target("avx"))) void RunWideButterflies(Complex* low, Complex* hi
         const TwoComplex difference = va - t;
         std::memcpy(high + m, &difference, sizeof difference);
         std::memcpy(low + m, &sum, sizeof sum);
+    }
+}
+
+// The blocks of 2 * half entries from `first` on, `blocks` of them one
+// after another, each with the count twiddles from m0 (count even).
+__attribute__((target("avx"))) void RunWideBlocks(Complex* first, int blocks, int half, const double* wRe,
+                                                  const double* wIm, int count) {
+    for (int j = 0; j < blocks; ++j) {
+        Complex* low = first + 2 * half * static_cast<std::ptrdiff_t>(j);
+        WideButterflies(low, low + half, wRe, wIm, count);
     }
 }
 
@@ -182,24 +193,36 @@ struct InputBand {
         for (int m0 = 0; m0 < half; m0 += kBufferedTwiddles) {
             const int count = std::min(kBufferedTwiddles, half - m0);
             for (int m = 0; m < count; ++m) {
+#if defined(__SSE2__)
+                _mm_store_pd(wRe + 2 * m, _mm_set1_pd(twRe));
+                _mm_store_pd(wIm + 2 * m, _mm_set_pd(twIm, -twIm));
+#else
                 wRe[2 * m] = twRe;
                 wRe[2 * m + 1] = twRe;
                 wIm[2 * m] = -twIm;
                 wIm[2 * m + 1] = twIm;
+#endif
                 advance();
             }
+            const int blocks = narrowBand ? band->hi - band->lo : n / (2 * half);
+#ifdef VORUDIZO_FFT_WIDE
+            // count is a power of two: even from the second stage on. A
+            // full stage's blocks lie one after another.
+            if (wide && count >= 2 && !narrowBand) {
+                RunWideBlocks(data + m0, blocks, half, wRe, wIm, count);
+                continue;
+            }
+#endif
             const auto runBlock = [&](int block) {
                 Complex* low = data + block + m0;
                 Complex* high = low + half;
 #ifdef VORUDIZO_FFT_WIDE
-                // count is a power of two: even from the second stage on.
-                if (wide && count >= 4) return RunWideButterflies(low, high, wRe, wIm, count);
+                if (wide && count >= 2) return RunWideBlocks(low, 1, half, wRe, wIm, count);
 #endif
                 for (int m = 0; m < count; ++m) Butterfly(low[m], high[m], wRe + 2 * m, wIm + 2 * m);
             };
             // One loop for both kinds of stage, so that the band's blocks
             // run the very code the full stage runs.
-            const int blocks = narrowBand ? band->hi - band->lo : n / (2 * half);
             for (int j = 0; j < blocks; ++j) {
                 runBlock((narrowBand ? Reversed((band->lo + j) & residues, blockBits) : j) * 2 * half);
             }
