@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -128,6 +129,18 @@ std::vector<Complex> ReferenceTransform(std::vector<Complex> x, double sign) {
     return x;
 }
 
+// Where doubles are computed as doubles every value must be the reference's
+// to the last bit; in wider registers (x87) the values depend on where the
+// compiler keeps each one, and only the last bits may differ (the values
+// here are up to about 10^5).
+void ExpectSameValue(double got, double expected, const char* what, int n, int k) {
+#if FLT_EVAL_METHOD == 0
+    ASSERT_EQ(got, expected) << what << " n " << n << " index " << k;
+#else
+    ASSERT_NEAR(got, expected, 1e-6) << what << " n " << n << " index " << k;
+#endif
+}
+
 TEST(Fft, EveryValueIsTheOneButterflyAtATimeTransformsToTheLastBit) {
     std::mt19937 random(11);
     std::uniform_real_distribution<double> value(-1000, 1000);
@@ -148,12 +161,12 @@ TEST(Fft, EveryValueIsTheOneButterflyAtATimeTransformsToTheLastBit) {
         BandPassAtBin(windowed.data(), n, bin);
         const std::vector<Complex> bandExpected = ReferenceTransform(windowed, 1.0);
         for (int k = 0; k < n; ++k) {
-            ASSERT_EQ(spectrum[k].re, forward[k].re) << "n " << n << " bin " << k;
-            ASSERT_EQ(spectrum[k].im, forward[k].im) << "n " << n << " bin " << k;
-            ASSERT_EQ(inverse[k].re, inverseExpected[k].re) << "n " << n << " index " << k;
-            ASSERT_EQ(inverse[k].im, inverseExpected[k].im) << "n " << n << " index " << k;
-            ASSERT_EQ(band[k].re, bandExpected[k].re * (1.0 / n)) << "n " << n << " index " << k;
-            ASSERT_EQ(band[k].im, bandExpected[k].im * (1.0 / n)) << "n " << n << " index " << k;
+            ExpectSameValue(spectrum[k].re, forward[k].re, "forward re", n, k);
+            ExpectSameValue(spectrum[k].im, forward[k].im, "forward im", n, k);
+            ExpectSameValue(inverse[k].re, inverseExpected[k].re, "inverse re", n, k);
+            ExpectSameValue(inverse[k].im, inverseExpected[k].im, "inverse im", n, k);
+            ExpectSameValue(band[k].re, bandExpected[k].re * (1.0 / n), "band re", n, k);
+            ExpectSameValue(band[k].im, bandExpected[k].im * (1.0 / n), "band im", n, k);
         }
     }
 }
