@@ -279,11 +279,16 @@ int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer);
  * each thread that uses it to 0, so that Tesseract's own loops run on the
  * calling thread.
  * IsRecognizable and IsRecognizableWithProbability have Tesseract read the
- * box alone as one character (the direction's language; a box of vertical
- * text turned as a column is, as the vertical recogniser reads its
- * characters so): the first answers
- * 1 when it reads a symbol with confidence at least 60, the second when it
- * reads exactly one symbol with confidence at least 85.
+ * box alone (the direction's language; a box of vertical text turned as a
+ * column is, as the vertical recogniser reads its characters so): the
+ * first answers 1 when, read as one character, it reads a symbol with
+ * confidence at least 60, or else, read as a raw line, it does so (the
+ * character mode at times reads nothing in a large glyph alone, such as a
+ * drop cap); the second answers 1 when, read as one character, it reads
+ * exactly one symbol with confidence at least 85 and, read as a block, no
+ * more than one symbol (forced to one symbol, Tesseract at times reads two
+ * characters of neighbouring lines in one box surely as one; as a block it
+ * finds both lines).
  *
  * Both engines: IsRecognizable and IsRecognizableWithProbability return
  * DIREVADI_STATUS_BAD_INDEX for an index outside [0, segmentCount) and leave
