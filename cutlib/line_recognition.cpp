@@ -42,11 +42,29 @@ LineImage SquashedAcross(const LineImage& image, bool vertical, int ink, int tar
     return out;
 }
 
-// A horizontal line that is one mark stretched across several lines (a
-// bracket drawn over two lines, kept as a line of its own): read at the
+// The image turned a quarter counter-clockwise, as the vertical recogniser
+// turns a column: the vertical form of a bracket then lies as its
+// horizontal form.
+LineImage TurnedToLie(const LineImage& image) {
+    LineImage out = image;
+    out.width = image.height;
+    out.height = image.width;
+    out.bytesPerRow = (out.width + 7) / 8;
+    out.bits.assign(static_cast<size_t>(out.bytesPerRow) * out.height, 0);
+    for (int y = 0; y < out.height; ++y) {
+        for (int x = 0; x < out.width; ++x) {
+            if (image.ink(image.width - 1 - y, x)) out.bits[static_cast<size_t>(y) * out.bytesPerRow + (x >> 3)] |= 0x80 >> (x & 7);
+        }
+    }
+    return out;
+}
+
+// A line that is one mark stretched across several lines (a bracket drawn
+// over two lines or columns, kept as a line of its own): read at the
 // region's character size, as the recogniser knows the mark, rather than
-// stretched, which it reads as a bar. (A lone vertical bracket reads as
-// nothing either way.)
+// stretched, which it reads as a bar. A vertical one is turned to lie as
+// its horizontal form and read as a horizontal line: read as a column it
+// came out as a bar or a square bracket more often than not.
 bool IsStretchedMark(const std::vector<Span>& seen, int charSize) {
     if (seen.size() != 1 || charSize <= 0) return false;
     const Span& s = seen[0];
@@ -131,13 +149,15 @@ int RecogniseLineWith(RegionContext* ctx, LineRecogniser& recogniser, std::uint8
         }
         LineImage image = CutSegmentImage(*ctx, 0, static_cast<int>(spans.size()) - 1, LineMargin(metrics.charSize),
                                           metrics.SpeckLimit());
-        if (!vertical && IsStretchedMark(seen, ctx->charSize)) {
+        const bool stretched = IsStretchedMark(seen, ctx->charSize);
+        if (stretched) {
             image = SquashedAcross(image, vertical, seen[0].across, ctx->charSize);
+            if (vertical) image = TurnedToLie(image);
         }
         image.charSize = metrics.charSize;
         const int margin = LineMargin(metrics.charSize);
         const int across = vertical ? image.width - 2 * margin : image.height - 2 * margin;
-        const LineShape shape = !vertical                                          ? LineShape::Row
+        const LineShape shape = !vertical || stretched                             ? LineShape::Row
                                 : 6 * across > kOneColumnSixths * metrics.charSize ? LineShape::Columns
                                                                                      : LineShape::Column;
         std::vector<BoxEntry> mapped;
@@ -147,6 +167,10 @@ int RecogniseLineWith(RegionContext* ctx, LineRecogniser& recogniser, std::uint8
             std::vector<Symbol> read;
             const int status = recogniser.ReadLine(image, shape, way, &read);
             if (status != 0) return status;
+            if (vertical && stretched) {
+                // Boxes along the turned image are no places along the column.
+                for (Symbol& s : read) s.alongStart = s.alongEnd = -1;
+            }
             const auto alike = [&](const std::vector<Symbol>& r) { return SameText(r, read); };
             const bool repeated = IsSure(read) && std::any_of(readings.begin(), readings.end(), alike);
             double cost = 0;

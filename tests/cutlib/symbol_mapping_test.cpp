@@ -126,7 +126,8 @@ struct MappingCase {
 };
 
 // Full-width characters, one cell each: A is the symbol read first, and so on.
-constexpr std::uint16_t A = u'あ', B = u'い', C = u'う', D = u'え', E = u'お';
+constexpr std::uint16_t A = u'あ', B = u'い', C = u'う', D = u'え', E = u'お', X = u'か';
+constexpr std::uint16_t kFullStop = u'\u3002';
 
 std::vector<MappingCase> Cases() {
     return {
@@ -166,6 +167,12 @@ std::vector<MappingCase> Cases() {
          {{0, 28}, {32, 60}, {64, 92}},
          {Read({A}), Read({B}), Read({C}), Read({D}, 100)},
          {{ResultChar, {A}, 0, 0}, {ResultChar, {B}, 1, 1}, {ResultChar, {C}, 2, 2}}},
+        {"a character read into the blank before a full stop is the stray, though shifting every later "
+         "symbol one box on until a character cut in two costs less by place alone",
+         {{0, 28}, {32, 38, 30, 36}, {64, 92}, {96, 104}, {106, 124}},
+         {Read({A}), Read({X}, 200), Read({kFullStop}), Read({B}), Read({C})},
+         {{ResultChar, {A}, 0, 0}, {ResultChar, {kFullStop}, 1, 1}, {ResultChar, {B}, 2, 2},
+          {ResultChar, {C}, 3, 4}, {ResultSilent, {}}}},
         {"nothing read: character-sized boxes are placeholders, a small one is silent",
          {{0, 28}, {34, 38, 30, 34}, {44, 72}},
          {},

@@ -249,23 +249,38 @@ TEST(TesseractEngine, AMissingLanguageIsRefusedByNameAndTheRunningEngineStays) {
 }
 
 TEST(TesseractEngine, ABracketStretchedOverTwoLinesReadsAsTheBracket) {
-    // A bracket drawn over two lines of horizontal text and kept as a line
-    // of its own is one tall, narrow box; read as it stands Tesseract takes
-    // it for a bar.
+    // A bracket drawn over two lines and kept as a line of its own is one
+    // long, narrow box: in horizontal text a tall one, in vertical text a
+    // wide one (the bracket's vertical form, turned a quarter clockwise).
+    // Read as it stands Tesseract takes it for a bar, and the vertical one
+    // read as a column for a bar as well.
     ASSERT_EQ(StartEngine(DIREVADI_ENGINE_TESSERACT), 0);
     bool skipped = false;
     RenderedLine glyph = RenderOrSkip("\xef\xbc\x88", false, &skipped);  // （
-    if (!skipped) {
-        // Stretched 5/2 times down the page.
+    for (const bool vertical : {false, true}) {
+        if (skipped) break;
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        const DrawnImage& g = glyph.page;
+        const Rect& cell = glyph.line;
+        // Stretched 5/2 times across the reading direction.
         constexpr int kNum = 5, kDen = 2;
         RenderedLine line;
-        line.page = DrawnImage(glyph.page.width(), glyph.page.height() * kNum / kDen);
-        for (int y = 0; y < line.page.height(); ++y)
-            for (int x = 0; x < line.page.width(); ++x)
-                if (glyph.page.ink(x, y * kDen / kNum)) line.page.set(x, y);
-        const Rect& g = glyph.line;
-        line.line = Rect{g.left, g.top * kNum / kDen, g.right, g.bottom * kNum / kDen};
-        const LineReading reading = ReadLine(line, false);
+        if (!vertical) {
+            line.page = DrawnImage(g.width(), g.height() * kNum / kDen);
+            for (int y = 0; y < line.page.height(); ++y)
+                for (int x = 0; x < line.page.width(); ++x)
+                    if (g.ink(x, y * kDen / kNum)) line.page.set(x, y);
+            line.line = Rect{cell.left, cell.top * kNum / kDen, cell.right, cell.bottom * kNum / kDen};
+        } else {
+            // Turned clockwise: page pixel (x, y) shows glyph pixel (y, h - 1 - x).
+            line.page = DrawnImage(g.height() * kNum / kDen, g.width());
+            for (int y = 0; y < line.page.height(); ++y)
+                for (int x = 0; x < line.page.width(); ++x)
+                    if (g.ink(y, g.height() - 1 - x * kDen / kNum)) line.page.set(x, y);
+            line.line = Rect{(g.height() - cell.bottom) * kNum / kDen, cell.left, (g.height() - cell.top) * kNum / kDen,
+                             cell.right};
+        }
+        const LineReading reading = ReadLine(line, vertical);
         EXPECT_EQ(reading.status, 0);
         EXPECT_TRUE(reading.text == "(" || reading.text == "\xef\xbc\x88") << reading.text << " " << reading.boxes;
     }
