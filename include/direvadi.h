@@ -237,7 +237,14 @@ int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer);
  * lines or columns) is resampled to charSize across, nearest pixel, since
  * Tesseract reads it stretched as a bar; a vertical one is then turned a
  * quarter counter-clockwise, so that the bracket's vertical form lies as
- * its horizontal one, and read as a horizontal line (jpn). A line read as
+ * its horizontal one, and read as a horizontal line (jpn), with charSize as
+ * its s (in the blur below). Read as one symbol [, ], | or their full-width
+ * forms, such a mark whose ink has a bar at one end of its stem only (the
+ * stem: the columns inked over half the mark's height or more; a bar: ink
+ * of the top or bottom fifth reaching h / 6 pixels, at least 2, past the
+ * stem) is written as U+300C for a bar at the top reaching right, U+300D
+ * for one at the bottom reaching left, Tesseract's reading its next
+ * candidate at the same score. A line read as
  * one text line (a row, or a single column) is read
  * up to four times, in this order: in Tesseract's single-line mode as grey
  * (ink 0, blank 255) blurred by a Gaussian of 0.045 * s pixels (s the line's
