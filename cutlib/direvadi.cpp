@@ -28,9 +28,6 @@ using namespace direvadi;
 
 constexpr std::uint32_t kDefaultScore = 0;  // a placeholder carries no confidence
 constexpr std::uint32_t kMaxScore = 255;
-// Tesseract confidences (0..100) of a segment read alone.
-constexpr float kRecognizableConfidence = 60.0f;
-constexpr float kConfidentConfidence = 85.0f;
 
 struct Settings {
     std::uint32_t engine = DIREVADI_ENGINE_GETA;
@@ -134,20 +131,59 @@ static int RecogniseOneLine(RegionContext* ctx) {
     return RecogniseWithPlaceholders(ctx);
 }
 
+#ifdef DIREVADI_WITH_TESSERACT
+// Tesseract confidences (0..100) of a segment read alone.
+constexpr float kRecognizableConfidence = 60.0f;
+constexpr float kConfidentConfidence = 85.0f;
+
+// Whether Tesseract reads segment `index` alone as a character. Its
+// single-character mode at times reads nothing, or reads with little
+// confidence, in a large glyph alone (a drop cap) that raw-line mode reads
+// surely; so a segment that the first mode does not read is read once more
+// in the second.
+static int TesseractRecognizable(const RegionContext& ctx, int index, bool* yes) {
+    *yes = false;
+    for (const tess::SegmentMode mode : {tess::SegmentMode::Character, tess::SegmentMode::RawLine}) {
+        tess::SegmentReading r;
+        const int status = tess::ReadSegment(ctx, index, mode, &r);
+        if (status != 0) return status;
+        if (r.symbols > 0 && r.confidence >= kRecognizableConfidence) {
+            *yes = true;
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// Whether Tesseract reads segment `index` alone as one character with
+// confidence. Made to read one character, Tesseract reads two characters
+// of neighbouring lines in one box (a segment cut across two lines beside a
+// drop cap) as one, at times surely; read as a block it finds both lines.
+// So a confident character must also read as at most one symbol as a block.
+static int TesseractConfident(const RegionContext& ctx, int index, bool* yes) {
+    *yes = false;
+    tess::SegmentReading r;
+    int status = tess::ReadSegment(ctx, index, tess::SegmentMode::Character, &r);
+    if (status != 0 || r.symbols != 1 || r.confidence < kConfidentConfidence) return status;
+    status = tess::ReadSegment(ctx, index, tess::SegmentMode::Block, &r);
+    if (status == 0) *yes = r.symbols <= 1;
+    return status;
+}
+#endif
+
 // Both questions about one segment: the Tesseract engine answers from what
 // it reads on the box alone (`fromReading`), the placeholder engine from the
 // box's shape against charSize (`fromShape`).
-template <typename FromReading>
-static int AnswerAbout(RegionContext* ctx, int index, int* answer, FromReading fromReading,
+static int AnswerAbout(RegionContext* ctx, int index, int* answer,
+                       int (*fromReading)(const RegionContext&, int, bool*),
                        int (*fromShape)(const SegmentBox&, int)) {
     if (!IndexIsValid(ctx, index) || answer == nullptr) return DIREVADI_STATUS_BAD_INDEX;
 #ifdef DIREVADI_WITH_TESSERACT
     if (gSettings.engine == DIREVADI_ENGINE_TESSERACT) {
-        float confidence = 0;
-        int symbols = 0;
-        const int status = tess::ReadSegmentConfidence(*ctx, index, &confidence, &symbols);
+        bool yes = false;
+        const int status = fromReading(*ctx, index, &yes);
         if (status != 0) return status;
-        *answer = fromReading(symbols, confidence) ? 1 : 0;
+        *answer = yes ? 1 : 0;
         return 0;
     }
 #else
@@ -157,18 +193,20 @@ static int AnswerAbout(RegionContext* ctx, int index, int* answer, FromReading f
     return 0;
 }
 
+#ifdef DIREVADI_WITH_TESSERACT
+constexpr auto kRecognizableReading = TesseractRecognizable;
+constexpr auto kConfidentReading = TesseractConfident;
+#else
+constexpr int (*kRecognizableReading)(const RegionContext&, int, bool*) = nullptr;
+constexpr int (*kConfidentReading)(const RegionContext&, int, bool*) = nullptr;
+#endif
+
 static int AnswerRecognizable(RegionContext* ctx, int index, int* answer) {
-    return AnswerAbout(
-        ctx, index, answer,
-        [](int symbols, float confidence) { return symbols > 0 && confidence >= kRecognizableConfidence; },
-        ShapeRecognizable);
+    return AnswerAbout(ctx, index, answer, kRecognizableReading, ShapeRecognizable);
 }
 
 static int AnswerConfident(RegionContext* ctx, int index, int* answer) {
-    return AnswerAbout(
-        ctx, index, answer,
-        [](int symbols, float confidence) { return symbols == 1 && confidence >= kConfidentConfidence; },
-        ShapeConfident);
+    return AnswerAbout(ctx, index, answer, kConfidentReading, ShapeConfident);
 }
 
 // No exception leaves a call of this library, since it would unwind the

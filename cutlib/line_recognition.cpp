@@ -42,15 +42,86 @@ LineImage SquashedAcross(const LineImage& image, bool vertical, int ink, int tar
     return out;
 }
 
-// A horizontal line that is one mark stretched across several lines (a
-// bracket drawn over two lines, kept as a line of its own): read at the
+// The image turned a quarter counter-clockwise, as the vertical recogniser
+// turns a column: the vertical form of a bracket then lies as its
+// horizontal form.
+LineImage TurnedToLie(const LineImage& image) {
+    LineImage out = image;
+    out.width = image.height;
+    out.height = image.width;
+    out.bytesPerRow = (out.width + 7) / 8;
+    out.bits.assign(static_cast<size_t>(out.bytesPerRow) * out.height, 0);
+    for (int y = 0; y < out.height; ++y) {
+        for (int x = 0; x < out.width; ++x) {
+            if (image.ink(image.width - 1 - y, x)) out.bits[static_cast<size_t>(y) * out.bytesPerRow + (x >> 3)] |= 0x80 >> (x & 7);
+        }
+    }
+    return out;
+}
+
+// A line that is one mark stretched across several lines (a bracket drawn
+// over two lines or columns, kept as a line of its own): read at the
 // region's character size, as the recogniser knows the mark, rather than
-// stretched, which it reads as a bar. (A lone vertical bracket reads as
-// nothing either way.)
+// stretched, which it reads as a bar. A vertical one is turned to lie as
+// its horizontal form and read as a horizontal line: read as a column it
+// came out as a bar or a square bracket more often than not.
 bool IsStretchedMark(const std::vector<Span>& seen, int charSize) {
     if (seen.size() != 1 || charSize <= 0) return false;
     const Span& s = seen[0];
     return s.across > kStretchRatio * s.Length() && kStretchDen * s.across > kStretchNum * charSize;
+}
+
+// A lone stretched bracket, squashed and lying in its horizontal form, is
+// at times read as a square bracket or a bar where it is a corner bracket
+// (every reading mode mistakes 「 for [ now and then, with no neighbour to
+// go by). The two differ in their ink: a square bracket has a bar at both
+// ends of its stem, a corner bracket at one (「 at the top, reaching right;
+// 」 at the bottom, reaching left). Returns the corner bracket that the
+// ink shows for such a reading, else 0.
+std::uint16_t CornerBracketOf(const LineImage& image, std::uint16_t read) {
+    const bool squareOrBar = read == u'[' || read == u']' || read == u'|' || read == u'\uFF3B' ||
+                             read == u'\uFF3D' || read == u'\uFF5C';
+    if (!squareOrBar) return 0;
+    int x0 = image.width, x1 = 0, y0 = image.height, y1 = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            if (!image.ink(x, y)) continue;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x + 1);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y + 1);
+        }
+    }
+    const int h = y1 - y0;
+    if (h <= 0) return 0;
+    // The stem: the columns inked over at least half the mark's height.
+    int s0 = -1, s1 = -1;
+    for (int x = x0; x < x1; ++x) {
+        int inked = 0;
+        for (int y = y0; y < y1; ++y) inked += image.ink(x, y) ? 1 : 0;
+        if (2 * inked < h) continue;
+        if (s0 < 0) s0 = x;
+        s1 = x + 1;
+    }
+    if (s0 < 0) return 0;
+    // How far the ink of an end (a fifth of the height) reaches past the
+    // stem on either side; a bar reaches a sixth of the height or more.
+    const int band = std::max(1, h / 5);
+    const int barReach = std::max(2, h / 6);
+    const auto reach = [&](int from, int to, bool right) {
+        int far = 0;
+        for (int y = from; y < to; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                if (image.ink(x, y)) far = std::max(far, right ? x + 1 - s1 : s0 - x);
+            }
+        }
+        return far >= barReach;
+    };
+    const bool topRight = reach(y0, y0 + band, true), topLeft = reach(y0, y0 + band, false);
+    const bool bottomRight = reach(y1 - band, y1, true), bottomLeft = reach(y1 - band, y1, false);
+    if (topRight && !topLeft && !bottomRight && !bottomLeft) return u'\u300C';
+    if (bottomLeft && !bottomRight && !topRight && !topLeft) return u'\u300D';
+    return 0;
 }
 
 // A reading whose every symbol's first score is at least this (of 255)
@@ -131,13 +202,18 @@ int RecogniseLineWith(RegionContext* ctx, LineRecogniser& recogniser, std::uint8
         }
         LineImage image = CutSegmentImage(*ctx, 0, static_cast<int>(spans.size()) - 1, LineMargin(metrics.charSize),
                                           metrics.SpeckLimit());
-        if (!vertical && IsStretchedMark(seen, ctx->charSize)) {
+        const bool stretched = IsStretchedMark(seen, ctx->charSize);
+        if (stretched) {
             image = SquashedAcross(image, vertical, seen[0].across, ctx->charSize);
+            if (vertical) image = TurnedToLie(image);
         }
-        image.charSize = metrics.charSize;
+        // A squashed mark is read at the size it was squashed to, which also
+        // sets how much the first way blurs it: the line's own measure is
+        // the stretched length.
+        image.charSize = stretched ? ctx->charSize : metrics.charSize;
         const int margin = LineMargin(metrics.charSize);
         const int across = vertical ? image.width - 2 * margin : image.height - 2 * margin;
-        const LineShape shape = !vertical                                          ? LineShape::Row
+        const LineShape shape = !vertical || stretched                             ? LineShape::Row
                                 : 6 * across > kOneColumnSixths * metrics.charSize ? LineShape::Columns
                                                                                      : LineShape::Column;
         std::vector<BoxEntry> mapped;
@@ -147,6 +223,30 @@ int RecogniseLineWith(RegionContext* ctx, LineRecogniser& recogniser, std::uint8
             std::vector<Symbol> read;
             const int status = recogniser.ReadLine(image, shape, way, &read);
             if (status != 0) return status;
+            if (vertical && stretched) {
+                // Boxes along the turned image are no places along the column.
+                for (Symbol& s : read) s.alongStart = s.alongEnd = -1;
+            }
+            if (stretched && read.size() == 1) {
+                Symbol& s = read[0];
+                const std::uint16_t corner = CornerBracketOf(image, s.codes[0]);
+                if (corner != 0) {
+                    // The corner bracket first, at the reading's score; the
+                    // reading stays among the candidates.
+                    const int kept = std::min(s.count, kMaxCandidates - 1);
+                    std::copy_backward(s.codes, s.codes + kept, s.codes + kept + 1);
+                    std::copy_backward(s.scores, s.scores + kept, s.scores + kept + 1);
+                    s.codes[0] = corner;
+                    s.count = kept + 1;
+                    for (int c = 1; c < s.count; ++c) {
+                        if (s.codes[c] != corner) continue;
+                        std::copy(s.codes + c + 1, s.codes + s.count, s.codes + c);
+                        std::copy(s.scores + c + 1, s.scores + s.count, s.scores + c);
+                        --s.count;
+                        break;
+                    }
+                }
+            }
             const auto alike = [&](const std::vector<Symbol>& r) { return SameText(r, read); };
             const bool repeated = IsSure(read) && std::any_of(readings.begin(), readings.end(), alike);
             double cost = 0;

@@ -24,6 +24,9 @@ constexpr double kStraySymbolCost = 2.0;  // a symbol without segment, read at t
 constexpr double kDoubledStrayCost = 0.5; // ... that shares a candidate with a neighbour
 constexpr double kApartCells = 1.5;       // two boxes reaching over this many cells are two glyphs
 constexpr int kSharedScore = 64;          // of 255: the least score of a shared candidate
+constexpr double kMisfitCost = 1.0;       // a mark over a character's box, or a character over a mark's
+constexpr int kMarkBoxThirds = 1;         // a mark's box: longer side at most this many thirds of charSize
+constexpr int kMarkFitThirds = 2;         // a mark fits boxes up to this many thirds
 constexpr int kHalfWidthLast = 0x024F;    // Latin letters, digits and signs
 constexpr int kHalfKanaFirst = 0xFF61;
 constexpr int kHalfKanaLast = 0xFFDC;
@@ -35,6 +38,21 @@ struct Cell {
     Step step = kNone;
     int count = 0;  // segments joined, or symbols cut
 };
+
+// Marks whose glyph is a small blot or tick beside the character before it
+// (commas, full stops, middle dots, quotation marks, sound marks): the
+// recogniser's reading of them tells the size of the box they fill.
+bool IsSmallMark(std::uint16_t code) {
+    switch (code) {
+    case u',': case u'.': case u'\'': case u'"': case u'`':
+    case u'\u3001': case u'\u3002': case u'\u30FB': case u'\uFF0C': case u'\uFF0E': case u'\uFF65':
+    case u'\uFE10': case u'\uFE11': case u'\uFE12': case u'\u2018': case u'\u2019': case u'\u201C':
+    case u'\u201D': case u'\u309B': case u'\u309C':
+        return true;
+    default:
+        return false;
+    }
+}
 
 }  // namespace
 
@@ -49,7 +67,9 @@ std::vector<BoxEntry> MapSymbols(const std::vector<Span>& spans, const LineMetri
     const double cell = std::max(metrics.CellLength(), 1);
     const double pitch = std::max(metrics.pitch, 1);
     std::vector<double> width(m), advance(m);
+    std::vector<bool> mark(m);
     for (int k = 0; k < m; ++k) {
+        mark[k] = IsSmallMark(symbols[k].codes[0]);
         const bool half = IsHalfWidth(symbols[k].codes[0]);
         width[k] = half ? cell / 2 : cell;
         advance[k] = half ? pitch / 2 : pitch;
@@ -122,6 +142,19 @@ std::vector<BoxEntry> MapSymbols(const std::vector<Span>& spans, const LineMetri
         }
     }
 
+    // A mark read over a box of a character's size, or a character over a
+    // box of a mark's size, is the symbols sitting one box off their glyphs:
+    // a stray symbol (a mark the recogniser saw twice, a character read
+    // into the blank after a mark) shifts every later symbol onto the next
+    // box until a character cut into two boxes takes the shift back, which
+    // costs nothing else. `longer` is the longer side of the boxes' union.
+    const int thirds = std::max(metrics.charSize, 1);
+    const auto misfit = [&](int k, int longer) {
+        const bool markBox = 3 * longer <= kMarkBoxThirds * thirds;
+        const bool fitsMark = 3 * longer <= kMarkFitThirds * thirds;
+        return (mark[k] ? !fitsMark : markBox) ? kMisfitCost : 0.0;
+    };
+
     // table[i * (m + 1) + k]: the cheapest way to use i spans and k symbols.
     std::vector<Cell> table(static_cast<size_t>(n + 1) * (m + 1));
     const auto at = [&](int i, int k) -> Cell& { return table[static_cast<size_t>(i) * (m + 1) + k]; };
@@ -147,16 +180,19 @@ std::vector<BoxEntry> MapSymbols(const std::vector<Span>& spans, const LineMetri
             if (k == m) continue;
             // Symbol k over spans i .. j - 1.
             int end = spans[i].end;
+            int across = spans[i].across;
             double blank = 0;
             for (int j = i + 1; j <= std::min(n, i + kMaxJoin); ++j) {
                 if (j > i + 1) {
                     blank += std::max(0, spans[j - 1].start - end);
                     end = std::max(end, spans[j - 1].end);
+                    across = std::max(across, spans[j - 1].across);
                 }
                 const double overrun = std::max(0.0, (end - spans[i].start) - kSlack * width[k]);
                 if (overrun > cell) break;
                 offer(j, k + 1,
-                      base + kOverrunCost * overrun / cell + kBlankCost * blank / cell + advanceCost(i, j, advance[k]),
+                      base + kOverrunCost * overrun / cell + kBlankCost * blank / cell + advanceCost(i, j, advance[k]) +
+                          misfit(k, std::max(end - spans[i].start, across)),
                       kJoin, j - i);
             }
             // Span i holding symbols k .. k + q - 1.

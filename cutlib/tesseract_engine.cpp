@@ -319,20 +319,21 @@ int ThreadRecogniser::ReadLine(const LineImage& image, LineShape shape, int way,
     return 0;
 }
 
-int ReadSegmentConfidence(const RegionContext& ctx, int index, float* confidence, int* symbolCount) {
+int ReadSegment(const RegionContext& ctx, int index, SegmentMode mode, SegmentReading* reading) {
     const int direction = ctx.direction == 1 ? kVertical : kHorizontal;
     int status = 0;
     Api* api = ApiFor(direction, &status);
     if (api == nullptr) return status;
-    *confidence = 0;
-    *symbolCount = 0;
+    *reading = SegmentReading{};
     if (ctx.rows == nullptr) return 0;
+    const tesseract::PageSegMode modes[] = {tesseract::PSM_SINGLE_CHAR, tesseract::PSM_RAW_LINE,
+                                            tesseract::PSM_SINGLE_BLOCK};
     std::vector<Symbol> symbols;
     // The vertical recogniser knows characters turned as in a column.
-    Recognise(api, CutSegmentImage(ctx, index, index, LineMargin(ctx.charSize), 0), tesseract::PSM_SINGLE_CHAR,
+    Recognise(api, CutSegmentImage(ctx, index, index, LineMargin(ctx.charSize), 0), modes[static_cast<int>(mode)],
               direction == kVertical, &symbols);
-    *symbolCount = static_cast<int>(symbols.size());
-    if (!symbols.empty()) *confidence = symbols[0].scores[0] * kMaxConfidence / kMaxScore;
+    reading->symbols = static_cast<int>(symbols.size());
+    if (!symbols.empty()) reading->confidence = symbols[0].scores[0] * kMaxConfidence / kMaxScore;
     return 0;
 }
 

@@ -31,9 +31,18 @@ public:
     int ReadLine(const LineImage& image, LineShape shape, int way, std::vector<Symbol>* symbols) override;
 };
 
-// Tesseract's confidence (0..100) that segment `index` is one character,
-// read alone; 0 when it reads nothing. Returns 0 or a status.
-int ReadSegmentConfidence(const RegionContext& ctx, int index, float* confidence, int* symbolCount);
+// How a segment is read alone: as one character, as a raw line (the image
+// taken as one line as it is), or as a block (in which Tesseract finds its
+// lines).
+enum class SegmentMode { Character = 0, RawLine = 1, Block = 2 };
+
+struct SegmentReading {
+    int symbols = 0;         // how many symbols Tesseract read
+    float confidence = 0.0f; // its confidence (0..100) in the first; 0 when none
+};
+
+// Tesseract's reading of segment `index` alone. Returns 0 or a status.
+int ReadSegment(const RegionContext& ctx, int index, SegmentMode mode, SegmentReading* reading);
 
 }  // namespace direvadi::tess
 

@@ -231,11 +231,21 @@ int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer);
  * counter-clockwise and read as one text line, since read as a block
  * Tesseract may find several lines in one column and give a later one
  * first; a vertical line whose ink across is wider than 3/2 s is read as one
- * vertical block, in which Tesseract finds its columns). A horizontal line
- * of one box (other than specks) more than twice as tall as wide and taller
- * than 3 * charSize / 2 (a bracket stretched over two lines) is resampled to
- * charSize rows first, nearest pixel, since Tesseract reads it stretched as
- * a bar. A line read as one text line (a row, or a single column) is read
+ * vertical block, in which Tesseract finds its columns). A line of one box
+ * (other than specks) more than twice as long across the line as along it
+ * and longer across than 3 * charSize / 2 (a bracket stretched over two
+ * lines or columns) is resampled to charSize across, nearest pixel, since
+ * Tesseract reads it stretched as a bar; a vertical one is then turned a
+ * quarter counter-clockwise, so that the bracket's vertical form lies as
+ * its horizontal one, and read as a horizontal line (jpn), with charSize as
+ * its s (in the blur below). Read as one symbol [, ], | or their full-width
+ * forms, such a mark whose ink has a bar at one end of its stem only (the
+ * stem: the columns inked over half the mark's height or more; a bar: ink
+ * of the top or bottom fifth reaching h / 6 pixels, at least 2, past the
+ * stem) is written as U+300C for a bar at the top reaching right, U+300D
+ * for one at the bottom reaching left, Tesseract's reading its next
+ * candidate at the same score. A line read as
+ * one text line (a row, or a single column) is read
  * up to four times, in this order: in Tesseract's single-line mode as grey
  * (ink 0, blank 255) blurred by a Gaussian of 0.045 * s pixels (s the line's
  * character size; in 1 bit when s exceeds 128 pixels), as a raw line, in single-line mode with the margin
@@ -257,7 +267,11 @@ int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer);
  * half-width kana), and for the next box's start missing one pitch (half a
  * pitch); a box holding several symbols (a cut, written as kind 3) pays 1
  * per cut, 4 per cell it falls short of 3/4 of their cells and the same
- * miss; a box that no symbol covers pays 0.6 plus its length, and a symbol
+ * miss; a join pays 1 more where a small mark (a comma, full stop, middle
+ * dot, quotation or sound mark) covers boxes whose union's longer side
+ * exceeds 2 s / 3, or any other symbol boxes whose union's longer side is
+ * at most s / 3 (the symbols sit a box off their glyphs); a box
+ * that no symbol covers pays 0.6 plus its length, and a symbol
  * without a box 1 + s / 255 with s its first score (the less sure symbol
  * is the likelier stray), or, when of it and a neighbour one lists the other's
  * first reading at a score of at least 64, 0.5 * (1 + d / 255) with d its
@@ -279,11 +293,16 @@ int IsRecognizableWithProbability(RegionContext* ctx, int index, int* answer);
  * each thread that uses it to 0, so that Tesseract's own loops run on the
  * calling thread.
  * IsRecognizable and IsRecognizableWithProbability have Tesseract read the
- * box alone as one character (the direction's language; a box of vertical
- * text turned as a column is, as the vertical recogniser reads its
- * characters so): the first answers
- * 1 when it reads a symbol with confidence at least 60, the second when it
- * reads exactly one symbol with confidence at least 85.
+ * box alone (the direction's language; a box of vertical text turned as a
+ * column is, as the vertical recogniser reads its characters so): the
+ * first answers 1 when, read as one character, it reads a symbol with
+ * confidence at least 60, or else, read as a raw line, it does so (the
+ * character mode at times reads nothing in a large glyph alone, such as a
+ * drop cap); the second answers 1 when, read as one character, it reads
+ * exactly one symbol with confidence at least 85 and, read as a block, no
+ * more than one symbol (forced to one symbol, Tesseract at times reads two
+ * characters of neighbouring lines in one box surely as one; as a block it
+ * finds both lines).
  *
  * Both engines: IsRecognizable and IsRecognizableWithProbability return
  * DIREVADI_STATUS_BAD_INDEX for an index outside [0, segmentCount) and leave

@@ -5,6 +5,7 @@
 // recogniser is shown. Both directions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -126,7 +127,8 @@ struct MappingCase {
 };
 
 // Full-width characters, one cell each: A is the symbol read first, and so on.
-constexpr std::uint16_t A = u'あ', B = u'い', C = u'う', D = u'え', E = u'お';
+constexpr std::uint16_t A = u'あ', B = u'い', C = u'う', D = u'え', E = u'お', X = u'か';
+constexpr std::uint16_t kFullStop = u'\u3002';
 
 std::vector<MappingCase> Cases() {
     return {
@@ -166,6 +168,12 @@ std::vector<MappingCase> Cases() {
          {{0, 28}, {32, 60}, {64, 92}},
          {Read({A}), Read({B}), Read({C}), Read({D}, 100)},
          {{ResultChar, {A}, 0, 0}, {ResultChar, {B}, 1, 1}, {ResultChar, {C}, 2, 2}}},
+        {"a character read into the blank before a full stop is the stray, though shifting every later "
+         "symbol one box on until a character cut in two costs less by place alone",
+         {{0, 28}, {32, 38, 30, 36}, {64, 92}, {96, 104}, {106, 124}},
+         {Read({A}), Read({X}, 200), Read({kFullStop}), Read({B}), Read({C})},
+         {{ResultChar, {A}, 0, 0}, {ResultChar, {kFullStop}, 1, 1}, {ResultChar, {B}, 2, 2},
+          {ResultChar, {C}, 3, 4}, {ResultSilent, {}}}},
         {"nothing read: character-sized boxes are placeholders, a small one is silent",
          {{0, 28}, {34, 38, 30, 34}, {44, 72}},
          {},
@@ -349,6 +357,62 @@ TEST(SymbolMapping, AVerticalLineWiderThanAColumnIsReadAsColumnsAndAColumnAsOne)
         ScriptedRecogniser recogniser({Read({A}), Read({B}), Read({C}), Read({D}), Read({A})});
         ASSERT_EQ(direvadi::RecogniseLineWith(&line.ctx, recogniser, 0), 0);
         EXPECT_EQ(recogniser.sawShape, c.shape) << "ink across [10, " << c.acrossEnd << ")";
+    }
+}
+
+TEST_P(SymbolMapping, ALoneStretchedSquareBracketOrBarReadIsTheCornerBracketItsInkShows) {
+    // One bracket stretched over three lines, kept as a line of its own, in
+    // its horizontal form: a stem 90 pixels tall (3 character sizes) and 3
+    // wide, bars 12 long and 3 thick. Vertical text holds its vertical form,
+    // the same turned a quarter clockwise.
+    struct Bar {
+        int left, top, right, bottom;
+    };
+    struct BracketCase {
+        const char* name;
+        std::vector<Bar> ink;
+        std::uint16_t read, written;
+    };
+    const Bar stemLeft{0, 0, 3, 90}, stemRight{9, 0, 12, 90};
+    const Bar topBar{0, 0, 12, 3}, bottomBar{0, 87, 12, 90};
+    const BracketCase cases[] = {
+        {"a corner bracket read as a square one", {stemLeft, topBar}, u'[', u'\u300C'},
+        {"a closing corner bracket read as a bar", {stemRight, bottomBar}, u'|', u'\u300D'},
+        {"a square bracket stays", {stemLeft, topBar, bottomBar}, u'[', u'['},
+        {"a reading other than a square bracket or bar stays", {stemLeft, topBar}, u'(', u'('},
+    };
+    const bool vertical = GetParam() == RECOG_VERTICAL;
+    constexpr int kAt = 20, kHeight = 90;  // where the mark lies on the page; its height in its horizontal form
+    for (const BracketCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawnImage page(vertical ? 140 : 60, vertical ? 60 : 140);
+        Bar box{kHeight, kHeight, 0, 0};
+        for (Bar b : c.ink) {
+            // Turned clockwise: pixel (x, y) of the horizontal form lies at
+            // (kHeight - 1 - y, x).
+            if (vertical) b = Bar{kHeight - b.bottom, b.left, kHeight - b.top, b.right};
+            page.fill(kAt + b.left, kAt + b.top, kAt + b.right, kAt + b.bottom);
+            box = Bar{std::min(box.left, b.left), std::min(box.top, b.top), std::max(box.right, b.right),
+                      std::max(box.bottom, b.bottom)};
+        }
+        SegmentBox segment{kAt + box.left, kAt + box.top, kAt + box.right, kAt + box.bottom, box.right - box.left,
+                           box.bottom - box.top, 0};
+        std::vector<ResultItem> ring(kRingSlotCount);
+        RegionContext ctx = vorudizo::test::MakeContext(page, vertical ? RECOG_VERTICAL : RECOG_HORIZONTAL);
+        ctx.segments = &segment;
+        ctx.segmentCount = 1;
+        ctx.ring = ring.data();
+        ctx.charSize = kAcrossEnd - kAcrossTop;
+        ScriptedRecogniser recogniser({Scored({{c.read, 240}, {u'I', 60}})});
+        ASSERT_EQ(direvadi::RecogniseLineWith(&ctx, recogniser, 0), 0);
+        EXPECT_EQ(recogniser.sawShape, LineShape::Row) << "a vertical bracket is read lying as its horizontal form";
+        EXPECT_LT(recogniser.seen.height, kHeight) << "read squashed to the character size";
+        ASSERT_EQ(ring[1].kind, ResultChar);
+        EXPECT_EQ(ring[1].codes[0], c.written);
+        if (c.written != c.read) {
+            EXPECT_EQ(ring[1].codes[1], c.read) << "the reading stays a candidate";
+            EXPECT_EQ(ring[1].scores[0] & 0xFF, 240);
+        }
     }
 }
 

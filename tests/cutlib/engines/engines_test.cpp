@@ -249,23 +249,38 @@ TEST(TesseractEngine, AMissingLanguageIsRefusedByNameAndTheRunningEngineStays) {
 }
 
 TEST(TesseractEngine, ABracketStretchedOverTwoLinesReadsAsTheBracket) {
-    // A bracket drawn over two lines of horizontal text and kept as a line
-    // of its own is one tall, narrow box; read as it stands Tesseract takes
-    // it for a bar.
+    // A bracket drawn over two lines and kept as a line of its own is one
+    // long, narrow box: in horizontal text a tall one, in vertical text a
+    // wide one (the bracket's vertical form, turned a quarter clockwise).
+    // Read as it stands Tesseract takes it for a bar, and the vertical one
+    // read as a column for a bar as well.
     ASSERT_EQ(StartEngine(DIREVADI_ENGINE_TESSERACT), 0);
     bool skipped = false;
     RenderedLine glyph = RenderOrSkip("\xef\xbc\x88", false, &skipped);  // （
-    if (!skipped) {
-        // Stretched 5/2 times down the page.
+    for (const bool vertical : {false, true}) {
+        if (skipped) break;
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        const DrawnImage& g = glyph.page;
+        const Rect& cell = glyph.line;
+        // Stretched 5/2 times across the reading direction.
         constexpr int kNum = 5, kDen = 2;
         RenderedLine line;
-        line.page = DrawnImage(glyph.page.width(), glyph.page.height() * kNum / kDen);
-        for (int y = 0; y < line.page.height(); ++y)
-            for (int x = 0; x < line.page.width(); ++x)
-                if (glyph.page.ink(x, y * kDen / kNum)) line.page.set(x, y);
-        const Rect& g = glyph.line;
-        line.line = Rect{g.left, g.top * kNum / kDen, g.right, g.bottom * kNum / kDen};
-        const LineReading reading = ReadLine(line, false);
+        if (!vertical) {
+            line.page = DrawnImage(g.width(), g.height() * kNum / kDen);
+            for (int y = 0; y < line.page.height(); ++y)
+                for (int x = 0; x < line.page.width(); ++x)
+                    if (g.ink(x, y * kDen / kNum)) line.page.set(x, y);
+            line.line = Rect{cell.left, cell.top * kNum / kDen, cell.right, cell.bottom * kNum / kDen};
+        } else {
+            // Turned clockwise: page pixel (x, y) shows glyph pixel (y, h - 1 - x).
+            line.page = DrawnImage(g.height() * kNum / kDen, g.width());
+            for (int y = 0; y < line.page.height(); ++y)
+                for (int x = 0; x < line.page.width(); ++x)
+                    if (g.ink(y, g.height() - 1 - x * kDen / kNum)) line.page.set(x, y);
+            line.line = Rect{(g.height() - cell.bottom) * kNum / kDen, cell.left, (g.height() - cell.top) * kNum / kDen,
+                             cell.right};
+        }
+        const LineReading reading = ReadLine(line, vertical);
         EXPECT_EQ(reading.status, 0);
         EXPECT_TRUE(reading.text == "(" || reading.text == "\xef\xbc\x88") << reading.text << " " << reading.boxes;
     }
@@ -297,6 +312,107 @@ TEST(TesseractEngine, AnswersForOneSegmentComeFromItsConfidence) {
         ASSERT_EQ(IsRecognizableWithProbability(&ctx, 1, &answer), 0);
         EXPECT_EQ(answer, 0);
         EXPECT_EQ(IsRecognizable(&ctx, 2, &answer), DIREVADI_STATUS_BAD_INDEX);
+    }
+    EXPECT_EQ(RecogEnd(), 0);
+}
+
+// Copies the ink of `from` into `to` with its top left corner at (x, y).
+void Paste(const DrawnImage& from, int x, int y, DrawnImage* to) {
+    for (int fy = 0; fy < from.height(); ++fy)
+        for (int fx = 0; fx < from.width(); ++fx)
+            if (from.ink(fx, fy)) to->set(x + fx, y + fy);
+}
+
+struct DropCapPage {
+    DrawnImage page{1, 1};
+    Rect cap{};  // the cap's em cell
+};
+
+// A drop cap two lines and their gap tall opening the first two lines
+// (horizontal: at their left; vertical: at the top of the two rightmost
+// columns), as the quality generator draws it. False when the font is
+// missing.
+bool DrawDropCap(const Font& font, const char* cap, const char* first, const char* second, bool vertical, int em,
+                 int gap, DropCapPage* out) {
+    const int big = 2 * em + gap;
+    RenderedLine head, one, two;
+    std::string why;
+    if (!RenderLineIn(font, cap, vertical, big, 0, &head, &why) || !RenderLineIn(font, first, vertical, em, 0, &one, &why) ||
+        !RenderLineIn(font, second, vertical, em, 0, &two, &why)) {
+        ADD_FAILURE() << "cannot render the test text: " << why;
+        return false;
+    }
+    const int start = big + em / 4;  // where the lines beside the cap start
+    const int along = start + std::max(vertical ? one.page.height() : one.page.width(),
+                                       vertical ? two.page.height() : two.page.width());
+    if (!vertical) {
+        out->page = DrawnImage(2 * kMargin + along, 2 * kMargin + big);
+        Paste(head.page, kMargin, kMargin, &out->page);
+        Paste(one.page, kMargin + start, kMargin, &out->page);
+        Paste(two.page, kMargin + start, kMargin + em + gap, &out->page);
+        out->cap = {kMargin, kMargin, kMargin + big, kMargin + big};
+    } else {
+        const int right = kMargin + big;
+        out->page = DrawnImage(2 * kMargin + big, 2 * kMargin + along);
+        Paste(head.page, right - big, kMargin, &out->page);
+        Paste(one.page, right - em, kMargin + start, &out->page);
+        Paste(two.page, right - 2 * em - gap, kMargin + start, &out->page);
+        out->cap = {right - big, kMargin, right, kMargin + big};
+    }
+    return true;
+}
+
+TEST(TesseractEngine, ADropCapStaysOneCharacterOfItsOwnBesideItsTwoLines) {
+    // Asked about the cap alone, Tesseract's single-character mode read
+    // nothing in a large あ turned as in a column, so the cap was taken for
+    // no character and cut into the two columns; and asked about a segment
+    // that held one character of each horizontal line beside the cap, it
+    // read the two as one mark, sure of it, so that the lines beside 大 were
+    // taken for one line of large characters.
+    struct Case {
+        Font font;
+        const char *cap, *first, *second;
+        bool vertical;
+        int em, gap;
+    };
+    const Font serif{VORUDIZO_TEST_CJK_SERIF_FONT, "Noto Serif CJK JP", "fonts-noto-cjk"};
+    const Font mincho{VORUDIZO_TEST_IPA_MINCHO_FONT, "IPAMincho", "fonts-ipafont-mincho"};
+    const Case cases[] = {
+        {serif, "あ", "の頃の僕たちは未来の", "いなかった子どもたち", true, 48, 32},
+        {mincho, "大", "きな桃がどんぶらこ", "ました彼女の話によ", false, 56, 50},
+    };
+    ASSERT_EQ(StartEngine(DIREVADI_ENGINE_TESSERACT), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.font.family) + " " + c.cap);
+        DropCapPage drawn;
+        if (!DrawDropCap(c.font, c.cap, c.first, c.second, c.vertical, c.em, c.gap, &drawn)) continue;
+        RecordingHost host;
+        RegionRequest request = MakeRequest(drawn.page, c.vertical ? RECOG_VERTICAL : RECOG_HORIZONTAL);
+        request.callbacks = host.Callbacks();
+        EXPECT_EQ(RecogOneRegion(&request), 0);
+        // The characters of each line, after its mark.
+        std::vector<std::string> lines;
+        std::vector<std::vector<HostEvent>> chars;
+        for (const HostEvent& e : host.events()) {
+            if (e.kind == HostEvent::Mark) {
+                lines.emplace_back();
+                chars.emplace_back();
+            } else if (e.kind == HostEvent::Char && !lines.empty()) {
+                AppendUtf8(static_cast<std::uint32_t>(e.code), &lines.back());
+                chars.back().push_back(e);
+            }
+        }
+        if (lines.size() != 3u || chars[0].size() != 1u) {
+            ADD_FAILURE() << "not the cap alone and its two lines: " << host.Sequence();
+            continue;
+        }
+        EXPECT_EQ(lines[0], c.cap);
+        const HostEvent& cap = chars[0][0];
+        EXPECT_TRUE(cap.a >= drawn.cap.left && cap.b >= drawn.cap.top && cap.c <= drawn.cap.right &&
+                    cap.d <= drawn.cap.bottom && 2 * (cap.c - cap.a) > c.em && 2 * (cap.d - cap.b) > c.em)
+            << cap.Describe();
+        EXPECT_EQ(lines[1], c.first);
+        EXPECT_EQ(lines[2], c.second);
     }
     EXPECT_EQ(RecogEnd(), 0);
 }
