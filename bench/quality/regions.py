@@ -17,6 +17,8 @@ CASES += SCAN_CASES
 CASES += typeset.CASES  # typesetting inside the region (typeset.py)
 # Two or three short lines of small type set close together on a sparse page.
 CASES += ["sparse_close"]
+# Vertical text in small type (em 20-23), often opened by a tall head.
+CASES += ["small_vertical"]
 
 # Knobs that combine freely in the "combo" case.
 COMBINABLE = ["rule_beside", "frame", "specks", "slant", "small_last", "dropcap", "line_art", "a4_page"]
@@ -47,6 +49,16 @@ def knobs_for(case, rng):
         k["lines"] = int(rng.integers(2, 4))
         k["length"] = int(rng.integers(2, 5))
         k["sparse_extent"] = int(rng.integers(300, 7001))
+    if case == "small_vertical":
+        # Columns of small type give a faint column profile with few lines.
+        k["direction"] = direction = "vertical"
+        k["em"] = em = int(rng.integers(20, 24))
+        k["gap"] = int(round(em * rng.uniform(0.3, 0.9)))
+        k["length"] = int(rng.integers(6, 31))
+        head = rng.random()
+        if head < 0.5:
+            on.add("dropcap" if head < 0.25 else "brackets")
+            k["on"] = sorted(on)
     if case == "blank":
         k["lines"] = 0
         k["size"] = [int(rng.integers(300, 3509)), int(rng.integers(300, 3509))]

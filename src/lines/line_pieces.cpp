@@ -167,6 +167,7 @@ constexpr int kOffsetFifths = 1;         // fifths of a character size the two m
 constexpr int kThinnerPercent = 88;      // the label's extent across, in percent of the line's
 constexpr int kLineWindowSizes = 4;     // character sizes of the line compared with a label, at least
 constexpr int kLineMaxTenths = 12;       // tenths of a character size across the line beside a label
+constexpr int kFootEighths = 1;          // eighths of a character size two feet of horizontal type differ by, at most
 
 // The extent across of the ink of r's stretch [from, to) along (clipped to
 // r); lo >= hi when it holds none.
@@ -216,7 +217,11 @@ bool IsEndLabel(Rows rows, bool vertical, const Rect& r, int lineEnd, int from, 
     if (line <= 0 || label <= 0 || 10 * line > kLineMaxTenths * size) return false;
     const bool thinner = 100 * label < kThinnerPercent * line;
     const bool off = 5 * std::abs((lo0 + hi0) - (lo1 + hi1)) >= 2 * kOffsetFifths * size;
-    return thinner && off;
+    // Horizontal type of every size stands on the line's foot: smaller type
+    // on the foot of a stretch that a larger word thickens is the line's own
+    // (an inline note), however far its middle lies from the stretch's.
+    const bool onFoot = !vertical && 8 * std::abs(hi1 - hi0) <= kFootEighths * size;
+    return thinner && off && !onFoot;
 }
 
 // The groups of r along: its runs of glyphs, parted where a blank of `gap`

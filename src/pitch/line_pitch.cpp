@@ -292,8 +292,14 @@ double LightRowScore(const double* smoothed, const int* cuts, int count, int pit
         double sum = 0.0;
         for (int j = from; j < to; ++j) sum += smoothed[j];
         const double bar = sum / (to - from) * kCoreShare;
+        // The margin is at most half the bar: in the faint profile of small
+        // or sparse text (a core's mean ink under ten per entry) a fixed
+        // margin would leave even the blank entries in a core unseen, and a
+        // pitch two or three times the true one, whose cores hold the gaps
+        // between lines, would go unpunished.
+        const double margin = std::min(kLightMargin, bar / 2);
         for (int j = from; j < to; ++j) {
-            if (smoothed[j] + kLightMargin < bar) ++light;
+            if (smoothed[j] + margin < bar) ++light;
         }
     }
     return static_cast<double>(light) / count + 1.0;

@@ -276,6 +276,38 @@ TEST(LinePieces, ADriftingColumnPartsFromALabelOfSmallerTypeOnly) {
     }
 }
 
+// Three 14-pixel glyphs half a size after a word of 24-pixel glyphs that
+// ends a horizontal line of 20-pixel text: the larger word makes the stretch
+// before them 24 rows thick and their middle lies off its middle. Standing
+// on the line's foot they are an inline note and the line stays whole; four
+// rows below it they are a label set beside the line's end.
+TEST(LinePieces, SmallerTypeOnTheFootAfterALargerWordStaysInItsLine) {
+    struct Case {
+        const char* name;
+        int foot;  // the small glyphs' bottom row (exclusive); the line's is 40
+        std::size_t pieces;
+    };
+    const Case cases[] = {{"on the foot", 40, 1u}, {"set off below the foot", 44, 2u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawnImage page(400, 60);
+        Characters(&page, 10, 20, 4);  // columns 10 .. 106, rows 20 .. 40
+        for (int k = 0; k < 3; ++k) page.fill(110 + 28 * k, 16, 134 + 28 * k, 40);  // columns 110 .. 190
+        for (int k = 0; k < 3; ++k) page.fill(202 + 16 * k, c.foot - 14, 216 + 16 * k, c.foot);  // .. 248
+        const LineBox line = LineOver(10, 16, 248, c.foot);
+        const Cut cut = CutLine(page, line);
+        ASSERT_EQ(cut.status, 0);
+        ASSERT_EQ(cut.lines.size(), c.pieces);
+        if (c.pieces == 1u) {
+            EXPECT_EQ(cut.lines[0].right, 248);
+            continue;
+        }
+        EXPECT_EQ(cut.lines[0].right, 190);
+        EXPECT_EQ(cut.lines[1].left, 202);
+        EXPECT_EQ(cut.lines[1].top, c.foot - 14);
+    }
+}
+
 // The rows of all vertical lines are marked in one pass over the rows from
 // the first line's top to the last one's bottom: lines that start and end
 // on different rows, off a word of marks, with ink in a band above and below

@@ -69,6 +69,35 @@ TEST(EstimateLinePitch, FindsThePeriodAndCutsInEveryGapOfRegularLines) {
     }
 }
 
+// The column profile of four columns of 23-pixel vertical text 38 apart on a
+// region 585 columns wide (a rendered page): the leftmost column is short
+// and faint, and a character two columns tall fills the gap between the two
+// at the right. The cores of a pitch two or three times the true one hold
+// the blank gaps between columns; in so faint a profile a fixed margin under
+// the core's mean would see none of them as light, and such a pitch won.
+TEST(EstimateLinePitch, FaintColumnsOfSmallTextKeepTheirOwnPitch) {
+    const int ink[] = {
+        7,   24,  44,  44,  38,  31,  31,  38,  37,  29,  44,  56,  52,  39,  43,  49,  27,  27,  29,  36,  15,  0,
+        0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   10,  23,  36,  60,  115, 149,
+        128, 118, 127, 108, 119, 127, 124, 110, 93,  115, 123, 76,  52,  37,  23,  0,   0,   0,   0,   0,   0,   0,
+        0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   10,  49,  61,  95,  158, 148, 149, 130, 102, 127, 129, 133,
+        139, 105, 112, 137, 142, 109, 94,  86,  50,  26,  30,  37,  36,  32,  21,  5,   8,   11,  13,  20,  49,  46,
+        42,  34,  9,   9,   26,  60,  165, 163, 154, 144, 139, 150, 153, 152, 162, 147, 143, 160, 156, 160, 159, 130,
+        145, 77,  18};
+    constexpr int kFirst = 214;  // the first inked column
+    std::vector<ProfileEntry> profile(585, ProfileEntry{0, 0, 0});
+    for (std::size_t k = 0; k < sizeof ink / sizeof ink[0]; ++k) profile[kFirst + k].inkCount = ink[k];
+    int* cuts = nullptr;
+    int count = 0;
+    int period = 0;
+    ASSERT_EQ(EstimateLinePitch(profile.data(), 585, &cuts, &count, &period), PitchEstimate::Found);
+    EXPECT_NEAR(period, 38, 2);
+    const std::vector<int> found = Cuts(cuts, count);
+    GateRelease(cuts);
+    // The gap between the two short columns at the left, blank in every row.
+    EXPECT_TRUE(std::any_of(found.begin(), found.end(), [](int v) { return v >= 235 && v < 252; }));
+}
+
 TEST(EstimateLinePitch, APageWithoutInkFailsAndHandsOutNothing) {
     for (int n : {600, 1024, 1}) {
         std::vector<ProfileEntry> blank(n, ProfileEntry{0, 40, 40});

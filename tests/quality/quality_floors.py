@@ -77,6 +77,9 @@ FLOORS = {
     ('regions', 'emphasis'): {'F50': 0.97, 'F75': 0.82, 'charF1': 0.90},
     ('regions', 'heading'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},
     ('regions', 'slant_rules'): {'F50': 0.92, 'F75': 0.92, 'charF1': 0.96},
+    # Small vertical type: F75 0.95-1.00 over 40 pages of four seeds; the
+    # misses are stretched brackets drawn in 1-pixel strokes.
+    ('regions', 'small_vertical'): {'F50': 0.95, 'F75': 0.93, 'charF1': 0.96},
 }
 
 
