@@ -557,11 +557,61 @@ private:
 // Ink at (x, row's y) when x lies in r's columns; 0 outside.
 int InkAt(const std::uint8_t* row, int x, const Rect& r) { return x >= r.left && x < r.right && BitIsSet(row, x); }
 
+// The reach of a speck's clearance from a pixel of its box in one
+// direction: steps 1 .. kReach.
+constexpr int kReach = kSpeckSide + kSpeckClearance - 1;
+
+// Of the pixels whose steps 1 .. kReach in one direction are blank where
+// blank[step - 1] has their bit set, those from which a speck's box could
+// end 1 .. kSpeckSide steps on with the kSpeckClearance steps after blank.
+std::uint64_t SideCanEnd(const std::uint64_t (&blank)[kReach]) {
+    std::uint64_t can = 0;
+    for (int end = 1; end <= kSpeckSide; ++end) {
+        std::uint64_t clear = ~std::uint64_t{0};
+        for (int k = end; k < end + kSpeckClearance; ++k) clear &= blank[k - 1];
+        can |= clear;
+    }
+    return can;
+}
+
+// Pixels of the window at xs in row y (ink `cur`) around which a speck's
+// box with its clearance could lie, tested along the pixel's row, column
+// and both diagonals: walking from a pixel of a speck's box in any of those
+// eight directions leaves the box after 1 .. kSpeckSide steps, and the next
+// kSpeckClearance pixels lie in its clearance, blank (within r). A
+// necessary test: a pixel it keeps may still be no speck. What lies beyond
+// the window or r reads as blank, which keeps the pixel.
+std::uint64_t ClearedAround(Rows rows, const WindowInk& ink, const Rect& r, int xs, int y, std::uint64_t cur) {
+    // Strokes mostly go on downwards, so the rows below are tested first.
+    std::uint64_t down[kReach], downLeft[kReach], downRight[kReach];
+    for (int k = 1; k <= kReach; ++k) {
+        const std::uint64_t below = y + k < r.bottom ? ink(rows[y + k], xs) : 0;
+        down[k - 1] = ~below;
+        downLeft[k - 1] = ~(below >> k);  // pixel x + k moves to x's bit by << k
+        downRight[k - 1] = ~(below << k);
+    }
+    std::uint64_t kept = cur & SideCanEnd(down) & SideCanEnd(downLeft) & SideCanEnd(downRight);
+    if (kept == 0) return 0;
+    std::uint64_t left[kReach], right[kReach];
+    for (int k = 1; k <= kReach; ++k) {
+        right[k - 1] = ~(cur << k);
+        left[k - 1] = ~(cur >> k);
+    }
+    kept &= SideCanEnd(left) & SideCanEnd(right);
+    if (kept == 0) return 0;
+    std::uint64_t up[kReach], upLeft[kReach], upRight[kReach];
+    for (int k = 1; k <= kReach; ++k) {
+        const std::uint64_t above = y - k >= r.top ? ink(rows[y - k], xs) : 0;
+        up[k - 1] = ~above;
+        upLeft[k - 1] = ~(above >> k);
+        upRight[k - 1] = ~(above << k);
+    }
+    return kept & SideCanEnd(up) & SideCanEnd(upLeft) & SideCanEnd(upRight);
+}
+
 // Pixels of the window at xs in row y where a speck search starts: ink
 // with no ink left of it nor in the three pixels above it, all in r, that
-// is not the first of four ink pixels in a row along the row or down the
-// column (its component would be wider or taller than any speck). cur is
-// the window's own ink in row y.
+// ClearedAround keeps. cur is the window's own ink in row y.
 std::uint64_t WindowStarts(Rows rows, const WindowInk& ink, const Rect& r, int xs, int y, std::uint64_t cur) {
     static_assert(kSpeckSide < 4, "four pixels in a row are more than a speck");
     if (cur == 0) return 0;
@@ -577,11 +627,15 @@ std::uint64_t WindowStarts(Rows rows, const WindowInk& ink, const Rect& r, int x
         if ((starts & kLast) != 0 && InkAt(rows[y - 1], xs + 64, r)) starts &= ~kLast;
     }
     if (starts == 0) return 0;
+    // Four ink pixels along the row or down the column are no speck's: the
+    // cheapest test, before the clearance.
     std::uint64_t fourInRow = cur & (cur << 1) & (cur << 2) & (cur << 3);
     if (y + 3 < r.bottom) {
         fourInRow |= cur & ink(rows[y + 1], xs) & ink(rows[y + 2], xs) & ink(rows[y + 3], xs);
     }
-    return starts & ~fourInRow;
+    starts &= ~fourInRow;
+    if (starts == 0) return 0;
+    return starts & ClearedAround(rows, ink, r, xs, y, cur);
 }
 
 // The box of the 8-connected ink around (x, y) when it fits in a
