@@ -531,19 +531,32 @@ public:
           keepLast_(right - lastXs_ == 64 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> (right - lastXs_))) {}
 
     // xs is one of the span's windows.
-    std::uint64_t operator()(const std::uint8_t* row, int xs) const {
+    std::uint64_t operator()(const std::uint8_t* row, int xs) const { return At(xs).Load(row); }
+
+    // The window at xs, for reading it from several rows.
+    struct Window {
+        int base;          // its first byte
+        int bytes;         // 8, or what the row holds of it
+        std::uint64_t keep;
+
+        std::uint64_t Load(const std::uint8_t* row) const {
+            std::uint64_t w = 0;
+            if (bytes == 8) {
+                std::memcpy(&w, row + base, sizeof w);
+                w = PixelOrder(w);
+            } else {
+                w = LoadLeadingBytes(row + base, bytes);
+            }
+            return w & keep;
+        }
+    };
+    Window At(int xs) const {
         assert(xs >= firstXs_ && xs <= lastXs_);
         const int base = xs >> 3;
-        std::uint64_t w = 0;
-        if (base + 8 <= rowBytes_) {
-            std::memcpy(&w, row + base, sizeof w);
-            w = PixelOrder(w);
-        } else {
-            w = LoadLeadingBytes(row + base, rowBytes_ - base);
-        }
-        if (xs == firstXs_) w &= keepFirst_;
-        if (xs == lastXs_) w &= keepLast_;
-        return w;
+        std::uint64_t keep = ~std::uint64_t{0};
+        if (xs == firstXs_) keep &= keepFirst_;
+        if (xs == lastXs_) keep &= keepLast_;
+        return Window{base, std::min(8, rowBytes_ - base), keep};
     }
 
 private:
@@ -582,10 +595,11 @@ std::uint64_t SideCanEnd(const std::uint64_t (&blank)[kReach]) {
 // necessary test: a pixel it keeps may still be no speck. What lies beyond
 // the window or r reads as blank, which keeps the pixel.
 std::uint64_t ClearedAround(Rows rows, const WindowInk& ink, const Rect& r, int xs, int y, std::uint64_t cur) {
+    const WindowInk::Window window = ink.At(xs);
     // Strokes mostly go on downwards, so the rows below are tested first.
     std::uint64_t down[kReach], downLeft[kReach], downRight[kReach];
     for (int k = 1; k <= kReach; ++k) {
-        const std::uint64_t below = y + k < r.bottom ? ink(rows[y + k], xs) : 0;
+        const std::uint64_t below = y + k < r.bottom ? window.Load(rows[y + k]) : 0;
         down[k - 1] = ~below;
         downLeft[k - 1] = ~(below >> k);  // pixel x + k moves to x's bit by << k
         downRight[k - 1] = ~(below << k);
@@ -601,7 +615,7 @@ std::uint64_t ClearedAround(Rows rows, const WindowInk& ink, const Rect& r, int 
     if (kept == 0) return 0;
     std::uint64_t up[kReach], upLeft[kReach], upRight[kReach];
     for (int k = 1; k <= kReach; ++k) {
-        const std::uint64_t above = y - k >= r.top ? ink(rows[y - k], xs) : 0;
+        const std::uint64_t above = y - k >= r.top ? window.Load(rows[y - k]) : 0;
         up[k - 1] = ~above;
         upLeft[k - 1] = ~(above >> k);
         upRight[k - 1] = ~(above << k);
