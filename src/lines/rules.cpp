@@ -588,23 +588,35 @@ std::uint64_t SideCanEnd(const std::uint64_t (&blank)[kReach]) {
 }
 
 // Pixels of the window at xs in row y (ink `cur`) around which a speck's
-// box with its clearance could lie, tested along the pixel's row, column
-// and both diagonals: walking from a pixel of a speck's box in any of those
-// eight directions leaves the box after 1 .. kSpeckSide steps, and the next
-// kSpeckClearance pixels lie in its clearance, blank (within r). A
-// necessary test: a pixel it keeps may still be no speck. What lies beyond
-// the window or r reads as blank, which keeps the pixel.
+// box with its clearance could lie. Walking from a pixel of a speck's box
+// along its row, column or a diagonal leaves the box after 1 ..
+// kSpeckSide steps, and the next kSpeckClearance pixels lie in its
+// clearance, blank (within r); walking in a knight's step (two pixels one
+// way, one the other) leaves it after one or two steps onto a pixel of the
+// clearance, so the two steps are not both ink. A necessary test: a pixel
+// it keeps may still be no speck. What lies beyond the window or r reads as
+// blank, which keeps the pixel.
 std::uint64_t ClearedAround(Rows rows, const WindowInk& ink, const Rect& r, int xs, int y, std::uint64_t cur) {
+    static_assert(kSpeckClearance >= 2 && kSpeckSide <= 4, "a knight's two steps leave a speck's box");
     const WindowInk::Window window = ink.At(xs);
+    // Pixel x + k moves to x's bit by << k, x - k by >> k.
+    const auto knightsClear = [](std::uint64_t nearRow, std::uint64_t farRow) {
+        return ~((nearRow << 2) & (farRow << 4)) & ~((nearRow >> 2) & (farRow >> 4));
+    };
+    const auto tallKnightsClear = [](std::uint64_t secondRow, std::uint64_t fourthRow) {
+        return ~((secondRow << 1) & (fourthRow << 2)) & ~((secondRow >> 1) & (fourthRow >> 2));
+    };
     // Strokes mostly go on downwards, so the rows below are tested first.
+    std::uint64_t below[kReach];
     std::uint64_t down[kReach], downLeft[kReach], downRight[kReach];
     for (int k = 1; k <= kReach; ++k) {
-        const std::uint64_t below = y + k < r.bottom ? window.Load(rows[y + k]) : 0;
-        down[k - 1] = ~below;
-        downLeft[k - 1] = ~(below >> k);  // pixel x + k moves to x's bit by << k
-        downRight[k - 1] = ~(below << k);
+        below[k - 1] = y + k < r.bottom ? window.Load(rows[y + k]) : 0;
+        down[k - 1] = ~below[k - 1];
+        downLeft[k - 1] = ~(below[k - 1] >> k);
+        downRight[k - 1] = ~(below[k - 1] << k);
     }
-    std::uint64_t kept = cur & SideCanEnd(down) & SideCanEnd(downLeft) & SideCanEnd(downRight);
+    std::uint64_t kept = cur & SideCanEnd(down) & SideCanEnd(downLeft) & SideCanEnd(downRight) &
+                         knightsClear(below[0], below[1]) & tallKnightsClear(below[1], below[3]);
     if (kept == 0) return 0;
     std::uint64_t left[kReach], right[kReach];
     for (int k = 1; k <= kReach; ++k) {
@@ -613,14 +625,16 @@ std::uint64_t ClearedAround(Rows rows, const WindowInk& ink, const Rect& r, int 
     }
     kept &= SideCanEnd(left) & SideCanEnd(right);
     if (kept == 0) return 0;
+    std::uint64_t above[kReach];
     std::uint64_t up[kReach], upLeft[kReach], upRight[kReach];
     for (int k = 1; k <= kReach; ++k) {
-        const std::uint64_t above = y - k >= r.top ? window.Load(rows[y - k]) : 0;
-        up[k - 1] = ~above;
-        upLeft[k - 1] = ~(above >> k);
-        upRight[k - 1] = ~(above << k);
+        above[k - 1] = y - k >= r.top ? window.Load(rows[y - k]) : 0;
+        up[k - 1] = ~above[k - 1];
+        upLeft[k - 1] = ~(above[k - 1] >> k);
+        upRight[k - 1] = ~(above[k - 1] << k);
     }
-    return kept & SideCanEnd(up) & SideCanEnd(upLeft) & SideCanEnd(upRight);
+    return kept & SideCanEnd(up) & SideCanEnd(upLeft) & SideCanEnd(upRight) & knightsClear(above[0], above[1]) &
+           tallKnightsClear(above[1], above[3]);
 }
 
 // Pixels of the window at xs in row y where a speck search starts: ink

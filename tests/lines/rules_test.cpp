@@ -685,8 +685,9 @@ TEST(SpeckErasure, SpecksAcrossWordBoundariesAndInTheCutLastWord) {
 
 // A speck goes with exactly two blank pixels between it and a stroke, on
 // any side, and stays with one; also where its box reaches left of the
-// pixel its search starts from (an L whose lower row is longer), and where
-// the stroke lies in the next 64-pixel word.
+// pixel its search starts from (an L whose lower row is longer), where the
+// stroke begins two knight's steps away, and where it lies in the next
+// 64-pixel word.
 TEST(SpeckErasure, ClearanceOfExactlyTwoPixelsOnEverySide) {
     struct Case {
         const char* what;
@@ -707,6 +708,9 @@ TEST(SpeckErasure, ClearanceOfExactlyTwoPixelsOnEverySide) {
         {"above, gap 1", square({19, 5, 24, 9, false}, false)},
         {"L reaching left, gap 2", {{22, 10, 23, 11, true}, {20, 11, 23, 12, true}, {14, 9, 18, 14, false}}},
         {"L reaching left, gap 1", {{22, 10, 23, 11, false}, {20, 11, 23, 12, false}, {15, 9, 19, 14, false}}},
+        // Two knight's steps from a dot: outside its clearance.
+        {"knight's second step", {{20, 10, 21, 11, true}, {24, 12, 28, 16, false}}},
+        {"tall knight's second step", {{20, 10, 21, 11, true}, {22, 14, 26, 18, false}}},
         {"next word, gap 2", {{61, 10, 64, 12, true}, {66, 9, 70, 14, false}}},
         {"next word, gap 1", {{61, 10, 64, 12, false}, {65, 9, 69, 14, false}}},
     };
