@@ -606,24 +606,28 @@ std::uint64_t ClearedAround(Rows rows, const WindowInk& ink, const Rect& r, int 
     const auto tallKnightsClear = [](std::uint64_t secondRow, std::uint64_t fourthRow) {
         return ~((secondRow << 1) & (fourthRow << 2)) & ~((secondRow >> 1) & (fourthRow >> 2));
     };
-    // Strokes mostly go on downwards, so the rows below are tested first.
+    // Strokes mostly go on along the row or downwards, so those are tested
+    // first.
     std::uint64_t below[kReach];
-    std::uint64_t down[kReach], downLeft[kReach], downRight[kReach];
+    std::uint64_t down[kReach], right[kReach];
     for (int k = 1; k <= kReach; ++k) {
         below[k - 1] = y + k < r.bottom ? window.Load(rows[y + k]) : 0;
         down[k - 1] = ~below[k - 1];
+        right[k - 1] = ~(cur << k);
+    }
+    std::uint64_t kept = cur & SideCanEnd(down) & SideCanEnd(right);
+    if (kept == 0) return 0;
+    std::uint64_t downLeft[kReach], downRight[kReach];
+    for (int k = 1; k <= kReach; ++k) {
         downLeft[k - 1] = ~(below[k - 1] >> k);
         downRight[k - 1] = ~(below[k - 1] << k);
     }
-    std::uint64_t kept = cur & SideCanEnd(down) & SideCanEnd(downLeft) & SideCanEnd(downRight) &
-                         knightsClear(below[0], below[1]) & tallKnightsClear(below[1], below[3]);
+    kept &= SideCanEnd(downLeft) & SideCanEnd(downRight) & knightsClear(below[0], below[1]) &
+            tallKnightsClear(below[1], below[3]);
     if (kept == 0) return 0;
-    std::uint64_t left[kReach], right[kReach];
-    for (int k = 1; k <= kReach; ++k) {
-        right[k - 1] = ~(cur << k);
-        left[k - 1] = ~(cur >> k);
-    }
-    kept &= SideCanEnd(left) & SideCanEnd(right);
+    std::uint64_t left[kReach];
+    for (int k = 1; k <= kReach; ++k) left[k - 1] = ~(cur >> k);
+    kept &= SideCanEnd(left);
     if (kept == 0) return 0;
     std::uint64_t above[kReach];
     std::uint64_t up[kReach], upLeft[kReach], upRight[kReach];
@@ -641,7 +645,6 @@ std::uint64_t ClearedAround(Rows rows, const WindowInk& ink, const Rect& r, int 
 // with no ink left of it nor in the three pixels above it, all in r, that
 // ClearedAround keeps. cur is the window's own ink in row y.
 std::uint64_t WindowStarts(Rows rows, const WindowInk& ink, const Rect& r, int xs, int y, std::uint64_t cur) {
-    static_assert(kSpeckSide < 4, "four pixels in a row are more than a speck");
     if (cur == 0) return 0;
     constexpr std::uint64_t kFirst = std::uint64_t{1} << 63;  // pixel xs
     constexpr std::uint64_t kLast = 1;                         // pixel xs + 63
@@ -654,14 +657,6 @@ std::uint64_t WindowStarts(Rows rows, const WindowInk& ink, const Rect& r, int x
         if ((starts & kFirst) != 0 && InkAt(rows[y - 1], xs - 1, r)) starts &= ~kFirst;
         if ((starts & kLast) != 0 && InkAt(rows[y - 1], xs + 64, r)) starts &= ~kLast;
     }
-    if (starts == 0) return 0;
-    // Four ink pixels along the row or down the column are no speck's: the
-    // cheapest test, before the clearance.
-    std::uint64_t fourInRow = cur & (cur << 1) & (cur << 2) & (cur << 3);
-    if (y + 3 < r.bottom) {
-        fourInRow |= cur & ink(rows[y + 1], xs) & ink(rows[y + 2], xs) & ink(rows[y + 3], xs);
-    }
-    starts &= ~fourInRow;
     if (starts == 0) return 0;
     return starts & ClearedAround(rows, ink, r, xs, y, cur);
 }
