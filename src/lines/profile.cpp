@@ -421,7 +421,10 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
                     if (8 * q + 8 <= n) {
                         std::memcpy(&word, row + 8 * q, sizeof word);
                     } else {
-                        std::memcpy(&word, row + 8 * q, static_cast<std::size_t>(n - 8 * q));
+                        // The chunk's last word, cut by the rectangle's last byte.
+                        std::uint8_t tail[8] = {};
+                        for (int t = 0; t < n - 8 * q; ++t) tail[t] = row[8 * q + t];
+                        std::memcpy(&word, tail, sizeof word);
                     }
                     // Only inked columns' bits are kept: none of the rectangle's
                     // edge bytes' outside bits.
