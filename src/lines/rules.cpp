@@ -645,6 +645,7 @@ std::uint64_t ClearedAround(Rows rows, const WindowInk& ink, const Rect& r, int 
 // with no ink left of it nor in the three pixels above it, all in r, that
 // ClearedAround keeps. cur is the window's own ink in row y.
 std::uint64_t WindowStarts(Rows rows, const WindowInk& ink, const Rect& r, int xs, int y, std::uint64_t cur) {
+    static_assert(kSpeckSide < 4, "four pixels in a row are more than a speck");
     if (cur == 0) return 0;
     constexpr std::uint64_t kFirst = std::uint64_t{1} << 63;  // pixel xs
     constexpr std::uint64_t kLast = 1;                         // pixel xs + 63
@@ -657,6 +658,15 @@ std::uint64_t WindowStarts(Rows rows, const WindowInk& ink, const Rect& r, int x
         if ((starts & kFirst) != 0 && InkAt(rows[y - 1], xs - 1, r)) starts &= ~kFirst;
         if ((starts & kLast) != 0 && InkAt(rows[y - 1], xs + 64, r)) starts &= ~kLast;
     }
+    if (starts == 0) return 0;
+    // Four ink pixels along the row or down the column are no speck's: the
+    // cheapest test, before the clearance.
+    const WindowInk::Window window = ink.At(xs);
+    std::uint64_t fourInRow = cur & (cur << 1) & (cur << 2) & (cur << 3);
+    if (y + 3 < r.bottom) {
+        fourInRow |= cur & window.Load(rows[y + 1]) & window.Load(rows[y + 2]) & window.Load(rows[y + 3]);
+    }
+    starts &= ~fourInRow;
     if (starts == 0) return 0;
     return starts & ClearedAround(rows, ink, r, xs, y, cur);
 }
