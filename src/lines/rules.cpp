@@ -805,12 +805,13 @@ int EraseRegionSpecks(RegionContext* ctx) {
     // order (nothing to its left or in the row above beside it). The windows
     // strictly between the first and the last lie whole inside the row and
     // the region, so they are read as plain words.
-    const auto edgeWindow = [&](int word, int y) {
-        const int xs = word << 6;
-        const std::uint64_t cur = ink(rows[y], xs);
+    const WindowInk::Window firstWindow = ink.At(firstWord << 6);
+    const WindowInk::Window lastWindow = ink.At(lastWord << 6);
+    const auto edgeWindow = [&](const WindowInk::Window& window, int word, int y) {
+        const std::uint64_t cur = window.Load(rows[y]);
         if (cur == 0) return;
-        if (MaybeStarts(cur, y > r.top ? ink(rows[y - 1], xs) : 0) == 0) return;
-        erased += EraseWindowSpecks(rows, ink, r, xs, y);
+        if (MaybeStarts(cur, y > r.top ? window.Load(rows[y - 1]) : 0) == 0) return;
+        erased += EraseWindowSpecks(rows, ink, r, word << 6, y);
     };
     // Every start is ink with blank straight above it, a test that needs no
     // byte order: most words of a page fail it as loaded, and a block of
@@ -824,7 +825,7 @@ int EraseRegionSpecks(RegionContext* ctx) {
         }
     };
     for (int y = r.top; y < r.bottom; ++y) {
-        edgeWindow(firstWord, y);
+        edgeWindow(firstWindow, firstWord, y);
         const std::uint8_t* row = rows[y];
         const std::uint8_t* up = y > r.top ? rows[y - 1] : nullptr;
         int w = firstWord + 1;
@@ -835,7 +836,7 @@ int EraseRegionSpecks(RegionContext* ctx) {
             }
         }
         for (; w < lastWord; ++w) word(y, row, up, w);
-        if (lastWord > firstWord) edgeWindow(lastWord, y);
+        if (lastWord > firstWord) edgeWindow(lastWindow, lastWord, y);
     }
     return erased;
 }
