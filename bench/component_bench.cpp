@@ -3,7 +3,9 @@
 // small components (each component search used to start again at the
 // column's left edge), the punctuation pass over a long, sparse line
 // (its component records used to be sized from the line's area), and the
-// labelling of a whole A4 page's ink, per run.
+// labelling of a whole A4 page's ink, per run; the form library's line
+// search over one underlined line of text (the underline check's band) and
+// over a wide box of thick strokes (a frame's sides sought across a line).
 //
 // Usage: component_bench [Google Benchmark flags]
 #include <benchmark/benchmark.h>
@@ -18,6 +20,7 @@
 #include "punctuation/ink_components.h"
 #include "punctuation/mark_array.h"
 #include "punctuation/punctuation_marks.h"
+#include "zuzezi.h"
 #include "bench_context.h"
 #include "synthetic_page.h"
 
@@ -129,6 +132,55 @@ void BM_LabelAllRecordsOfAnA4Page(benchmark::State& state) {
     state.counters["runs/s"] = benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_LabelAllRecordsOfAnA4Page)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// An A4-wide line of box characters (`side` pixels, strokes `stroke`
+// thick, 1/10 of a side apart) on a page `width` pixels wide, with an
+// underline `rule` rows thick `gap` rows below it; the line's top is row
+// `top`.
+BenchPage UnderlinedLine(int width, int top, int side, int stroke, int gap, int rule) {
+    BenchPage page = BlankPage(width, top + side + gap + rule + top, RECOG_HORIZONTAL);
+    const int margin = top;
+    int right = margin;
+    for (int left = margin; left + side <= width - margin; left += side + side / 10) {
+        right = left + side;
+        Fill(page, left, top, right, top + stroke);
+        Fill(page, left, top + side - stroke, right, top + side);
+        Fill(page, left, top, left + stroke, top + side);
+        Fill(page, right - stroke, top, right, top + side);
+        Fill(page, left, top + side / 2 - stroke / 2, right, top + side / 2 + stroke / 2);
+    }
+    Fill(page, margin, top + side + gap, right, top + side + gap + rule);
+    return page;
+}
+
+// One DetectUnderLine call and the release of its list. Arg 0: horizontal
+// lines in the band of the underline and the characters' feet at 300 dpi
+// (the underline is found); arg 1: vertical lines across the whole line at
+// 1,200 dpi, whose strokes are too thick to be lines (nothing is found).
+void BM_FormLineSearch(benchmark::State& state) {
+    const bool horizontal = state.range(0) == 0;
+    BenchPage page = horizontal ? UnderlinedLine(kA4Width, 40, 40, 4, 4, 3) : UnderlinedLine(4 * kA4Width, 160, 160, 16, 16, 12);
+    page.Relink();
+    const int top = horizontal ? 40 : 160;
+    const int side = horizontal ? 40 : 160;
+    const Rect search = horizontal ? Rect{0, top + side - 7, page.width, top + side + 4 + 3 + 2}
+                                   : Rect{top, top, page.width - top, top + side};
+    const int minLength = horizontal ? 2 * side : side * 9 / 10;
+    int found = 0;
+    for (auto _ : state) {
+        ZuzeziLine* lines = nullptr;
+        std::int32_t count = 0;
+        if (DetectUnderLine(page.rows.data(), page.width, page.height, search, &lines, &count,
+                            horizontal ? ZUZEZI_HORIZONTAL : ZUZEZI_VERTICAL, minLength) != ZUZEZI_OK) {
+            state.SkipWithError("refused");
+            break;
+        }
+        found = count;
+        ReleaseUnderLine(lines);
+    }
+    state.counters["lines"] = found;
+}
+BENCHMARK(BM_FormLineSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vorudizo::bench

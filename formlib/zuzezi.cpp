@@ -152,37 +152,44 @@ void ForgetLatest() {
     tLatest.block = nullptr;
 }
 
-// Which positions along have ink across [acrossBegin, acrossEnd): read a
-// row at a time in memory order (OR of the rows' bytes for horizontal lines,
-// each row's bytes for vertical ones). A position without ink there holds
-// no run of the table and no span of a line.
-std::vector<uint8_t> InkedPositions(const Page& page, int alongBegin, int alongEnd, int acrossBegin, int acrossEnd) {
+// Pixels [8 * byte, 8 * byte + 64) of a row as one word, pixel 8 * byte in
+// bit 63; bytes at or past the row's end (rowBytes) read as blank.
+uint64_t RowWord(const uint8_t* row, int byte, int rowBytes) {
+    uint64_t w = 0;
+    if (byte + 8 <= rowBytes) {
+        std::memcpy(&w, row + byte, sizeof w);
+#if !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+        w = __builtin_bswap64(w);
+#endif
+        return w;
+    }
+    for (int b = byte; b < rowBytes; ++b) w |= uint64_t{row[b]} << (56 - 8 * (b - byte));
+    return w;
+}
+
+// The first pixel of [from, limit) of a row that is ink (ink) or blank
+// (!ink), or limit when there is none; a word at a time. limit is at most
+// the page's width, so the padding bits of a row's last byte never count.
+int NextPixel(const uint8_t* row, int rowBytes, int from, int limit, bool ink) {
+    for (int x = from; x < limit;) {
+        const int byte = x >> 3;
+        uint64_t w = RowWord(row, byte, rowBytes);
+        if (!ink) w = ~w;
+        w &= ~uint64_t{0} >> (x - 8 * byte);
+        if (w != 0) return std::min(8 * byte + __builtin_clzll(w), limit);
+        x = 8 * byte + 64;
+    }
+    return limit;
+}
+
+// For vertical lines: which rows of [alongBegin, alongEnd) have ink in the
+// columns [acrossBegin, acrossEnd). A position without ink there holds no
+// run of the table and no span of a line.
+std::vector<uint8_t> InkedRows(const Page& page, int alongBegin, int alongEnd, int acrossBegin, int acrossEnd) {
     std::vector<uint8_t> inked(static_cast<size_t>(alongEnd - alongBegin), 0);
-    if (page.horizontal) {
-        const int firstByte = alongBegin >> 3;
-        const int lastByte = (alongEnd - 1) >> 3;
-        std::vector<uint8_t> any(static_cast<size_t>(lastByte - firstByte + 1), 0);
-        for (int y = acrossBegin; y < acrossEnd; ++y) {
-            const uint8_t* row = page.rows[y];
-            for (int b = firstByte; b <= lastByte; ++b) any[b - firstByte] |= row[b];
-        }
-        for (int p = alongBegin; p < alongEnd; ++p) inked[p - alongBegin] = (any[(p >> 3) - firstByte] >> (7 - (p & 7))) & 1;
-    } else {
-        const int firstByte = acrossBegin >> 3;
-        const int lastByte = (acrossEnd - 1) >> 3;
-        const uint8_t headMask = static_cast<uint8_t>(0xFF >> (acrossBegin & 7));
-        const uint8_t tailMask = (acrossEnd & 7) != 0 ? static_cast<uint8_t>(0xFF << (8 - (acrossEnd & 7))) : 0xFF;
-        for (int p = alongBegin; p < alongEnd; ++p) {
-            const uint8_t* row = page.rows[p];
-            uint8_t any = 0;
-            for (int b = firstByte; b <= lastByte && any == 0; ++b) {
-                uint8_t v = row[b];
-                if (b == firstByte) v &= headMask;
-                if (b == lastByte) v &= tailMask;
-                any = v;
-            }
-            inked[p - alongBegin] = any != 0;
-        }
+    const int rowBytes = (page.width + 7) / 8;
+    for (int p = alongBegin; p < alongEnd; ++p) {
+        inked[p - alongBegin] = NextPixel(page.rows[p], rowBytes, acrossBegin, acrossEnd, true) < acrossEnd;
     }
     return inked;
 }
@@ -368,22 +375,24 @@ void CollectRuns(const Page& page, int alongBegin, int alongEnd, int acrossBegin
         CollectColumnRuns(page, alongBegin, alongEnd, acrossBegin, acrossEnd, lowStop, highStop, table);
         return;
     }
+    // A row's runs, a word of pixels at a time: each maximal run of ink
+    // inside [lowStop, highStop) that meets [acrossBegin, acrossEnd). Only a
+    // run through acrossBegin can begin before it.
+    const int rowBytes = (page.width + 7) / 8;
     table->first.assign(static_cast<size_t>(alongEnd - alongBegin) + 1, 0);
     for (int p = alongBegin; p < alongEnd; ++p) {
         table->first[p - alongBegin] = static_cast<int>(table->runs.size());
         if (inked[p - alongBegin] == 0) continue;
+        const uint8_t* row = page.rows[p];
         int c = acrossBegin;
-        while (c < acrossEnd) {
-            if (!page.Ink(p, c)) {
-                ++c;
-                continue;
-            }
+        for (;;) {
+            c = NextPixel(row, rowBytes, c, acrossEnd, true);
+            if (c >= acrossEnd) break;
             int begin = c;
             if (c == acrossBegin) {
                 while (begin > lowStop && page.Ink(p, begin - 1)) --begin;
             }
-            int end = c + 1;
-            while (end < highStop && page.Ink(p, end)) ++end;
+            const int end = NextPixel(row, rowBytes, c + 1, highStop, false);
             table->runs.push_back({begin, end, false, false});
             c = end;
         }
@@ -604,7 +613,7 @@ int Detect(const Page& page, Rect search, int minLength, ZuzeziLine** lines, int
     if (page.horizontal) {
         LongInkedColumnStretches(page, alongBegin, alongEnd, acrossBegin, acrossEnd, minLength, &stretches);
     } else {
-        inked = InkedPositions(page, alongBegin, alongEnd, acrossBegin, acrossEnd);
+        inked = InkedRows(page, alongBegin, alongEnd, acrossBegin, acrossEnd);
         LongInkedStretches(inked, alongBegin, minLength, &stretches);
     }
     if (stretches.empty()) {

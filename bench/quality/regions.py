@@ -6,6 +6,7 @@ import numpy as np
 import corpus
 import layout
 import scan
+import typeset
 from render import BODY_FONTS, Page, TextSource
 
 CASES = ["clean", "sparse", "blank", "rule_beside", "rules_between", "frame", "specks", "dropcap",
@@ -13,6 +14,9 @@ CASES = ["clean", "sparse", "blank", "rule_beside", "rules_between", "frame", "s
 # What scanning and binarisation leave on a page (scan.py).
 SCAN_CASES = ["scan_edges", "scan_light", "scan_dark", "bleed", "low_dpi"]
 CASES += SCAN_CASES
+CASES += typeset.CASES  # typesetting inside the region (typeset.py)
+# Two or three short lines of small type set close together on a sparse page.
+CASES += ["sparse_close"]
 
 # Knobs that combine freely in the "combo" case.
 COMBINABLE = ["rule_beside", "frame", "specks", "slant", "small_last", "dropcap", "line_art", "a4_page"]
@@ -35,6 +39,13 @@ def knobs_for(case, rng):
     if case == "sparse":
         k["lines"] = int(rng.integers(1, 4))
         k["length"] = int(rng.integers(3, max(4, min(30, 1300 // em))))
+        k["sparse_extent"] = int(rng.integers(300, 7001))
+    if case == "sparse_close":
+        # Small enough that the lines' whole box may be under 76 px each way.
+        k["em"] = em = int(rng.integers(20, 33))
+        k["gap"] = int(round(em * rng.uniform(0.3, 0.9)))
+        k["lines"] = int(rng.integers(2, 4))
+        k["length"] = int(rng.integers(2, 5))
         k["sparse_extent"] = int(rng.integers(300, 7001))
     if case == "blank":
         k["lines"] = 0
@@ -92,6 +103,8 @@ def knobs_for(case, rng):
                     "size": [int(rng.integers(3, 9)), int(rng.integers(2, 6))]}  # em along, lines across
     if "ruby" in on:
         k["gap"] = max(k["gap"], em // 2 + 6)
+    if case in typeset.CASES:
+        typeset.knobs(k, case, rng)
     return k
 
 
@@ -106,17 +119,26 @@ def build(knobs, rng, glyphs):
                       "regions": [{"rect": [0, 0, w, h], "direction": direction}]}
     em, gap = knobs["em"], knobs["gap"]
     source = TextSource(rng, glyphs, knobs["font"], corpus.SENTENCES)
-    block = layout.paragraph(glyphs, rng, source, direction=direction, font=knobs["font"], em=em,
-                             lines=knobs["lines"], length=knobs["length"], gap=gap,
-                             slant=knobs.get("slant", 0.0), tall_head=knobs.get("tall_head"),
-                             small_last="small_last" in knobs["on"], ruby="ruby" in knobs["on"])
+    before = []  # blocks placed with the paragraph, ahead of it (a heading)
+    if knobs["case"] in typeset.CASES:
+        *before, block = typeset.build_blocks(knobs, glyphs, rng, source)
+    else:
+        block = layout.paragraph(glyphs, rng, source, direction=direction, font=knobs["font"], em=em,
+                                 lines=knobs["lines"], length=knobs["length"], gap=gap,
+                                 slant=knobs.get("slant", 0.0), tall_head=knobs.get("tall_head"),
+                                 small_last="small_last" in knobs["on"], ruby="ruby" in knobs["on"])
     lx0, ly0, lx1, ly1 = block.frame_box()
+    for b in before:
+        bx = b.frame_box()
+        lx0, ly0, lx1, ly1 = min(lx0, bx[0]), min(ly0, bx[1]), max(lx1, bx[2]), max(ly1, bx[3])
     bw, bh = lx1 - lx0, ly1 - ly0
 
     # Room around the block: margins, then what is drawn beside it.
     # (before, after) along x and y.
     margin = lambda: int(rng.integers(20, 251))
     room = {"l": margin(), "t": margin(), "r": margin(), "b": margin()}
+    for side in room:
+        room[side] += typeset.room_needed(knobs)
     if "end_margin" in knobs:
         # Before what is drawn beside the block, which must stay on the page.
         room["b" if horizontal else "l"] = knobs["end_margin"]
@@ -143,7 +165,7 @@ def build(knobs, rng, glyphs):
             room["b" if horizontal else "l"] += 2 * em
     for side, extra in scan.margins(knobs.get("scan", {})).items():
         room[side] += extra
-    if knobs["case"] == "sparse":
+    if knobs["case"] in ("sparse", "sparse_close"):
         extent = knobs["sparse_extent"]
         if horizontal:
             need = bh + 2
@@ -163,8 +185,11 @@ def build(knobs, rng, glyphs):
             room["b"] = max(1, 1400 - bh - room["t"])
     width, height = bw + room["l"] + room["r"], bh + room["t"] + room["b"]
     page = Page(width, height)
+    before = [b.commit(page, room["l"] - lx0, room["t"] - ly0) for b in before]
     truth = block.commit(page, room["l"] - lx0, room["t"] - ly0)
     l, t, r, b = truth["rect"]
+    if "turned" in knobs:
+        typeset.turned_rules(page, block, knobs, (room["l"] - lx0, room["t"] - ly0))
 
     if "rule" in knobs:
         rr = knobs["rule"]
@@ -181,7 +206,7 @@ def build(knobs, rng, glyphs):
         f = knobs["frame"]
         d = f["distance"] + f["width"]
         layout.frame(page, [l - d, t - d, r + d, b + d], f["width"])
-    blocks = [truth]
+    blocks = before + [truth]
     if art_size is not None:
         a = knobs["art"]
         art = layout.line_art(rng, art_size[0], art_size[1], a["filled"])

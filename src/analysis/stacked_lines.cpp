@@ -135,6 +135,27 @@ bool CollectComponents(bool isHorizontal, SplitWork* work, const Rect& inner) {
     return true;
 }
 
+// True when every segment the preceding analysis left in the context is
+// one large character: about square and spanning nine tenths of the line
+// across. A line of large characters (a heading set in the region above
+// its text) then stays one line, however its characters' strokes group;
+// lines stacked in one candidate leave segments as tall as the stack and
+// only as wide as their characters, or as long as several of them.
+bool SegmentsAreLargeCharacters(const RegionContext* ctx, const LineBox& l, bool isHorizontal) {
+    constexpr double kSquareTolerance = 0.3;  // |across / along - 1| of a square character
+    constexpr int kSpanTenths = 9;
+    if (ctx->segmentCount <= 0) return false;
+    const int thickness = isHorizontal ? l.bottom - l.top : l.right - l.left;
+    for (int i = 0; i < ctx->segmentCount; ++i) {
+        const SegmentBox& s = ctx->segments[i];
+        const int across = isHorizontal ? s.height : s.width;
+        const int along = isHorizontal ? s.width : s.height;
+        if (along <= 0 || across * 10 < kSpanTenths * thickness) return false;
+        if (std::fabs(static_cast<double>(across) / along - 1.0) >= kSquareTolerance) return false;
+    }
+    return true;
+}
+
 int BoxSize(bool isHorizontal, const Rect& b) { return isHorizontal ? b.bottom - b.top : b.right - b.left; }
 
 // Keeps, in order, the boxes whose size lies strictly inside the band around
@@ -323,7 +344,7 @@ SplitOutcome SplitStackedLines(RegionContext* ctx, LineBox** lines, int lineInde
 
     SplitWork work(rows, r);
     if (SaveRect(rows, r, &work.saved) == 0) return kSplitUnchanged;
-    if (SegmentsReadAsOneLine(ctx)) return kSplitUnchanged;
+    if (SegmentsReadAsOneLine(ctx) || SegmentsAreLargeCharacters(ctx, l, isHorizontal)) return kSplitUnchanged;
 
     const Rect inner = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
     if (inner.left >= inner.right || inner.top >= inner.bottom) return kSplitUnchanged;

@@ -170,6 +170,10 @@ SplitOutcome TallLineSplit::Examine() {
         if (closing == 0) return TryTail();
     }
 
+    // Two "lines" a stroke gap apart are one character's parts: the line is
+    // text with one large character (a short heading), not several lines.
+    // The segments stay for the steps after, as with confident followers.
+    if (!PartedByLineGap(axis.vertical, found[0], found[1])) return kSplitUnchanged;
     const SegmentBox tallSegment = Segment(tallIndex);
     // A mark about twice as tall as wide, or taller, is a bracket or a bar.
     // A bar is left to the tail test; a bracket that spans the lines beside

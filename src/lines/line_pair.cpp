@@ -9,6 +9,7 @@
 
 #include "base/memory.h"
 #include "base/region_context.h"
+#include "lines/box_searches.h"
 #include "lines/line_finding.h"
 #include "lines/profile.h"
 #include "lines/refine.h"
@@ -54,24 +55,6 @@ int FindTallSegment(const RegionContext* ctx, const SplitAxis& axis, int half) {
     }
     return -1;
 }
-
-// The lines found over `rect` across the whole box, handed over in *found;
-// false when the finder failed.
-bool FindBoxLines(RegionContext* ctx, const SplitAxis& axis, ProfileEntry* profile, const LineBox& box,
-                  const Rect& rect, LineBox** found, int* k) {
-    GateRelease(*found);
-    *found = nullptr;
-    *k = 0;
-    if (axis.vertical) {
-        std::fill(profile, profile + (box.right - box.left), ProfileEntry{});
-        BuildColumnProfileReversed(ctx->rows, profile, rect);
-        return FindColumnsByRuns(ctx, profile, box.right, box.left, found, k) == RECOG_OK;
-    }
-    std::fill(profile, profile + (box.bottom - box.top), ProfileEntry{});
-    BuildRowProfile(ctx->rows, profile, rect, (ctx->imageWidth + 7) / 8);
-    return FindLinesByRuns(ctx, profile, box.top, box.bottom, found, k) == RECOG_OK;
-}
-
 
 // Across and along extents of a line or a box, whichever the direction.
 int AcrossStart(const SplitAxis& axis, const LineBox& l) { return axis.vertical ? l.left : l.top; }
@@ -240,8 +223,8 @@ constexpr int kMaxHeadPieces = 4;
 // cell over the two lines found after it (all on either side of the gap
 // with `apart`): the number of its pieces, with those lines in *found; 0
 // when there is none, -1 when the finder failed.
-int FindPiecedHead(RegionContext* ctx, const SplitAxis& axis, ProfileEntry* profile, const LineBox& box, Rect* rect,
-                   LineBox** found, int* k, bool apart) {
+int FindPiecedHead(BoxSearches* searches, RegionContext* ctx, const SplitAxis& axis, ProfileEntry* profile,
+                   const LineBox& box, Rect* rect, LineBox** found, int* k, bool apart) {
     const int last = ctx->segmentCount - 1;
     // The head takes every leading piece that still makes a cell with the
     // ones before it (a dot of ふ beside its hook); the first piece that
@@ -252,7 +235,7 @@ int FindPiecedHead(RegionContext* ctx, const SplitAxis& axis, ProfileEntry* prof
         if (2 * cell.*axis.segment.alongSize > 3 * cell.*axis.segment.acrossSize) break;
         rect->*axis.alongStart = ctx->segments[pieces].*axis.segment.alongStart;
         rect->*axis.alongEnd = ctx->segments[last].*axis.segment.alongEnd;
-        if (!FindBoxLines(ctx, axis, profile, box, *rect, found, k)) return -1;
+        if (!searches->Find(ctx, axis, profile, box, *rect, found, k)) return -1;
         if (*k >= 2 && PiecesMakeCell(ctx, axis, pieces, cell, *found, apart)) {
             taken = pieces;
         } else if (taken > 0) {
@@ -264,7 +247,7 @@ int FindPiecedHead(RegionContext* ctx, const SplitAxis& axis, ProfileEntry* prof
         // replaced them.
         if (rect->*axis.alongStart != ctx->segments[taken].*axis.segment.alongStart) {
             rect->*axis.alongStart = ctx->segments[taken].*axis.segment.alongStart;
-            if (!FindBoxLines(ctx, axis, profile, box, *rect, found, k)) return -1;
+            if (!searches->Find(ctx, axis, profile, box, *rect, found, k)) return -1;
         }
         return taken;
     }
@@ -366,6 +349,12 @@ bool MarkCrossesGap(Rows rows, bool vertical, const SegmentBox& mark, const Line
     return true;
 }
 
+bool PartedByLineGap(bool vertical, const LineBox& near, const LineBox& far) {
+    constexpr int kThicknessPerGap = 8;
+    const int gap = vertical ? near.left - far.right : far.top - near.bottom;
+    return gap * kThicknessPerGap >= std::min(near.thickness, far.thickness);
+}
+
 bool IsBar(Rows rows, const SegmentBox& mark) {
     constexpr std::int64_t kBarShareNum = 4;  // of the box's area
     constexpr std::int64_t kBarShareDen = 5;
@@ -405,9 +394,10 @@ SplitOutcome ResplitBoxOf(RegionContext* ctx, LineBox** boxes, int index, int* c
     // The lines of the text after the tall segment.
     rect.*axis.alongStart = ctx->segments[head + 1].*axis.segment.alongStart;
     rect.*axis.alongEnd = ctx->segments[last].*axis.segment.alongEnd;
+    BoxSearches searches;
     LineBox* found = nullptr;
     int k = 0;
-    bool foundOk = FindBoxLines(ctx, axis, profile, box, rect, &found, &k);
+    bool foundOk = searches.Find(ctx, axis, profile, box, rect, &found, &k);
     // A closing mark that spans the lines (a stretched bracket) holds them
     // together: the lines are found before it, and it becomes a line of its
     // own after them.
@@ -415,7 +405,7 @@ SplitOutcome ResplitBoxOf(RegionContext* ctx, LineBox** boxes, int index, int* c
     if (foundOk && !apart && k < 2 && last > head + 1 && ctx->segments[last].*axis.segment.acrossSize > half &&
         !IsBar(ctx->rows, ctx->segments[last])) {
         rect.*axis.alongEnd = ctx->segments[last - 1].*axis.segment.alongEnd;
-        foundOk = FindBoxLines(ctx, axis, profile, box, rect, &found, &k);
+        foundOk = searches.Find(ctx, axis, profile, box, rect, &found, &k);
         if (foundOk && k >= 2 &&
             (MarkCrossesGap(ctx->rows, axis.vertical, ctx->segments[last], found[0], found[1]) ||
              StrokeCrossesGap(ctx->rows, axis, ctx->segments[last], found[0], found[1]))) {
@@ -428,7 +418,7 @@ SplitOutcome ResplitBoxOf(RegionContext* ctx, LineBox** boxes, int index, int* c
         // A head that is not one stroke across the gap may be a character
         // of several pieces (こ, 川, 昔 set two lines tall).
         tail = -1;
-        const int pieces = FindPiecedHead(ctx, axis, profile, box, &rect, &found, &k, apart);
+        const int pieces = FindPiecedHead(&searches, ctx, axis, profile, box, &rect, &found, &k, apart);
         foundOk = pieces >= 0;
         if (pieces > 0) {
             MergeLeadingSegments(ctx, pieces);
@@ -444,12 +434,24 @@ SplitOutcome ResplitBoxOf(RegionContext* ctx, LineBox** boxes, int index, int* c
         ReleaseSegments(ctx);
         return kResplitFailed;
     }
-    if (k < 2) {
+    if (k < 2 || !PartedByLineGap(axis.vertical, found[0], found[1])) {
         GateRelease(found);
         ReleaseSegments(ctx);
         return kResplitUnchanged;
     }
     const SegmentBox tall = ctx->segments[head];
+    // The two lines beside a tall head are parted by a line gap, not by the
+    // gap between two strokes of one character: a short heading of large
+    // characters whose second character has a blank entry across it (論,
+    // 言) is no head and two lines. A line gap is at least an eighth of the
+    // thinner line even under tight leading; a stroke gap is narrower.
+    constexpr int kMinGapEighths = 1;
+    const int lineGap = axis.vertical ? found[0].left - found[1].right : found[1].top - found[0].bottom;
+    if (lineGap * 8 < kMinGapEighths * std::min(found[0].thickness, found[1].thickness)) {
+        GateRelease(found);
+        ReleaseSegments(ctx);
+        return kResplitUnchanged;
+    }
     // A mark about twice as tall as wide, or taller, is a bracket rather
     // than a character; it is not put to the cut library.
     const bool narrow = (tall.*axis.segment.acrossSize >> 1) >= tall.*axis.segment.alongSize;
@@ -629,6 +631,22 @@ bool ReplaceLines(LineBox** lines, int* count, int k, int replaced, const LineBo
 
 }  // namespace
 
+int LinesGivenBackFor(const LineBox* lines, int count, int k, int replaced) {
+    Rect seen{lines[k].left, lines[k].top, lines[k].right, lines[k].bottom};
+    for (int i = k + 1; i < k + replaced; ++i) {
+        seen.left = std::min(seen.left, lines[i].left);
+        seen.top = std::min(seen.top, lines[i].top);
+        seen.right = std::max(seen.right, lines[i].right);
+        seen.bottom = std::max(seen.bottom, lines[i].bottom);
+    }
+    while (k + replaced < count) {
+        const LineBox& next = lines[k + replaced];
+        if (next.left < seen.left || next.top < seen.top || next.right > seen.right || next.bottom > seen.bottom) break;
+        ++replaced;
+    }
+    return replaced;
+}
+
 int ResplitRunPairs(RegionContext* ctx, LineBox** lines, int* count) {
     const bool vertical = TextDirection(ctx) == RECOG_VERTICAL;
     for (int k = 0; k + 1 < *count; ++k) {
@@ -647,7 +665,8 @@ int ResplitRunPairs(RegionContext* ctx, LineBox** lines, int* count) {
             const int n = ResplitJoinedLine(ctx, at[0], joined);
             if (GateRefusals() != before) return RECOG_NO_MEMORY;
             if (n >= kPairLines) {
-                if (!ReplaceLines(lines, count, k, 1, joined, n)) return RECOG_NO_MEMORY;
+                const int replaced = LinesGivenBackFor(*lines, *count, k, 1);
+                if (!ReplaceLines(lines, count, k, replaced, joined, n)) return RECOG_NO_MEMORY;
                 k += n - 1;
                 continue;
             }
@@ -693,6 +712,7 @@ int ResplitRunPairs(RegionContext* ctx, LineBox** lines, int* count) {
         const int n = ResplitLinePair(ctx, period, pair, out);
         if (GateRefusals() != refusals) return RECOG_NO_MEMORY;
         if (n < kPairLines) continue;
+        replaced = LinesGivenBackFor(*lines, *count, k, replaced);
         if (!ReplaceLines(lines, count, k, replaced, out, n)) return RECOG_NO_MEMORY;
         k += n - 1;
     }

@@ -21,6 +21,15 @@ namespace vorudizo {
 // has, is not taken for a piece either.)
 bool MarkCrossesGap(Rows rows, bool vertical, const SegmentBox& mark, const LineBox& near, const LineBox& far);
 
+// Whether two lines found beside a tall mark (near: the upper one; vertical
+// text: the right one) are parted by a line gap rather than by the gap
+// between two strokes of one character: blank entries between them of at
+// least an eighth of the thinner one. A short heading of large characters
+// whose second character has a blank entry across it (論, 言) gives two
+// "lines" a stroke gap apart; a line gap stays wider than that even under
+// tight leading.
+bool PartedByLineGap(bool vertical, const LineBox& near, const LineBox& far);
+
 // Whether a mark at least twice as tall as wide (across the line, against
 // its extent along it) is a bar: its ink fills 4/5 of its box or more. A
 // stretched bracket is a stroke and fills far less.
@@ -29,6 +38,13 @@ bool IsBar(Rows rows, const SegmentBox& mark);
 // Lines that may replace a pair: the head, two lines of text and a closing
 // mark after them.
 inline constexpr int kPairResplitMax = 4;
+
+// How many lines from k on the lines given back for `replaced` lines at k
+// stand in for: those, and every line after them whose box lies within
+// theirs. The box of a line that a head joins to its neighbour may take in
+// that neighbour too; the box step then gives it back among its own lines,
+// and kept as well its text would come out twice.
+int LinesGivenBackFor(const LineBox* lines, int count, int k, int replaced);
 
 // pair points at two consecutive lines; the number of lines written to
 // `out` (room for kPairResplitMax): 3 or 4, or 0 when the pair stays as it

@@ -159,6 +159,7 @@ LineBox TightLine(Rows rows, bool vertical, Rect r) {
 
 constexpr int kMaxPieces = 256;
 constexpr int kPieceMaxTenths = 13;      // tenths of a character size across each piece of a cut line
+constexpr int kDriftingPieceMaxTenths = 16;  // across the one piece a gentle slant may widen
 constexpr int kGlyphGapQuarters = 1;     // quarter character sizes: blanks that part runs of glyphs
 constexpr int kLabelMinSizes = 2;        // character sizes along a label at a line's end, at least
 constexpr int kLabelMaxSizes = 8;        // and at most
@@ -266,16 +267,26 @@ bool HasSeparatePieces(Rows rows, int rowBytes, bool vertical, const Rect& r, in
     int from[kMaxPieces];
     int to[kMaxPieces];
     const int n = AlongGroups(rows, rowBytes, vertical, r, gap, characterSize, from, to, marks);
+    // One group may be thicker, by the drift of a gently slanted line, when
+    // every other one is in smaller type than the text (a label): the part
+    // of a neighbouring line of the text is as thick as the text.
     int substantial = 0;
+    int drifting = 0;
+    bool smaller = true;
     for (int k = 0; k < n; ++k) {
         if (2 * (to[k] - from[k]) < characterSize) continue;
         int lo = 0;
         int hi = 0;
         AcrossExtent(rows, vertical, r, from[k], to[k], &lo, &hi);
-        if (10 * (hi - lo) > kPieceMaxTenths * characterSize) return false;
+        const int across = hi - lo;
         ++substantial;
+        if (10 * across <= kPieceMaxTenths * characterSize) {
+            smaller = smaller && 100 * across < kThinnerPercent * characterSize;
+            continue;
+        }
+        if (10 * across > kDriftingPieceMaxTenths * characterSize || ++drifting > 1) return false;
     }
-    return substantial >= 2;
+    return substantial >= 2 && (drifting == 0 || smaller);
 }
 
 void Cut(Rows rows, int rowBytes, bool vertical, const Rect& r, int gap, int size, int depth, Pieces* out);

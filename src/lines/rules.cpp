@@ -21,6 +21,10 @@
 namespace vorudizo {
 namespace {
 
+// Lines this thread erased through the form library; plain data, so a
+// thread needs nothing done at its end.
+thread_local std::uint64_t tRuleErasures = 0;
+
 // The pixels of a found line's box that lie outside the region, saved
 // before the form library erases the line and put back after it: the form
 // library clears whole ink runs across the line, which may reach past the
@@ -103,7 +107,10 @@ int EraseFoundLines(RegionContext* ctx, const Rect& search, int orientation, int
                 result = RECOG_NO_MEMORY;
                 break;
             }
-            if (EraseUnderLine(ctx->rows, ctx->imageWidth, ctx->imageHeight, j) == 0) ++*erased;
+            if (EraseUnderLine(ctx->rows, ctx->imageWidth, ctx->imageHeight, j) == 0) {
+                ++*erased;
+                ++tRuleErasures;
+            }
             outside.Restore();
         }
     }
@@ -485,6 +492,8 @@ int EraseRegionRules(RegionContext* ctx, ProfileEntry* profile, int first, int e
     }
     return status;
 }
+
+std::uint64_t RuleErasures() { return tRuleErasures; }
 
 int EraseLineUnderlines(RegionContext* ctx, const ProfileEntry* profile, int regionTop, LineBox* lines, int index,
                         int threshold) {

@@ -3,6 +3,8 @@
 #ifndef VORUDIZO_LINES_RULES_H
 #define VORUDIZO_LINES_RULES_H
 
+#include <cstdint>
+
 #include "base/line_box.h"
 #include "direvadi.h"
 #include "lines/profile.h"
@@ -25,6 +27,11 @@ int EraseRegionRules(RegionContext* ctx, ProfileEntry* profile, int first, int e
 // starting at row regionTop. 0 or 4, as above.
 int EraseLineUnderlines(RegionContext* ctx, const ProfileEntry* profile, int regionTop, LineBox* lines, int index,
                         int threshold);
+
+// How many lines the calling thread has erased from pages through the
+// searches above, ever. A caller that reads the same count before and after
+// a search knows that the search left the page as it was.
+std::uint64_t RuleErasures();
 
 // Erases the specks of the region from the page: ink of at most
 // kSpeckSide x kSpeckSide pixels with no other ink within kSpeckClearance

@@ -113,12 +113,17 @@ Stretch TrimStretch(const ProfileEntry* profile, int length, int s, int e, int p
 
     const int fifth = (e - s) / kStretchFifths;
     const bool trims = axis == Axis::Columns || rowTrims;
+    const int thinnerThanLine = period / kRowLineShareOfPeriod;
     const int headEnd = std::min(t + fifth, length - 1);
     const int headInk = profile[t].inkCount != 0 ? t : t + 1;
     for (int r = t + 1; r < headEnd; ++r) {
         if (profile[r].inkCount == 0) {
             const bool apart = BlanksBefore(profile, headInk) < BlanksFrom(profile, length, r);
-            if (trims && (apart || HoldsRule(profile, headInk, r, e - s))) t = r;
+            // A light stretch (a short line) sheds a head thinner than a
+            // line too: marks set under the line before (emphasis dots), or
+            // that line's underhang, lie nearer it than this line's body.
+            const bool thin = r - headInk < thinnerThanLine;
+            if ((trims || thin) && (apart || HoldsRule(profile, headInk, r, e - s))) t = r;
             break;
         }
     }
@@ -141,7 +146,6 @@ Stretch TrimStretch(const ProfileEntry* profile, int length, int s, int e, int p
     }
     u = tail;
 
-    const int thinnerThanLine = period / kRowLineShareOfPeriod;
     const auto runStart = [&](int at) {
         while (at > 0 && profile[at - 1].inkCount != 0) --at;
         return at;
@@ -357,7 +361,7 @@ int OfferLinePairs(RegionContext* ctx, int period, LineBox* lines, int* count, i
             LineBox out[kPairResplitMax] = {};
             const int n = joined(ctx, lines[k], out);
             if (n >= 3) {
-                if (!replace(k, 1, out, n)) return kFindTooManyLines;
+                if (!replace(k, LinesGivenBackFor(lines, *count, k, 1), out, n)) return kFindTooManyLines;
                 k += n - 1;
                 continue;
             }
@@ -398,7 +402,7 @@ int OfferLinePairs(RegionContext* ctx, int period, LineBox* lines, int* count, i
         LineBox out[kPairResplitMax] = {};
         const int n = resplit(ctx, period, pair, out);
         if (n < 3) continue;
-        if (!replace(k, replaced, out, n)) return kFindTooManyLines;
+        if (!replace(k, LinesGivenBackFor(lines, *count, k, replaced), out, n)) return kFindTooManyLines;
     }
     return RECOG_OK;
 }

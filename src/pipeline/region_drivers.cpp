@@ -16,6 +16,7 @@
 #include "lines/profile.h"
 #include "lines/refine.h"
 #include "lines/rules.h"
+#include "zuzezi.h"
 #include "pipeline/deskew.h"
 #include "pipeline/drawings.h"
 #include "pipeline/driver_steps.h"
@@ -62,6 +63,75 @@ int CountThickLines(const LineBox* lines, int count) {
     return n;
 }
 
+// Whether a found line is a rule drawn along the lines rather than text: in
+// nine tenths of its entries along or more it holds one run of ink across,
+// no thicker than a rule alone (the form library's limit), and it is at
+// least kRuleLengthPerThickness times as long as it is thick. A rule turned
+// with slanted text is several pixels thicker in the profile than its own
+// width, enough to pass for a thin line; text never holds one thin run in
+// nearly every entry, since the blank entries between its characters count
+// against it. Boxes are inclusive.
+bool IsRuleAlongLines(Rows rows, const Rect& region, const LineBox& box, bool vertical) {
+    constexpr int kRuleLengthPerThickness = 8;
+    constexpr int kRuleEntryTenths = 9;
+    // Only the region's pixels are read, whatever the box says.
+    LineBox line = box;
+    line.left = std::max(line.left, region.left);
+    line.top = std::max(line.top, region.top);
+    line.right = std::min(line.right, region.right - 1);
+    line.bottom = std::min(line.bottom, region.bottom - 1);
+    const int entries = vertical ? line.bottom - line.top + 1 : line.right - line.left + 1;
+    const int across = vertical ? line.right - line.left + 1 : line.bottom - line.top + 1;
+    if (entries <= 0 || across <= 0) return false;
+    // The ink across entry k: its number of runs and their extent.
+    auto shape = [&](int k, int* first, int* last) {
+        int runs = 0;
+        bool previous = false;
+        *first = -1;
+        for (int j = 0; j < across; ++j) {
+            const bool ink = vertical ? PixelIsInk(rows, line.left + j, line.top + k)
+                                      : PixelIsInk(rows, line.left + k, line.top + j);
+            if (ink && !previous) ++runs;
+            if (ink) {
+                if (*first < 0) *first = j;
+                *last = j;
+            }
+            previous = ink;
+        }
+        return runs;
+    };
+    int first = 0, last = 0;
+    // A box may run on past its ink along (horizontal lines span the region
+    // here): the blank entries before the first ink and after the last say
+    // nothing; those between count against a rule.
+    int from = 0, to = entries - 1;
+    while (from <= to && shape(from, &first, &last) == 0) ++from;
+    while (to > from && shape(to, &first, &last) == 0) --to;
+    const int along = to - from + 1;
+    if (along < kRuleLengthPerThickness * across) return false;
+    const int allowed = along - along * kRuleEntryTenths / 10;  // entries that may differ
+    int other = 0;
+    for (int k = from; k <= to && other <= allowed; ++k) {
+        const int runs = shape(k, &first, &last);
+        other += runs != 1 || last - first + 1 > ZUZEZI_MAX_THICKNESS;
+    }
+    return other <= allowed;
+}
+
+// Drops the found lines that are rules along the lines (see above); a rule
+// is never a line, and its profile run would count as one everywhere after.
+void DropRulesAlongLines(const RegionContext* ctx, LineBox* lines, int* count, Axis axis) {
+    int kept = 0;
+    for (int i = 0; i < *count; ++i) {
+        if (IsRuleAlongLines(ctx->rows, ctx->region, lines[i], axis == Vertical)) {
+            if ((lines[i].flags & LineHasCuts) != 0) GateRelease(lines[i].cutList);
+            continue;
+        }
+        lines[kept++] = lines[i];
+    }
+    *count = kept;
+}
+
 int ThickestLine(const LineBox* lines, int count) {
     int best = 0;
     for (int i = 1; i < count; ++i)
@@ -75,9 +145,38 @@ void RestartRun(RegionContext* ctx) {
     ctx->lineGap = kStartLineGap;
 }
 
+// Whether a line is a short line of text rather than a stroke or one piece
+// of a character: at least half again as long as it is thick, and parted
+// along its length, at blanks across its whole thickness, into two or more
+// runs of ink a quarter of its thickness long or more (specks are shorter).
+// A kana may itself part into runs; a solid bar parts into none.
+bool HoldsTwoCharacters(Rows rows, const LineBox& line, Axis axis) {
+    if (line.thickness < kMinLineThickness) return false;
+    const bool vertical = axis == Vertical;
+    const int from = vertical ? line.top : line.left;
+    const int to = vertical ? line.bottom : line.right;
+    if (2 * (to - from) < 3 * line.thickness) return false;
+    const int minRun = (line.thickness + 3) / 4;
+    int runs = 0;
+    int run = 0;
+    for (int p = from; p <= to; ++p) {
+        const bool ink = p < to && (vertical ? RowHasInk(rows, line.left, line.right, p)
+                                             : ColumnHasInk(rows, line.top, line.bottom, p));
+        if (ink) {
+            ++run;
+            continue;
+        }
+        runs += run >= minRun;
+        if (runs >= 2) return true;
+        run = 0;
+    }
+    return false;
+}
+
 // Lines lying within kSingleLineSpan in both directions are one line: the
-// first absorbs the rest.
-void MergeSingleLine(LineBox* lines, int* count, Axis axis) {
+// first absorbs the rest, unless two of them each hold two characters side
+// by side (two short lines of small text, not the pieces of one character).
+void MergeSingleLine(Rows rows, LineBox* lines, int* count, Axis axis) {
     if (*count < 2) return;
     const LineBox& first = lines[0];
     const LineBox& last = lines[*count - 1];
@@ -91,6 +190,9 @@ void MergeSingleLine(LineBox* lines, int* count, Axis axis) {
         hi = std::max(hi, vertical ? lines[i].bottom : lines[i].right);
     }
     if (hi - lo >= kSingleLineSpan) return;
+    int textLines = 0;
+    for (int i = 0; i < *count && textLines < 2; ++i) textLines += HoldsTwoCharacters(rows, lines[i], axis);
+    if (textLines >= 2) return;
     AbsorbLines(lines, *count, vertical);
     *count = 1;
 }
@@ -378,6 +480,7 @@ int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
             status = CutLinesAtWideGaps(ctx, axis == Vertical, st.drawings.characterSize, &st.lines, &st.count);
         }
         if (status != RECOG_OK) return status;
+        DropRulesAlongLines(ctx, st.lines, &st.count, axis);
         if (CountThickLines(st.lines, st.count) == 0) {
             // A region with no line at all (a blank back of a page) reports
             // its progress stages like any other; one whose lines are all
@@ -385,7 +488,7 @@ int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
             if (st.count == 0) return RunLineLevel(ctx, &st.lines, &st.count, cb, &st.drawings.labelling);
             return RECOG_OK;
         }
-        MergeSingleLine(st.lines, &st.count, axis);
+        MergeSingleLine(ctx->rows, st.lines, &st.count, axis);
 
         status = GroupAndRefineLines(ctx, st.lines, &st.count, factor);
         if (status != RECOG_OK) return status;

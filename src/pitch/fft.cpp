@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -59,35 +61,79 @@ int Reversed(int k, int bits) {
     return static_cast<int>(r >> (32 - bits));
 }
 
-// One twiddle factor and the butterfly a, b <- a + w b, a - w b. With SSE2
-// both parts go at once, each rounded as the scalar form rounds it: w b =
-// (re b.re + (-im) b.im, re b.im + im b.re), and x + (-y) is x - y exactly.
+// The butterfly a, b <- a + w b, a - w b, with the twiddle w held as the
+// pairs (re, re) and (-im, im). With SSE2 both parts go at once, each
+// rounded as the scalar form rounds it: w b = (re b.re + (-im) b.im,
+// re b.im + im b.re), and x + (-y) is x - y exactly.
 #if defined(__SSE2__)
-struct Twiddle {
-    __m128d re;  // (re, re)
-    __m128d im;  // (-im, im)
-};
-Twiddle MakeTwiddle(double re, double im) { return {_mm_set1_pd(re), _mm_set_pd(im, -im)}; }
-void Butterfly(Complex& a, Complex& b, const Twiddle& w) {
+void Butterfly(Complex& a, Complex& b, const double* wRe, const double* wIm) {
     const __m128d va = _mm_loadu_pd(&a.re);
     const __m128d vb = _mm_loadu_pd(&b.re);
-    const __m128d t = _mm_add_pd(_mm_mul_pd(vb, w.re), _mm_mul_pd(_mm_shuffle_pd(vb, vb, 1), w.im));
+    const __m128d t = _mm_add_pd(_mm_mul_pd(vb, _mm_loadu_pd(wRe)), _mm_mul_pd(_mm_shuffle_pd(vb, vb, 1), _mm_loadu_pd(wIm)));
     _mm_storeu_pd(&b.re, _mm_sub_pd(va, t));
     _mm_storeu_pd(&a.re, _mm_add_pd(va, t));
 }
 #else
-struct Twiddle {
-    double re;
-    double im;
-};
-Twiddle MakeTwiddle(double re, double im) { return {re, im}; }
-void Butterfly(Complex& a, Complex& b, const Twiddle& w) {
-    const double tRe = w.re * b.re - w.im * b.im;
-    const double tIm = w.re * b.im + w.im * b.re;
+void Butterfly(Complex& a, Complex& b, const double* wRe, const double* wIm) {
+    const double re = wRe[0];
+    const double im = wIm[1];
+    const double tRe = re * b.re - im * b.im;
+    const double tIm = re * b.im + im * b.re;
     b.re = a.re - tRe;
     b.im = a.im - tIm;
     a.re += tRe;
     a.im += tIm;
+}
+#endif
+
+// Two butterflies side by side in one 256-bit register each way, the very
+// operations of Butterfly on each (the processor's AVX, asked once; never
+// fused multiply-adds, which round once where these round twice).
+#if defined(__SSE2__) && defined(__x86_64__) && !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__))
+#define VORUDIZO_FFT_WIDE 1
+typedef double TwoComplex __attribute__((vector_size(32)));
+typedef long long TwoComplexLanes __attribute__((vector_size(32)));
+
+__attribute__((target("avx"))) inline void WideButterflies(Complex* low, Complex* high, const double* wRe,
+                                                           const double* wIm, int count) {
+    for (int m = 0; m < count; m += 2) {
+        TwoComplex va;
+        TwoComplex vb;
+        TwoComplex re;
+        TwoComplex im;
+        std::memcpy(&va, low + m, sizeof va);
+        std::memcpy(&vb, high + m, sizeof vb);
+        std::memcpy(&re, wRe + 2 * m, sizeof re);
+        std::memcpy(&im, wIm + 2 * m, sizeof im);
+#if defined(__clang__)
+        const TwoComplex swapped = __builtin_shufflevector(vb, vb, 1, 0, 3, 2);
+#else
+        const TwoComplex swapped = __builtin_shuffle(vb, TwoComplexLanes{1, 0, 3, 2});
+#endif
+        const TwoComplex t = vb * re + swapped * im;
+        const TwoComplex sum = va + t;
+        const TwoComplex difference = va - t;
+        std::memcpy(high + m, &difference, sizeof difference);
+        std::memcpy(low + m, &sum, sizeof sum);
+    }
+}
+
+// The blocks of 2 * half entries from `first` on, `blocks` of them one
+// after another, each with the count twiddles from m0 (count even).
+__attribute__((target("avx"))) void RunWideBlocks(Complex* first, int blocks, int half, const double* wRe,
+                                                  const double* wIm, int count) {
+    for (int j = 0; j < blocks; ++j) {
+        Complex* low = first + 2 * half * static_cast<std::ptrdiff_t>(j);
+        WideButterflies(low, low + half, wRe, wIm, count);
+    }
+}
+
+bool WideButterfliesRun() {
+    static const bool wide = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+    }();
+    return wide;
 }
 #endif
 
@@ -118,7 +164,12 @@ struct InputBand {
 // depend on where the compiler put each copy.
 [[gnu::noinline]] void RunButterflies(Complex* data, int n, double sign, const InputBand* band = nullptr) {
     constexpr int kBufferedTwiddles = 256;
-    Twiddle twiddles[kBufferedTwiddles];
+    // Twiddle m as (re, re) at wRe[2m] and (-im, im) at wIm[2m].
+    alignas(32) double wRe[2 * kBufferedTwiddles];
+    alignas(32) double wIm[2 * kBufferedTwiddles];
+#ifdef VORUDIZO_FFT_WIDE
+    const bool wide = WideButterfliesRun();
+#endif
     int blockBits = 0;  // log2 of the number of blocks in the stage
     while ((1 << blockBits) < n) ++blockBits;
     for (int half = 1; half < n; half <<= 1) {
@@ -127,13 +178,13 @@ struct InputBand {
         const double s = std::sin(0.5 * theta);
         const double stepRe = -2.0 * s * s;
         const double stepIm = std::sin(theta);
-        double wRe = 1.0;
-        double wIm = 0.0;
+        double twRe = 1.0;
+        double twIm = 0.0;
         const auto advance = [&]() {
-            const double dRe = wRe * stepRe - wIm * stepIm;
-            const double dIm = wIm * stepRe + wRe * stepIm;
-            wRe += dRe;
-            wIm += dIm;
+            const double dRe = twRe * stepRe - twIm * stepIm;
+            const double dIm = twIm * stepRe + twRe * stepIm;
+            twRe += dRe;
+            twIm += dIm;
         };
         const bool narrowBand = band != nullptr && band->hi - band->lo < (1 << blockBits);
         const int residues = (1 << blockBits) - 1;
@@ -142,17 +193,36 @@ struct InputBand {
         for (int m0 = 0; m0 < half; m0 += kBufferedTwiddles) {
             const int count = std::min(kBufferedTwiddles, half - m0);
             for (int m = 0; m < count; ++m) {
-                twiddles[m] = MakeTwiddle(wRe, wIm);
+#if defined(__SSE2__)
+                _mm_store_pd(wRe + 2 * m, _mm_set1_pd(twRe));
+                _mm_store_pd(wIm + 2 * m, _mm_set_pd(twIm, -twIm));
+#else
+                wRe[2 * m] = twRe;
+                wRe[2 * m + 1] = twRe;
+                wIm[2 * m] = -twIm;
+                wIm[2 * m + 1] = twIm;
+#endif
                 advance();
             }
+            const int blocks = narrowBand ? band->hi - band->lo : n / (2 * half);
+#ifdef VORUDIZO_FFT_WIDE
+            // count is a power of two: even from the second stage on. A
+            // full stage's blocks lie one after another.
+            if (wide && count >= 2 && !narrowBand) {
+                RunWideBlocks(data + m0, blocks, half, wRe, wIm, count);
+                continue;
+            }
+#endif
             const auto runBlock = [&](int block) {
                 Complex* low = data + block + m0;
                 Complex* high = low + half;
-                for (int m = 0; m < count; ++m) Butterfly(low[m], high[m], twiddles[m]);
+#ifdef VORUDIZO_FFT_WIDE
+                if (wide && count >= 2) return RunWideBlocks(low, 1, half, wRe, wIm, count);
+#endif
+                for (int m = 0; m < count; ++m) Butterfly(low[m], high[m], wRe + 2 * m, wIm + 2 * m);
             };
             // One loop for both kinds of stage, so that the band's blocks
             // run the very code the full stage runs.
-            const int blocks = narrowBand ? band->hi - band->lo : n / (2 * half);
             for (int j = 0; j < blocks; ++j) {
                 runBlock((narrowBand ? Reversed((band->lo + j) & residues, blockBits) : j) * 2 * half);
             }

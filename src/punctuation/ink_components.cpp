@@ -26,20 +26,24 @@ std::size_t MaxRuns(int width) { return static_cast<std::size_t>(width) / 2 + 1;
 // firstWord to lastWord (64 pixels each, pixel 64 * k + i in bit 63 - i)
 // hold its columns, the first and last cut by the masks; words before
 // wholeEnd are read as one load (the row holds all eight bytes: rowBytes
-// is known and reaches past them, or the word lies inside the span),
-// the others byte by byte, only the bytes of pixels in the span.
+// is known and reaches past them, or the word lies inside the span). A
+// later word, the last of the span, is read from the row's last eight
+// bytes when rowBytes is known and at least 8, otherwise byte by byte,
+// only the bytes of pixels in the span.
 struct RowWords {
     int left;
     int right;
     int firstWord;
     int lastWord;
     int wholeEnd;
+    int rowBytes;  // 0 when not known
     std::uint64_t firstMask;
     std::uint64_t lastMask;
 };
 
 RowWords RowWordsOf(int left, int right, int rowBytes) {
-    RowWords words{left, right, left >> 6, (right - 1) >> 6, 0, ~std::uint64_t{0} >> (left & 63), ~std::uint64_t{0}};
+    RowWords words{left,     right, left >> 6, (right - 1) >> 6, 0, rowBytes, ~std::uint64_t{0} >> (left & 63),
+                   ~std::uint64_t{0}};
     if ((right & 63) != 0) words.lastMask = ~(~std::uint64_t{0} >> (right & 63));
     // Word k's bytes are 8k to 8k + 7.
     const int byRow = rowBytes >= 8 ? (rowBytes - 8) / 8 + 1 : 0;  // words the row holds whole
@@ -48,17 +52,32 @@ RowWords RowWordsOf(int left, int right, int rowBytes) {
     return words;
 }
 
-std::uint64_t LoadWhole(const std::uint8_t* row, int k) {
+// Word k of a row as it lies in memory: no byte order, so only good for
+// telling a blank word.
+std::uint64_t LoadRaw(const std::uint8_t* row, int k) {
     std::uint64_t w;
-    std::memcpy(&w, row + 8 * k, sizeof w);
+    std::memcpy(&w, row + 8 * static_cast<std::size_t>(k), sizeof w);
+    return w;
+}
+
+std::uint64_t InPixelOrder(std::uint64_t w) {
 #if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
     w = __builtin_bswap64(w);
 #endif
     return w;
 }
 
+std::uint64_t LoadWhole(const std::uint8_t* row, int k) { return InPixelOrder(LoadRaw(row, k)); }
+
 std::uint64_t LoadPixels(const std::uint8_t* row, const RowWords& words, int k) {
     if (k < words.wholeEnd) return LoadWhole(row, k);
+    if (words.rowBytes >= 8) {
+        // Word k holds the row's last 1 to 7 bytes (8k < rowBytes < 8k + 8):
+        // the row's last eight bytes, moved up to their place in the word.
+        std::uint64_t w;
+        std::memcpy(&w, row + words.rowBytes - 8, sizeof w);
+        return InPixelOrder(w) << (8 * (8 * k + 8 - words.rowBytes));
+    }
     std::uint64_t w = 0;
     const int xs = 64 * k;
     const int from = std::max(xs, words.left) >> 3;
@@ -77,32 +96,104 @@ inline std::int32_t* PrependEdges(std::uint64_t w, int xs, std::uint64_t* carry,
     // Bit 63 - i: pixel i differs from pixel i + 1, a change at column xs + i + 1.
     std::uint64_t t = w ^ ((w << 1) | *carry);
     *carry = w >> 63;
+    if (t == 0) return out;
     const int past = xs + 64;  // the column of a change in bit 0
-    while (t != 0) {
+    do {
         *--out = past - __builtin_ctzll(t);
         t &= t - 1;
-    }
+    } while (t != 0);
     return out;
 }
 
-// The runs of `Key` pixels of row y of the span, found a word at a time
-// from the right, as edges ending just before `end`: run i is
-// [edges[2i], edges[2i + 1]) in page columns, left to right. Returns the
-// first edge; there are at most 2 MaxRuns of its width.
+// Words of `Key` pixels only, k to k + 3 of a row, all inside the span and
+// the row.
 template <int Key>
-std::int32_t* CutRowIntoRuns(Rows rows, const RowWords& words, int y, std::int32_t* end) {
-    const std::uint8_t* row = rows[y];
-    const std::uint64_t flip = Key == 0 ? ~std::uint64_t{0} : 0;
+bool BlockBlank(const std::uint8_t* row, int k) {
+    constexpr std::uint64_t flip = Key == 0 ? ~std::uint64_t{0} : 0;
+    const std::uint64_t any = (LoadRaw(row, k) ^ flip) | (LoadRaw(row, k + 1) ^ flip) | (LoadRaw(row, k + 2) ^ flip) |
+                              (LoadRaw(row, k + 3) ^ flip);
+    return any == 0;
+}
+
+// Copies the edges [srcStart, srcEnd) to end just before dstEnd and answers
+// the first copied, eight at a time from the end down: up to seven entries
+// below the first are read and written as well, which the rows' slack
+// allows.
+constexpr int kEdgeSlack = 8;
+inline std::int32_t* CopyEdgesDown(std::int32_t* dstEnd, const std::int32_t* srcStart, const std::int32_t* srcEnd) {
+    std::int32_t* const dstStart = dstEnd - (srcEnd - srcStart);
+    do {
+        srcEnd -= 8;
+        dstEnd -= 8;
+        std::memcpy(dstEnd, srcEnd, 8 * sizeof *dstEnd);
+    } while (srcEnd > srcStart);
+    return dstStart;
+}
+
+// The runs of `Key` pixels of a row of the span, found a word at a time
+// from the right, as edges ending just before `past`: run i is
+// [edges[2i], edges[2i + 1]) in page columns, left to right. Returns the
+// first edge; there are at most 2 MaxRuns of its width. counts[k], for
+// the words k after the first, is left holding the bytes of the edges
+// of words k to last. With `Above`, `up` is the row above cut the same way
+// before (its edges ending before upPast, its counts in upCounts): a
+// stretch of inner words whose pixels, and the pixel after them, are those
+// of the row above has the edges of those words above, which are copied
+// rather than found again.
+template <int Key, bool Above>
+[[gnu::always_inline]] inline std::int32_t* CutRowIntoRuns(const std::uint8_t* row, const RowWords& words, std::int32_t* past,
+                             std::int32_t* counts, const std::uint8_t* up, const std::int32_t* upPast,
+                             const std::int32_t* upCounts) {
+    constexpr std::uint64_t flip = Key == 0 ? ~std::uint64_t{0} : 0;
+    constexpr unsigned flipByte = Key == 0 ? 0xFF : 0;
     std::uint64_t carry = 0;  // the pixel after the span counts as not `Key`
-    std::int32_t* out = end;
+    std::int32_t* out = past;
     const int first = words.firstWord;
     const int last = words.lastWord;
     std::uint64_t w = (LoadPixels(row, words, last) ^ flip) & words.lastMask;
     if (first == last) {
         out = PrependEdges(w & words.firstMask, 64 * first, &carry, out);
     } else {
+        // Word k's counts, this row's and the row above's.
+        const auto c = [counts](int k) -> std::int32_t& { return counts[k]; };
+        const auto upC = [upCounts](int k) { return upCounts[k]; };
+        // Counts are kept in bytes of edges, which saves a division per word.
+        const auto found = [past, &out]() {
+            return static_cast<std::int32_t>(reinterpret_cast<char*>(past) - reinterpret_cast<char*>(out));
+        };
+        const auto upAt = [upPast](std::int32_t bytes) {
+            return reinterpret_cast<const std::int32_t*>(reinterpret_cast<const char*>(upPast) - bytes);
+        };
         out = PrependEdges(w, 64 * last, &carry, out);
-        for (int k = last - 1; k > first; --k) out = PrependEdges(LoadWhole(row, k) ^ flip, 64 * k, &carry, out);
+        c(last) = found();
+        for (int k = last - 1; k > first; --k) {
+            const std::uint64_t raw = LoadRaw(row, k) ^ flip;
+            if ((raw | carry) == 0) {
+                // A blank word with a blank pixel after it changes nothing,
+                // and leaves the carry blank: so do the blank blocks before it.
+                const std::int32_t n = found();
+                c(k) = n;
+                while (k - 4 > first && BlockBlank<Key>(row, k - 4)) {
+                    c(k - 1) = c(k - 2) = c(k - 3) = c(k - 4) = n;
+                    k -= 4;
+                }
+                continue;
+            }
+            if (Above && raw == (LoadRaw(up, k) ^ flip) && carry == ((up[8 * k + 8] ^ flipByte) >> 7)) {
+                // Words j + 1 to k repeat the row above, each with the word
+                // after it, and so do their edges.
+                int j = k - 1;
+                while (j > first && LoadRaw(row, j) == LoadRaw(up, j)) --j;
+                const std::int32_t shift = found() - upC(k + 1);
+                out = CopyEdgesDown(out, upAt(upC(j + 1)), upAt(upC(k + 1)));
+                for (int i = k; i > j; --i) c(i) = upC(i) + shift;
+                carry = LoadWhole(row, j + 1) >> 63 ^ (flip & 1);
+                k = j + 1;
+                continue;
+            }
+            out = PrependEdges(InPixelOrder(raw), 64 * k, &carry, out);
+            c(k) = found();
+        }
         out = PrependEdges((LoadPixels(row, words, first) ^ flip) & words.firstMask, 64 * first, &carry, out);
     }
     // A run that holds the span's first pixel starts with the span; the mask
@@ -193,9 +284,20 @@ struct RowRuns {
     std::int32_t* edges;
     std::int32_t* past;  // the pair of kPastEveryColumn
     std::int32_t* labels;
+    std::int32_t* counts;  // edges of the words from each on, as CutRowIntoRuns leaves them
 };
 
 constexpr std::int32_t kPastEveryColumn = INT_MAX;
+
+// Whether the runs at a and b, each a start and an end, have the same
+// columns: both edges compared in one step.
+inline bool SameColumns(const std::int32_t* a, const std::int32_t* b) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    return x == y;
+}
 
 // Labels rect into the store, stopping once `limit` components are open.
 // 0 and the number kept in *count, or 4. With `allRecords` every record
@@ -217,18 +319,21 @@ int LabelRuns(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, i
         *count = 0;
         return 0;
     }
-    // Each row's block: its edges, the pair past them, then its labels.
+    // Each row's block: slack for the edge copies, its edges, the pair past
+    // them, its labels, then the edge counts of its words.
     const std::size_t maxRuns = MaxRuns(width) + 1;
-    auto* aboveBlock = GateAllocateArray<std::int32_t>(3 * maxRuns);
-    auto* currentBlock = aboveBlock != nullptr ? GateAllocateArray<std::int32_t>(3 * maxRuns) : nullptr;
+    const std::size_t wordCount = static_cast<std::size_t>(((rect.right - 1) >> 6) + 1);  // counts by page word
+    const std::size_t blockSize = kEdgeSlack + 3 * maxRuns + wordCount;
+    auto* aboveBlock = GateAllocateArray<std::int32_t>(blockSize);
+    auto* currentBlock = aboveBlock != nullptr ? GateAllocateArray<std::int32_t>(blockSize) : nullptr;
     if (currentBlock == nullptr) {
         GateRelease(aboveBlock);
         return kNoMemory;
     }
     const auto rowRuns = [maxRuns](std::int32_t* block) {
-        std::int32_t* past = block + 2 * maxRuns - 2;
+        std::int32_t* past = block + kEdgeSlack + 2 * maxRuns - 2;
         past[0] = past[1] = kPastEveryColumn;
-        return RowRuns{past, past, block + 2 * maxRuns};
+        return RowRuns{past, past, past + 2, past + 2 + maxRuns};
     };
     RowRuns above = rowRuns(aboveBlock);
     RowRuns current = rowRuns(currentBlock);
@@ -238,7 +343,12 @@ int LabelRuns(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, i
     bool full = false;
     bool failed = false;
     for (int y = rect.top; y < rect.bottom && !full && !failed; ++y) {
-        std::int32_t* edges = CutRowIntoRuns<Key>(rows, words, y, current.past);
+        std::int32_t* edges =
+            y > rect.top
+                ? CutRowIntoRuns<Key, true>(rows[y], words, current.past, current.counts, rows[y - 1], above.past,
+                                            above.counts)
+                : CutRowIntoRuns<Key, false>(rows[y], words, current.past, current.counts, nullptr, above.past,
+                                             above.counts);
         current.edges = edges;
         const int runs = static_cast<int>(current.past - edges) / 2;
         InkComponent* components = *store.array;
@@ -252,19 +362,20 @@ int LabelRuns(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, i
             const int end = edges[2 * r + 1];
             int n;
             // A run above with the same columns is never skipped.
-            if (a[0] != start || a[1] != end) {
+            if (!SameColumns(a, edges + 2 * r)) {
                 const int reachFrom = start - reach;  // a run above ending at or before it cannot touch
                 while (a[1] <= reachFrom) {
                     a += 2;
                     ++at;
                 }
             }
-            if (a[0] == start && a[1] == end) {
+            if (SameColumns(a, edges + 2 * r)) {
                 // The same columns as a run above: its component's box
                 // holds them already, the next run above starts past the
-                // end, and no later run of this row reaches this one above.
-                n = ResolveComponent(components, *at);
-                *at = n;
+                // end, and no later run of this row reaches this one above,
+                // nor reads its label again.
+                n = *at;
+                if (components[n].parent != n) n = ResolveComponent(components, n);
                 InkComponent& c = components[n];
                 c.bottom = y;
                 ++c.runCount;
@@ -274,8 +385,10 @@ int LabelRuns(Rows rows, int rowBytes, const Rect& rect, ComponentStore store, i
                 n = ResolveComponent(components, *at);
                 *at = n;
                 InkComponent& c = components[n];
-                c.left = std::min(c.left, start);
-                c.right = std::max(c.right, end - 1);
+                // Mostly the box holds the run's columns already: written
+                // only when it grows.
+                if (start < c.left) c.left = start;
+                if (end - 1 > c.right) c.right = end - 1;
                 c.bottom = y;
                 ++c.runCount;
                 while (a[2] <= end) {

@@ -433,6 +433,50 @@ TEST_F(StackedLinesTest, ConfidentSegmentsKeepTheCandidate) {
     }
 }
 
+// Three large characters of a heading, each of an upper and a lower stroke
+// group offset along the line (as 序 or 論 set large): their components
+// fall into two bands of tops, yet each character's column segment is a
+// square as thick as the line.
+TEST_F(StackedLinesTest, LargeSquareCharactersKeepTheCandidate) {
+    DrawnImage page(180, 60);
+    std::vector<SegmentBox> large, narrow;
+    for (int x : {4, 62, 120}) {
+        DrawCross(page, x, 4, 20);
+        DrawCross(page, x + 28, 32, 20);
+        large.push_back(Segment(x, 4, 48, 48));
+        // The same ink parted into its two groups: segments as tall as the
+        // line and half as wide, as stacked lines in the same columns give.
+        narrow.push_back(Segment(x, 4, 20, 48));
+        narrow.push_back(Segment(x + 28, 4, 20, 48));
+    }
+    struct Case {
+        const char* name;
+        std::vector<SegmentBox> segments;
+        int result;
+    };
+    const Case cases[] = {
+        {"square segments as thick as the line", large, 2},
+        {"segments of half the width", narrow, 1},
+        {"no segments", {}, 1},
+    };
+    for (const Case& c : cases) {
+        test::ResetFakeCut();
+        // No segment reads as a confident character.
+        FakeCut().isRecognizableWithProbability = [](RegionContext*, int, int* answer) {
+            *answer = 0;
+            return 0;
+        };
+        DrawnImage drawn = page;
+        const StackedSplit out = Split(drawn, Candidate(drawn, false, Rect{0, 2, 180, 54}), RECOG_HORIZONTAL,
+                                       [&c](RegionContext* ctx) {
+                                           ctx->segments = GateAllocateArray<SegmentBox>(kSegmentCapacity);
+                                           std::copy(c.segments.begin(), c.segments.end(), ctx->segments);
+                                           ctx->segmentCount = static_cast<int>(c.segments.size());
+                                       });
+        EXPECT_EQ(out.result, c.result) << c.name;
+    }
+}
+
 TEST_F(StackedLinesTest, EveryAllocationFailureLeavesEverythingAsItWas) {
     struct Case {
         const char* name;

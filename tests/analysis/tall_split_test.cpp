@@ -218,6 +218,15 @@ TEST_P(TallSplit, OutcomeFollowsTheShapeOfTheTallSegmentAndTheRecogniser) {
          {2, 2},
          {0, 0},
          {0, 0}},
+        // A blank row across a large character (論 of a short heading)
+        // parts it into two "lines" a stroke gap apart: no head.
+        {"the lines after the tall one are a stroke gap apart",
+         [] { return HeadBeforeTwoLines({{6, 19}, {20, 32}}); },
+         1,
+         0,
+         {2, 2},
+         {0, 0},
+         {0, 0}},
         {"the characters after the tall one are confident",
          [] { return HeadBeforeTwoLines(); },
          1,

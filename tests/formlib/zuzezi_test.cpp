@@ -294,6 +294,41 @@ TEST(ZuzeziDetect, ClipsTheSearchRectangleToThePage) {
     EXPECT_EQ(cut[0].right, 40);
 }
 
+TEST(ZuzeziDetect, VerticalRunsAreWholeAcrossWordEdgesAndEndAtThePage) {
+    // Vertical rules 4 pixels wide: one across the 64-pixel word edge
+    // (x = 62..65), one against the page's right edge (x = 136..139) in rows
+    // whose last byte has its padding bits (x = 140..143) set. A run met by
+    // the search is taken whole on either side of it (within reach), and
+    // never into the padding.
+    DrawnImage page(140, 48);
+    page.fill(62, 2, 66, 46);
+    page.fill(136, 2, 140, 46);
+    for (int y = 0; y < page.height(); ++y) page.rows()[y][page.bytesPerRow() - 1] |= 0x0F;
+    struct Case {
+        int left, right;           // search columns
+        std::vector<int> lefts;    // found lines' first columns
+        std::vector<int> rights;
+    };
+    const Case cases[] = {
+        {0, 140, {62, 136}, {66, 140}},
+        {64, 140, {62, 136}, {66, 140}},  // the run through the left edge reaches back to x = 62
+        {0, 63, {62}, {66}},              // and through the right edge on to x = 65
+        {65, 137, {62, 136}, {66, 140}},
+        {66, 136, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const auto lines = Detect(page, {c.left, 0, c.right, page.height()}, ZUZEZI_VERTICAL, 30);
+        ASSERT_EQ(lines.size(), c.lefts.size()) << "search " << c.left << ".." << c.right;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].left, c.lefts[i]) << "search " << c.left << ".." << c.right;
+            EXPECT_EQ(lines[i].right, c.rights[i]) << "search " << c.left << ".." << c.right;
+            EXPECT_EQ(lines[i].thickness, 4);
+            EXPECT_EQ(lines[i].top, 2);
+            EXPECT_EQ(lines[i].bottom, 46);
+        }
+    }
+}
+
 // A vertical stroke through the rule (x = 8), a two-pixel stroke ending on it
 // from above (x = 20, 21) and one starting under it (x = 30).
 const std::vector<std::string> kCrossedRule = {

@@ -146,6 +146,9 @@ TEST_F(LinePairTest, PairStaysUnlessEveryConditionHolds) {
         // 30 rows tall, 15 wide: 30 >> 1 >= 15.
         {"narrow tall first segment", PairPage(2, 17, 26, kTwoLines), 15, 5, 1, false},
         {"one line of text beside the head", PairPage(2, 22, 26, {{3, 26}}), 15, 5, 1, false},
+        // Lines an eighth of the thinner one apart are parted by a line
+        // gap, not by a blank row across one large character.
+        {"two lines an eighth of their thickness apart", PairPage(2, 22, 26, {{3, 13}, {15, 26}}), 15, 5, 1, true},
         {"no tall segment", PairPage(0, 0, 2, kTwoLines), 15, 5, 1, false},
     };
     for (const Case& c : cases) {
@@ -308,6 +311,41 @@ TEST_F(LinePairTest, UnsettledRunRegroupsTheFoundLines) {
     // state is still what line finding has.
     EXPECT_EQ(after_.flags, RunUnsettled);
     EXPECT_EQ(after_.charSize, 38);
+}
+
+// A vertical line whose box a bracket's strokes stretched over its left
+// neighbour (columns 192 .. 309, the neighbour 192 .. 232; seen on a
+// generated page): the lines the box step gives back for it stand in for
+// the neighbour as well, else the neighbour's text comes out twice. A line
+// reaching out of the examined box, along or across, stays.
+TEST(LinesGivenBack, StandInForTheLinesInsideTheBoxTheyCameFrom) {
+    const auto column = [](int left, int top, int right, int bottom) {
+        LineBox b{};
+        b.left = left;
+        b.top = top;
+        b.right = right;
+        b.bottom = bottom;
+        return b;
+    };
+    struct Case {
+        const char* name;
+        LineBox next;
+        int replaced;
+    };
+    const Case cases[] = {
+        {"inside", column(192, 0, 232, 1020), 2},
+        {"on the edges", column(192, 0, 309, 1021), 2},
+        {"longer", column(192, 0, 232, 1030), 1},
+        {"further left", column(150, 0, 232, 1020), 1},
+    };
+    for (const Case& c : cases) {
+        const LineBox lines[] = {column(192, 0, 309, 1021), c.next, column(115, 0, 157, 878)};
+        EXPECT_EQ(LinesGivenBackFor(lines, 3, 0, 1), c.replaced) << c.name;
+    }
+    // A pair's box is the union of the two.
+    const LineBox pair[] = {column(260, 0, 309, 900), column(200, 40, 240, 1000), column(210, 10, 230, 990),
+                            column(115, 0, 157, 878)};
+    EXPECT_EQ(LinesGivenBackFor(pair, 4, 0, 2), 3);
 }
 
 TEST_F(LinePairTest, EveryAllocationFailureKeepsThePair) {

@@ -235,6 +235,47 @@ TEST(LinePieces, AVerticalPieceAsWideAsOneLineParts) {
     }
 }
 
+// A column drifting two columns every character (a gentle slant the region
+// was not straightened for) is 30 columns wide, thicker than one straight
+// line: it parts from a label of smaller type three sizes below it, but
+// not from a piece as thick as the text (a neighbouring line's part in a
+// straight band across a slanted page).
+TEST(LinePieces, ADriftingColumnPartsFromALabelOfSmallerTypeOnly) {
+    struct Case {
+        const char* name;
+        int width;  // of the three glyphs after the gap
+        int height;
+        std::size_t pieces;
+    };
+    const Case cases[] = {{"a label of 14-pixel glyphs", 14, 14, 2u}, {"text-sized glyphs", 20, 20, 1u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawnImage page(100, 400);
+        for (int k = 0; k < 6; ++k) page.fill(10 + 2 * k, 10 + 24 * k, 30 + 2 * k, 30 + 24 * k);  // rows 10 .. 150
+        for (int k = 0; k < 3; ++k) page.fill(12, 250 + 18 * k, 12 + c.width, 250 + 18 * k + c.height);
+        LineBox line{};
+        line.left = 10;
+        line.right = 40;
+        line.top = 10;
+        line.bottom = 250 + 36 + c.height;
+        line.thickness = line.right - line.left;
+        line.length = line.bottom - line.top;
+        const std::vector<LineBox> out = CutVerticalLines(page, {line});
+        ASSERT_EQ(out.size(), c.pieces);
+        if (c.pieces == 1u) {
+            EXPECT_EQ(out[0].bottom, line.bottom);
+            continue;
+        }
+        EXPECT_EQ(out[0].left, 10);
+        EXPECT_EQ(out[0].right, 40);
+        EXPECT_EQ(out[0].bottom, 150);
+        EXPECT_EQ(out[1].left, 12);
+        EXPECT_EQ(out[1].right, 26);
+        EXPECT_EQ(out[1].top, 250);
+        EXPECT_EQ(out[1].bottom, 300);
+    }
+}
+
 // The rows of all vertical lines are marked in one pass over the rows from
 // the first line's top to the last one's bottom: lines that start and end
 // on different rows, off a word of marks, with ink in a band above and below

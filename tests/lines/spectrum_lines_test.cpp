@@ -358,8 +358,13 @@ TEST_F(SpectrumLines, StretchesAreTrimmedToTheirInkAndTheirFragments) {
          ".....###.######################.....................", {0, 50}, 4, 31, 4, 31},
         {"a dense top fragment nearer the line above is cut off",
          ".#.########..#######################..................", {2, 52}, 11, 36, 11, 36},
-        {"a light top fragment stays with rows, not with columns",
-         ".+.++++++++..+++++++++++++++++++++++..................", {2, 52}, 2, 36, 11, 36},
+        // A light stretch (a short line) sheds a head thinner than a third
+        // of the period when it lies nearer the ink above (marks set under
+        // the line before); a thicker one lies past the first fifth.
+        {"a light thin top fragment nearer the line above is cut off too",
+         ".+.++++++++..+++++++++++++++++++++++..................", {2, 52}, 11, 36, 11, 36},
+        {"a light top fragment as near its line as the ink above stays",
+         "+..++++++++..+++++++++++++++++++++++..................", {2, 52}, 2, 36, 2, 36},
         {"a fragment as near its line as the ink above stays",
          "#..########..#######################..................", {2, 52}, 2, 36, 2, 36},
         {"a blank just past the first fifth does not cut",

@@ -348,6 +348,37 @@ TEST_F(RegionDriverTest, VerticalColumnsWithin76PixelsBothWaysAreOneColumn) {
     EXPECT_EQ(host.Of(HostEvent::Mark).size(), 1u) << host.Sequence();
 }
 
+// Two short lines of 20-pixel characters with 4-pixel gaps between them,
+// 70 pixels from the first line's edge to the last one's and 68 along: two
+// lines of small text, unlike the two solid strokes above. A line of
+// characters beside a single solid piece is still one line.
+TEST_F(RegionDriverTest, TwoShortLinesOfSeparateCharactersWithin76PixelsStayTwoLines) {
+    struct Case {
+        int secondLineCharacters;  // 0: one solid stroke 68 pixels long
+        std::size_t lines;
+    };
+    for (const bool vertical : {false, true}) {
+        for (const Case c : {Case{3, 2u}, Case{2, 2u}, Case{0, 1u}}) {
+            DrawnImage page(90, 90);
+            // Along the line a runs from 5; across, the first line takes
+            // 5 .. 25 and the second 55 .. 75 (vertical: from the right).
+            auto block = [&](int a0, int a1, int b0, int b1) {
+                if (vertical) page.fill(89 - b1, a0, 89 - b0, a1);
+                else page.fill(a0, b0, a1, b1);
+            };
+            for (int k = 0; k < 2; ++k) block(5 + 24 * k, 25 + 24 * k, 5, 25);
+            if (c.secondLineCharacters == 0) block(5, 73, 55, 75);
+            for (int k = 0; k < c.secondLineCharacters; ++k) block(5 + 24 * k, 25 + 24 * k, 55, 75);
+            RecordingHost host;
+            test::ResetFakeCut();
+            ASSERT_EQ(Run(page, vertical ? RECOG_VERTICAL : RECOG_HORIZONTAL, host), 0);
+            EXPECT_EQ(host.Of(HostEvent::Mark).size(), c.lines)
+                << (vertical ? "vertical, " : "horizontal, ") << c.secondLineCharacters << " characters: "
+                << host.Sequence();
+        }
+    }
+}
+
 TEST_F(RegionDriverTest, ProgressCountsLinesAndCancellationEndsTheCall) {
     struct Case {
         int cancelAt;

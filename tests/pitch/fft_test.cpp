@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -85,6 +86,88 @@ TEST(Fft, SinusoidEnergyLandsInItsBin) {
     for (int k = 0; k < n; ++k) {
         if (k == bin || k == n - bin) continue;
         EXPECT_NEAR(std::hypot(spectrum[k].re, spectrum[k].im), 0.0, 1e-9) << k;
+    }
+}
+
+// The transform written out one butterfly at a time in plain doubles: the
+// bit-reversal permutation, then per stage the twiddle recurrence from 1 and
+// a, b <- a + w b, a - w b. Whatever the processor runs the butterflies
+// with, every value must come out to the last bit as here.
+std::vector<Complex> ReferenceTransform(std::vector<Complex> x, double sign) {
+    const int n = static_cast<int>(x.size());
+    for (int i = 0, j = 0; i < n; ++i) {
+        if (i < j) std::swap(x[i], x[j]);
+        int bit = n >> 1;
+        while (bit > 0 && (j & bit) != 0) {
+            j ^= bit;
+            bit >>= 1;
+        }
+        j |= bit;
+    }
+    for (int half = 1; half < n; half <<= 1) {
+        const double theta = sign * kPi / half;
+        const double s = std::sin(0.5 * theta);
+        const double stepRe = -2.0 * s * s;
+        const double stepIm = std::sin(theta);
+        double wRe = 1.0;
+        double wIm = 0.0;
+        for (int m = 0; m < half; ++m) {
+            for (int block = 0; block < n; block += 2 * half) {
+                Complex& a = x[block + m];
+                Complex& b = x[block + m + half];
+                const double tRe = wRe * b.re - wIm * b.im;
+                const double tIm = wRe * b.im + wIm * b.re;
+                b = Complex{a.re - tRe, a.im - tIm};
+                a = Complex{a.re + tRe, a.im + tIm};
+            }
+            const double dRe = wRe * stepRe - wIm * stepIm;
+            const double dIm = wIm * stepRe + wRe * stepIm;
+            wRe += dRe;
+            wIm += dIm;
+        }
+    }
+    return x;
+}
+
+// Where doubles are computed as doubles every value must be the reference's
+// to the last bit; in wider registers (x87) the values depend on where the
+// compiler keeps each one, and only the last bits may differ (the values
+// here are up to about 10^5).
+void ExpectSameValue(double got, double expected, const char* what, int n, int k) {
+#if FLT_EVAL_METHOD == 0
+    ASSERT_EQ(got, expected) << what << " n " << n << " index " << k;
+#else
+    ASSERT_NEAR(got, expected, 1e-6) << what << " n " << n << " index " << k;
+#endif
+}
+
+TEST(Fft, EveryValueIsTheOneButterflyAtATimeTransformsToTheLastBit) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> value(-1000, 1000);
+    for (int n = 1; n <= 1 << 14; n <<= 1) {
+        std::vector<Complex> x(n);
+        for (auto& v : x) v = {value(random), value(random)};
+        const std::vector<Complex> forward = ReferenceTransform(x, -1.0);
+        std::vector<Complex> spectrum(n);
+        ASSERT_TRUE(ForwardFft(x.data(), spectrum.data(), n));
+        std::vector<Complex> inverse = x;
+        ASSERT_TRUE(InverseFft(inverse.data(), n, false));
+        const std::vector<Complex> inverseExpected = ReferenceTransform(x, 1.0);
+        // A band of the spectrum, as the pitch estimate keeps one.
+        const double bin = n / 3.0;
+        std::vector<Complex> band(n);
+        BandPassInverse(spectrum.data(), n, bin, band.data());
+        std::vector<Complex> windowed = forward;
+        BandPassAtBin(windowed.data(), n, bin);
+        const std::vector<Complex> bandExpected = ReferenceTransform(windowed, 1.0);
+        for (int k = 0; k < n; ++k) {
+            ExpectSameValue(spectrum[k].re, forward[k].re, "forward re", n, k);
+            ExpectSameValue(spectrum[k].im, forward[k].im, "forward im", n, k);
+            ExpectSameValue(inverse[k].re, inverseExpected[k].re, "inverse re", n, k);
+            ExpectSameValue(inverse[k].im, inverseExpected[k].im, "inverse im", n, k);
+            ExpectSameValue(band[k].re, bandExpected[k].re * (1.0 / n), "band re", n, k);
+            ExpectSameValue(band[k].im, bandExpected[k].im * (1.0 / n), "band im", n, k);
+        }
     }
 }
 

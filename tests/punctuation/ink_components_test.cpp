@@ -135,6 +135,32 @@ TEST(LabelComponents, RunsAcrossAndAtTheEdgesOfSixtyFourColumnWordsKeepTheirColu
         << page.picture();
 }
 
+// Rows 1 and 3 repeat the inner word of the row above (columns 64-127) but
+// not the pixel after it, so the run that ends on the word's last column
+// there ends one column further on, or goes on into the next word. Row 7
+// repeats the words at 128-255 only: its first run comes from the word
+// before, which starts it further left, and goes on over the word edge.
+TEST(LabelComponents, WordsThatRepeatTheRowAboveKeepTheirOwnRunEdges) {
+    constexpr int kWidth = 260;
+    DrawnImage page({
+        InkedRow(kWidth, {{120, 140}}),
+        InkedRow(kWidth, {{120, 128}}),
+        InkedRow(kWidth, {{120, 140}, {200, 210}}),
+        InkedRow(kWidth, {{70, 72}, {120, 128}, {200, 210}}),
+        InkedRow(kWidth, {{70, 72}, {120, 128}}),
+        InkedRow(kWidth, {}),
+        InkedRow(kWidth, {{100, 140}, {200, 210}}),
+        InkedRow(kWidth, {{90, 140}, {200, 210}}),
+    });
+    std::vector<InkComponent> out;
+    EXPECT_EQ(Label(page, Rect{}, 64, nullptr, &out),
+              (std::vector<Box>{{120, 0, 139, 4}, {200, 2, 209, 3}, {70, 3, 71, 4}, {90, 6, 139, 7}, {200, 6, 209, 7}}))
+        << page.picture();
+    ASSERT_EQ(out.size(), 5u);
+    EXPECT_EQ(out[0].runCount, 5);
+    EXPECT_EQ(out[3].runCount, 2);
+}
+
 // The labelling spelled out pixel by pixel: runs found column by column, and
 // each run compared with every run of the row above. Records in the order
 // opened, links as left by the merges (not flattened); stops once `limit`
@@ -234,19 +260,31 @@ std::vector<std::string> Fields(const std::vector<InkComponent>& c) {
 // Random ink of every density, with long runs over word edges, labelled over
 // rectangles whose sides fall anywhere in a word (and on its edges): every
 // record and every component, each field, as the pixel-by-pixel labelling
-// gives them, in every mode the callers use.
+// gives them, in every mode the callers use. Every fifth page is wide and
+// nearly blank, so that rows hold stretches of blank words several words
+// long between inked ones, and words repeat the row above.
 TEST(LabelComponents, EveryModeGivesThePixelByPixelRecordsOnRandomPages) {
     std::mt19937 random(20261225);
-    for (int round = 0; round < 400; ++round) {
-        const int width = 1 + static_cast<int>(random() % 260);
+    for (int round = 0; round < 500; ++round) {
+        const bool wide = round % 5 == 4;
+        const int width = 1 + static_cast<int>(random() % (wide ? 1100 : 260));
         const int height = 1 + static_cast<int>(random() % 14);
         DrawnImage page(width, height);
-        const int density = static_cast<int>(random() % 90);
+        const int density = static_cast<int>(random() % (wide ? 3 : 90));
         for (int y = 0; y < height; ++y) {
+            if (wide && y > 0 && random() % 2 == 0) {
+                // The row above again, but for a pixel or two.
+                for (int x = 0; x < width; ++x) page.set(x, y, page.ink(x, y - 1));
+                for (int k = static_cast<int>(random() % 3); k > 0; --k) {
+                    const int x = static_cast<int>(random() % static_cast<unsigned>(width));
+                    page.set(x, y, !page.ink(x, y));
+                }
+                continue;
+            }
             for (int x = 0; x < width; ++x) page.set(x, y, static_cast<int>(random() % 100) < density);
             if (random() % 3 == 0) {
                 const int from = static_cast<int>(random() % static_cast<unsigned>(width));
-                const int to = std::min(width, from + static_cast<int>(random() % 140));
+                const int to = std::min(width, from + static_cast<int>(random() % (wide ? 600 : 140)));
                 page.fill(from, y, to, y + 1, random() % 4 != 0);
             }
         }

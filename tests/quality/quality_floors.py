@@ -54,6 +54,8 @@ FLOORS = {
     ('regions', 'slant'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.95},
     ('regions', 'small_last'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.96},
     ('regions', 'sparse'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},
+    # 0.97-0.99 over 40 pages of several seeds (0.88 under the old single-line merge).
+    ('regions', 'sparse_close'): {'F50': 0.95, 'F75': 0.95, 'charF1': 0.95},
     ('regions', 'specks'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},
     # Scanned pages. Light scans and 150-200 dpi pages break glyphs into
     # pieces the cut library boxes apart; a gutter shadow's speckle still
@@ -63,6 +65,18 @@ FLOORS = {
     ('regions', 'scan_dark'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},
     ('regions', 'scan_edges'): {'F50': 0.75, 'F75': 0.2, 'charF1': 0.96},
     ('regions', 'scan_light'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.86},
+    # Typesetting cases. Half-width runs and mixed sizes: the cut library
+    # cuts Latin letters, upright digit pairs and small notes its own way.
+    # Emphasis: round dots over small horizontal text join their line,
+    # whose box then misses the text's own at IoU 0.75.
+    ('regions', 'leading'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},
+    ('regions', 'halfwidth'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.72},
+    ('regions', 'mixed_size'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.82},
+    ('regions', 'indents'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},
+    ('regions', 'lists'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},
+    ('regions', 'emphasis'): {'F50': 0.97, 'F75': 0.82, 'charF1': 0.90},
+    ('regions', 'heading'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},
+    ('regions', 'slant_rules'): {'F50': 0.92, 'F75': 0.92, 'charF1': 0.96},
 }
 
 
