@@ -112,7 +112,9 @@ def main():
         sys.exit(f"real_pages.py: region_bench failed ({proc.returncode}): {proc.stderr.strip()[-500:]}")
     with open(os.path.join(args.out, "times.json"), encoding="utf-8") as f:
         report = json.load(f)
-    rows = [b for b in report["benchmarks"] if b.get("aggregate_name") == "median"]
+    # One repetition gives no aggregates: its own run stands for the median.
+    rows = [b for b in report["benchmarks"] if b.get("aggregate_name") == "median"] or \
+        [b for b in report["benchmarks"] if b.get("run_type") == "iteration"]
     if not rows:
         sys.exit("real_pages.py: no page matched")
     print(f"{'page (A4, 300 dpi)':<28} {'median ms':>10} {'lines':>6} {'chars':>6} {'status':>6} {'peak/page':>9}")
