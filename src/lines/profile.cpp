@@ -246,35 +246,8 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
     static const std::uint8_t kBlankRow[kChunkBytes] = {};
     const int firstByte = rect.left >> 3;
     const int lastByte = (rect.right - 1) >> 3;
-    const std::uint8_t firstMask = HeadMask[rect.left & 7];
-    const std::uint8_t lastMask = (rect.right & 7) != 0 ? TailMask[rect.right & 7] : 0xFF;
     for (int chunk = firstByte; chunk <= lastByte; chunk += kChunkBytes) {
         const int n = std::min(kChunkBytes, lastByte + 1 - chunk);
-        // The row's byte j of the chunk, masked to the rectangle.
-        const auto inkByte = [&](const std::uint8_t* row, int j) -> std::uint8_t {
-            std::uint8_t b = row[chunk + j];
-            if (chunk + j == firstByte) b &= firstMask;
-            if (chunk + j == lastByte) b &= lastMask;
-            return b;
-        };
-        // Calls visit(j, b) for the chunk's nonzero bytes of a row, skipping
-        // blank stretches eight bytes at a time.
-        const auto forInk = [&](const std::uint8_t* row, auto visit) {
-            int j = 0;
-            for (; j + 8 <= n; j += 8) {
-                std::uint64_t word;
-                std::memcpy(&word, row + chunk + j, sizeof word);
-                if (word == 0) continue;
-                for (int t = j; t < j + 8; ++t) {
-                    const std::uint8_t b = inkByte(row, t);
-                    if (b != 0) visit(t, b);
-                }
-            }
-            for (; j < n; ++j) {
-                const std::uint8_t b = inkByte(row, j);
-                if (b != 0) visit(j, b);
-            }
-        };
         // Adds c ink pixels to column x, which counts only inside the rectangle.
         const auto addInk = [&](int x, int c) {
             if (c != 0 && x >= rect.left && x < rect.right) entry(x).inkCount += c;
@@ -424,28 +397,61 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
                 if (x >= rect.left && x < rect.right && entry(x).inkCount != 0) inked[j] |= PixelMask[bit];
             }
         }
-        std::uint8_t seen[kChunkBytes];
+        // The chunk's 8-byte words, each with the bits of its inked columns
+        // not yet met (in memory order, as a row's word loads); a row is
+        // read only in the words that still have such columns, so a pass
+        // that has met most columns reads a few words a row.
+        constexpr int kChunkWords = kChunkBytes / 8;
+        const int words = (n + 7) / 8;
+        std::uint64_t inkedWords[kChunkWords] = {};
+        std::memcpy(inkedWords, inked, static_cast<std::size_t>(n));
         const auto meetColumns = [&](int from, int step, bool firstRow) {
-            int open = 0;  // bytes with an inked column not yet met
-            for (int j = 0; j < n; ++j) {
-                seen[j] = 0;
-                if (inked[j] != 0) ++open;
+            std::uint64_t unmet[kChunkWords];
+            int open[kChunkWords];
+            int openCount = 0;
+            for (int q = 0; q < words; ++q) {
+                unmet[q] = inkedWords[q];
+                if (unmet[q] != 0) open[openCount++] = q;
             }
-            for (int y = from; y >= rect.top && y < rect.bottom && open > 0; y += step) {
-                forInk(rows[y], [&](int j, std::uint8_t b) {
-                    std::uint8_t fresh = b & static_cast<std::uint8_t>(~seen[j]);
-                    if (fresh == 0) return;
-                    seen[j] |= b;
-                    if (seen[j] == inked[j]) --open;
-                    for (; fresh != 0; fresh &= static_cast<std::uint8_t>(fresh - 1)) {
-                        ProfileEntry& e = entry(8 * (chunk + j) + 7 - __builtin_ctz(fresh));
-                        if (firstRow) {
-                            e.inkFirst = y;
-                        } else {
-                            e.inkEnd = y + 1;
+            for (int y = from; y >= rect.top && y < rect.bottom && openCount > 0; y += step) {
+                const std::uint8_t* row = rows[y] + chunk;
+                for (int i = 0; i < openCount;) {
+                    const int q = open[i];
+                    std::uint64_t word = 0;
+                    if (8 * q + 8 <= n) {
+                        std::memcpy(&word, row + 8 * q, sizeof word);
+                    } else {
+                        // The chunk's last word, cut by the rectangle's last byte.
+                        std::uint8_t tail[8] = {};
+                        for (int t = 0; t < n - 8 * q; ++t) tail[t] = row[8 * q + t];
+                        std::memcpy(&word, tail, sizeof word);
+                    }
+                    // Only inked columns' bits are kept: none of the rectangle's
+                    // edge bytes' outside bits.
+                    const std::uint64_t fresh = word & unmet[q];
+                    if (fresh == 0) {
+                        ++i;
+                        continue;
+                    }
+                    unmet[q] &= ~fresh;
+                    std::uint8_t bytes[8];
+                    std::memcpy(bytes, &fresh, sizeof bytes);
+                    for (int t = 0; t < 8; ++t) {
+                        for (unsigned b = bytes[t]; b != 0; b &= b - 1) {
+                            ProfileEntry& e = entry(8 * (chunk + 8 * q + t) + 7 - __builtin_ctz(b));
+                            if (firstRow) {
+                                e.inkFirst = y;
+                            } else {
+                                e.inkEnd = y + 1;
+                            }
                         }
                     }
-                });
+                    if (unmet[q] == 0) {
+                        open[i] = open[--openCount];
+                    } else {
+                        ++i;
+                    }
+                }
             }
         };
         if (inkTop < 0) continue;

@@ -540,19 +540,32 @@ public:
           keepLast_(right - lastXs_ == 64 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> (right - lastXs_))) {}
 
     // xs is one of the span's windows.
-    std::uint64_t operator()(const std::uint8_t* row, int xs) const {
+    std::uint64_t operator()(const std::uint8_t* row, int xs) const { return At(xs).Load(row); }
+
+    // The window at xs, for reading it from several rows.
+    struct Window {
+        int base;          // its first byte
+        int bytes;         // 8, or what the row holds of it
+        std::uint64_t keep;
+
+        std::uint64_t Load(const std::uint8_t* row) const {
+            std::uint64_t w = 0;
+            if (bytes == 8) {
+                std::memcpy(&w, row + base, sizeof w);
+                w = PixelOrder(w);
+            } else {
+                w = LoadLeadingBytes(row + base, bytes);
+            }
+            return w & keep;
+        }
+    };
+    Window At(int xs) const {
         assert(xs >= firstXs_ && xs <= lastXs_);
         const int base = xs >> 3;
-        std::uint64_t w = 0;
-        if (base + 8 <= rowBytes_) {
-            std::memcpy(&w, row + base, sizeof w);
-            w = PixelOrder(w);
-        } else {
-            w = LoadLeadingBytes(row + base, rowBytes_ - base);
-        }
-        if (xs == firstXs_) w &= keepFirst_;
-        if (xs == lastXs_) w &= keepLast_;
-        return w;
+        std::uint64_t keep = ~std::uint64_t{0};
+        if (xs == firstXs_) keep &= keepFirst_;
+        if (xs == lastXs_) keep &= keepLast_;
+        return Window{base, std::min(8, rowBytes_ - base), keep};
     }
 
 private:
@@ -566,11 +579,80 @@ private:
 // Ink at (x, row's y) when x lies in r's columns; 0 outside.
 int InkAt(const std::uint8_t* row, int x, const Rect& r) { return x >= r.left && x < r.right && BitIsSet(row, x); }
 
+// The reach of a speck's clearance from a pixel of its box in one
+// direction: steps 1 .. kReach.
+constexpr int kReach = kSpeckSide + kSpeckClearance - 1;
+
+// Of the pixels whose steps 1 .. kReach in one direction are blank where
+// blank[step - 1] has their bit set, those from which a speck's box could
+// end 1 .. kSpeckSide steps on with the kSpeckClearance steps after blank.
+std::uint64_t SideCanEnd(const std::uint64_t (&blank)[kReach]) {
+    std::uint64_t can = 0;
+    for (int end = 1; end <= kSpeckSide; ++end) {
+        std::uint64_t clear = ~std::uint64_t{0};
+        for (int k = end; k < end + kSpeckClearance; ++k) clear &= blank[k - 1];
+        can |= clear;
+    }
+    return can;
+}
+
+// Pixels of the window at xs in row y (ink `cur`) around which a speck's
+// box with its clearance could lie. Walking from a pixel of a speck's box
+// along its row, column or a diagonal leaves the box after 1 ..
+// kSpeckSide steps, and the next kSpeckClearance pixels lie in its
+// clearance, blank (within r); walking in a knight's step (two pixels one
+// way, one the other) leaves it after one or two steps onto a pixel of the
+// clearance, so the two steps are not both ink. A necessary test: a pixel
+// it keeps may still be no speck. What lies beyond the window or r reads as
+// blank, which keeps the pixel.
+std::uint64_t ClearedAround(Rows rows, const WindowInk& ink, const Rect& r, int xs, int y, std::uint64_t cur) {
+    static_assert(kSpeckClearance >= 2 && kSpeckSide <= 4, "a knight's two steps leave a speck's box");
+    const WindowInk::Window window = ink.At(xs);
+    // Pixel x + k moves to x's bit by << k, x - k by >> k.
+    const auto knightsClear = [](std::uint64_t nearRow, std::uint64_t farRow) {
+        return ~((nearRow << 2) & (farRow << 4)) & ~((nearRow >> 2) & (farRow >> 4));
+    };
+    const auto tallKnightsClear = [](std::uint64_t secondRow, std::uint64_t fourthRow) {
+        return ~((secondRow << 1) & (fourthRow << 2)) & ~((secondRow >> 1) & (fourthRow >> 2));
+    };
+    // Strokes mostly go on along the row or downwards, so those are tested
+    // first.
+    std::uint64_t below[kReach];
+    std::uint64_t down[kReach], right[kReach];
+    for (int k = 1; k <= kReach; ++k) {
+        below[k - 1] = y + k < r.bottom ? window.Load(rows[y + k]) : 0;
+        down[k - 1] = ~below[k - 1];
+        right[k - 1] = ~(cur << k);
+    }
+    std::uint64_t kept = cur & SideCanEnd(down) & SideCanEnd(right);
+    if (kept == 0) return 0;
+    std::uint64_t downLeft[kReach], downRight[kReach];
+    for (int k = 1; k <= kReach; ++k) {
+        downLeft[k - 1] = ~(below[k - 1] >> k);
+        downRight[k - 1] = ~(below[k - 1] << k);
+    }
+    kept &= SideCanEnd(downLeft) & SideCanEnd(downRight) & knightsClear(below[0], below[1]) &
+            tallKnightsClear(below[1], below[3]);
+    if (kept == 0) return 0;
+    std::uint64_t left[kReach];
+    for (int k = 1; k <= kReach; ++k) left[k - 1] = ~(cur >> k);
+    kept &= SideCanEnd(left);
+    if (kept == 0) return 0;
+    std::uint64_t above[kReach];
+    std::uint64_t up[kReach], upLeft[kReach], upRight[kReach];
+    for (int k = 1; k <= kReach; ++k) {
+        above[k - 1] = y - k >= r.top ? window.Load(rows[y - k]) : 0;
+        up[k - 1] = ~above[k - 1];
+        upLeft[k - 1] = ~(above[k - 1] >> k);
+        upRight[k - 1] = ~(above[k - 1] << k);
+    }
+    return kept & SideCanEnd(up) & SideCanEnd(upLeft) & SideCanEnd(upRight) & knightsClear(above[0], above[1]) &
+           tallKnightsClear(above[1], above[3]);
+}
+
 // Pixels of the window at xs in row y where a speck search starts: ink
 // with no ink left of it nor in the three pixels above it, all in r, that
-// is not the first of four ink pixels in a row along the row or down the
-// column (its component would be wider or taller than any speck). cur is
-// the window's own ink in row y.
+// ClearedAround keeps. cur is the window's own ink in row y.
 std::uint64_t WindowStarts(Rows rows, const WindowInk& ink, const Rect& r, int xs, int y, std::uint64_t cur) {
     static_assert(kSpeckSide < 4, "four pixels in a row are more than a speck");
     if (cur == 0) return 0;
@@ -586,11 +668,16 @@ std::uint64_t WindowStarts(Rows rows, const WindowInk& ink, const Rect& r, int x
         if ((starts & kLast) != 0 && InkAt(rows[y - 1], xs + 64, r)) starts &= ~kLast;
     }
     if (starts == 0) return 0;
+    // Four ink pixels along the row or down the column are no speck's: the
+    // cheapest test, before the clearance.
+    const WindowInk::Window window = ink.At(xs);
     std::uint64_t fourInRow = cur & (cur << 1) & (cur << 2) & (cur << 3);
     if (y + 3 < r.bottom) {
-        fourInRow |= cur & ink(rows[y + 1], xs) & ink(rows[y + 2], xs) & ink(rows[y + 3], xs);
+        fourInRow |= cur & window.Load(rows[y + 1]) & window.Load(rows[y + 2]) & window.Load(rows[y + 3]);
     }
-    return starts & ~fourInRow;
+    starts &= ~fourInRow;
+    if (starts == 0) return 0;
+    return starts & ClearedAround(rows, ink, r, xs, y, cur);
 }
 
 // The box of the 8-connected ink around (x, y) when it fits in a
@@ -727,12 +814,13 @@ int EraseRegionSpecks(RegionContext* ctx) {
     // order (nothing to its left or in the row above beside it). The windows
     // strictly between the first and the last lie whole inside the row and
     // the region, so they are read as plain words.
-    const auto edgeWindow = [&](int word, int y) {
-        const int xs = word << 6;
-        const std::uint64_t cur = ink(rows[y], xs);
+    const WindowInk::Window firstWindow = ink.At(firstWord << 6);
+    const WindowInk::Window lastWindow = ink.At(lastWord << 6);
+    const auto edgeWindow = [&](const WindowInk::Window& window, int word, int y) {
+        const std::uint64_t cur = window.Load(rows[y]);
         if (cur == 0) return;
-        if (MaybeStarts(cur, y > r.top ? ink(rows[y - 1], xs) : 0) == 0) return;
-        erased += EraseWindowSpecks(rows, ink, r, xs, y);
+        if (MaybeStarts(cur, y > r.top ? window.Load(rows[y - 1]) : 0) == 0) return;
+        erased += EraseWindowSpecks(rows, ink, r, word << 6, y);
     };
     // Every start is ink with blank straight above it, a test that needs no
     // byte order: most words of a page fail it as loaded, and a block of
@@ -746,7 +834,7 @@ int EraseRegionSpecks(RegionContext* ctx) {
         }
     };
     for (int y = r.top; y < r.bottom; ++y) {
-        edgeWindow(firstWord, y);
+        edgeWindow(firstWindow, firstWord, y);
         const std::uint8_t* row = rows[y];
         const std::uint8_t* up = y > r.top ? rows[y - 1] : nullptr;
         int w = firstWord + 1;
@@ -757,7 +845,7 @@ int EraseRegionSpecks(RegionContext* ctx) {
             }
         }
         for (; w < lastWord; ++w) word(y, row, up, w);
-        if (lastWord > firstWord) edgeWindow(lastWord, y);
+        if (lastWord > firstWord) edgeWindow(lastWindow, lastWord, y);
     }
     return erased;
 }

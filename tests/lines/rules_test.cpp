@@ -683,6 +683,43 @@ TEST(SpeckErasure, SpecksAcrossWordBoundariesAndInTheCutLastWord) {
                        Rect{3, 0, 197, 12}, 5);
 }
 
+// A speck goes with exactly two blank pixels between it and a stroke, on
+// any side, and stays with one; also where its box reaches left of the
+// pixel its search starts from (an L whose lower row is longer), where the
+// stroke begins two knight's steps away, and where it lies in the next
+// 64-pixel word.
+TEST(SpeckErasure, ClearanceOfExactlyTwoPixelsOnEverySide) {
+    struct Case {
+        const char* what;
+        std::vector<SpeckInk> ink;  // the last rectangle is the stroke
+    };
+    // A 3 x 3 speck at columns 20 .. 22, rows 10 .. 12; strokes of 4 x 5.
+    const auto square = [](SpeckInk stroke, bool erased) {
+        return std::vector<SpeckInk>{{20, 10, 23, 13, erased}, stroke};
+    };
+    const std::vector<Case> cases = {
+        {"right, gap 2", square({25, 9, 29, 14, false}, true)},
+        {"right, gap 1", square({24, 9, 28, 14, false}, false)},
+        {"left, gap 2", square({14, 9, 18, 14, false}, true)},
+        {"left, gap 1", square({15, 9, 19, 14, false}, false)},
+        {"below, gap 2", square({19, 15, 24, 19, false}, true)},
+        {"below, gap 1", square({19, 14, 24, 18, false}, false)},
+        {"above, gap 2", square({19, 4, 24, 8, false}, true)},
+        {"above, gap 1", square({19, 5, 24, 9, false}, false)},
+        {"L reaching left, gap 2", {{22, 10, 23, 11, true}, {20, 11, 23, 12, true}, {14, 9, 18, 14, false}}},
+        {"L reaching left, gap 1", {{22, 10, 23, 11, false}, {20, 11, 23, 12, false}, {15, 9, 19, 14, false}}},
+        // Two knight's steps from a dot: outside its clearance.
+        {"knight's second step", {{20, 10, 21, 11, true}, {24, 12, 28, 16, false}}},
+        {"tall knight's second step", {{20, 10, 21, 11, true}, {22, 14, 26, 18, false}}},
+        {"next word, gap 2", {{61, 10, 64, 12, true}, {66, 9, 70, 14, false}}},
+        {"next word, gap 1", {{61, 10, 64, 12, false}, {65, 9, 69, 14, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectSpecksErased(128, 24, c.ink, Rect{0, 0, 128, 24}, c.ink.front().erased ? 1 : 0);
+    }
+}
+
 // A page of 21 words a row, whose middle words 1 .. 19 are passed four at
 // a time while none holds ink with blank above it: a speck in the region's
 // top row, in the last word of a block, in the first word after a passed
