@@ -84,9 +84,11 @@ private:
 // Detects the lines of `orientation` in `search`, clipped to the region, and
 // erases every one at least minLength long, measured the caller's way, from
 // the region only; the list goes back to the form library whatever the
-// detection answered. *erased counts the lines erased. 0, or 4 when the
-// pixels outside the region could not be saved around an erasure.
-int EraseFoundLines(RegionContext* ctx, const Rect& search, int orientation, int minLength, int* erased) {
+// detection answered. *erased counts the lines erased and, when given,
+// *erasedBox is the union of their boxes. 0, or 4 when the pixels outside
+// the region could not be saved around an erasure.
+int EraseFoundLines(RegionContext* ctx, const Rect& search, int orientation, int minLength, int* erased,
+                    Rect* erasedBox = nullptr) {
     *erased = 0;
     const Rect& region = ctx->region;
     const Rect clipped = {std::max(search.left, region.left), std::max(search.top, region.top),
@@ -108,6 +110,13 @@ int EraseFoundLines(RegionContext* ctx, const Rect& search, int orientation, int
                 break;
             }
             if (EraseUnderLine(ctx->rows, ctx->imageWidth, ctx->imageHeight, j) == 0) {
+                if (erasedBox != nullptr) {
+                    const Rect box = {line.left, line.top, line.right, line.bottom};
+                    *erasedBox = *erased == 0 ? box
+                                              : Rect{std::min(erasedBox->left, box.left), std::min(erasedBox->top, box.top),
+                                                     std::max(erasedBox->right, box.right),
+                                                     std::max(erasedBox->bottom, box.bottom)};
+                }
                 ++*erased;
                 ++tRuleErasures;
             }
@@ -482,8 +491,22 @@ int EraseRegionRules(RegionContext* ctx, ProfileEntry* profile, int first, int e
     // or along nine tenths of its steady run.
     constexpr int kSteadyRunTenths = 9;
     const int minLength = ruled ? inked / kRuleShareOfRegion : (to - from) * kSteadyRunTenths / 10;
-    const int status = EraseFoundLines(ctx, search, orientation, minLength, &erased);
+    Rect across = {};
+    int status = EraseFoundLines(ctx, search, orientation, minLength, &erased, &across);
     if (erased == 0) return status;
+    // Two rules or more across the text that bound it are the ends of a
+    // frame whose sides the frame check missed: turned by a few degrees, the
+    // frame's edges fill no profile entry. Its sides (and a table's rules
+    // between the lines) run along the lines over the frame's length, and
+    // would otherwise join the first and last line or become lines.
+    if (status == RECOG_OK && erased >= 2) {
+        // A turned side leans out past its ends' boxes by up to its own
+        // thickness, and EraseFrame looks for text inside that margin.
+        const Rect frame = {across.left - ZUZEZI_MAX_THICKNESS, across.top - ZUZEZI_MAX_THICKNESS,
+                            across.right + ZUZEZI_MAX_THICKNESS, across.bottom + ZUZEZI_MAX_THICKNESS};
+        int sides = 0;
+        status = EraseFrame(ctx, frame, verticalText, &sides);
+    }
     std::memset(profile, 0, sizeof(ProfileEntry) * static_cast<std::size_t>(n));
     if (verticalText) {
         BuildColumnProfileReversed(ctx->rows, profile, search);
