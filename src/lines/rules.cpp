@@ -85,10 +85,11 @@ private:
 // erases every one at least minLength long, measured the caller's way, from
 // the region only; the list goes back to the form library whatever the
 // detection answered. *erased counts the lines erased and, when given,
-// *erasedBox is the union of their boxes. 0, or 4 when the pixels outside
-// the region could not be saved around an erasure.
+// *erasedBox is the union of their boxes and *maxDrift their largest drift
+// across (pixels, either way). turnedOnly: lines without drift stay. 0, or 4
+// when the pixels outside the region could not be saved around an erasure.
 int EraseFoundLines(RegionContext* ctx, const Rect& search, int orientation, int minLength, int* erased,
-                    Rect* erasedBox = nullptr) {
+                    Rect* erasedBox = nullptr, int* maxDrift = nullptr, bool turnedOnly = false) {
     *erased = 0;
     const Rect& region = ctx->region;
     const Rect clipped = {std::max(search.left, region.left), std::max(search.top, region.top),
@@ -103,13 +104,14 @@ int EraseFoundLines(RegionContext* ctx, const Rect& search, int orientation, int
         for (int j = 0; j < count && result == RECOG_OK; ++j) {
             const ZuzeziLine& line = found[j];
             const int length = orientation == ZUZEZI_HORIZONTAL ? line.right - line.left : line.bottom - line.top;
-            if (length < minLength) continue;
+            if (length < minLength || (turnedOnly && line.drift == 0)) continue;
             OutsidePixels outside(ctx, line, region);
             if (!outside.Save()) {
                 result = RECOG_NO_MEMORY;
                 break;
             }
             if (EraseUnderLine(ctx->rows, ctx->imageWidth, ctx->imageHeight, j) == 0) {
+                if (maxDrift != nullptr) *maxDrift = std::max(*erased == 0 ? 0 : *maxDrift, std::abs(line.drift));
                 if (erasedBox != nullptr) {
                     const Rect box = {line.left, line.top, line.right, line.bottom};
                     *erasedBox = *erased == 0 ? box
@@ -420,8 +422,10 @@ bool HoldsText(Rows rows, const Rect& inner, bool verticalText) {
 // it): the lines of both orientations that run along nine tenths of the
 // frame or more. The frame's sides would fill every entry of the profile
 // and its edges would become lines or parts of lines. `box` is the frame
-// in page coordinates; *erased counts the lines erased.
-int EraseFrame(RegionContext* ctx, const Rect& box, bool verticalText, int* erased) {
+// in page coordinates; *erased counts the lines erased. A frame turned by a
+// few degrees has a box taller (wider) than its sides are long by the drift
+// of its other sides: `lean` pixels, taken off both extents.
+int EraseFrame(RegionContext* ctx, const Rect& box, bool verticalText, int* erased, int lean = 0) {
     constexpr int kFrameTenths = 9;
     *erased = 0;
     const Rect inner = {box.left + ZUZEZI_MAX_THICKNESS, box.top + ZUZEZI_MAX_THICKNESS,
@@ -429,12 +433,27 @@ int EraseFrame(RegionContext* ctx, const Rect& box, bool verticalText, int* eras
     if (inner.left >= inner.right || inner.top >= inner.bottom) return RECOG_OK;
     if (!HoldsText(ctx->rows, inner, verticalText)) return RECOG_OK;
     int found = 0;
-    int status = EraseFoundLines(ctx, box, ZUZEZI_HORIZONTAL, (box.right - box.left) * kFrameTenths / 10, &found);
+    int status =
+        EraseFoundLines(ctx, box, ZUZEZI_HORIZONTAL, (box.right - box.left - lean) * kFrameTenths / 10, &found);
     *erased += found;
     if (status != RECOG_OK) return status;
-    status = EraseFoundLines(ctx, box, ZUZEZI_VERTICAL, (box.bottom - box.top) * kFrameTenths / 10, &found);
+    status = EraseFoundLines(ctx, box, ZUZEZI_VERTICAL, (box.bottom - box.top - lean) * kFrameTenths / 10, &found);
     *erased += found;
     return status;
+}
+
+// Two rules or more that bound the text (`rules`, the union of their boxes)
+// are two sides of a frame whose other sides the frame check missed: turned
+// by a few degrees, a frame's sides fill no profile entry. The other sides
+// (and a table's rules between the lines) run over nine tenths of the box
+// and would join the lines beside them or become lines.
+int EraseFrameOfRules(RegionContext* ctx, const Rect& rules, int drift, bool verticalText) {
+    // A turned side leans out past the other sides' boxes by up to its own
+    // thickness, and EraseFrame looks for text inside that margin.
+    const Rect frame = {rules.left - ZUZEZI_MAX_THICKNESS, rules.top - ZUZEZI_MAX_THICKNESS,
+                        rules.right + ZUZEZI_MAX_THICKNESS, rules.bottom + ZUZEZI_MAX_THICKNESS};
+    int sides = 0;
+    return EraseFrame(ctx, frame, verticalText, &sides, drift + 2 * ZUZEZI_MAX_THICKNESS);
 }
 
 // The frame check of the region, before the rule check: it needs no size
@@ -492,21 +511,15 @@ int EraseRegionRules(RegionContext* ctx, ProfileEntry* profile, int first, int e
     constexpr int kSteadyRunTenths = 9;
     const int minLength = ruled ? inked / kRuleShareOfRegion : (to - from) * kSteadyRunTenths / 10;
     Rect across = {};
-    int status = EraseFoundLines(ctx, search, orientation, minLength, &erased, &across);
+    int drift = 0;
+    int status = EraseFoundLines(ctx, search, orientation, minLength, &erased, &across, &drift);
     if (erased == 0) return status;
     // Two rules or more across the text that bound it are the ends of a
     // frame whose sides the frame check missed: turned by a few degrees, the
     // frame's edges fill no profile entry. Its sides (and a table's rules
     // between the lines) run along the lines over the frame's length, and
     // would otherwise join the first and last line or become lines.
-    if (status == RECOG_OK && erased >= 2) {
-        // A turned side leans out past its ends' boxes by up to its own
-        // thickness, and EraseFrame looks for text inside that margin.
-        const Rect frame = {across.left - ZUZEZI_MAX_THICKNESS, across.top - ZUZEZI_MAX_THICKNESS,
-                            across.right + ZUZEZI_MAX_THICKNESS, across.bottom + ZUZEZI_MAX_THICKNESS};
-        int sides = 0;
-        status = EraseFrame(ctx, frame, verticalText, &sides);
-    }
+    if (status == RECOG_OK && erased >= 2) status = EraseFrameOfRules(ctx, across, drift, verticalText);
     std::memset(profile, 0, sizeof(ProfileEntry) * static_cast<std::size_t>(n));
     if (verticalText) {
         BuildColumnProfileReversed(ctx->rows, profile, search);
@@ -514,6 +527,18 @@ int EraseRegionRules(RegionContext* ctx, ProfileEntry* profile, int first, int e
         BuildRowProfile(ctx->rows, profile, search);
     }
     return status;
+}
+
+int EraseTurnedRulesAlong(RegionContext* ctx, bool verticalText) {
+    const Rect& r = ctx->region;
+    const int along = verticalText ? r.bottom - r.top : r.right - r.left;
+    if (along < kMinRuledExtent) return RECOG_OK;
+    int erased = 0;
+    Rect box = {};
+    int drift = 0;
+    const int status = EraseFoundLines(ctx, r, verticalText ? ZUZEZI_VERTICAL : ZUZEZI_HORIZONTAL, kMinRuledExtent,
+                                       &erased, &box, &drift, true);
+    return status == RECOG_OK && erased >= 2 ? EraseFrameOfRules(ctx, box, drift, verticalText) : status;
 }
 
 std::uint64_t RuleErasures() { return tRuleErasures; }
