@@ -86,10 +86,10 @@ private:
 // the region only; the list goes back to the form library whatever the
 // detection answered. *erased counts the lines erased and, when given,
 // *erasedBox is the union of their boxes and *maxDrift their largest drift
-// across (pixels, either way). turnedOnly: lines without drift stay. 0, or 4
-// when the pixels outside the region could not be saved around an erasure.
+// across (pixels, either way). 0, or 4 when the pixels outside the region
+// could not be saved around an erasure.
 int EraseFoundLines(RegionContext* ctx, const Rect& search, int orientation, int minLength, int* erased,
-                    Rect* erasedBox = nullptr, int* maxDrift = nullptr, bool turnedOnly = false) {
+                    Rect* erasedBox = nullptr, int* maxDrift = nullptr) {
     *erased = 0;
     const Rect& region = ctx->region;
     const Rect clipped = {std::max(search.left, region.left), std::max(search.top, region.top),
@@ -104,7 +104,7 @@ int EraseFoundLines(RegionContext* ctx, const Rect& search, int orientation, int
         for (int j = 0; j < count && result == RECOG_OK; ++j) {
             const ZuzeziLine& line = found[j];
             const int length = orientation == ZUZEZI_HORIZONTAL ? line.right - line.left : line.bottom - line.top;
-            if (length < minLength || (turnedOnly && line.drift == 0)) continue;
+            if (length < minLength) continue;
             OutsidePixels outside(ctx, line, region);
             if (!outside.Save()) {
                 result = RECOG_NO_MEMORY;
@@ -514,11 +514,7 @@ int EraseRegionRules(RegionContext* ctx, ProfileEntry* profile, int first, int e
     int drift = 0;
     int status = EraseFoundLines(ctx, search, orientation, minLength, &erased, &across, &drift);
     if (erased == 0) return status;
-    // Two rules or more across the text that bound it are the ends of a
-    // frame whose sides the frame check missed: turned by a few degrees, the
-    // frame's edges fill no profile entry. Its sides (and a table's rules
-    // between the lines) run along the lines over the frame's length, and
-    // would otherwise join the first and last line or become lines.
+    // Rules across the text at both its ends: a turned frame's; its sides go too.
     if (status == RECOG_OK && erased >= 2) status = EraseFrameOfRules(ctx, across, drift, verticalText);
     std::memset(profile, 0, sizeof(ProfileEntry) * static_cast<std::size_t>(n));
     if (verticalText) {
@@ -527,18 +523,6 @@ int EraseRegionRules(RegionContext* ctx, ProfileEntry* profile, int first, int e
         BuildRowProfile(ctx->rows, profile, search);
     }
     return status;
-}
-
-int EraseTurnedRulesAlong(RegionContext* ctx, bool verticalText) {
-    const Rect& r = ctx->region;
-    const int along = verticalText ? r.bottom - r.top : r.right - r.left;
-    if (along < kMinRuledExtent) return RECOG_OK;
-    int erased = 0;
-    Rect box = {};
-    int drift = 0;
-    const int status = EraseFoundLines(ctx, r, verticalText ? ZUZEZI_VERTICAL : ZUZEZI_HORIZONTAL, kMinRuledExtent,
-                                       &erased, &box, &drift, true);
-    return status == RECOG_OK && erased >= 2 ? EraseFrameOfRules(ctx, box, drift, verticalText) : status;
 }
 
 std::uint64_t RuleErasures() { return tRuleErasures; }

@@ -22,15 +22,6 @@ constexpr int kRulesBesideText = 0;
 constexpr int kRulesAcrossText = 1;
 int EraseRegionRules(RegionContext* ctx, ProfileEntry* profile, int first, int end, int orientation);
 
-// Erases the rules that run along the lines of the region (horizontal ones
-// for horizontal text) turned by a few degrees, as a slanted scan of a ruled
-// page or a frame leaves them: a turned rule crosses the profile entries of
-// the lines beside it, so no profile step can leave it out of them, and it
-// hides the slant of the text. A rule is at least kMinRuledExtent long, far
-// longer than any stroke of a character; straight rules are left to the
-// profile steps, which see them as thin lines of their own. 0 or 4, as above.
-int EraseTurnedRulesAlong(RegionContext* ctx, bool verticalText);
-
 // Looks for an underline or overline at the edges of horizontal line
 // `index` and erases it from the page; `profile` is the region's row profile
 // starting at row regionTop. 0 or 4, as above.

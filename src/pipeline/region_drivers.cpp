@@ -430,8 +430,6 @@ int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
     if (!PrepareRegion(ctx, axis)) return RECOG_OK;
     // Specks would count as ink in every profile and segment from here on.
     EraseRegionSpecks(ctx);
-    const int rules = EraseTurnedRulesAlong(ctx, axis == Vertical);
-    if (rules != RECOG_OK) return rules;
     const Rect& r = ctx->region;
     const int extent = axis == Horizontal ? r.bottom - r.top : r.right - r.left;
     const double factor = axis == Horizontal && extent >= kTallRegionRows ? kTallRegionFactor : kSmallRegionFactor;

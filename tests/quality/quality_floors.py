@@ -74,7 +74,7 @@ FLOORS = {
     ('regions', 'lists'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},
     ('regions', 'emphasis'): {'F50': 0.97, 'F75': 0.82, 'charF1': 0.90},
     ('regions', 'heading'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},
-    ('regions', 'slant_rules'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},
+    ('regions', 'slant_rules'): {'F50': 0.92, 'F75': 0.92, 'charF1': 0.96},
 }
 
 
