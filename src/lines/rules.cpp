@@ -84,9 +84,12 @@ private:
 // Detects the lines of `orientation` in `search`, clipped to the region, and
 // erases every one at least minLength long, measured the caller's way, from
 // the region only; the list goes back to the form library whatever the
-// detection answered. *erased counts the lines erased. 0, or 4 when the
-// pixels outside the region could not be saved around an erasure.
-int EraseFoundLines(RegionContext* ctx, const Rect& search, int orientation, int minLength, int* erased) {
+// detection answered. *erased counts the lines erased and, when given,
+// *erasedBox is the union of their boxes and *maxDrift their largest drift
+// across (pixels, either way). 0, or 4 when the pixels outside the region
+// could not be saved around an erasure.
+int EraseFoundLines(RegionContext* ctx, const Rect& search, int orientation, int minLength, int* erased,
+                    Rect* erasedBox = nullptr, int* maxDrift = nullptr) {
     *erased = 0;
     const Rect& region = ctx->region;
     const Rect clipped = {std::max(search.left, region.left), std::max(search.top, region.top),
@@ -108,6 +111,14 @@ int EraseFoundLines(RegionContext* ctx, const Rect& search, int orientation, int
                 break;
             }
             if (EraseUnderLine(ctx->rows, ctx->imageWidth, ctx->imageHeight, j) == 0) {
+                if (maxDrift != nullptr) *maxDrift = std::max(*erased == 0 ? 0 : *maxDrift, std::abs(line.drift));
+                if (erasedBox != nullptr) {
+                    const Rect box = {line.left, line.top, line.right, line.bottom};
+                    *erasedBox = *erased == 0 ? box
+                                              : Rect{std::min(erasedBox->left, box.left), std::min(erasedBox->top, box.top),
+                                                     std::max(erasedBox->right, box.right),
+                                                     std::max(erasedBox->bottom, box.bottom)};
+                }
                 ++*erased;
                 ++tRuleErasures;
             }
@@ -411,8 +422,10 @@ bool HoldsText(Rows rows, const Rect& inner, bool verticalText) {
 // it): the lines of both orientations that run along nine tenths of the
 // frame or more. The frame's sides would fill every entry of the profile
 // and its edges would become lines or parts of lines. `box` is the frame
-// in page coordinates; *erased counts the lines erased.
-int EraseFrame(RegionContext* ctx, const Rect& box, bool verticalText, int* erased) {
+// in page coordinates; *erased counts the lines erased. A frame turned by a
+// few degrees has a box taller (wider) than its sides are long by the drift
+// of its other sides: `lean` pixels, taken off both extents.
+int EraseFrame(RegionContext* ctx, const Rect& box, bool verticalText, int* erased, int lean = 0) {
     constexpr int kFrameTenths = 9;
     *erased = 0;
     const Rect inner = {box.left + ZUZEZI_MAX_THICKNESS, box.top + ZUZEZI_MAX_THICKNESS,
@@ -420,12 +433,27 @@ int EraseFrame(RegionContext* ctx, const Rect& box, bool verticalText, int* eras
     if (inner.left >= inner.right || inner.top >= inner.bottom) return RECOG_OK;
     if (!HoldsText(ctx->rows, inner, verticalText)) return RECOG_OK;
     int found = 0;
-    int status = EraseFoundLines(ctx, box, ZUZEZI_HORIZONTAL, (box.right - box.left) * kFrameTenths / 10, &found);
+    int status =
+        EraseFoundLines(ctx, box, ZUZEZI_HORIZONTAL, (box.right - box.left - lean) * kFrameTenths / 10, &found);
     *erased += found;
     if (status != RECOG_OK) return status;
-    status = EraseFoundLines(ctx, box, ZUZEZI_VERTICAL, (box.bottom - box.top) * kFrameTenths / 10, &found);
+    status = EraseFoundLines(ctx, box, ZUZEZI_VERTICAL, (box.bottom - box.top - lean) * kFrameTenths / 10, &found);
     *erased += found;
     return status;
+}
+
+// Two rules or more that bound the text (`rules`, the union of their boxes)
+// are two sides of a frame whose other sides the frame check missed: turned
+// by a few degrees, a frame's sides fill no profile entry. The other sides
+// (and a table's rules between the lines) run over nine tenths of the box
+// and would join the lines beside them or become lines.
+int EraseFrameOfRules(RegionContext* ctx, const Rect& rules, int drift, bool verticalText) {
+    // A turned side leans out past the other sides' boxes by up to its own
+    // thickness, and EraseFrame looks for text inside that margin.
+    const Rect frame = {rules.left - ZUZEZI_MAX_THICKNESS, rules.top - ZUZEZI_MAX_THICKNESS,
+                        rules.right + ZUZEZI_MAX_THICKNESS, rules.bottom + ZUZEZI_MAX_THICKNESS};
+    int sides = 0;
+    return EraseFrame(ctx, frame, verticalText, &sides, drift + 2 * ZUZEZI_MAX_THICKNESS);
 }
 
 // The frame check of the region, before the rule check: it needs no size
@@ -482,8 +510,12 @@ int EraseRegionRules(RegionContext* ctx, ProfileEntry* profile, int first, int e
     // or along nine tenths of its steady run.
     constexpr int kSteadyRunTenths = 9;
     const int minLength = ruled ? inked / kRuleShareOfRegion : (to - from) * kSteadyRunTenths / 10;
-    const int status = EraseFoundLines(ctx, search, orientation, minLength, &erased);
+    Rect across = {};
+    int drift = 0;
+    int status = EraseFoundLines(ctx, search, orientation, minLength, &erased, &across, &drift);
     if (erased == 0) return status;
+    // Rules across the text at both its ends: a turned frame's; its sides go too.
+    if (status == RECOG_OK && erased >= 2) status = EraseFrameOfRules(ctx, across, drift, verticalText);
     std::memset(profile, 0, sizeof(ProfileEntry) * static_cast<std::size_t>(n));
     if (verticalText) {
         BuildColumnProfileReversed(ctx->rows, profile, search);
