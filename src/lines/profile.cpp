@@ -231,9 +231,15 @@ inline BlockBits LoadPartialBlock(const std::uint8_t* p, int n) {
 // and odd bits apart) take 3 carries, 4-bit fields 5 of those sums, 8-bit
 // fields 17 of these (255 carries), and then the entries take them,
 // times 16. The four planes are added last. Bits of the edge bytes outside
-// the rectangle are counted but never written. The first and last ink rows
-// come from a top-down and a bottom-up pass after it, each ending once it
-// has met every inked column.
+// the rectangle are counted but never written.
+//
+// The same pass yields which columns a group inks (those whose planes
+// change or carry out), and from that the first and last ink rows: a
+// column the group inks for the first time has its first row looked up in
+// the group's 16 rows at once; the number of the last group that inks a
+// column is kept bit-sliced (plane k holds bit k of every column's number),
+// and only that group's rows are read for the last row once the chunk is
+// done. The cost so stays that of the area, whatever the glyphs' shapes.
 void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool reversed) {
     assert(rect.left <= rect.right && rect.top <= rect.bottom);
     const int width = rect.right - rect.left;
@@ -244,37 +250,15 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
     constexpr int kChunkBytes = 256;
     // Stands in for the rows past the rectangle's bottom in its last group.
     static const std::uint8_t kBlankRow[kChunkBytes] = {};
+    // Bits of a group's number: enough for any int height.
+    constexpr int kMaxIndexBits = 28;
+    const int groupCount = (rect.bottom - rect.top + kGroupRows - 1) / kGroupRows;
+    int indexBits = 0;
+    while (indexBits < kMaxIndexBits && (groupCount - 1) >> indexBits != 0) ++indexBits;
     const int firstByte = rect.left >> 3;
     const int lastByte = (rect.right - 1) >> 3;
-    const std::uint8_t firstMask = HeadMask[rect.left & 7];
-    const std::uint8_t lastMask = (rect.right & 7) != 0 ? TailMask[rect.right & 7] : 0xFF;
     for (int chunk = firstByte; chunk <= lastByte; chunk += kChunkBytes) {
         const int n = std::min(kChunkBytes, lastByte + 1 - chunk);
-        // The row's byte j of the chunk, masked to the rectangle.
-        const auto inkByte = [&](const std::uint8_t* row, int j) -> std::uint8_t {
-            std::uint8_t b = row[chunk + j];
-            if (chunk + j == firstByte) b &= firstMask;
-            if (chunk + j == lastByte) b &= lastMask;
-            return b;
-        };
-        // Calls visit(j, b) for the chunk's nonzero bytes of a row, skipping
-        // blank stretches eight bytes at a time.
-        const auto forInk = [&](const std::uint8_t* row, auto visit) {
-            int j = 0;
-            for (; j + 8 <= n; j += 8) {
-                std::uint64_t word;
-                std::memcpy(&word, row + chunk + j, sizeof word);
-                if (word == 0) continue;
-                for (int t = j; t < j + 8; ++t) {
-                    const std::uint8_t b = inkByte(row, t);
-                    if (b != 0) visit(t, b);
-                }
-            }
-            for (; j < n; ++j) {
-                const std::uint8_t b = inkByte(row, j);
-                if (b != 0) visit(j, b);
-            }
-        };
         // Adds c ink pixels to column x, which counts only inside the rectangle.
         const auto addInk = [&](int x, int c) {
             if (c != 0 && x >= rect.left && x < rect.right) entry(x).inkCount += c;
@@ -334,17 +318,29 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
                 }
             }
         };
+        // Calls visit(x) for every column of block b set in mask that lies
+        // inside the rectangle.
+        const auto forColumns = [&](int b, const BlockBits& mask, auto visit) {
+            std::uint8_t bytes[kBlockBytes];
+            std::memcpy(bytes, &mask, sizeof bytes);
+            for (int j = 0; j < kBlockBytes; ++j) {
+                for (unsigned bits = bytes[j]; bits != 0; bits &= bits - 1) {
+                    const int x = 8 * (chunk + kBlockBytes * b + j) + 7 - __builtin_ctz(bits);
+                    if (x >= rect.left && x < rect.right) visit(x);
+                }
+            }
+        };
 
         // One group of rows through block b, whose bytes group[i] + 16 * b
         // on start; `load` reads one row's block. A column whose ink the
         // group adds to changes its four planes or carries out (16 pixels
-        // leave the planes as they were), which groupInk collects: the rows
-        // before the first and after the last group with ink are blank in
-        // the chunk, and the passes for the first and last ink rows skip them.
+        // leave the planes as they were): inks[b] gets those columns.
         const std::uint8_t* group[kGroupRows];
-        BlockBits groupInk = {};
-        int inkTop = -1;              // first row of the first group with ink
-        int inkBottom = rect.top;     // end of the last one
+        BlockBits inks[kBlocks];
+        BlockBits seen[kBlocks] = {};  // columns inked so far
+        BlockBits lastGroup[kMaxIndexBits][kBlocks];
+        for (int k = 0; k < indexBits; ++k)
+            for (int b = 0; b < blocks; ++b) lastGroup[k][b] = BlockBits{};
         const auto addGroup = [&](int b, auto load) {
             const int at = kBlockBytes * b;
             BlockBits one = ones[b];
@@ -367,7 +363,7 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
             AddPlanes(two, twoA, twoB, &fourB, &two);
             AddPlanes(four, fourA, fourB, &eightB, &four);
             AddPlanes(eight, eightA, eightB, &sixteen, &eight);
-            groupInk |= (one ^ ones[b]) | (two ^ twos[b]) | (four ^ fours[b]) | (eight ^ eights[b]) | sixteen;
+            inks[b] = (one ^ ones[b]) | (two ^ twos[b]) | (four ^ fours[b]) | (eight ^ eights[b]) | sixteen;
             ones[b] = one;
             twos[b] = two;
             fours[b] = four;
@@ -376,27 +372,58 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
             pairs[0][b] += carry & m1;
             pairs[1][b] += (carry >> 1) & m1;
         };
+        // The columns of `fresh` get their first ink row from the group at
+        // row y, searched from its top.
+        const auto markFirstRows = [&](int b, int y, BlockBits fresh, auto load) {
+            const int at = kBlockBytes * b;
+            for (int i = 0; i < kGroupRows; ++i) {
+                const BlockBits hit = load(group[i] + at) & fresh;
+                if ((hit[0] | hit[1]) == 0) continue;
+                forColumns(b, hit, [&](int x) { entry(x).inkFirst = y + i; });
+                fresh &= ~hit;
+                if ((fresh[0] | fresh[1]) == 0) return;
+            }
+        };
         const auto loadFull = [](const std::uint8_t* p) {
             BlockBits v;
             std::memcpy(&v, p, sizeof v);
             return v;
         };
         const auto loadTail = [&](const std::uint8_t* p) { return LoadPartialBlock(p, tailBytes); };
-        int carryGroups = 0;
-        int nibbleFolds = 0;
-        int planeFolds = 0;
-        for (int y = rect.top; y < rect.bottom; y += kGroupRows) {
+        const auto loadBlock = [&](int b, const std::uint8_t* p) {
+            return b < fullBlocks ? loadFull(p) : loadTail(p);
+        };
+        // Points group[] at the rows of the group from row y.
+        const auto gatherGroup = [&](int y) {
             if (y + kGroupRows <= rect.bottom) {
                 for (int i = 0; i < kGroupRows; ++i) group[i] = rows[y + i] + chunk;
             } else {
                 for (int i = 0; i < kGroupRows; ++i) group[i] = y + i < rect.bottom ? rows[y + i] + chunk : kBlankRow;
             }
-            groupInk = BlockBits{};
+        };
+        int carryGroups = 0;
+        int nibbleFolds = 0;
+        int planeFolds = 0;
+        for (int g = 0, y = rect.top; y < rect.bottom; ++g, y += kGroupRows) {
+            gatherGroup(y);
             for (int b = 0; b < fullBlocks; ++b) addGroup(b, loadFull);
             if (tailBytes != 0) addGroup(fullBlocks, loadTail);
-            if ((groupInk[0] | groupInk[1]) != 0) {
-                if (inkTop < 0) inkTop = y;
-                inkBottom = std::min(y + kGroupRows, rect.bottom);
+            BlockBits any = {};
+            for (int b = 0; b < blocks; ++b) any |= inks[b];
+            if ((any[0] | any[1]) != 0) {
+                for (int b = 0; b < blocks; ++b) {
+                    const BlockBits fresh = inks[b] & ~seen[b];
+                    if ((fresh[0] | fresh[1]) == 0) continue;
+                    seen[b] |= fresh;
+                    markFirstRows(b, y, fresh, [&](const std::uint8_t* p) { return loadBlock(b, p); });
+                }
+                for (int k = 0; k < indexBits; ++k) {
+                    if ((g >> k) & 1) {
+                        for (int b = 0; b < blocks; ++b) lastGroup[k][b] |= inks[b];
+                    } else {
+                        for (int b = 0; b < blocks; ++b) lastGroup[k][b] &= ~inks[b];
+                    }
+                }
             }
             if (++carryGroups == 3) {
                 foldPairs();
@@ -414,43 +441,23 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
         foldPairs();
         foldNibbles();
         flush(true);
-        // Every inked column gets its first ink row from a top-down pass and
-        // its last from a bottom-up one, each from the chunk's first (last)
-        // group with ink and ending once it has met every inked column.
-        std::uint8_t inked[kChunkBytes] = {};
-        for (int j = 0; j < n; ++j) {
-            for (int bit = 0; bit < kBitsPerByte; ++bit) {
-                const int x = 8 * (chunk + j) + bit;
-                if (x >= rect.left && x < rect.right && entry(x).inkCount != 0) inked[j] |= PixelMask[bit];
-            }
+        // Each inked column's last ink row, from the bottom of the last group
+        // that inks it.
+        for (int b = 0; b < blocks; ++b) {
+            std::uint8_t index[kMaxIndexBits][kBlockBytes];
+            for (int k = 0; k < indexBits; ++k) std::memcpy(index[k], &lastGroup[k][b], sizeof index[k]);
+            forColumns(b, seen[b], [&](int x) {
+                const int j = (x >> 3) - chunk - kBlockBytes * b;
+                const int bit = 7 - (x & 7);
+                int g = 0;
+                for (int k = 0; k < indexBits; ++k) g |= ((index[k][j] >> bit) & 1) << k;
+                const int top = rect.top + kGroupRows * g;
+                const std::uint8_t mask = PixelMask[x & 7];
+                int y = std::min(top + kGroupRows, rect.bottom) - 1;
+                while (y > top && (rows[y][x >> 3] & mask) == 0) --y;
+                entry(x).inkEnd = y + 1;
+            });
         }
-        std::uint8_t seen[kChunkBytes];
-        const auto meetColumns = [&](int from, int step, bool firstRow) {
-            int open = 0;  // bytes with an inked column not yet met
-            for (int j = 0; j < n; ++j) {
-                seen[j] = 0;
-                if (inked[j] != 0) ++open;
-            }
-            for (int y = from; y >= rect.top && y < rect.bottom && open > 0; y += step) {
-                forInk(rows[y], [&](int j, std::uint8_t b) {
-                    std::uint8_t fresh = b & static_cast<std::uint8_t>(~seen[j]);
-                    if (fresh == 0) return;
-                    seen[j] |= b;
-                    if (seen[j] == inked[j]) --open;
-                    for (; fresh != 0; fresh &= static_cast<std::uint8_t>(fresh - 1)) {
-                        ProfileEntry& e = entry(8 * (chunk + j) + 7 - __builtin_ctz(fresh));
-                        if (firstRow) {
-                            e.inkFirst = y;
-                        } else {
-                            e.inkEnd = y + 1;
-                        }
-                    }
-                });
-            }
-        };
-        if (inkTop < 0) continue;
-        meetColumns(inkTop, 1, true);
-        meetColumns(inkBottom - 1, -1, false);
     }
 }
 
