@@ -435,6 +435,16 @@ public:
         int r = Begin(p);
         const int end = End(p);
         if (r == end) return false;
+        // A row across a page of text holds a hundred runs and more, and a
+        // trace far along it would pass them all at every position: past a
+        // few, the first run ending after lo is found by halving (the runs'
+        // ends rise across).
+        constexpr int kLinearRuns = 8;
+        if (end - r > kLinearRuns) {
+            r = static_cast<int>(std::partition_point(runs_ + r, runs_ + end, [lo](const Run& run) { return run.end <= lo; }) -
+                                 runs_);
+            if (r == end) return false;
+        }
         while (runs_[r].end <= lo) {
             if (++r == end) return false;
         }

@@ -156,6 +156,30 @@ TEST_P(BothOrientations, ErasesOnlyTheLineOfTheGivenIndex) {
     EXPECT_EQ(page.text(), want.text()) << page.picture();
 }
 
+TEST_P(BothOrientations, FindsEachOfManyRulesThatShareEveryPosition) {
+    // Sixteen sloped rules four rows apart: every position holds sixteen
+    // runs, so a trace far across looks its run up among many, and the
+    // one it finds must be its own rule's, a row lower halfway along.
+    constexpr int kRules = 16;
+    std::vector<std::string> rows(4 * kRules + 4, std::string(64, '.'));
+    for (int k = 0; k < kRules; ++k)
+        for (int x = 2; x < 62; ++x) rows[2 + 4 * k + (x - 2) / 30][x] = '#';
+    DrawnImage page = Draw(rows);
+    const auto lines = Detect(page, WholePage(page), GetParam().orientation, 50);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kRules));
+    for (int k = 0; k < kRules; ++k) {
+        SCOPED_TRACE(k);
+        const ZuzeziLine& line = lines[k];
+        const Rect box = Box({2, 2 + 4 * k, 62, 4 + 4 * k});
+        EXPECT_EQ(line.left, box.left);
+        EXPECT_EQ(line.top, box.top);
+        EXPECT_EQ(line.right, box.right);
+        EXPECT_EQ(line.bottom, box.bottom);
+        EXPECT_EQ(line.drift, 1);
+        EXPECT_EQ(line.inkLength, 60);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Zuzezi, BothOrientations,
                          ::testing::Values(OrientationCase{"Horizontal", ZUZEZI_HORIZONTAL},
                                            OrientationCase{"Vertical", ZUZEZI_VERTICAL}),
