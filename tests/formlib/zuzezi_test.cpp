@@ -157,26 +157,38 @@ TEST_P(BothOrientations, ErasesOnlyTheLineOfTheGivenIndex) {
 }
 
 TEST_P(BothOrientations, FindsEachOfManyRulesThatShareEveryPosition) {
-    // Sixteen sloped rules four rows apart: every position holds sixteen
-    // runs, so a trace far across looks its run up among many, and the
-    // one it finds must be its own rule's, a row lower halfway along.
-    constexpr int kRules = 16;
+    // Sloped rules four rows apart: a position holds up to 24 runs, so a
+    // trace looks its run up among many, and the one it finds must be its
+    // own rule's, a row lower halfway along (a neighbour's run taken instead
+    // would also cut the neighbour's start). The first twelve run from
+    // x = 12 to 39; rule 12 starts ten positions before all others, so its
+    // trace finds twelve new runs before its own at x = 12 and loses them at
+    // x = 40. Each of the others has a 2-pixel break of its own, so the
+    // runs before a trace's own one change by one there.
+    constexpr int kRules = 24;
+    constexpr int kShort = 12;  // rules 0..11
+    constexpr int kFirst = 12;  // the rule that starts first
+    const auto start = [](int k) { return k == kFirst ? 2 : 12; };
+    const auto end = [](int k) { return k < kShort ? 40 : 62; };
+    const auto breaks = [](int k, int x) { return k >= kShort && (x == 44 + 2 * (k % 8) || x == 45 + 2 * (k % 8)); };
     std::vector<std::string> rows(4 * kRules + 4, std::string(64, '.'));
     for (int k = 0; k < kRules; ++k)
-        for (int x = 2; x < 62; ++x) rows[2 + 4 * k + (x - 2) / 30][x] = '#';
+        for (int x = start(k); x < end(k); ++x)
+            if (!breaks(k, x)) rows[2 + 4 * k + (x - 2) / 30][x] = '#';
     DrawnImage page = Draw(rows);
-    const auto lines = Detect(page, WholePage(page), GetParam().orientation, 50);
+    const auto lines = Detect(page, WholePage(page), GetParam().orientation, 25);
     ASSERT_EQ(lines.size(), static_cast<size_t>(kRules));
-    for (int k = 0; k < kRules; ++k) {
+    for (int i = 0; i < kRules; ++i) {
+        const int k = i == 0 ? kFirst : i <= kFirst ? i - 1 : i;  // in the order their traces start
         SCOPED_TRACE(k);
-        const ZuzeziLine& line = lines[k];
-        const Rect box = Box({2, 2 + 4 * k, 62, 4 + 4 * k});
+        const ZuzeziLine& line = lines[i];
+        const Rect box = Box({start(k), 2 + 4 * k, end(k), 4 + 4 * k});
         EXPECT_EQ(line.left, box.left);
         EXPECT_EQ(line.top, box.top);
         EXPECT_EQ(line.right, box.right);
         EXPECT_EQ(line.bottom, box.bottom);
         EXPECT_EQ(line.drift, 1);
-        EXPECT_EQ(line.inkLength, 60);
+        EXPECT_EQ(line.inkLength, end(k) - start(k) - (k >= kShort ? 2 : 0));
     }
 }
 
