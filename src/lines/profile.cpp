@@ -236,10 +236,12 @@ inline BlockBits LoadPartialBlock(const std::uint8_t* p, int n) {
 // The same pass yields which columns a group inks (those whose planes
 // change or carry out), and from that the first and last ink rows: a
 // column the group inks for the first time has its first row looked up in
-// the group's 16 rows at once; the number of the last group that inks a
-// column is kept bit-sliced (plane k holds bit k of every column's number),
-// and only that group's rows are read for the last row once the chunk is
-// done. The cost so stays that of the area, whatever the glyphs' shapes.
+// the group's 16 rows at once. The groups' ink masks are kept for a band
+// of kBandGroups groups; when the band is done, its columns are met from
+// its last group up, and only the rows of a group that is some column's
+// last in the band are read, bottom up, for the columns' last ink rows (a
+// later band overwrites them). The cost so stays that of the area,
+// whatever the glyphs' shapes.
 void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool reversed) {
     assert(rect.left <= rect.right && rect.top <= rect.bottom);
     const int width = rect.right - rect.left;
@@ -250,11 +252,7 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
     constexpr int kChunkBytes = 256;
     // Stands in for the rows past the rectangle's bottom in its last group.
     static const std::uint8_t kBlankRow[kChunkBytes] = {};
-    // Bits of a group's number: enough for any int height.
-    constexpr int kMaxIndexBits = 28;
-    const int groupCount = (rect.bottom - rect.top + kGroupRows - 1) / kGroupRows;
-    int indexBits = 0;
-    while (indexBits < kMaxIndexBits && (groupCount - 1) >> indexBits != 0) ++indexBits;
+    constexpr int kBandGroups = 64;  // groups whose ink masks are kept at once
     const int firstByte = rect.left >> 3;
     const int lastByte = (rect.right - 1) >> 3;
     for (int chunk = firstByte; chunk <= lastByte; chunk += kChunkBytes) {
@@ -338,9 +336,10 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
         const std::uint8_t* group[kGroupRows];
         BlockBits inks[kBlocks];
         BlockBits seen[kBlocks] = {};  // columns inked so far
-        BlockBits lastGroup[kMaxIndexBits][kBlocks];
-        for (int k = 0; k < indexBits; ++k)
-            for (int b = 0; b < blocks; ++b) lastGroup[k][b] = BlockBits{};
+        BlockBits bandInks[kBandGroups][kBlocks];  // inks of the band's groups
+        BlockBits bandAny[kBlocks] = {};             // columns the band inks
+        int bandTop = rect.top;                      // first row of the band
+        int bandGroups = 0;
         const auto addGroup = [&](int b, auto load) {
             const int at = kBlockBytes * b;
             BlockBits one = ones[b];
@@ -401,29 +400,49 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
                 for (int i = 0; i < kGroupRows; ++i) group[i] = y + i < rect.bottom ? rows[y + i] + chunk : kBlankRow;
             }
         };
+        // The last ink rows of the band's columns: from its last group up,
+        // the rows of each group that is the last in the band to ink some
+        // column of a block are read bottom up for those columns.
+        const auto closeBand = [&]() {
+            for (int b = 0; b < blocks; ++b) {
+                BlockBits open = bandAny[b];
+                bandAny[b] = BlockBits{};
+                const int at = chunk + kBlockBytes * b;
+                for (int i = bandGroups - 1; i >= 0 && (open[0] | open[1]) != 0; --i) {
+                    BlockBits hit = bandInks[i][b] & open;
+                    if ((hit[0] | hit[1]) == 0) continue;
+                    open &= ~hit;
+                    const int top = bandTop + kGroupRows * i;
+                    for (int y = std::min(top + kGroupRows, rect.bottom) - 1; y >= top; --y) {
+                        const BlockBits last = loadBlock(b, rows[y] + at) & hit;
+                        if ((last[0] | last[1]) == 0) continue;
+                        forColumns(b, last, [&](int x) { entry(x).inkEnd = y + 1; });
+                        hit &= ~last;
+                        if ((hit[0] | hit[1]) == 0) break;
+                    }
+                }
+            }
+        };
         int carryGroups = 0;
         int nibbleFolds = 0;
         int planeFolds = 0;
-        for (int g = 0, y = rect.top; y < rect.bottom; ++g, y += kGroupRows) {
+        for (int y = rect.top; y < rect.bottom; y += kGroupRows) {
             gatherGroup(y);
             for (int b = 0; b < fullBlocks; ++b) addGroup(b, loadFull);
             if (tailBytes != 0) addGroup(fullBlocks, loadTail);
-            BlockBits any = {};
-            for (int b = 0; b < blocks; ++b) any |= inks[b];
-            if ((any[0] | any[1]) != 0) {
-                for (int b = 0; b < blocks; ++b) {
-                    const BlockBits fresh = inks[b] & ~seen[b];
-                    if ((fresh[0] | fresh[1]) == 0) continue;
-                    seen[b] |= fresh;
-                    markFirstRows(b, y, fresh, [&](const std::uint8_t* p) { return loadBlock(b, p); });
-                }
-                for (int k = 0; k < indexBits; ++k) {
-                    if ((g >> k) & 1) {
-                        for (int b = 0; b < blocks; ++b) lastGroup[k][b] |= inks[b];
-                    } else {
-                        for (int b = 0; b < blocks; ++b) lastGroup[k][b] &= ~inks[b];
-                    }
-                }
+            for (int b = 0; b < blocks; ++b) {
+                const BlockBits ink = inks[b];
+                bandInks[bandGroups][b] = ink;
+                bandAny[b] |= ink;
+                const BlockBits fresh = ink & ~seen[b];
+                if ((fresh[0] | fresh[1]) == 0) continue;
+                seen[b] |= fresh;
+                markFirstRows(b, y, fresh, [&](const std::uint8_t* p) { return loadBlock(b, p); });
+            }
+            if (++bandGroups == kBandGroups || y + kGroupRows >= rect.bottom) {
+                closeBand();
+                bandTop += kGroupRows * bandGroups;
+                bandGroups = 0;
             }
             if (++carryGroups == 3) {
                 foldPairs();
@@ -441,23 +460,6 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
         foldPairs();
         foldNibbles();
         flush(true);
-        // Each inked column's last ink row, from the bottom of the last group
-        // that inks it.
-        for (int b = 0; b < blocks; ++b) {
-            std::uint8_t index[kMaxIndexBits][kBlockBytes];
-            for (int k = 0; k < indexBits; ++k) std::memcpy(index[k], &lastGroup[k][b], sizeof index[k]);
-            forColumns(b, seen[b], [&](int x) {
-                const int j = (x >> 3) - chunk - kBlockBytes * b;
-                const int bit = 7 - (x & 7);
-                int g = 0;
-                for (int k = 0; k < indexBits; ++k) g |= ((index[k][j] >> bit) & 1) << k;
-                const int top = rect.top + kGroupRows * g;
-                const std::uint8_t mask = PixelMask[x & 7];
-                int y = std::min(top + kGroupRows, rect.bottom) - 1;
-                while (y > top && (rows[y][x >> 3] & mask) == 0) --y;
-                entry(x).inkEnd = y + 1;
-            });
-        }
     }
 }
 

@@ -218,11 +218,12 @@ TEST(ColumnProfile, TallDenseRectanglesOfEveryBlockWidthMatchAPixelCount) {
 }
 
 // The first and last ink rows come from the group of 16 rows that first
-// and last inks a column, the last one's number kept bit by bit. Columns
-// with one or two pixels at random rows of a 4,500-row page (282 groups, so
-// every bit of the number matters), pixels at every row of a group and in
-// the rectangle's short last group, and ink just above and below the
-// rectangle in its own columns and in the cut edge bytes: both orders match.
+// and last inks a column, the last one looked up in bands of 64 groups and
+// overwritten by a later band. Columns with one or two pixels at random
+// rows of a 4,500-row page (282 groups: five bands, the last one short),
+// pixels at every row of a group and in the rectangle's short last group,
+// and ink just above and below the rectangle in its own columns and in the
+// cut edge bytes: both orders match.
 TEST(ColumnProfile, SparseColumnsGetTheirFirstAndLastRowFromAnyGroup) {
     std::mt19937 random(5);
     DrawnImage page(700, 4500);
