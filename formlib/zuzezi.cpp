@@ -428,16 +428,43 @@ public:
         runs_[r].used = true;
         takenCount_ = 0;
     }
+    // Where run r lies among the runs of p: the first guess for the
+    // position after it.
+    int Slot(int p, int r) const { return r - Begin(p); }
     // A position's runs are disjoint and in order across, so those that
     // meet [lo, hi) are consecutive, and their union runs from the first
-    // one's begin to the last one's end. False when none meets it.
-    bool Meet(int p, int lo, int hi, int* unionBegin, int* unionEnd) {
-        int r = Begin(p);
+    // one's begin to the last one's end. False when none meets it. *slot
+    // is where to start looking: the previous position's slot of the
+    // trace, which a row of text (a hundred runs and more) mostly keeps;
+    // it is left at the slot of the first run that ends after lo.
+    bool Meet(int p, int lo, int hi, int* slot, int* unionBegin, int* unionEnd) {
+        const int first = Begin(p);
         const int end = End(p);
-        if (r == end) return false;
-        while (runs_[r].end <= lo) {
-            if (++r == end) return false;
+        if (first == end) return false;
+        // The first run ending after lo, walked to from the slot (the runs'
+        // ends rise across), by halving once the walk gets long.
+        constexpr int kWalk = 8;  // runs
+        int r = std::min(first + *slot, end - 1);
+        const auto endsByLo = [lo](const Run& run) { return run.end <= lo; };
+        if (endsByLo(runs_[r])) {
+            int steps = 0;
+            do {
+                if (++r == end) break;
+            } while (endsByLo(runs_[r]) && ++steps < kWalk);
+            if (r < end && endsByLo(runs_[r])) r = static_cast<int>(std::partition_point(runs_ + r, runs_ + end, endsByLo) - runs_);
+            if (r == end) {
+                *slot = end - 1 - first;
+                return false;
+            }
+        } else {
+            for (int steps = 0; r > first && !endsByLo(runs_[r - 1]); --r) {
+                if (++steps == kWalk) {
+                    r = static_cast<int>(std::partition_point(runs_ + first, runs_ + r, endsByLo) - runs_);
+                    break;
+                }
+            }
         }
+        *slot = r - first;
         if (runs_[r].begin >= hi) return false;
         *unionBegin = runs_[r].begin;
         // Mostly a single run is met.
@@ -468,13 +495,14 @@ private:
     int takenCount_ = 0;
 };
 
-// Follows a line from the seed run [seedBegin, seedEnd) at position p0.
+// Follows a line from the seed run [seedBegin, seedEnd) at position p0,
+// the seedSlot-th run there.
 // Every run met is marked used (and listed by `runs` for a give-back), and
 // *out is left with the traced positions up to the last one with ink (its
 // spans keep their room from trace to trace: span i is position start + i).
 // Spans are written field by field: copying a whole Span just after its
 // one-byte `alone` was written stalls the store forwarding.
-void Trace(TableRuns* runs, int p0, int seedBegin, int seedEnd, TracedLine* out) {
+void Trace(TableRuns* runs, int p0, int seedBegin, int seedEnd, int seedSlot, TracedLine* out) {
     TracedLine& line = *out;
     const size_t room = static_cast<size_t>(runs->AlongEnd() - p0);
     if (line.room < room) {
@@ -502,6 +530,7 @@ void Trace(TableRuns* runs, int p0, int seedBegin, int seedEnd, TracedLine* out)
     int acrossMin = seedBegin;
     int acrossMax = seedEnd;
     const int alongEnd = runs->AlongEnd();
+    int slot = seedSlot;
     for (int p = p0 + 1; p < alongEnd; ++p) {
         const int slack = kBaseSlack + sinceAlone / kRunPerPixel;
         int unionBegin = 0;
@@ -509,7 +538,7 @@ void Trace(TableRuns* runs, int p0, int seedBegin, int seedEnd, TracedLine* out)
         // The runs met belong to this line whether it stands alone there or a
         // stroke crosses it (a crossing stroke's run holds the line's pixels),
         // and start no other.
-        const bool met = runs->Meet(p, span.begin - slack, span.end + slack, &unionBegin, &unionEnd);
+        const bool met = runs->Meet(p, span.begin - slack, span.end + slack, &slot, &unionBegin, &unionEnd);
         ++sinceAlone;
         if (!met) {
             if (++blank > kMaxBreak) break;
@@ -579,7 +608,7 @@ void TraceAll(TableRuns* runs, int alongBegin, int alongEnd, bool horizontal, in
     for (int p = alongBegin; p < alongEnd; ++p) {
         runs->ForEachSeed(p, [&](int begin, int end, int seed) {
             runs->TakeSeed(p, seed);
-            Trace(runs, p, begin, end, &line);
+            Trace(runs, p, begin, end, runs->Slot(p, seed), &line);
             ZuzeziLine box;
             if (Describe(line, horizontal, minLength, &box)) {
                 found->push_back({line.start, line.length});

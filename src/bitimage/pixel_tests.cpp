@@ -130,6 +130,47 @@ int ColumnHasInk(Rows rows, int y0, int y1, int x) {
     return 0;
 }
 
+// The rows are ORed a chunk of columns at a time, eight bytes at a step,
+// rather than each column tested down the rows: a blank column would be
+// read to the bottom.
+int InkedColumnRuns(Rows rows, const Rect& rect, int* first, int* last) {
+    constexpr int kChunkBytes = 256;
+    *first = -1;
+    *last = -1;
+    int runs = 0;
+    bool previous = false;
+    const int top = rect.top < 0 ? 0 : rect.top;
+    for (int x0 = rect.left; x0 < rect.right; x0 += 8 * kChunkBytes) {
+        const int x1 = x0 + 8 * kChunkBytes < rect.right ? x0 + 8 * kChunkBytes : rect.right;
+        const int b0 = x0 >> 3;
+        const int n = ((x1 - 1) >> 3) - b0 + 1;  // bytes, up to kChunkBytes + 1
+        std::uint8_t any[kChunkBytes + 1] = {};
+        for (int y = top; y < rect.bottom; ++y) {
+            const std::uint8_t* row = rows[y] + b0;
+            int j = 0;
+            for (; j + 8 <= n; j += 8) {
+                std::uint64_t a;
+                std::uint64_t w;
+                std::memcpy(&a, any + j, sizeof a);
+                std::memcpy(&w, row + j, sizeof w);
+                a |= w;
+                std::memcpy(any + j, &a, sizeof a);
+            }
+            for (; j < n; ++j) any[j] = static_cast<std::uint8_t>(any[j] | row[j]);
+        }
+        for (int x = x0; x < x1; ++x) {
+            const bool ink = (any[(x >> 3) - b0] & PixelMask[x & 7]) != 0;
+            if (ink && !previous) ++runs;
+            if (ink) {
+                if (*first < 0) *first = x;
+                *last = x;
+            }
+            previous = ink;
+        }
+    }
+    return runs;
+}
+
 int CountInkColumnsAroundRow(Rows rows, int x0, int x1, int y) {
     const std::uint8_t* above = rows[y - 1];
     const std::uint8_t* here = rows[y];

@@ -34,6 +34,10 @@ int CountInkInColumnSpan(Rows rows, int y0, int y1, int x0, int x1);
 int RowHasInk(Rows rows, int x0, int x1, int y);
 // A negative y0 is raised to 0.
 int ColumnHasInk(Rows rows, int y0, int y1, int x);
+// The maximal runs of columns of rect that hold ink in its rows (each as
+// ColumnHasInk answers), counted; *first and *last are the first and last
+// inked columns, -1 when there are none.
+int InkedColumnRuns(Rows rows, const Rect& rect, int* first, int* last);
 // Columns of [x0, x1) with ink in row y-1, y or y+1 (those rows must exist).
 int CountInkColumnsAroundRow(Rows rows, int x0, int x1, int y);
 // Rows of [y0, y1) with ink in column x-1, x or x+1 (inside the row bytes).

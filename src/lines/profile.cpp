@@ -231,9 +231,17 @@ inline BlockBits LoadPartialBlock(const std::uint8_t* p, int n) {
 // and odd bits apart) take 3 carries, 4-bit fields 5 of those sums, 8-bit
 // fields 17 of these (255 carries), and then the entries take them,
 // times 16. The four planes are added last. Bits of the edge bytes outside
-// the rectangle are counted but never written. The first and last ink rows
-// come from a top-down and a bottom-up pass after it, each ending once it
-// has met every inked column.
+// the rectangle are counted but never written.
+//
+// The same pass yields which columns a group inks (those whose planes
+// change or carry out), and from that the first and last ink rows: a
+// column the group inks for the first time has its first row looked up in
+// the group's 16 rows at once. The groups' ink masks are kept for a band
+// of kBandGroups groups; when the band is done, its columns are met from
+// its last group up, and only the rows of a group that is some column's
+// last in the band are read, bottom up, for the columns' last ink rows (a
+// later band overwrites them). The cost so stays that of the area,
+// whatever the glyphs' shapes.
 void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool reversed) {
     assert(rect.left <= rect.right && rect.top <= rect.bottom);
     const int width = rect.right - rect.left;
@@ -244,6 +252,7 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
     constexpr int kChunkBytes = 256;
     // Stands in for the rows past the rectangle's bottom in its last group.
     static const std::uint8_t kBlankRow[kChunkBytes] = {};
+    constexpr int kBandGroups = 64;  // groups whose ink masks are kept at once
     const int firstByte = rect.left >> 3;
     const int lastByte = (rect.right - 1) >> 3;
     for (int chunk = firstByte; chunk <= lastByte; chunk += kChunkBytes) {
@@ -307,17 +316,30 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
                 }
             }
         };
+        // Calls visit(x) for every column of block b set in mask that lies
+        // inside the rectangle.
+        const auto forColumns = [&](int b, const BlockBits& mask, auto visit) {
+            std::uint8_t bytes[kBlockBytes];
+            std::memcpy(bytes, &mask, sizeof bytes);
+            for (int j = 0; j < kBlockBytes; ++j) {
+                for (unsigned bits = bytes[j]; bits != 0; bits &= bits - 1) {
+                    const int x = 8 * (chunk + kBlockBytes * b + j) + 7 - __builtin_ctz(bits);
+                    if (x >= rect.left && x < rect.right) visit(x);
+                }
+            }
+        };
 
         // One group of rows through block b, whose bytes group[i] + 16 * b
         // on start; `load` reads one row's block. A column whose ink the
         // group adds to changes its four planes or carries out (16 pixels
-        // leave the planes as they were), which groupInk collects: the rows
-        // before the first and after the last group with ink are blank in
-        // the chunk, and the passes for the first and last ink rows skip them.
+        // leave the planes as they were): inks[b] gets those columns.
         const std::uint8_t* group[kGroupRows];
-        BlockBits groupInk = {};
-        int inkTop = -1;              // first row of the first group with ink
-        int inkBottom = rect.top;     // end of the last one
+        BlockBits inks[kBlocks];
+        BlockBits seen[kBlocks] = {};  // columns inked so far
+        BlockBits bandInks[kBandGroups][kBlocks];  // inks of the band's groups
+        BlockBits bandAny[kBlocks] = {};             // columns the band inks
+        int bandTop = rect.top;                      // first row of the band
+        int bandGroups = 0;
         const auto addGroup = [&](int b, auto load) {
             const int at = kBlockBytes * b;
             BlockBits one = ones[b];
@@ -340,7 +362,7 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
             AddPlanes(two, twoA, twoB, &fourB, &two);
             AddPlanes(four, fourA, fourB, &eightB, &four);
             AddPlanes(eight, eightA, eightB, &sixteen, &eight);
-            groupInk |= (one ^ ones[b]) | (two ^ twos[b]) | (four ^ fours[b]) | (eight ^ eights[b]) | sixteen;
+            inks[b] = (one ^ ones[b]) | (two ^ twos[b]) | (four ^ fours[b]) | (eight ^ eights[b]) | sixteen;
             ones[b] = one;
             twos[b] = two;
             fours[b] = four;
@@ -349,27 +371,78 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
             pairs[0][b] += carry & m1;
             pairs[1][b] += (carry >> 1) & m1;
         };
+        // The columns of `fresh` get their first ink row from the group at
+        // row y, searched from its top.
+        const auto markFirstRows = [&](int b, int y, BlockBits fresh, auto load) {
+            const int at = kBlockBytes * b;
+            for (int i = 0; i < kGroupRows; ++i) {
+                const BlockBits hit = load(group[i] + at) & fresh;
+                if ((hit[0] | hit[1]) == 0) continue;
+                forColumns(b, hit, [&](int x) { entry(x).inkFirst = y + i; });
+                fresh &= ~hit;
+                if ((fresh[0] | fresh[1]) == 0) return;
+            }
+        };
         const auto loadFull = [](const std::uint8_t* p) {
             BlockBits v;
             std::memcpy(&v, p, sizeof v);
             return v;
         };
         const auto loadTail = [&](const std::uint8_t* p) { return LoadPartialBlock(p, tailBytes); };
-        int carryGroups = 0;
-        int nibbleFolds = 0;
-        int planeFolds = 0;
-        for (int y = rect.top; y < rect.bottom; y += kGroupRows) {
+        const auto loadBlock = [&](int b, const std::uint8_t* p) {
+            return b < fullBlocks ? loadFull(p) : loadTail(p);
+        };
+        // Points group[] at the rows of the group from row y.
+        const auto gatherGroup = [&](int y) {
             if (y + kGroupRows <= rect.bottom) {
                 for (int i = 0; i < kGroupRows; ++i) group[i] = rows[y + i] + chunk;
             } else {
                 for (int i = 0; i < kGroupRows; ++i) group[i] = y + i < rect.bottom ? rows[y + i] + chunk : kBlankRow;
             }
-            groupInk = BlockBits{};
+        };
+        // The last ink rows of the band's columns: from its last group up,
+        // the rows of each group that is the last in the band to ink some
+        // column of a block are read bottom up for those columns.
+        const auto closeBand = [&]() {
+            for (int b = 0; b < blocks; ++b) {
+                BlockBits open = bandAny[b];
+                bandAny[b] = BlockBits{};
+                const int at = chunk + kBlockBytes * b;
+                for (int i = bandGroups - 1; i >= 0 && (open[0] | open[1]) != 0; --i) {
+                    BlockBits hit = bandInks[i][b] & open;
+                    if ((hit[0] | hit[1]) == 0) continue;
+                    open &= ~hit;
+                    const int top = bandTop + kGroupRows * i;
+                    for (int y = std::min(top + kGroupRows, rect.bottom) - 1; y >= top; --y) {
+                        const BlockBits last = loadBlock(b, rows[y] + at) & hit;
+                        if ((last[0] | last[1]) == 0) continue;
+                        forColumns(b, last, [&](int x) { entry(x).inkEnd = y + 1; });
+                        hit &= ~last;
+                        if ((hit[0] | hit[1]) == 0) break;
+                    }
+                }
+            }
+        };
+        int carryGroups = 0;
+        int nibbleFolds = 0;
+        int planeFolds = 0;
+        for (int y = rect.top; y < rect.bottom; y += kGroupRows) {
+            gatherGroup(y);
             for (int b = 0; b < fullBlocks; ++b) addGroup(b, loadFull);
             if (tailBytes != 0) addGroup(fullBlocks, loadTail);
-            if ((groupInk[0] | groupInk[1]) != 0) {
-                if (inkTop < 0) inkTop = y;
-                inkBottom = std::min(y + kGroupRows, rect.bottom);
+            for (int b = 0; b < blocks; ++b) {
+                const BlockBits ink = inks[b];
+                bandInks[bandGroups][b] = ink;
+                bandAny[b] |= ink;
+                const BlockBits fresh = ink & ~seen[b];
+                if ((fresh[0] | fresh[1]) == 0) continue;
+                seen[b] |= fresh;
+                markFirstRows(b, y, fresh, [&](const std::uint8_t* p) { return loadBlock(b, p); });
+            }
+            if (++bandGroups == kBandGroups || y + kGroupRows >= rect.bottom) {
+                closeBand();
+                bandTop += kGroupRows * bandGroups;
+                bandGroups = 0;
             }
             if (++carryGroups == 3) {
                 foldPairs();
@@ -387,76 +460,6 @@ void BuildColumnEntries(Rows rows, ProfileEntry* profile, const Rect& rect, bool
         foldPairs();
         foldNibbles();
         flush(true);
-        // Every inked column gets its first ink row from a top-down pass and
-        // its last from a bottom-up one, each from the chunk's first (last)
-        // group with ink and ending once it has met every inked column.
-        std::uint8_t inked[kChunkBytes] = {};
-        for (int j = 0; j < n; ++j) {
-            for (int bit = 0; bit < kBitsPerByte; ++bit) {
-                const int x = 8 * (chunk + j) + bit;
-                if (x >= rect.left && x < rect.right && entry(x).inkCount != 0) inked[j] |= PixelMask[bit];
-            }
-        }
-        // The chunk's 8-byte words, each with the bits of its inked columns
-        // not yet met (in memory order, as a row's word loads); a row is
-        // read only in the words that still have such columns, so a pass
-        // that has met most columns reads a few words a row.
-        constexpr int kChunkWords = kChunkBytes / 8;
-        const int words = (n + 7) / 8;
-        std::uint64_t inkedWords[kChunkWords] = {};
-        std::memcpy(inkedWords, inked, static_cast<std::size_t>(n));
-        const auto meetColumns = [&](int from, int step, bool firstRow) {
-            std::uint64_t unmet[kChunkWords];
-            int open[kChunkWords];
-            int openCount = 0;
-            for (int q = 0; q < words; ++q) {
-                unmet[q] = inkedWords[q];
-                if (unmet[q] != 0) open[openCount++] = q;
-            }
-            for (int y = from; y >= rect.top && y < rect.bottom && openCount > 0; y += step) {
-                const std::uint8_t* row = rows[y] + chunk;
-                for (int i = 0; i < openCount;) {
-                    const int q = open[i];
-                    std::uint64_t word = 0;
-                    if (8 * q + 8 <= n) {
-                        std::memcpy(&word, row + 8 * q, sizeof word);
-                    } else {
-                        // The chunk's last word, cut by the rectangle's last byte.
-                        std::uint8_t tail[8] = {};
-                        for (int t = 0; t < n - 8 * q; ++t) tail[t] = row[8 * q + t];
-                        std::memcpy(&word, tail, sizeof word);
-                    }
-                    // Only inked columns' bits are kept: none of the rectangle's
-                    // edge bytes' outside bits.
-                    const std::uint64_t fresh = word & unmet[q];
-                    if (fresh == 0) {
-                        ++i;
-                        continue;
-                    }
-                    unmet[q] &= ~fresh;
-                    std::uint8_t bytes[8];
-                    std::memcpy(bytes, &fresh, sizeof bytes);
-                    for (int t = 0; t < 8; ++t) {
-                        for (unsigned b = bytes[t]; b != 0; b &= b - 1) {
-                            ProfileEntry& e = entry(8 * (chunk + 8 * q + t) + 7 - __builtin_ctz(b));
-                            if (firstRow) {
-                                e.inkFirst = y;
-                            } else {
-                                e.inkEnd = y + 1;
-                            }
-                        }
-                    }
-                    if (unmet[q] == 0) {
-                        open[i] = open[--openCount];
-                    } else {
-                        ++i;
-                    }
-                }
-            }
-        };
-        if (inkTop < 0) continue;
-        meetColumns(inkTop, 1, true);
-        meetColumns(inkBottom - 1, -1, false);
     }
 }
 

@@ -373,10 +373,6 @@ bool HoldsText(Rows rows, const Rect& inner, bool verticalText) {
     const int acrossEnd = verticalText ? inner.right : inner.bottom;
     const int alongBegin = verticalText ? inner.top : inner.left;
     const int alongEnd = verticalText ? inner.bottom : inner.right;
-    const auto inkedAcross = [&](int c) {
-        return verticalText ? ColumnHasInk(rows, inner.top, inner.bottom, c) != 0
-                            : RowHasInk(rows, inner.left, inner.right, c) != 0;
-    };
     const auto inkedAlong = [&](int p) {
         return verticalText ? RowHasInk(rows, inner.left, inner.right, p) != 0
                             : ColumnHasInk(rows, inner.top, inner.bottom, p) != 0;
@@ -384,15 +380,20 @@ bool HoldsText(Rows rows, const Rect& inner, bool verticalText) {
     int runs = 0;
     int first = -1;
     int last = -1;
-    bool previous = false;
-    for (int c = acrossBegin; c < acrossEnd; ++c) {
-        const bool ink = inkedAcross(c);
-        if (ink && !previous) ++runs;
-        if (ink) {
-            if (first < 0) first = c;
-            last = c;
+    if (verticalText) {
+        // Columns one by one would each be read down to the first ink.
+        runs = InkedColumnRuns(rows, inner, &first, &last);
+    } else {
+        bool previous = false;
+        for (int c = acrossBegin; c < acrossEnd; ++c) {
+            const bool ink = RowHasInk(rows, inner.left, inner.right, c) != 0;
+            if (ink && !previous) ++runs;
+            if (ink) {
+                if (first < 0) first = c;
+                last = c;
+            }
+            previous = ink;
         }
-        previous = ink;
     }
     if (runs >= 2) return true;
     if (runs == 0) return false;

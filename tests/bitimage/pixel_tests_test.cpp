@@ -83,6 +83,39 @@ TEST(ColumnSpans, ColumnHasInkFindsALonePixelInEverySpan) {
     }
 }
 
+// The runs of inked columns come from the rows ORed in chunks of 2,048
+// columns: on a page of sparse dots with blank bands (one across a chunk's
+// edge) and a column inked only in the last row, rectangles cut inside
+// bytes, across the chunks' edges, one column wide, blank, and with a
+// negative top give the runs and ends that ColumnHasInk gives column by
+// column.
+TEST(ColumnSpans, InkedColumnRunsAgreeWithTheColumnTest) {
+    DrawnImage page(4200, 30);
+    for (int x = 0; x < 4200; ++x) {
+        const bool blank = (x >= 100 && x < 180) || (x >= 2040 && x < 2060) || (x / 7) % 9 == 4;
+        if (!blank && (x * 7919) % 11 < 3) page.set(x, (x * 31) % 29);
+    }
+    page.set(2047, 29);
+    const Rect rects[] = {{0, 0, 4200, 30},  {3, 2, 4195, 27},  {2047, 29, 2048, 30}, {101, 0, 179, 30},
+                          {9, -4, 2070, 10}, {2043, 0, 4101, 30}, {5, 5, 5, 9}};
+    for (const Rect& r : rects) {
+        SCOPED_TRACE(testing::Message() << "[" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")");
+        int runs = 0, first = -1, last = -1;
+        bool previous = false;
+        for (int x = r.left; x < r.right; ++x) {
+            const bool ink = ColumnHasInk(page.rows(), r.top, r.bottom, x) != 0;
+            runs += ink && !previous;
+            if (ink && first < 0) first = x;
+            if (ink) last = x;
+            previous = ink;
+        }
+        int gotFirst = 0, gotLast = 0;
+        EXPECT_EQ(InkedColumnRuns(page.rows(), r, &gotFirst, &gotLast), runs);
+        EXPECT_EQ(gotFirst, first);
+        EXPECT_EQ(gotLast, last);
+    }
+}
+
 TEST(ColumnSpans, WordOfColumnsCountsEachColumnLikeTheColumnCount) {
     //           0       8       16      24      32      40      48      56      64
     DrawnImage page({"#..#....########.#.#.#.#........#.......##....#.........#.####.#.#......#",

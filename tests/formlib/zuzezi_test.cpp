@@ -156,6 +156,42 @@ TEST_P(BothOrientations, ErasesOnlyTheLineOfTheGivenIndex) {
     EXPECT_EQ(page.text(), want.text()) << page.picture();
 }
 
+TEST_P(BothOrientations, FindsEachOfManyRulesThatShareEveryPosition) {
+    // Sloped rules four rows apart: a position holds up to 24 runs, so a
+    // trace looks its run up among many, and the one it finds must be its
+    // own rule's, a row lower halfway along (a neighbour's run taken instead
+    // would also cut the neighbour's start). The first twelve run from
+    // x = 12 to 39; rule 12 starts ten positions before all others, so its
+    // trace finds twelve new runs before its own at x = 12 and loses them at
+    // x = 40. Each of the others has a 2-pixel break of its own, so the
+    // runs before a trace's own one change by one there.
+    constexpr int kRules = 24;
+    constexpr int kShort = 12;  // rules 0..11
+    constexpr int kFirst = 12;  // the rule that starts first
+    const auto start = [](int k) { return k == kFirst ? 2 : 12; };
+    const auto end = [](int k) { return k < kShort ? 40 : 62; };
+    const auto breaks = [](int k, int x) { return k >= kShort && (x == 44 + 2 * (k % 8) || x == 45 + 2 * (k % 8)); };
+    std::vector<std::string> rows(4 * kRules + 4, std::string(64, '.'));
+    for (int k = 0; k < kRules; ++k)
+        for (int x = start(k); x < end(k); ++x)
+            if (!breaks(k, x)) rows[2 + 4 * k + (x - 2) / 30][x] = '#';
+    DrawnImage page = Draw(rows);
+    const auto lines = Detect(page, WholePage(page), GetParam().orientation, 25);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kRules));
+    for (int i = 0; i < kRules; ++i) {
+        const int k = i == 0 ? kFirst : i <= kFirst ? i - 1 : i;  // in the order their traces start
+        SCOPED_TRACE(k);
+        const ZuzeziLine& line = lines[i];
+        const Rect box = Box({start(k), 2 + 4 * k, end(k), 4 + 4 * k});
+        EXPECT_EQ(line.left, box.left);
+        EXPECT_EQ(line.top, box.top);
+        EXPECT_EQ(line.right, box.right);
+        EXPECT_EQ(line.bottom, box.bottom);
+        EXPECT_EQ(line.drift, 1);
+        EXPECT_EQ(line.inkLength, end(k) - start(k) - (k >= kShort ? 2 : 0));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Zuzezi, BothOrientations,
                          ::testing::Values(OrientationCase{"Horizontal", ZUZEZI_HORIZONTAL},
                                            OrientationCase{"Vertical", ZUZEZI_VERTICAL}),

@@ -217,6 +217,33 @@ TEST(ColumnProfile, TallDenseRectanglesOfEveryBlockWidthMatchAPixelCount) {
     for (int bytes = 1; bytes <= 17; ++bytes) ExpectBothOrdersMatchACount(page, Rect{5, 0, 8 * bytes - 2, 4131});
 }
 
+// The first and last ink rows come from the group of 16 rows that first
+// and last inks a column, the last one looked up in bands of 64 groups and
+// overwritten by a later band. Columns with one or two pixels at random
+// rows of a 4,500-row page (282 groups: five bands, the last one short),
+// pixels at every row of a group and in the rectangle's short last group,
+// and ink just above and below the rectangle in its own columns and in the
+// cut edge bytes: both orders match.
+TEST(ColumnProfile, SparseColumnsGetTheirFirstAndLastRowFromAnyGroup) {
+    std::mt19937 random(5);
+    DrawnImage page(700, 4500);
+    for (int x = 0; x < 700; ++x) {
+        if (x % 7 == 3) continue;  // blank columns between inked ones
+        page.set(x, random() % 4500);
+        if (x % 2 == 0) page.set(x, random() % 4500);
+    }
+    for (int x = 0; x < 16; ++x) page.set(40 + x, 1000 + x);  // every row of group 62
+    const Rect rects[] = {{0, 0, 700, 4500}, {37, 9, 661, 4490}, {5, 1003, 300, 1013}};
+    for (const Rect& rect : rects) {
+        for (const int x : {rect.left, rect.left + 1, rect.right - 1}) {
+            if (rect.top > 0) page.set(x, rect.top - 1);
+            if (rect.bottom < 4500) page.set(x, rect.bottom);
+        }
+        page.set(rect.left + 2, rect.bottom - 1);  // the last row, in the short last group
+        ExpectBothOrdersMatchACount(page, rect);
+    }
+}
+
 // A 10-pixel page in which a path of two 4-pixel slices from x = 1 picks
 // up ink one row further on in its second slice.
 DrawnImage SlantedRowPage() {
