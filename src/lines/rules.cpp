@@ -14,6 +14,7 @@
 #endif
 
 #include "base/memory.h"
+#include "base/region_context.h"
 #include "bitimage/bit_tables.h"
 #include "bitimage/pixel_tests.h"
 #include "zuzezi.h"
@@ -635,6 +636,31 @@ bool FindSpeck(Rows rows, const Rect& r, int x, int y, Rect* box) {
     return true;
 }
 
+// Whether a speck-sized piece b lies inside a line: ink that is no speck
+// along the reading direction on both sides of it within kSpeckReach
+// (horizontal text: in the piece's own rows, left and right of it; vertical
+// text: in its columns, above and below), read on the page with every speck
+// erased. Small glyphs scanned at low resolution, and thin strokes of a
+// light scan, break into such pieces; the rows (columns) of a line hold ink
+// around them anyway, so kept they neither make, join nor stretch a line. A
+// speck in the blank between lines has no ink in its rows (columns), and
+// specks among specks only (the back of the leaf showing through, salt
+// noise) none that is no speck.
+constexpr int kSpeckReach = 20;  // pixels
+bool LiesInsideLine(Rows rows, const Rect& r, const Rect& b, bool vertical) {
+    const auto inkBeside = [&](bool before) {
+        const int start = vertical ? b.top : b.left;
+        const int end = vertical ? b.bottom : b.right;
+        const int from = std::max(before ? start - kSpeckReach : end, vertical ? r.top : r.left);
+        const int to = std::min(before ? start : end + kSpeckReach, vertical ? r.bottom : r.right);
+        for (int a = from; a < to; ++a)
+            for (int c = vertical ? b.left : b.top; c < (vertical ? b.right : b.bottom); ++c)
+                if (vertical ? PixelIsInk(rows, c, a) : PixelIsInk(rows, a, c)) return true;
+        return false;
+    };
+    return inkBeside(true) && inkBeside(false);
+}
+
 // Possible speck starts of a window from its own ink and the ink of the
 // window above (0 in the region's top row): a superset of WindowStarts, which
 // also looks beside the window and below it. Nearly every window of text
@@ -646,28 +672,57 @@ std::uint64_t MaybeStarts(std::uint64_t cur, std::uint64_t above) {
     return tops & ~(cur >> 1) & ~((cur << 1) & (cur << 2) & (cur << 3));
 }
 
-// Searches the starts of the window at xs in row y in order and erases the
-// specks found; returns how many. Every erasure can change the window's row
-// and the one above, so the starts are worked out again after it, right of
-// the speck's start.
-int EraseWindowSpecks(Rows rows, const WindowInk& ink, const Rect& r, int xs, int y) {
-    int erased = 0;
-    std::uint64_t done = 0;  // starts at or left of the last search
+void EraseBox(Rows rows, const Rect& box) {
+    for (int yy = box.top; yy < box.bottom; ++yy)
+        for (int xx = box.left; xx < box.right; ++xx)
+            rows[yy][xx >> 3] = static_cast<std::uint8_t>(rows[yy][xx >> 3] & ~(0x80 >> (xx & 7)));
+}
+
+// The specks of a region, gathered before any is erased, each with its
+// ink: which lie inside a line is judged with all of them erased, and those
+// come back.
+struct Speck {
+    Rect box;
+    std::uint16_t ink;  // bit 3 * row + column of the box, from its top left
+};
+struct SpeckList {
+    Speck* specks = nullptr;
+    int count = 0;
+    int room = 0;
+    bool failed = false;
+
+    ~SpeckList() { GateRelease(specks); }
+    void Add(Rows rows, const Rect& box) {
+        static_assert(kSpeckSide * kSpeckSide <= 16, "a speck's ink fits the mask");
+        if (failed) return;
+        if (count == room) {
+            const int grown = room > 0 ? 2 * room : 256;
+            void* more = GateResize(specks, sizeof(Speck) * static_cast<std::size_t>(grown));
+            if (more == nullptr) {
+                failed = true;
+                return;
+            }
+            specks = static_cast<Speck*>(more);
+            room = grown;
+        }
+        std::uint16_t ink = 0;
+        for (int y = box.top; y < box.bottom; ++y)
+            for (int x = box.left; x < box.right; ++x)
+                if (PixelIsInk(rows, x, y)) ink |= 1u << (kSpeckSide * (y - box.top) + x - box.left);
+        specks[count++] = Speck{box, ink};
+    }
+};
+
+// Searches the starts of the window at xs in row y in order and hands the
+// specks found to `list`.
+void GatherWindowSpecks(Rows rows, const WindowInk& ink, const Rect& r, int xs, int y, SpeckList* list) {
     std::uint64_t starts = WindowStarts(rows, ink, r, xs, y, ink(rows[y], xs));
     while (starts != 0) {
         const int bit = __builtin_clzll(starts);
-        const int x = xs + bit;
-        done |= ~std::uint64_t{0} << (63 - bit);
-        starts &= ~done;
+        starts &= ~(std::uint64_t{1} << (63 - bit));
         Rect box{};
-        if (!FindSpeck(rows, r, x, y, &box)) continue;
-        for (int yy = box.top; yy < box.bottom; ++yy)
-            for (int xx = box.left; xx < box.right; ++xx)
-                rows[yy][xx >> 3] = static_cast<std::uint8_t>(rows[yy][xx >> 3] & ~(0x80 >> (xx & 7)));
-        starts = WindowStarts(rows, ink, r, xs, y, ink(rows[y], xs)) & ~done;
-        ++erased;
+        if (FindSpeck(rows, r, xs + bit, y, &box)) list->Add(rows, box);
     }
-    return erased;
 }
 
 // The page's bytes of 64-pixel word `word` of a row, in memory order.
@@ -709,12 +764,12 @@ int EraseRegionSpecks(RegionContext* ctx) {
     // A blank region has no specks; finding that out needs no window.
     if (r.left >= r.right || r.top >= r.bottom || !RectHasInk(rows, r)) return 0;
     const WindowInk ink((ctx->imageWidth + 7) / 8, r.left, r.right);
+    const bool vertical = IsVerticalText(ctx);
     const int firstWord = r.left >> 6;
     const int lastWord = (r.right - 1) >> 6;
-    int erased = 0;
+    SpeckList list;
     // Rows are scanned in 64-pixel windows aligned to the page's 64-bit
-    // columns, in row order, each window right after the erasures left of
-    // it. A search starts only at the first pixel of a component in row
+    // columns, in row order. A search starts only at the first pixel of a component in row
     // order (nothing to its left or in the row above beside it). The windows
     // strictly between the first and the last lie whole inside the row and
     // the region, so they are read as plain words.
@@ -723,32 +778,52 @@ int EraseRegionSpecks(RegionContext* ctx) {
         const std::uint64_t cur = ink(rows[y], xs);
         if (cur == 0) return;
         if (MaybeStarts(cur, y > r.top ? ink(rows[y - 1], xs) : 0) == 0) return;
-        erased += EraseWindowSpecks(rows, ink, r, xs, y);
+        GatherWindowSpecks(rows, ink, r, xs, y, &list);
     };
     // Every start is ink with blank straight above it, a test that needs no
     // byte order: most words of a page fail it as loaded, and a block of
-    // words in a row that all fail it is passed at once (nothing is erased
-    // between their tests, so each would see what the block test saw).
+    // words in a row that all fail it is passed at once.
     const auto word = [&](int y, const std::uint8_t* row, const std::uint8_t* up, int w) {
         const std::uint64_t raw = RawWordAt(row, w);
         const std::uint64_t rawUp = up != nullptr ? RawWordAt(up, w) : 0;
         if ((raw & ~rawUp) != 0 && MaybeStarts(PixelOrder(raw), PixelOrder(rawUp)) != 0) {
-            erased += EraseWindowSpecks(rows, ink, r, w << 6, y);
+            GatherWindowSpecks(rows, ink, r, w << 6, y, &list);
         }
     };
-    for (int y = r.top; y < r.bottom; ++y) {
-        edgeWindow(firstWord, y);
-        const std::uint8_t* row = rows[y];
-        const std::uint8_t* up = y > r.top ? rows[y - 1] : nullptr;
-        int w = firstWord + 1;
-        if (up != nullptr) {
-            for (; w + kSpeckBlockWords <= lastWord; w += kSpeckBlockWords) {
-                if (!BlockMayStart(row, up, w)) continue;
-                for (int k = 0; k < kSpeckBlockWords; ++k) word(y, row, up, w + k);
+    const auto scan = [&] {
+        for (int y = r.top; y < r.bottom; ++y) {
+            edgeWindow(firstWord, y);
+            const std::uint8_t* row = rows[y];
+            const std::uint8_t* up = y > r.top ? rows[y - 1] : nullptr;
+            int w = firstWord + 1;
+            if (up != nullptr) {
+                for (; w + kSpeckBlockWords <= lastWord; w += kSpeckBlockWords) {
+                    if (!BlockMayStart(row, up, w)) continue;
+                    for (int k = 0; k < kSpeckBlockWords; ++k) word(y, row, up, w + k);
+                }
             }
+            for (; w < lastWord; ++w) word(y, row, up, w);
+            if (lastWord > firstWord) edgeWindow(lastWord, y);
         }
-        for (; w < lastWord; ++w) word(y, row, up, w);
-        if (lastWord > firstWord) edgeWindow(lastWord, y);
+    };
+    scan();
+    if (list.failed) return -1;
+    if (list.count == 0) return 0;
+    // Every speck is erased, then those that lie inside a line come back:
+    // each is judged on the page without specks, whatever the search order.
+    for (int k = 0; k < list.count; ++k) EraseBox(rows, list.specks[k].box);
+    int erased = 0;
+    for (int k = 0; k < list.count; ++k) {
+        const Speck& speck = list.specks[k];
+        if (!LiesInsideLine(rows, r, speck.box, vertical)) {
+            ++erased;
+            continue;
+        }
+        const Rect& b = speck.box;
+        for (int y = b.top; y < b.bottom; ++y)
+            for (int x = b.left; x < b.right; ++x)
+                if ((speck.ink >> (kSpeckSide * (y - b.top) + x - b.left)) & 1)
+                    rows[y][x >> 3] = static_cast<std::uint8_t>(rows[y][x >> 3] | (0x80 >> (x & 7)));
     }
     return erased;
 }

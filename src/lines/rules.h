@@ -31,8 +31,11 @@ int EraseLineUnderlines(RegionContext* ctx, const ProfileEntry* profile, int reg
 // pixels around it, as scanners leave it. Such ink is no part of any
 // character at 300 dpi (the smallest full stop or dot is larger, or close to
 // its character), and left in place it makes, joins and stretches lines.
-// Only pixels inside the region are read or changed. Returns the number of
-// specks erased.
+// Ink of that size with other ink along the reading direction on both sides
+// within a short reach lies inside a line (a piece of a broken glyph of a
+// light or low-resolution scan) and stays. Only pixels inside the region
+// are read or changed. Returns the number of specks erased, or -1 with the
+// page unchanged when memory ran short.
 constexpr int kSpeckSide = 3;       // pixels
 constexpr int kSpeckClearance = 2;  // pixels of blank around a speck
 int EraseRegionSpecks(RegionContext* ctx);

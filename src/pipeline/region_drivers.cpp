@@ -359,7 +359,7 @@ Next AnalyseThickestLine(RegionContext* ctx, DriverState& st, Axis axis, double 
 int RunRegion(RegionContext* ctx, const ProgressCallbacks& cb, Axis axis) {
     if (!PrepareRegion(ctx, axis)) return RECOG_OK;
     // Specks would count as ink in every profile and segment from here on.
-    EraseRegionSpecks(ctx);
+    if (EraseRegionSpecks(ctx) < 0) return RECOG_NO_MEMORY;
     const Rect& r = ctx->region;
     const int extent = axis == Horizontal ? r.bottom - r.top : r.right - r.left;
     const double factor = axis == Horizontal && extent >= kTallRegionRows ? kTallRegionFactor : kSmallRegionFactor;

@@ -605,10 +605,10 @@ TEST_F(RulesTest, NothingIsErasedWhenTheDetectionFails) {
 TEST(SpeckErasure, OnlyLoneInkOfThreePixelsOrLessGoes) {
     const std::vector<std::string> drawn = {
         "#..............................",
-        "..#....##......###......####...",
+        "..#....##......###.............",
         "...............###.............",
         ".......##......###.............",
-        "...............................",
+        "....................####.......",
         "..####.........................",
         "..####.......#.#...........#.##",
         "..####.........................",
@@ -619,10 +619,10 @@ TEST(SpeckErasure, OnlyLoneInkOfThreePixelsOrLessGoes) {
     };
     const std::vector<std::string> expected = {
         "#..............................",
-        ".......##...............####...",
-        "...............................",
         ".......##......................",
         "...............................",
+        ".......##......................",
+        "....................####.......",
         "..####.........................",
         "..####.......#.#.............##",
         "..####.........................",
@@ -646,14 +646,15 @@ struct SpeckInk {
 
 // Draws `ink` on a blank page, erases the specks of `region` and expects
 // exactly the rectangles marked erased gone, `specks` of them counted.
-void ExpectSpecksErased(int width, int height, const std::vector<SpeckInk>& ink, const Rect& region, int specks) {
+void ExpectSpecksErased(int width, int height, const std::vector<SpeckInk>& ink, const Rect& region, int specks,
+                        int direction = RECOG_HORIZONTAL) {
     DrawnImage page(width, height);
     for (const SpeckInk& p : ink) page.fill(p.left, p.top, p.right, p.bottom);
     DrawnImage expected = page;
     for (const SpeckInk& p : ink) {
         if (p.erased) expected.fill(p.left, p.top, p.right, p.bottom, false);
     }
-    RegionContext ctx = ContextFor(page, region);
+    RegionContext ctx = ContextFor(page, region, direction);
     EXPECT_EQ(EraseRegionSpecks(&ctx), specks);
     EXPECT_EQ(page.text(), expected.text()) << page.picture();
 }
@@ -703,6 +704,44 @@ TEST(SpeckErasure, SpecksInEveryPlaceOfTheWordBlocksGo) {
                            {900, 7, 904, 11, false},    // word 14: four by four
                        },
                        Rect{5, 0, 1335, 16}, 7);
+}
+
+// A line of small glyphs broken by a light threshold at low resolution:
+// strokes and stroke pieces along rows 10-19. A piece with ink that is no
+// speck within 20 pixels on both sides along the line lies inside it and
+// stays; a piece whose only neighbour on one side is another speck (the
+// line's first pieces) goes, as do specks in the blank rows around the line
+// and after its end. Vertical text: the same drawing turned, along the
+// columns.
+TEST(SpeckErasure, PiecesOfBrokenGlyphsInsideALineStay) {
+    const std::vector<SpeckInk> line = {
+        {30, 12, 32, 14, true},    // the line's first piece: nothing before it
+        {38, 11, 40, 13, true},    // only a speck before it: judged without the specks
+        {52, 10, 54, 20, false},   // a stroke
+        {62, 15, 64, 16, false},   // between two strokes
+        {70, 10, 72, 20, false},   // a stroke
+        {80, 14, 81, 15, false},   // the stroke left of it, a piece 12 to the right
+        {93, 14, 95, 16, false},   // a last piece ...
+        {100, 10, 101, 20, false}, // ... before the line's last stroke
+        {60, 3, 62, 5, true},      // above the line
+        {75, 26, 76, 27, true},    // below it
+        {108, 12, 110, 14, true},  // after its end
+    };
+    ExpectSpecksErased(130, 32, line, Rect{0, 0, 130, 32}, 5);
+    std::vector<SpeckInk> turned;
+    for (const SpeckInk& p : line) turned.push_back(SpeckInk{p.top, p.left, p.bottom, p.right, p.erased});
+    ExpectSpecksErased(32, 130, turned, Rect{0, 0, 32, 130}, 5, RECOG_VERTICAL);
+
+    // The specks are gathered before any is erased: when the list cannot
+    // grow the page is left as it came.
+    DrawnImage page(130, 32);
+    for (const SpeckInk& p : line) page.fill(p.left, p.top, p.right, p.bottom);
+    const std::vector<std::string> before = page.text();
+    RegionContext ctx = ContextFor(page, Rect{0, 0, 130, 32});
+    gate::FailRequest(0);
+    EXPECT_EQ(EraseRegionSpecks(&ctx), -1);
+    gate::Reset();
+    EXPECT_EQ(page.text(), before);
 }
 
 }  // namespace
