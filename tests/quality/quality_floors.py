@@ -59,10 +59,10 @@ FLOORS = {
     # pieces the cut library boxes apart; a gutter shadow's speckle still
     # stretches and makes lines (edge bands).
     ('regions', 'bleed'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},
-    ('regions', 'low_dpi'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.84},
+    ('regions', 'low_dpi'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.89},
     ('regions', 'scan_dark'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.97},
     ('regions', 'scan_edges'): {'F50': 0.75, 'F75': 0.2, 'charF1': 0.96},
-    ('regions', 'scan_light'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.86},
+    ('regions', 'scan_light'): {'F50': 0.97, 'F75': 0.97, 'charF1': 0.88},
 }
 
 
