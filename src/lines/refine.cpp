@@ -189,11 +189,13 @@ int RefineLines(RegionContext* ctx, LineBox* lines, int* lineCount, SizeClass* c
     // A few lines at least twice as thick as a more crowded class are lines
     // held together or tall heads (a drop cap, the two brackets around a
     // pair of columns, a pair of lines a bracket joins), not the text's
-    // size: the more crowded class wins.
+    // size: the more crowded class wins. Its truncated running mean may come
+    // down to 10 with low-resolution text of 10-13 pixels; as for one
+    // class, 10 is text, not fragments.
     if (classes[d].memberCount < kSeveralLines) {
         for (int k = j; k < classCount; ++k) {
             if (classes[k].memberCount > classes[d].memberCount &&
-                classes[k].meanThickness > kMinTextThickness &&
+                classes[k].meanThickness >= kMinTextThickness &&
                 2 * classes[k].meanThickness <= classes[d].meanThickness) {
                 d = k;
                 break;

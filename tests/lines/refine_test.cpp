@@ -400,6 +400,9 @@ TEST_F(RefineTest, AFewLinesTwiceAsThickAsAMoreCrowdedClassDoNotSetTheSize) {
         {{50, 20, 20}, 20},
         {{50, 50, 20, 20, 20}, 20},
         {{50, 50, 20, 20}, 50},
+        // Columns of a low-resolution scan under the two columns' joined
+        // top: the crowded class's truncated running mean comes to 10.
+        {{32, 11, 13, 11, 10, 11, 11, 11, 11, 11, 12, 11}, 10},
     };
     for (const Case& c : cases) {
         DrawnImage image(60, 400);
@@ -409,9 +412,9 @@ TEST_F(RefineTest, AFewLinesTwiceAsThickAsAMoreCrowdedClassDoNotSetTheSize) {
         ASSERT_EQ(g.classCount, 2);
         ASSERT_EQ(RefineLines(ctx.get(), g.lines.data(), &count, g.classes.data(), g.classCount, 1.5), RECOG_OK);
         EXPECT_EQ(ctx->charSize, c.size) << c.thicknesses.size();
-        if (c.size == 20) {
+        if (c.size != 50) {
             for (int l = 0; l < count; ++l) {
-                EXPECT_EQ(g.lines[l].flags, g.lines[l].thickness == 50 ? LineTall : LineNormal) << l;
+                EXPECT_EQ(g.lines[l].flags, g.lines[l].thickness >= 2 * c.size ? LineTall : LineNormal) << l;
             }
         }
     }
