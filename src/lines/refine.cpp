@@ -23,6 +23,7 @@ constexpr int kMinSizeClass = 19;      // pixels: thinner classes never set the 
 constexpr int kCharSizeLimit = 76;     // pixels: a class this thick is not taken as the size on giving up
 constexpr int kMinFitSegments = 6;     // segments needed for a slope fit
 constexpr int kSeveralLines = 3;       // a class of fewer lines may be heads, not the text's size
+constexpr int kSingleLineSpan = 76;    // pixels: thin lines spanning less may be fragments of one line
 
 
 int Score(const LineBox& line) { return line.length + line.peakInk; }
@@ -120,6 +121,17 @@ bool FragmentBesideText(int a, int b) {
     return thin < kMinTextThickness && thick >= kMinTextThickness && thick >= 2 * thin;
 }
 
+// Thin lines are the fragments of one line only where together they span
+// less than the thickest line of text there is (the span within which the
+// drivers take lines for one line). Small text scanned at low resolution
+// makes lines under 10 pixels thick too; merged, a paragraph of them would
+// become one line over the whole block, with its text lost.
+bool FragmentsFitOneLine(const RegionContext* ctx, const LineBox* lines, int n) {
+    const bool vertical = IsVerticalText(ctx);
+    const int span = vertical ? lines[0].right - lines[n - 1].left : lines[n - 1].bottom - lines[0].top;
+    return span < kSingleLineSpan;
+}
+
 }  // namespace
 
 void GroupLinesBySize(RegionContext* ctx, LineBox* lines, int lineCount, SizeClass* classes, int* classCount) {
@@ -177,11 +189,13 @@ int RefineLines(RegionContext* ctx, LineBox* lines, int* lineCount, SizeClass* c
     // A few lines at least twice as thick as a more crowded class are lines
     // held together or tall heads (a drop cap, the two brackets around a
     // pair of columns, a pair of lines a bracket joins), not the text's
-    // size: the more crowded class wins.
+    // size: the more crowded class wins. Its truncated running mean may come
+    // down to 10 with low-resolution text of 10-13 pixels; as for one
+    // class, 10 is text, not fragments.
     if (classes[d].memberCount < kSeveralLines) {
         for (int k = j; k < classCount; ++k) {
             if (classes[k].memberCount > classes[d].memberCount &&
-                classes[k].meanThickness > kMinTextThickness &&
+                classes[k].meanThickness >= kMinTextThickness &&
                 2 * classes[k].meanThickness <= classes[d].meanThickness) {
                 d = k;
                 break;
@@ -246,7 +260,7 @@ int RefineSingleClass(RegionContext* ctx, LineBox* lines, int* lineCount, SizeCl
     if (n == 1) {
         if (lines[0].thickness > 4 * charSize / 3) return RECOG_OK;
         lines[0].flags = LineNormal;
-    } else if (mean >= kMinTextThickness) {
+    } else if (mean >= kMinTextThickness || !FragmentsFitOneLine(ctx, lines, n)) {
         const std::uint16_t flag = unsettled || mean < 2 * charSize ? LineNormal : LineTall;
         for (int l = 0; l < n; ++l) lines[l].flags = flag;
     } else {

@@ -116,7 +116,11 @@ bool LiftLabelled(LiftedInk* lifted, const Rect& r, const Rect& want, bool* fail
             *failed = true;
             return false;
         }
-        if (Encloses(want, box)) return true;
+        // Only the component's own box is want: a smaller piece inside it on
+        // its top row (the speckle of a ragged band) is another component.
+        if (box.left == want.left && box.top == want.top && box.right == want.right && box.bottom == want.bottom) {
+            return true;
+        }
         PutBack(lifted, first);
     }
     return false;
@@ -173,6 +177,15 @@ bool MayOpenTheLines(Rows rows, const Rect& r, const Rect& b, int size, bool ver
     }
     if (b.left > r.left && RectHasInk(rows, Rect{r.left, b.top, b.left, b.bottom})) return false;
     return b.right < r.right && RectHasInk(rows, Rect{b.right, b.top, std::min(r.right, b.right + size), b.bottom});
+}
+
+// Whether a box lies along an edge of the region r over three quarters of
+// that edge's length or more.
+bool EdgeBand(const Rect& b, const Rect& r) {
+    constexpr int kEdgeQuarters = 3;
+    const bool rows = 4 * (b.right - b.left) >= kEdgeQuarters * (r.right - r.left);
+    const bool columns = 4 * (b.bottom - b.top) >= kEdgeQuarters * (r.bottom - r.top);
+    return (rows && (b.top == r.top || b.bottom == r.bottom)) || (columns && (b.left == r.left || b.right == r.right));
 }
 
 }  // namespace
@@ -259,14 +272,21 @@ int LiftRegionDrawings(RegionContext* ctx, LiftedInk* lifted) {
             if (j != i && Encloses(b, inner) && 2 * LongerSide(inner) <= kTextSideHalves * size) ++textInside;
         }
         const bool holdsText = textInside >= kFrameTextComponents;
-        if (holdsText && !large) continue;
+        // The dark band a scan leaves along an edge of the page (the book's
+        // edge, a gutter shadow) runs along most of the region's edge, ragged
+        // and speckled rather than solid; the speckle of its fringe lies in
+        // its box like text in a frame. Less than one and a half sizes deep
+        // its box holds no framed text (every side of so thin a box lies
+        // near its ink, as a frame's would), so all in it is lifted.
+        const bool edgeBand = !large && EdgeBand(b, r);
+        if (holdsText && !large && !edgeBand) continue;
         const int first = lifted->count;
         bool failed = false;
         if (!LiftLabelled(lifted, r, b, &failed)) {
             if (failed) status = RECOG_NO_MEMORY;
             continue;
         }
-        if (holdsText) {
+        if (holdsText && !edgeBand) {
             // A frame or a table around the text stays for the rule steps;
             // ink that boxes the text without closing around it is lifted
             // alone, the text it boxes left in place.
@@ -288,7 +308,7 @@ int LiftRegionDrawings(RegionContext* ctx, LiftedInk* lifted) {
             pixels += run.x1 - run.x0;
         }
         const std::int64_t area = static_cast<std::int64_t>(box.right - box.left) * (box.bottom - box.top);
-        if (!large && pixels * 100 < kSolidPercent * area) {
+        if (!large && !edgeBand && pixels * 100 < kSolidPercent * area) {
             PutBack(lifted, first);
             continue;
         }

@@ -198,6 +198,44 @@ TEST_F(RefineTest, ThinFragmentsOfOneClassBecomeOneStraightLine) {
     }
 }
 
+// Small text scanned at low resolution: lines 9 rows (columns) thick, 10
+// apart, each a row of 9 x 9 characters. Together they are far thicker than
+// one line may be, so they are lines of their own, not fragments of one.
+TEST_F(RefineTest, ThinLinesTooFarApartForOneLineStayApart) {
+    for (const bool vertical : {false, true}) {
+        constexpr int kLines = 6;
+        constexpr int kPitch = 19;
+        std::vector<Rect> boxes;
+        std::vector<LineBox> lines;
+        for (int l = 0; l < kLines; ++l) {
+            // Vertical text runs right to left.
+            const int across = vertical ? 200 - kPitch * (l + 1) : 10 + kPitch * l;
+            for (int k = 0; k < 8; ++k) {
+                const int along = 10 + 12 * k;
+                boxes.push_back(vertical ? Rect{across, along, across + 9, along + 9}
+                                         : Rect{along, across, along + 9, across + 9});
+            }
+            lines.push_back(vertical ? MakeLine(across, 10, across + 9, 103, true)
+                                     : MakeLine(10, across, 103, across + 9));
+            lines.back().gapBefore = l == 0 ? 10 : kPitch - 9;
+        }
+        DrawnImage image = PageWithBoxes(210, 210, boxes);
+        TestContext ctx(image, vertical ? RECOG_VERTICAL : RECOG_HORIZONTAL);
+        std::vector<SizeClass> classes(kLines);
+        int classCount = 0;
+        int count = kLines;
+        GroupLinesBySize(ctx.get(), lines.data(), count, classes.data(), &classCount);
+        ASSERT_EQ(classCount, 1);
+        EXPECT_EQ(RefineSingleClass(ctx.get(), lines.data(), &count, classes.data(), classCount), RECOG_OK);
+        ASSERT_EQ(count, kLines) << (vertical ? "vertical" : "horizontal");
+        for (int l = 0; l < kLines; ++l) {
+            EXPECT_EQ(lines[l].flags, LineNormal);
+            EXPECT_EQ(lines[l].thickness, 9);
+        }
+        EXPECT_EQ(ctx->lineGap, (10 + (kLines - 1) * (kPitch - 9)) / kLines);
+    }
+}
+
 TEST_F(RefineTest, TheSlopeFitSettlesTheRun) {
     std::vector<Rect> rising = RisingCharacters(10);
     std::vector<Rect> falling;
@@ -362,6 +400,9 @@ TEST_F(RefineTest, AFewLinesTwiceAsThickAsAMoreCrowdedClassDoNotSetTheSize) {
         {{50, 20, 20}, 20},
         {{50, 50, 20, 20, 20}, 20},
         {{50, 50, 20, 20}, 50},
+        // Columns of a low-resolution scan under the two columns' joined
+        // top: the crowded class's truncated running mean comes to 10.
+        {{32, 11, 13, 11, 10, 11, 11, 11, 11, 11, 12, 11}, 10},
     };
     for (const Case& c : cases) {
         DrawnImage image(60, 400);
@@ -371,9 +412,9 @@ TEST_F(RefineTest, AFewLinesTwiceAsThickAsAMoreCrowdedClassDoNotSetTheSize) {
         ASSERT_EQ(g.classCount, 2);
         ASSERT_EQ(RefineLines(ctx.get(), g.lines.data(), &count, g.classes.data(), g.classCount, 1.5), RECOG_OK);
         EXPECT_EQ(ctx->charSize, c.size) << c.thicknesses.size();
-        if (c.size == 20) {
+        if (c.size != 50) {
             for (int l = 0; l < count; ++l) {
-                EXPECT_EQ(g.lines[l].flags, g.lines[l].thickness == 50 ? LineTall : LineNormal) << l;
+                EXPECT_EQ(g.lines[l].flags, g.lines[l].thickness >= 2 * c.size ? LineTall : LineNormal) << l;
             }
         }
     }

@@ -268,6 +268,32 @@ TEST_F(RegionDriverTest, BandsAlongTwoEdgesOfAScanAreNoPartOfTheLines) {
     EXPECT_EQ(gate::LiveBlocks(), 0);
 }
 
+// A gutter shadow along the bottom edge under vertical text: a solid base
+// with a comb of ragged teeth above it, less than half of its box inked,
+// and a piece of its speckle on its box's top row, left of the teeth. The
+// columns end at their text (the band used to run through all of them: one
+// band, too ragged to be a solid shape, and the speckle in its box counted
+// as text in a frame), and the page keeps the band.
+TEST_F(RegionDriverTest, AGutterShadowAlongAnEdgeIsNoPartOfTheColumns) {
+    DrawnImage page(400, 420);
+    DrawLines(&page, true, 3, 10, 340);  // columns at 340, 306, 272; text ends at row 292
+    page.fill(0, 412, 400, 420);
+    for (int x = 30; x < 400; x += 3) page.fill(x, 393 + (x * 7) % 13, x + 1, 412);
+    page.fill(8, 393, 12, 395);  // speckle, on the top row of the band's box
+    const DrawnImage before = page;
+    RecordingHost host;
+    ASSERT_EQ(Run(page, RECOG_VERTICAL, host), 0);
+    const auto marks = host.Of(HostEvent::Mark);
+    ASSERT_EQ(marks.size(), 3u) << host.Sequence();
+    for (int l = 0; l < 3; ++l) {
+        EXPECT_EQ(marks[l].a, 340 - 34 * l) << "column " << l;
+        EXPECT_EQ(marks[l].b, 20) << "column " << l;
+        EXPECT_EQ(marks[l].d, 292) << "column " << l;
+    }
+    EXPECT_TRUE(page == before);
+    EXPECT_EQ(gate::LiveBlocks(), 0);
+}
+
 TEST_F(RegionDriverTest, DrawingsUnderColumnsAndTheirLabelsAreNoPartOfTheColumns) {
     DrawnImage page(400, 520);
     DrawLines(&page, true, 3, 10, 340);  // columns at 340, 306, 272; text ends at row 292
