@@ -71,6 +71,59 @@ int CountThickLines(const LineBox* lines, int count) {
 // width, enough to pass for a thin line; text never holds one thin run in
 // nearly every entry, since the blank entries between its characters count
 // against it. Boxes are inclusive.
+// The bits of page byte `byte` that lie in columns [x0, x1].
+std::uint8_t ColumnsOfByte(int byte, int x0, int x1) {
+    std::uint8_t m = 0xFF;
+    if (byte == x0 >> 3) m &= static_cast<std::uint8_t>(0xFF >> (x0 & 7));
+    if (byte == x1 >> 3) m &= static_cast<std::uint8_t>(0xFF << (7 - (x1 & 7)));
+    return m;
+}
+
+// The OR of the `mask` bits of page byte `byte` over rows [y0, y1].
+std::uint8_t ByteColumnInk(Rows rows, int byte, std::uint8_t mask, int y0, int y1) {
+    std::uint8_t any = 0;
+    for (int y = y0; y <= y1; ++y) any |= rows[y][byte];
+    return any & mask;
+}
+
+// Which of the eight columns of page byte `byte` (within `mask`) hold, over
+// rows [y0, y1], exactly one run of ink no longer than a rule is thick: bit
+// planes of "a run has started" and "a second one has", and of "ink lies
+// ZUZEZI_MAX_THICKNESS rows or more below earlier ink", a row at a time.
+std::uint8_t ThinByteColumns(Rows rows, int byte, std::uint8_t mask, int y0, int y1) {
+    std::uint8_t one = 0, two = 0, far = 0, above = 0, previous = 0;
+    for (int y = y0; y <= y1; ++y) {
+        const std::uint8_t b = rows[y][byte] & mask;
+        if (y - ZUZEZI_MAX_THICKNESS >= y0) above |= rows[y - ZUZEZI_MAX_THICKNESS][byte] & mask;
+        const std::uint8_t starts = b & static_cast<std::uint8_t>(~previous);
+        two |= one & starts;
+        one |= starts;
+        far |= b & above;
+        previous = b;
+    }
+    return one & static_cast<std::uint8_t>(~two) & static_cast<std::uint8_t>(~far);
+}
+
+// The ink of row y across columns [x0, x1]: its number of runs, and its
+// first and last column (-1 without ink).
+int RowRuns(Rows rows, int y, int x0, int x1, int* first, int* last) {
+    const std::uint8_t* row = rows[y];
+    int runs = 0;
+    *first = *last = -1;
+    std::uint8_t before = 0;  // the pixel left of the box counts as blank
+    for (int byte = x0 >> 3; byte <= x1 >> 3; ++byte) {
+        const std::uint8_t b = row[byte] & ColumnsOfByte(byte, x0, x1);
+        if (b != 0) {
+            const std::uint8_t starts = b & static_cast<std::uint8_t>(~((b >> 1) | (before << 7)));
+            runs += __builtin_popcount(starts);
+            if (*first < 0) *first = 8 * byte + __builtin_clz(static_cast<unsigned>(b)) - 24;
+            *last = 8 * byte + 7 - __builtin_ctz(static_cast<unsigned>(b));
+        }
+        before = b & 1;
+    }
+    return runs;
+}
+
 bool IsRuleAlongLines(Rows rows, const Rect& region, const LineBox& box, bool vertical) {
     constexpr int kRuleLengthPerThickness = 8;
     constexpr int kRuleEntryTenths = 9;
@@ -83,37 +136,45 @@ bool IsRuleAlongLines(Rows rows, const Rect& region, const LineBox& box, bool ve
     const int entries = vertical ? line.bottom - line.top + 1 : line.right - line.left + 1;
     const int across = vertical ? line.right - line.left + 1 : line.bottom - line.top + 1;
     if (entries <= 0 || across <= 0) return false;
-    // The ink across entry k: its number of runs and their extent.
-    auto shape = [&](int k, int* first, int* last) {
-        int runs = 0;
-        bool previous = false;
-        *first = -1;
-        for (int j = 0; j < across; ++j) {
-            const bool ink = vertical ? PixelIsInk(rows, line.left + j, line.top + k)
-                                      : PixelIsInk(rows, line.left + k, line.top + j);
-            if (ink && !previous) ++runs;
-            if (ink) {
-                if (*first < 0) *first = j;
-                *last = j;
-            }
-            previous = ink;
-        }
-        return runs;
-    };
-    int first = 0, last = 0;
     // A box may run on past its ink along (horizontal lines span the region
     // here): the blank entries before the first ink and after the last say
-    // nothing; those between count against a rule.
-    int from = 0, to = entries - 1;
-    while (from <= to && shape(from, &first, &last) == 0) ++from;
-    while (to > from && shape(to, &first, &last) == 0) --to;
+    // nothing; those between count against a rule. Entries are page columns
+    // of horizontal lines, read eight at a time down the box, and page rows
+    // of vertical ones.
+    int from = -1, to = -1;
+    if (vertical) {
+        int first = 0, last = 0;
+        for (int y = line.top; y <= line.bottom && from < 0; ++y)
+            if (RowRuns(rows, y, line.left, line.right, &first, &last) != 0) from = y;
+        for (int y = line.bottom; y >= from && from >= 0 && to < 0; --y)
+            if (RowRuns(rows, y, line.left, line.right, &first, &last) != 0) to = y;
+    } else {
+        for (int byte = line.left >> 3; byte <= line.right >> 3 && from < 0; ++byte) {
+            const std::uint8_t ink = ByteColumnInk(rows, byte, ColumnsOfByte(byte, line.left, line.right), line.top, line.bottom);
+            if (ink != 0) from = 8 * byte + __builtin_clz(static_cast<unsigned>(ink)) - 24;
+        }
+        for (int byte = line.right >> 3; byte >= line.left >> 3 && from >= 0 && to < 0; --byte) {
+            const std::uint8_t ink = ByteColumnInk(rows, byte, ColumnsOfByte(byte, line.left, line.right), line.top, line.bottom);
+            if (ink != 0) to = 8 * byte + 7 - __builtin_ctz(static_cast<unsigned>(ink));
+        }
+    }
+    if (from < 0) return false;
     const int along = to - from + 1;
     if (along < kRuleLengthPerThickness * across) return false;
     const int allowed = along - along * kRuleEntryTenths / 10;  // entries that may differ
     int other = 0;
-    for (int k = from; k <= to && other <= allowed; ++k) {
-        const int runs = shape(k, &first, &last);
-        other += runs != 1 || last - first + 1 > ZUZEZI_MAX_THICKNESS;
+    if (vertical) {
+        for (int y = from; y <= to && other <= allowed; ++y) {
+            int first = 0, last = 0;
+            const int runs = RowRuns(rows, y, line.left, line.right, &first, &last);
+            other += runs != 1 || last - first + 1 > ZUZEZI_MAX_THICKNESS;
+        }
+    } else {
+        for (int byte = from >> 3; byte <= to >> 3 && other <= allowed; ++byte) {
+            const std::uint8_t mask = ColumnsOfByte(byte, from, to);
+            const std::uint8_t thin = ThinByteColumns(rows, byte, mask, line.top, line.bottom);
+            other += __builtin_popcount(mask) - __builtin_popcount(thin);
+        }
     }
     return other <= allowed;
 }
