@@ -9,6 +9,7 @@
 
 #include "base/memory.h"
 #include "base/region_context.h"
+#include "bitimage/bit_tables.h"
 #include "bitimage/pixel_tests.h"
 #include "lines/line_finding.h"
 #include "lines/line_pair.h"
@@ -105,21 +106,27 @@ std::uint8_t ThinByteColumns(Rows rows, int byte, std::uint8_t mask, int y0, int
 }
 
 // The ink of row y across columns [x0, x1]: its number of runs, and its
-// first and last column (-1 without ink).
+// first and last column (-1 without ink). Read up to eight bytes at a time;
+// only the bytes of those columns are read.
 int RowRuns(Rows rows, int y, int x0, int x1, int* first, int* last) {
     const std::uint8_t* row = rows[y];
     int runs = 0;
     *first = *last = -1;
-    std::uint8_t before = 0;  // the pixel left of the box counts as blank
-    for (int byte = x0 >> 3; byte <= x1 >> 3; ++byte) {
-        const std::uint8_t b = row[byte] & ColumnsOfByte(byte, x0, x1);
-        if (b != 0) {
-            const std::uint8_t starts = b & static_cast<std::uint8_t>(~((b >> 1) | (before << 7)));
-            runs += __builtin_popcount(starts);
-            if (*first < 0) *first = 8 * byte + __builtin_clz(static_cast<unsigned>(b)) - 24;
-            *last = 8 * byte + 7 - __builtin_ctz(static_cast<unsigned>(b));
+    std::uint64_t before = 0;  // the pixel left of the box counts as blank
+    const int lastByte = x1 >> 3;
+    for (int byte = x0 >> 3; byte <= lastByte;) {
+        const int n = std::min(8, lastByte - byte + 1);
+        std::uint64_t w = LoadLeadingBytes(row + byte, n);
+        const int at = 8 * byte;  // the column of bit 63
+        if (x0 > at) w &= ~std::uint64_t{0} >> (x0 - at);
+        if (x1 - at < 63) w &= ~std::uint64_t{0} << (63 - (x1 - at));
+        if (w != 0) {
+            runs += WordPopCount(w & ~((w >> 1) | (before << 63)));
+            if (*first < 0) *first = at + __builtin_clzll(w);
+            *last = at + 63 - __builtin_ctzll(w);
         }
-        before = b & 1;
+        before = w & 1;
+        byte += n;
     }
     return runs;
 }
@@ -173,7 +180,7 @@ bool IsRuleAlongLines(Rows rows, const Rect& region, const LineBox& box, bool ve
         for (int byte = from >> 3; byte <= to >> 3 && other <= allowed; ++byte) {
             const std::uint8_t mask = ColumnsOfByte(byte, from, to);
             const std::uint8_t thin = ThinByteColumns(rows, byte, mask, line.top, line.bottom);
-            other += __builtin_popcount(mask) - __builtin_popcount(thin);
+            other += WordPopCount(mask) - WordPopCount(thin);
         }
     }
     return other <= allowed;
