@@ -32,6 +32,7 @@ constexpr int kClosedSidePercent = 50;     // of each side of its box that a fra
 constexpr int kStrokeSpanHalves = 3;       // half character sizes along a straight stroke that is no character
 constexpr double kStrokeSlimness = 0.25;   // most spread across a straight stroke, in spreads along it
 constexpr double kStrokeSlantDegrees = 10; // least turn of a stroke off both axes
+constexpr double kStrokeBend = 1.9;        // most spread across a stroke, in that of a straight bar as thick
 constexpr int kRingPercent = 50;           // most of a ring's box that is inked
 
 // Boxes with right and bottom exclusive.
@@ -196,7 +197,9 @@ bool EdgeBand(const Rect& b, const Rect& r) {
 // Whether the component whose runs are runs[first, count) is one straight
 // thin stroke at least one and a half character sizes long and turned well
 // off both axes, as a staple lies: from the second moments of its pixels,
-// the spread across its main axis is a small share of the spread along it.
+// the spread across its main axis is a small share of the spread along it,
+// and little more than a straight bar of its mean thickness has (a staple's
+// legs make it about one and a half times that; the bow of ノ over twice).
 // No character is so long a straight slanted stroke; a dash, the long vowel
 // mark, a stretched bracket and a rule run along an axis and are left alone.
 bool SlantedStroke(const LiftedInk& lifted, int first, int size) {
@@ -226,6 +229,9 @@ bool SlantedStroke(const LiftedInk& lifted, int first, int size) {
     // A bar of length L has a variance of L^2 / 12 along it.
     if (2 * std::sqrt(12 * along) < kStrokeSpanHalves * size) return false;
     if (across > kStrokeSlimness * kStrokeSlimness * along) return false;
+    // A bar `t` thick has a variance of t^2 / 12 across it.
+    const double thickness = n / std::sqrt(12 * along);
+    if (std::sqrt(12 * std::max(across, 0.0)) > kStrokeBend * thickness) return false;
     const double degrees = std::fabs(0.5 * std::atan2(2 * cxy, vx - vy)) * 180 / 3.14159265358979;
     return degrees >= kStrokeSlantDegrees && degrees <= 90 - kStrokeSlantDegrees;
 }
@@ -376,6 +382,8 @@ int LiftRegionDrawings(RegionContext* ctx, LiftedInk* lifted) {
         const std::int64_t area = static_cast<std::int64_t>(box.right - box.left) * (box.bottom - box.top);
         // A staple or a punched hole's rim is lifted alone: its box may
         // reach over text it does not enclose.
+        // A ring set two lines tall at the start of its lines may be a head
+        // (〇, 口) and is left to them.
         const bool stroke = !large && !edgeBand && SlantedStroke(*lifted, first, size);
         const bool ring = !large && !edgeBand && !stroke && 2 * shorter >= kSolidDepthHalves * size &&
                           !MayOpenTheLines(ctx->rows, r, box, size, vertical) &&
