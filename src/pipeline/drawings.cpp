@@ -381,9 +381,8 @@ int LiftRegionDrawings(RegionContext* ctx, LiftedInk* lifted) {
         }
         const std::int64_t area = static_cast<std::int64_t>(box.right - box.left) * (box.bottom - box.top);
         // A staple or a punched hole's rim is lifted alone: its box may
-        // reach over text it does not enclose.
-        // A ring set two lines tall at the start of its lines may be a head
-        // (〇, 口) and is left to them.
+        // reach over text it does not enclose. A ring set two lines tall at
+        // the start of its lines may be a head (〇, 口) and is left to them.
         const bool stroke = !large && !edgeBand && SlantedStroke(*lifted, first, size);
         const bool ring = !large && !edgeBand && !stroke && 2 * shorter >= kSolidDepthHalves * size &&
                           !MayOpenTheLines(ctx->rows, r, box, size, vertical) &&
