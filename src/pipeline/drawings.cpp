@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <cstdint>
 
 #include "base/memory.h"
@@ -29,11 +28,6 @@ constexpr int kFrameTextComponents = 10;   // character-sized components inside 
 constexpr int kTextSideHalves = 3;         // half character sizes: the largest side of a text component
 constexpr int kHeadSpan = 4;               // character sizes: the most a head two lines tall spans each way
 constexpr int kClosedSidePercent = 50;     // of each side of its box that a frame's own ink runs along
-constexpr int kStrokeSpanHalves = 3;       // half character sizes along a straight stroke that is no character
-constexpr double kStrokeSlimness = 0.25;   // most spread across a straight stroke, in spreads along it
-constexpr double kStrokeSlantDegrees = 10; // least turn of a stroke off both axes
-constexpr double kStrokeBend = 1.9;        // most spread across a stroke, in that of a straight bar as thick
-constexpr int kRingPercent = 50;           // most of a ring's box that is inked
 
 // Boxes with right and bottom exclusive.
 Rect BoxOf(const InkComponent& c) { return Rect{c.left, c.top, c.right + 1, c.bottom + 1}; }
@@ -194,70 +188,6 @@ bool EdgeBand(const Rect& b, const Rect& r) {
     return (rows && (b.top == r.top || b.bottom == r.bottom)) || (columns && (b.left == r.left || b.right == r.right));
 }
 
-// Whether the component whose runs are runs[first, count) is one straight
-// thin stroke at least one and a half character sizes long and turned well
-// off both axes, as a staple lies: from the second moments of its pixels,
-// the spread across its main axis is a small share of the spread along it,
-// and little more than a straight bar of its mean thickness has (a staple's
-// legs make it about one and a half times that; the bow of ノ over twice).
-// No character is so long a straight slanted stroke; a dash, the long vowel
-// mark, a stretched bracket and a rule run along an axis and are left alone.
-bool SlantedStroke(const LiftedInk& lifted, int first, int size) {
-    double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-    for (int k = first; k < lifted.count; ++k) {
-        const InkRun& run = lifted.runs[k];
-        const double len = run.x1 - run.x0;
-        const double a = run.x0, b = run.x1 - 1.0;
-        const double sumX = len * (a + b) / 2;
-        // Sum of x^2 over x in [a, b].
-        const double sumXX = (b * (b + 1) * (2 * b + 1) - (a - 1) * a * (2 * a - 1)) / 6;
-        n += len;
-        sx += sumX;
-        sxx += sumXX;
-        sy += len * run.y;
-        syy += len * run.y * run.y;
-        sxy += sumX * run.y;
-    }
-    if (n <= 0) return false;
-    const double vx = sxx / n - (sx / n) * (sx / n);
-    const double vy = syy / n - (sy / n) * (sy / n);
-    const double cxy = sxy / n - (sx / n) * (sy / n);
-    const double mean = (vx + vy) / 2;
-    const double spread = std::sqrt((vx - vy) * (vx - vy) / 4 + cxy * cxy);
-    const double along = mean + spread;
-    const double across = mean - spread;
-    // A bar of length L has a variance of L^2 / 12 along it.
-    if (2 * std::sqrt(12 * along) < kStrokeSpanHalves * size) return false;
-    if (across > kStrokeSlimness * kStrokeSlimness * along) return false;
-    // A bar `t` thick has a variance of t^2 / 12 across it.
-    const double thickness = n / std::sqrt(12 * along);
-    if (std::sqrt(12 * std::max(across, 0.0)) > kStrokeBend * thickness) return false;
-    const double degrees = std::fabs(0.5 * std::atan2(2 * cxy, vx - vy)) * 180 / 3.14159265358979;
-    return degrees >= kStrokeSlantDegrees && degrees <= 90 - kStrokeSlantDegrees;
-}
-
-// Whether the lifted component whose runs are runs[first, count), boxed
-// `b` with `pixels` of ink, is a ring around nothing (the rim of a punched
-// hole): at most half its box inked, closing around its box, and the middle
-// half of its box each way blank of its own ink and of any other. A frame
-// around text or a drawing has ink inside; the caller asks only of boxes
-// one and a half character sizes or more each way that open no lines,
-// larger than any character that is a ring. False with *failed set when
-// memory is short.
-bool HollowRing(const LiftedInk& lifted, int first, const Rect& b, std::int64_t pixels, int size, bool* failed) {
-    const std::int64_t area = static_cast<std::int64_t>(b.right - b.left) * (b.bottom - b.top);
-    if (pixels * 100 > kRingPercent * area) return false;
-    const int w = b.right - b.left;
-    const int h = b.bottom - b.top;
-    const Rect middle{b.left + w / 4, b.top + h / 4, b.right - w / 4, b.bottom - h / 4};
-    if (middle.left >= middle.right || middle.top >= middle.bottom || RectHasInk(lifted.rows, middle)) return false;
-    for (int k = first; k < lifted.count; ++k) {
-        const InkRun& run = lifted.runs[k];
-        if (run.y >= middle.top && run.y < middle.bottom && run.x0 < middle.right && run.x1 > middle.left) return false;
-    }
-    return ClosesAround(lifted, first, b, size, failed);
-}
-
 }  // namespace
 
 int LiftRegionDrawings(RegionContext* ctx, LiftedInk* lifted) {
@@ -335,9 +265,7 @@ int LiftRegionDrawings(RegionContext* ctx, LiftedInk* lifted) {
         // Otherwise one and a half sizes each way: no text component is
         // larger along its longer side.
         const bool maybeSolid = solidBar || solidPillar || 2 * shorter >= kSolidDepthHalves * size;
-        // A long component may be a straight stroke (a staple), decided on its ink.
-        const bool longish = 2 * longer >= kStrokeSpanHalves * size;
-        if (!large && !maybeSolid && !longish) continue;
+        if (!large && !maybeSolid) continue;
         int textInside = 0;
         for (int j = 0; j < n && textInside < kFrameTextComponents; ++j) {
             const Rect inner = BoxOf(components[j]);
@@ -350,7 +278,7 @@ int LiftRegionDrawings(RegionContext* ctx, LiftedInk* lifted) {
         // its box like text in a frame. Less than one and a half sizes deep
         // its box holds no framed text (every side of so thin a box lies
         // near its ink, as a frame's would), so all in it is lifted.
-        const bool edgeBand = !large && maybeSolid && EdgeBand(b, r);
+        const bool edgeBand = !large && EdgeBand(b, r);
         if (holdsText && !large && !edgeBand) continue;
         const int first = lifted->count;
         bool failed = false;
@@ -380,20 +308,7 @@ int LiftRegionDrawings(RegionContext* ctx, LiftedInk* lifted) {
             pixels += run.x1 - run.x0;
         }
         const std::int64_t area = static_cast<std::int64_t>(box.right - box.left) * (box.bottom - box.top);
-        // A staple or a punched hole's rim is lifted alone: its box may
-        // reach over text it does not enclose. A ring set two lines tall at
-        // the start of its lines may be a head (〇, 口) and is left to them.
-        const bool stroke = !large && !edgeBand && SlantedStroke(*lifted, first, size);
-        const bool ring = !large && !edgeBand && !stroke && 2 * shorter >= kSolidDepthHalves * size &&
-                          !MayOpenTheLines(ctx->rows, r, box, size, vertical) &&
-                          HollowRing(*lifted, first, box, pixels, size, &failed);
-        if (failed) {
-            PutBack(lifted, first);
-            status = RECOG_NO_MEMORY;
-            continue;
-        }
-        if (stroke || ring) continue;
-        if (!large && !edgeBand && (!maybeSolid || pixels * 100 < kSolidPercent * area)) {
+        if (!large && !edgeBand && pixels * 100 < kSolidPercent * area) {
             PutBack(lifted, first);
             continue;
         }

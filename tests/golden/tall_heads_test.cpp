@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -29,7 +28,7 @@ namespace {
 constexpr int kMargin = 30;
 constexpr int kChars = 10;  // characters of a full line
 
-enum class Head { DropCap, TwoPieces, Scattered, Dotted, Roofed, Bowed, Brackets };
+enum class Head { DropCap, TwoPieces, Scattered, Dotted, Roofed, Brackets };
 
 struct TallCase {
     const char* what;
@@ -174,21 +173,6 @@ TEST_P(TallHeads, TallCharacterIsALineOfItsOwnAndTheTwoLinesKeepTheirBoxes) {
         d.Fill(kMargin + 50, gapEnd - 12, kMargin + 62, gapEnd + 17);
         tall.push_back(d.Box(kMargin, kMargin + 4, kMargin + 62, kMargin + span - 8));
         start = kMargin + 62 + 12;
-    } else if (c.head == Head::Bowed) {
-        // One slanted stroke 5 pixels thick bowed as ノ is, from the first
-        // line's top to the second line's foot: long, thin and slanted as a
-        // staple, but no straight bar.
-        int lo = INT_MAX, hi = 0;
-        for (int k = 0; k <= 400; ++k) {
-            const double t = k / 400.0;
-            const int a = static_cast<int>(2 * t * (1 - t) * 0.7 * span + (1 - t) * (1 - t) * 0.75 * span);
-            const int x = static_cast<int>(2 * t * (1 - t) * 0.7 * span + t * t * span);
-            d.Fill(kMargin + a, kMargin + x, kMargin + a + 5, kMargin + x + 5);
-            lo = std::min(lo, a);
-            hi = std::max(hi, a + 5);
-        }
-        tall.push_back(d.Box(kMargin + lo, kMargin, kMargin + hi, kMargin + span + 5));
-        start = kMargin + hi + 12;
     } else if (c.head == Head::Scattered) {
         // Three pieces side by side, as the hook and dots of ふ set two
         // lines tall: a stroke from the first line into the second, a blot
@@ -295,10 +279,6 @@ const TallCase kCases[] = {
     {"h_roofed_pitch", RECOG_HORIZONTAL, 12, Head::Roofed},
     {"v_roofed_runs", RECOG_VERTICAL, 5, Head::Roofed},
     {"v_roofed_pitch", RECOG_VERTICAL, 12, Head::Roofed},
-    {"h_bowed_runs", RECOG_HORIZONTAL, 5, Head::Bowed},
-    {"h_bowed_pitch", RECOG_HORIZONTAL, 12, Head::Bowed},
-    {"v_bowed_runs", RECOG_VERTICAL, 5, Head::Bowed},
-    {"v_bowed_pitch", RECOG_VERTICAL, 12, Head::Bowed},
     {"h_brackets_runs", RECOG_HORIZONTAL, 5, Head::Brackets}, {"h_brackets_pitch", RECOG_HORIZONTAL, 12, Head::Brackets},
     {"v_brackets_runs", RECOG_VERTICAL, 5, Head::Brackets},   {"v_brackets_pitch", RECOG_VERTICAL, 12, Head::Brackets},
     // Small print whose glyphs fill nine tenths of the cell, as printed type

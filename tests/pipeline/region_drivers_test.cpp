@@ -5,7 +5,6 @@
 // allocation-failure sweeps.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
@@ -314,83 +313,6 @@ TEST_F(RegionDriverTest, DrawingsUnderColumnsAndTheirLabelsAreNoPartOfTheColumns
     EXPECT_EQ(marks[3].b, 370);
     EXPECT_EQ(marks[3].d, 432);
     EXPECT_TRUE(page == before);
-    EXPECT_EQ(gate::LiveBlocks(), 0);
-}
-
-// A staple: a straight bar `length` long and `width` thick, centred on
-// (cx, cy) and turned `degrees` from the rows.
-void DrawStaple(DrawnImage* page, int cx, int cy, int length, int width, double degrees) {
-    const double a = degrees * 3.14159265358979 / 180;
-    for (int y = cy - length; y <= cy + length; ++y) {
-        for (int x = cx - length; x <= cx + length; ++x) {
-            const double u = (x - cx) * std::cos(a) + (y - cy) * std::sin(a);
-            const double v = -(x - cx) * std::sin(a) + (y - cy) * std::cos(a);
-            if (std::fabs(u) <= length / 2.0 && std::fabs(v) <= width / 2.0) page->set(x, y);
-        }
-    }
-}
-
-// The rim of a punched hole: a ring `d` across, 3 pixels thick.
-void DrawRim(DrawnImage* page, int left, int top, int d) {
-    const double c = (d - 1) / 2.0;
-    for (int y = 0; y < d; ++y) {
-        for (int x = 0; x < d; ++x) {
-            const double r2 = (x - c) * (x - c) + (y - c) * (y - c);
-            if (r2 <= d * d / 4.0 && r2 > (d / 2.0 - 3) * (d / 2.0 - 3)) page->set(left + x, top + y);
-        }
-    }
-}
-
-// A staple turned off the axes and the rim of a white punched hole, two
-// character sizes across and more, beside 20-pixel lines or under columns:
-// no characters, no part of a line and no line of their own (they used to
-// be put back as text, too sparse for solid shapes), and the page keeps
-// them. A dash three sizes long along a line stays one of its characters.
-TEST_F(RegionDriverTest, StaplesAndHoleRimsAreNoPartOfTheLines) {
-    struct Case {
-        const char* name;
-        bool vertical;
-        void (*draw)(DrawnImage*);
-        int firstLineEnd;  // where the first line (column) ends along
-    };
-    const Case cases[] = {
-        {"staple turned 30 degrees beside the lines", false,
-         [](DrawnImage* p) { DrawStaple(p, 370, 70, 64, 4, 30); }, 292},
-        {"staple turned -45 degrees under the columns", true,
-         [](DrawnImage* p) { DrawStaple(p, 300, 360, 64, 6, -45); }, 292},
-        {"hole rim beside the lines", false, [](DrawnImage* p) { DrawRim(p, 340, 40, 44); }, 292},
-        {"hole rim under the columns", true, [](DrawnImage* p) { DrawRim(p, 280, 330, 44); }, 292},
-        {"dash three sizes long ending the first line", false,
-         [](DrawnImage* p) { p->fill(300, 29, 360, 32); }, 360},
-    };
-    for (const Case& c : cases) {
-        DrawnImage page(c.vertical ? 400 : 440, c.vertical ? 440 : 170);
-        // Lines at rows 20, 54, 88, 122, or columns at 340, 306, 272; the text ends at 292.
-        DrawLines(&page, c.vertical, c.vertical ? 3 : 4, 10, c.vertical ? 340 : 20);
-        c.draw(&page);
-        const DrawnImage before = page;
-        RecordingHost host;
-        test::ResetFakeCut();
-        ASSERT_EQ(Run(page, c.vertical ? RECOG_VERTICAL : RECOG_HORIZONTAL, host), 0) << c.name;
-        const auto marks = host.Of(HostEvent::Mark);
-        const int lines = c.vertical ? 3 : 4;
-        ASSERT_EQ(marks.size(), static_cast<std::size_t>(lines)) << c.name << ": " << host.Sequence();
-        for (int l = 0; l < lines; ++l) {
-            const int end = l == 0 ? c.firstLineEnd : 292;
-            if (c.vertical) {
-                EXPECT_EQ(marks[l].a, 340 - 34 * l) << c.name << ", column " << l;
-                EXPECT_EQ(marks[l].c, 360 - 34 * l) << c.name << ", column " << l;
-                EXPECT_EQ(marks[l].b, 20) << c.name << ", column " << l;
-                EXPECT_EQ(marks[l].d, end) << c.name << ", column " << l;
-            } else {
-                EXPECT_EQ(marks[l].a, 20) << c.name << ", line " << l;
-                EXPECT_EQ(marks[l].b, 20 + 34 * l) << c.name << ", line " << l;
-                EXPECT_EQ(marks[l].c, end) << c.name << ", line " << l;
-                EXPECT_EQ(marks[l].d, 40 + 34 * l) << c.name << ", line " << l;
-            }
-        }
-        EXPECT_TRUE(page == before) << c.name;
-    }
     EXPECT_EQ(gate::LiveBlocks(), 0);
 }
 
